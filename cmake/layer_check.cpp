@@ -1,0 +1,1 @@
+// Empty on purpose: the library only exists to link the whole core with the allowed Qt modules.

@@ -1,0 +1,20 @@
+#include <QApplication>
+
+#include "app_engine.h"
+#include "main_host_window.h"
+
+int main(int argc, char* argv[]) {
+    // Qt Multimedia's GStreamer backend is the one the app is built and tested with.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Klipvane"));
+    QApplication::setOrganizationName(QStringLiteral("Klipvane"));
+
+    AppEngine engine;
+    MainHostWindow window(&engine);
+    window.show();
+    engine.run();
+    return QApplication::exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#if defined(KLIPVANE_APP_LIBRARY)
+#define KLIPVANE_APP_EXPORT Q_DECL_EXPORT
+#else
+#define KLIPVANE_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+// The one entry the host uses: it owns the root widget and starts App's start-up, queued, so
+// the host's own set-up (plug-ins, channel handlers) is finished before any App code runs.
+class KLIPVANE_APP_EXPORT AppEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit AppEngine(QObject* parent = nullptr);
+    ~AppEngine() override;
+
+    // The widget the host places in its window; App builds its views inside it.
+    QWidget* rootWidget() const;
+    // Schedules the start-up on the event loop.
+    void run();
+
+private:
+    QPointer<QWidget> m_root;
+};

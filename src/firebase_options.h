@@ -1,0 +1,3 @@
+#pragma once
+
+// Cloud-service options come from run-time settings; filled in with the cloud services.

@@ -1,0 +1,3 @@
+#include "infrastructure/di/sl.h"
+
+ServiceLocator sl;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Settings a user or a test gives at run time: an environment variable KLIPVANE_<KEY>
+// (upper case) wins, then the key in <config>/Klipvane/klipvane.conf (INI, [General]).
+// Secrets are read from here and never written to a log.
+class RuntimeSettings {
+public:
+    // e.g. value("request_signature_secret") reads KLIPVANE_REQUEST_SIGNATURE_SECRET, then
+    // request_signature_secret in the file. Absent: an empty text.
+    static QString value(const QString& key);
+    static QString filePath();
+};

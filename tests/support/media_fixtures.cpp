@@ -1,0 +1,96 @@
+#include "support/media_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace MediaFixtures {
+
+bool run(const QString& program, const QStringList& arguments, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        return false;
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    if (output) {
+        *output = QString::fromUtf8(process.readAll());
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+namespace {
+QString ffmpeg(const QString& path, QStringList arguments) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    arguments.prepend(QStringLiteral("error"));
+    arguments.prepend(QStringLiteral("-loglevel"));
+    arguments.prepend(QStringLiteral("-y"));
+    arguments.append(path);
+    return run(QStringLiteral("ffmpeg"), arguments) ? path : QString();
+}
+}  // namespace
+
+QString makeVideo(const QString& path, double seconds, int width, int height, bool withAudio) {
+    const QString duration = QString::number(seconds);
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(duration)};
+    if (withAudio) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:duration=%1").arg(duration);
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("webm")) {
+        args << QStringLiteral("-c:v") << QStringLiteral("libvpx") << QStringLiteral("-b:v") << QStringLiteral("200k");
+        if (withAudio) {
+            args << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
+        }
+    } else {
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        if (withAudio) {
+            args << QStringLiteral("-c:a") << QStringLiteral("aac");
+        }
+    }
+    args << QStringLiteral("-shortest");
+    return ffmpeg(path, args);
+}
+
+QString makeAudio(const QString& path, double seconds) {
+    return ffmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)});
+}
+
+QString makeImage(const QString& path, int width, int height) {
+    return ffmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=%1x%2:duration=1").arg(width).arg(height),
+                         QStringLiteral("-frames:v"), QStringLiteral("1")});
+}
+
+QString makeHls(const QString& dir, double seconds) {
+    QDir().mkpath(dir);
+    const QString playlist = dir + QStringLiteral("/index.m3u8");
+    const QString duration = QString::number(seconds);
+    return ffmpeg(playlist,
+                  {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:duration=%1").arg(duration), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                   QStringLiteral("aac"), QStringLiteral("-hls_time"), QStringLiteral("1"),
+                   QStringLiteral("-hls_list_size"), QStringLiteral("0"), QStringLiteral("-hls_segment_filename"),
+                   dir + QStringLiteral("/seg_%03d.ts"), QStringLiteral("-f"), QStringLiteral("hls")});
+}
+
+QString probe(const QString& path, const QString& entries) {
+    QString output;
+    run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), entries,
+         QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path},
+        &output);
+    return output.trimmed();
+}
+
+}  // namespace MediaFixtures

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Tiny media files made with ffmpeg's lavfi sources at test time. Each returns the path,
+// or an empty text when ffmpeg failed (the test should QSKIP or fail then).
+namespace MediaFixtures {
+// A test-pattern video with a sine-tone audio track (H.264/AAC in MP4 unless the suffix says
+// otherwise: .webm, .mkv, .mov also work).
+QString makeVideo(const QString& path, double seconds = 1.0, int width = 160, int height = 120,
+                  bool withAudio = true);
+// A sine-tone audio file; the codec follows the suffix (.mp3, .m4a, .wav, .ogg, .flac).
+QString makeAudio(const QString& path, double seconds = 1.0);
+// A small PNG/JPEG picture.
+QString makeImage(const QString& path, int width = 64, int height = 48);
+// An HLS playlist (index.m3u8) with its segments in `dir`.
+QString makeHls(const QString& dir, double seconds = 2.0);
+// Runs a program with arguments and waits (tests only); true on exit code 0.
+bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+// ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.
+QString probe(const QString& path, const QString& entries = QStringLiteral("format=duration"));
+}  // namespace MediaFixtures

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <mutex>
+
+class QTcpServer;
+class QThread;
+
+struct TestHttpRequest {
+    QByteArray method;
+    QString path;   // without the query
+    QString query;  // without the "?"
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+};
+
+struct TestHttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QString filePath;             // stream this file as the body instead of `body`
+    bool chunked = false;         // no Content-Length: chunked transfer encoding
+    qint64 bytesPerSecond = 0;    // throttle; 0 sends as fast as the socket takes it
+    int delayMs = 0;              // wait before the status line; -1 never answers
+    qint64 stallAfterBytes = -1;  // stop sending (but keep the connection) after this many body bytes
+    bool closeWithoutReply = false;
+
+    static TestHttpResponse json(const QByteArray& body, int status = 200);
+    static TestHttpResponse text(const QByteArray& body, int status = 200);
+};
+
+// A scripted HTTP/1.1 server on 127.0.0.1 (never another address). Routes are matched by
+// method and exact path; everything else answers 404. Requests are recorded.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<TestHttpResponse(const TestHttpRequest&)>;
+
+    explicit TestHttpServer(QObject* parent = nullptr);
+    ~TestHttpServer() override;
+
+    // Starts listening on an ephemeral port. With ownThread the sockets are served from a
+    // thread of their own, so a busy test thread does not slow the transfer (benchmarks).
+    bool listen(bool ownThread = false);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+    QString url(const QString& path) const { return baseUrl() + path; }
+
+    // Register before or after listen. method "*" matches any method.
+    void route(const QByteArray& method, const QString& path, Handler handler);
+    void routeResponse(const QByteArray& method, const QString& path, TestHttpResponse response);
+    // Serves every file below `dir` at `prefix` + relative path (HLS playlists and segments).
+    void serveDirectory(const QString& prefix, const QString& dir);
+
+    QList<TestHttpRequest> requests() const;
+    int requestCount(const QString& path) const;
+    void clearRequests();
+
+private:
+    friend class TestHttpConnection;
+    TestHttpResponse respond(const TestHttpRequest& request);
+    void record(const TestHttpRequest& request);
+
+    QTcpServer* m_server = nullptr;
+    QThread* m_thread = nullptr;
+    quint16 m_port = 0;
+    mutable std::mutex m_mutex;
+    QList<QPair<QPair<QByteArray, QString>, Handler>> m_routes;
+    QList<QPair<QString, QString>> m_directories;
+    QList<TestHttpRequest> m_requests;
+};
