@@ -1,0 +1,44 @@
+#include "ui_test_kit.h"
+
+#include <QTest>
+
+#include "infrastructure/shared/views/motion.h"
+#include "platform/logging/logger.h"
+
+namespace UiTestKit {
+namespace {
+QPoint resolve(QWidget* widget, QPoint at) { return at == QPoint(-1, -1) ? widget->rect().center() : at; }
+}  // namespace
+
+void init() {
+    Logger::setConsoleEnabled(false);
+    Motion::setDurationScale(0.0);
+}
+
+void useManualClock(bool manual) { Motion::setManualClock(manual); }
+
+void press(QWidget* widget, QPoint at) { QTest::mousePress(widget, Qt::LeftButton, {}, resolve(widget, at)); }
+
+void release(QWidget* widget, QPoint at) {
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, resolve(widget, at));
+}
+
+void moveTo(QWidget* widget, QPoint at) {
+    // QTest::mouseMove does not carry the pressed button; send the event directly.
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+void click(QWidget* widget, QPoint at) {
+    press(widget, at);
+    release(widget, at);
+}
+
+void clickAt(QWidget* window, QPoint at) {
+    QWidget* target = window->childAt(at);
+    if (!target) {
+        target = window;
+    }
+    click(target, target->mapFrom(window, at));
+}
+}  // namespace UiTestKit

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+// Shared set-up for the view tests: zero-length animations, a hand-moved motion clock when
+// asked, and helpers to click views the way a user would.
+namespace UiTestKit {
+void init();  // call from initTestCase
+void useManualClock(bool manual);
+
+void press(QWidget* widget, QPoint at = QPoint(-1, -1));
+void release(QWidget* widget, QPoint at = QPoint(-1, -1));
+void moveTo(QWidget* widget, QPoint at);
+void click(QWidget* widget, QPoint at = QPoint(-1, -1));
+// Clicks at `at` in `window` coordinates, delivered to whatever widget lies there.
+void clickAt(QWidget* window, QPoint at);
+}  // namespace UiTestKit
