@@ -42,3 +42,18 @@ void clickAt(QWidget* window, QPoint at) {
     click(target, target->mapFrom(window, at));
 }
 }  // namespace UiTestKit
+
+namespace UiTestKit {
+namespace {
+QCoro::Task<> record(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<Outcome> outcome) {
+    outcome->value = co_await std::move(task);
+    outcome->done = true;
+}
+}  // namespace
+
+std::shared_ptr<Outcome> capture(QCoro::Task<std::optional<QVariant>> task) {
+    auto outcome = std::make_shared<Outcome>();
+    record(std::move(task), outcome);
+    return outcome;
+}
+}  // namespace UiTestKit

@@ -15,3 +15,19 @@ void click(QWidget* widget, QPoint at = QPoint(-1, -1));
 // Clicks at `at` in `window` coordinates, delivered to whatever widget lies there.
 void clickAt(QWidget* window, QPoint at);
 }  // namespace UiTestKit
+
+#include <QCoroTask>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace UiTestKit {
+// What an awaited overlay result came back with.
+struct Outcome {
+    bool done = false;
+    std::optional<QVariant> value;
+};
+
+// Awaits `task` in the background and records its result in the returned outcome.
+std::shared_ptr<Outcome> capture(QCoro::Task<std::optional<QVariant>> task);
+}  // namespace UiTestKit

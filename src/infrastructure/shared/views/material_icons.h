@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QChar>
+
+// Code points of the Material Design icon font (Debian's fonts-material-design-icons-iconfont).
+// Add the ones a view needs; the names follow the font's own.
+namespace MaterialIcons {
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t contentPaste = 0xe14f;
+inline constexpr char16_t darkMode = 0xe51c;
+inline constexpr char16_t delete_ = 0xe872;
+inline constexpr char16_t deleteOutline = 0xe92e;
+inline constexpr char16_t download = 0xf090;
+inline constexpr char16_t downloading = 0xf001;
+inline constexpr char16_t drive_file_move = 0xe675;
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t engineering = 0xea3d;
+inline constexpr char16_t error = 0xe000;
+inline constexpr char16_t errorOutline = 0xe001;
+inline constexpr char16_t folder = 0xe2c7;
+inline constexpr char16_t fullscreen = 0xe5d0;
+inline constexpr char16_t history = 0xe889;
+inline constexpr char16_t home = 0xe88a;
+inline constexpr char16_t info = 0xe88e;
+inline constexpr char16_t infoOutline = 0xe88f;
+inline constexpr char16_t lightMode = 0xe518;
+inline constexpr char16_t menu = 0xe5d2;
+inline constexpr char16_t moreVert = 0xe5d4;
+inline constexpr char16_t pause = 0xe034;
+inline constexpr char16_t playArrow = 0xe037;
+inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t share = 0xe80d;
+}  // namespace MaterialIcons
