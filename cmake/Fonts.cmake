@@ -15,5 +15,6 @@ if(EXISTS ${SORA_DIR})
     file(WRITE ${SORA_QRC} "${qrc}")
     target_sources(klipvane_ui PRIVATE ${SORA_QRC})
 else()
-    message(WARNING "Sora fonts missing: run scripts/install_deps.sh")
+    # The typeface is part of the product, not optional: stop early with the fix.
+    message(FATAL_ERROR "Sora fonts missing in ${SORA_DIR}: run scripts/install_deps.sh")
 endif()
