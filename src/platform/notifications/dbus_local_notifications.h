@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "platform/core/async_lock.h"
-
 #include "platform/notifications/local_notifications.h"
 
 // Local notifications through the desktop's org.freedesktop.Notifications service.
