@@ -5,11 +5,17 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TestHttpResponse TestHttpResponse::json(const QByteArray& body, int status) {
     TestHttpResponse response;
@@ -44,6 +50,13 @@ public:
 private:
     void readRequests() {
         m_buffer += m_socket->readAll();
+        if (!m_buffer.isEmpty() && (m_buffer[0] < 'A' || m_buffer[0] > 'Z')) {
+            // Not HTTP (say a TLS handshake on this plain port): answer as web servers do.
+            m_socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            m_socket->disconnectFromHost();
+            m_buffer.clear();
+            return;
+        }
         while (!m_busy) {
             const int end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0) {
@@ -111,8 +124,9 @@ private:
         if (!hasType) {
             head += "Content-Type: application/octet-stream\r\n";
         }
+        const qint64 announced = m_response.declaredLength >= 0 ? m_response.declaredLength : m_total;
         head += m_response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
-                                   : "Content-Length: " + QByteArray::number(m_total) + "\r\n";
+                                   : "Content-Length: " + QByteArray::number(announced) + "\r\n";
         head += "Connection: keep-alive\r\n\r\n";
         m_socket->write(head);
         m_sending = true;
@@ -199,6 +213,11 @@ private:
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent) {}
 
 TestHttpServer::~TestHttpServer() {
+    for (int fd : {m_fillerFd, m_stalledFd}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     if (m_thread) {
         QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
         m_thread->quit();
@@ -209,10 +228,41 @@ TestHttpServer::~TestHttpServer() {
     }
 }
 
+void TestHttpServer::setTlsConfiguration(const QSslConfiguration& configuration) { m_tls = configuration; }
+
+void TestHttpServer::setSilent(bool silent) { m_silent = silent; }
+
+bool TestHttpServer::listenStalled() {
+    m_stalledFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_stalledFd < 0 || ::bind(m_stalledFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_stalledFd, 0) != 0 ||
+        ::getsockname(m_stalledFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    // With a backlog of 0 the queue takes one connection; this one fills it for good.
+    m_fillerFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    return m_fillerFd >= 0 && ::connect(m_fillerFd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+}
+
 bool TestHttpServer::listen(bool ownThread) {
-    m_server = new QTcpServer();
+    if (m_tls) {
+        auto* server = new QSslServer();
+        server->setSslConfiguration(*m_tls);
+        m_server = server;
+    } else {
+        m_server = new QTcpServer();
+    }
     connect(m_server, &QTcpServer::newConnection, m_server, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            if (m_silent) {
+                socket->setReadBufferSize(1024);  // stop taking bytes off the connection
+                continue;
+            }
             new TestHttpConnection(this, socket);
         }
     });
@@ -228,7 +278,9 @@ bool TestHttpServer::listen(bool ownThread) {
     return true;
 }
 
-QString TestHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_port); }
+QString TestHttpServer::baseUrl() const {
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) + QString::number(m_port);
+}
 
 void TestHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
     std::lock_guard lock(m_mutex);

@@ -5,8 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <mutex>
 
 class QTcpServer;
@@ -32,6 +35,7 @@ struct TestHttpResponse {
     int delayMs = 0;              // wait before the status line; -1 never answers
     qint64 stallAfterBytes = -1;  // stop sending (but keep the connection) after this many body bytes
     bool closeWithoutReply = false;
+    qint64 declaredLength = -1;   // Content-Length to announce instead of the real one (-1: the real one)
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);
@@ -50,6 +54,14 @@ public:
     // Starts listening on an ephemeral port. With ownThread the sockets are served from a
     // thread of their own, so a busy test thread does not slow the transfer (benchmarks).
     bool listen(bool ownThread = false);
+    // Before listen: serve https with this configuration (certificate and key).
+    void setTlsConfiguration(const QSslConfiguration& configuration);
+    // Accepted connections are neither read nor answered: an upload stalls once the socket
+    // buffers are full, a TLS handshake never ends.
+    void setSilent(bool silent);
+    // Instead of listen: a port that never accepts, with its accept queue already full, so
+    // connecting to it hangs (connect timeouts).
+    bool listenStalled();
     quint16 port() const { return m_port; }
     QString baseUrl() const;
     QString url(const QString& path) const { return baseUrl() + path; }
@@ -70,6 +82,10 @@ private:
     void record(const TestHttpRequest& request);
 
     QTcpServer* m_server = nullptr;
+    std::optional<QSslConfiguration> m_tls;
+    std::atomic_bool m_silent{false};
+    int m_stalledFd = -1;
+    int m_fillerFd = -1;
     QThread* m_thread = nullptr;
     quint16 m_port = 0;
     mutable std::mutex m_mutex;

@@ -1,0 +1,427 @@
+#include "platform/network/http_exchange.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace std::chrono;
+
+void HttpCompletion::complete(HttpResult result) {
+    m_result = std::move(result);
+    if (auto waiter = std::exchange(m_waiter, {})) {
+        waiter.resume();
+    }
+}
+
+namespace {
+QString durationText(HttpTimeouts::Duration limit) {
+    if (!limit) {
+        return QStringLiteral("the limit");
+    }
+    const qint64 ms = limit->count();
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status < 300;
+}
+bool isRedirect(int status) {
+    return status >= 300 && status < 400;
+}
+}  // namespace
+
+HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpRequest request,
+                           QString filePath, Callbacks callbacks, QObject* parent)
+    : QObject(parent),
+      m_manager(std::move(manager)),
+      m_request(std::move(request)),
+      m_timeouts(m_request.timeouts.value_or(HttpTimeouts{})),
+      m_filePath(std::move(filePath)),
+      m_callbacks(std::move(callbacks)) {
+    for (QTimer* timer : {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer}) {
+        timer->setSingleShot(true);
+    }
+    connect(&m_connectTimer, &QTimer::timeout, this,
+            [this] { timedOut(HttpErrorKind::ConnectionTimeout, m_timeouts.connect, false); });
+    connect(&m_sendTimer, &QTimer::timeout, this,
+            [this] { timedOut(HttpErrorKind::SendTimeout, m_timeouts.send, false); });
+    connect(&m_receiveTimer, &QTimer::timeout, this,
+            [this] { timedOut(HttpErrorKind::ReceiveTimeout, m_timeouts.receive, false); });
+    connect(&m_transferTimer, &QTimer::timeout, this, [this] {
+        const HttpErrorKind kind = m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
+                                   : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
+                                                                : HttpErrorKind::ReceiveTimeout;
+        timedOut(kind, m_timeouts.transfer, true);
+    });
+}
+
+HttpExchange::~HttpExchange() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (!m_reply->isFinished()) {
+            m_reply->abort();
+        }
+        m_reply->deleteLater();
+    }
+}
+
+void HttpExchange::start() {
+    const QUrl url = m_request.uri();
+    QNetworkRequest request(url);
+    QList<QByteArray> seen;
+    for (const auto& [name, value] : m_request.headers.fields()) {
+        const QByteArray key = name.toLower();
+        if (seen.contains(key)) {
+            request.setRawHeader(name, request.rawHeader(name) + ", " + value);
+        } else {
+            seen.append(key);
+            request.setRawHeader(name, value);
+        }
+    }
+    if (!m_request.json.isUndefined() && !m_request.headers.contains("Content-Type")) {
+        request.setRawHeader("Content-Type", "application/json");
+    }
+    const bool toFile = !m_filePath.isEmpty();
+    if (toFile && !m_request.headers.contains("Accept-Encoding")) {
+        request.setRawHeader("Accept-Encoding", "identity");  // the file gets the bytes as served
+    }
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        // A cleartext HTTP/2 reply can stall without finishing or failing.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
+
+    const QByteArray body = m_request.encodedBody();
+    m_bodySize = body.size();
+    const QByteArray method = m_request.method.toUpper();
+    if (method == "GET" && body.isEmpty()) {
+        m_reply = m_manager->get(request);
+    } else if (method == "HEAD" && body.isEmpty()) {
+        m_reply = m_manager->head(request);
+    } else {
+        m_reply = m_manager->sendCustomRequest(request, method, body);
+    }
+    if (toFile) {
+        m_reply->setReadBufferSize(kReplyBufferSize);
+        m_chunk.resize(kReadChunkSize);
+    }
+
+    connect(m_reply, &QNetworkReply::requestSent, this, [this] {
+        activity();
+        connected();
+    });
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpExchange::onUpload);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        activity();
+        enterReceiving();
+        arm(m_receiveTimer, m_timeouts.receive);
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
+    connect(m_reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+
+    arm(m_connectTimer, m_timeouts.connect);
+    activity();
+    if (m_request.cancelToken) {
+        m_request.cancelToken->onCancel(this, [this] { stop(Stop::Cancelled); });
+    }
+}
+
+void HttpExchange::connected() {
+    if (m_phase != Phase::Connecting) {
+        return;
+    }
+    m_connectTimer.stop();
+    if (m_bodySize > 0) {
+        m_phase = Phase::Sending;
+        arm(m_sendTimer, m_timeouts.send);
+    } else {
+        enterReceiving();
+    }
+}
+
+void HttpExchange::enterReceiving() {
+    if (m_phase == Phase::Receiving) {
+        return;
+    }
+    m_phase = Phase::Receiving;
+    m_connectTimer.stop();
+    m_sendTimer.stop();
+    arm(m_receiveTimer, m_timeouts.receive);
+}
+
+void HttpExchange::activity() {
+    arm(m_transferTimer, m_timeouts.transfer);
+}
+
+void HttpExchange::arm(QTimer& timer, HttpTimeouts::Duration limit) {
+    if (limit && !m_finished) {
+        timer.start(*limit);
+    }
+}
+
+void HttpExchange::onUpload(qint64 sent, qint64 total) {
+    if (sent <= 0) {
+        return;
+    }
+    activity();
+    connected();
+    if (m_phase == Phase::Sending) {
+        if (sent >= m_bodySize) {
+            enterReceiving();
+        } else {
+            arm(m_sendTimer, m_timeouts.send);
+        }
+    }
+}
+
+void HttpExchange::timedOut(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle) {
+    QString message;
+    if (idle) {
+        message = QStringLiteral("Nothing was sent or received for %1; the request was aborted.");
+    } else if (kind == HttpErrorKind::ConnectionTimeout) {
+        message = QStringLiteral("Connecting took longer than %1; the request was aborted.");
+    } else if (kind == HttpErrorKind::SendTimeout) {
+        message = QStringLiteral("Sending the request stalled for longer than %1; the request was aborted.");
+    } else {
+        message = QStringLiteral("Receiving the reply stalled for longer than %1; the request was aborted.");
+    }
+    stop(Stop::Timeout, kind, message.arg(durationText(limit)));
+}
+
+void HttpExchange::stop(Stop reason, HttpErrorKind kind, QString message) {
+    if (m_stop != Stop::None) {
+        return;
+    }
+    m_stop = reason;
+    m_stopKind = kind;
+    m_stopMessage = std::move(message);
+    if (m_reply && !m_finished) {
+        m_reply->abort();  // reports OperationCanceledError whatever the reason: ours is kept above
+    }
+}
+
+int HttpExchange::statusCode() const {
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+void HttpExchange::onReadyRead() {
+    if (m_stop != Stop::None) {
+        return;
+    }
+    if (!m_finished) {
+        activity();
+        enterReceiving();
+        arm(m_receiveTimer, m_timeouts.receive);
+    }
+    if (m_filePath.isEmpty()) {
+        m_body += m_reply->readAll();
+        return;
+    }
+    const int status = statusCode();
+    if (isRedirect(status)) {
+        m_reply->skip(m_reply->bytesAvailable());  // the body of a redirect being followed
+        return;
+    }
+    if (status != 0 && !isSuccess(status)) {
+        // A refused reply never reaches the file; keep (the start of) its body for the error.
+        m_body += m_reply->read(kErrorBodyLimit - m_body.size());
+        if (m_body.size() >= kErrorBodyLimit) {
+            stop(Stop::ErrorBodyComplete);
+        }
+        return;
+    }
+    if (!m_file.isOpen() && !openFile()) {
+        return;
+    }
+    for (;;) {
+        const qint64 read = m_reply->read(m_chunk.data(), m_chunk.size());
+        if (read <= 0) {
+            break;
+        }
+        qint64 written = 0;
+        while (written < read) {
+            const qint64 n = m_file.write(m_chunk.constData() + written, read - written);
+            if (n <= 0) {
+                stop(Stop::Failed, HttpErrorKind::Unknown,
+                     QStringLiteral("Could not write %1: %2").arg(m_filePath, m_file.errorString()));
+                return;
+            }
+            written += n;
+        }
+        m_received += read;
+    }
+    if (m_received - m_reported >= kProgressStep || (m_total >= 0 && m_received >= m_total)) {
+        report();
+    }
+}
+
+bool HttpExchange::openFile() {
+    m_total = response().contentLength();
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    m_file.setFileName(m_filePath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        stop(Stop::Failed, HttpErrorKind::Unknown,
+             QStringLiteral("Could not open %1: %2").arg(m_filePath, m_file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void HttpExchange::report() {
+    if (m_received == m_reported) {
+        return;
+    }
+    m_reported = m_received;
+    if (m_callbacks.progress) {
+        m_callbacks.progress(m_received, m_total);
+    }
+}
+
+void HttpExchange::onFinished() {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    onReadyRead();  // whatever is still buffered
+    for (QTimer* timer : {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer}) {
+        timer->stop();
+    }
+    HttpResult outcome = result();
+    if (outcome && !m_filePath.isEmpty()) {
+        if (!m_file.isOpen()) {
+            openFile();  // an empty 2xx body still makes the file
+        }
+        report();
+    }
+    if (m_file.isOpen()) {
+        m_file.close();
+    }
+    if (m_stop == Stop::Failed) {
+        outcome = std::unexpected(HttpError(HttpErrorKind::Unknown, m_stopMessage));
+    }
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome = std::move(outcome)]() mutable {
+            if (m_callbacks.done) {
+                m_callbacks.done(std::move(outcome));
+            }
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+HttpResponse HttpExchange::response() const {
+    HttpResponse response;
+    response.statusCode = statusCode();
+    response.statusMessage =
+        QString::fromUtf8(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    for (const auto& [name, value] : m_reply->rawHeaderPairs()) {
+        response.headers.add(name, value);
+    }
+    response.url = m_reply->url();
+    return response;
+}
+
+HttpResult HttpExchange::result() {
+    switch (m_stop) {
+        case Stop::Cancelled: {
+            const QString reason = m_request.cancelToken ? m_request.cancelToken->reason() : QString();
+            return std::unexpected(HttpError(HttpErrorKind::Cancelled,
+                                             reason.isEmpty()
+                                                 ? QStringLiteral("The request was cancelled.")
+                                                 : QStringLiteral("The request was cancelled: ") + reason));
+        }
+        case Stop::Timeout:
+        case Stop::Failed:
+            return std::unexpected(HttpError(m_stopKind, m_stopMessage));
+        case Stop::None:
+        case Stop::ErrorBodyComplete:
+            break;
+    }
+    const int status = statusCode();
+    if (status == 0) {
+        return std::unexpected(networkError());
+    }
+    HttpResponse reply = response();
+    if (isSuccess(status)) {
+        if (m_reply->error() != QNetworkReply::NoError) {
+            return std::unexpected(networkError());  // the body broke off
+        }
+        if (m_filePath.isEmpty()) {
+            reply.body = std::move(m_body);
+            reply.decodeBody();
+        }
+        return reply;
+    }
+    reply.body = std::move(m_body);
+    reply.decodeBody();
+    QString message = QStringLiteral("The server answered with status %1").arg(status);
+    if (!reply.statusMessage.isEmpty()) {
+        message += QStringLiteral(" (") + reply.statusMessage + QLatin1Char(')');
+    }
+    HttpError error(HttpErrorKind::BadResponse, message + QLatin1Char('.'));
+    error.response = std::move(reply);
+    if (m_reply->error() != QNetworkReply::NoError) {
+        error.cause = m_reply->errorString();
+    }
+    return std::unexpected(std::move(error));
+}
+
+HttpError HttpExchange::networkError() const {
+    const QNetworkReply::NetworkError code = m_reply->error();
+    const QString text = m_reply->errorString();
+    HttpError error;
+    error.cause = text;
+    switch (code) {
+        case QNetworkReply::OperationCanceledError:
+            error.kind = HttpErrorKind::Cancelled;
+            error.message = QStringLiteral("The request was cancelled.");
+            break;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            error.kind = m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
+                         : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
+                                                      : HttpErrorKind::ReceiveTimeout;
+            error.message = QStringLiteral("The request timed out: ") + text;
+            break;
+        case QNetworkReply::SslHandshakeFailedError:
+            if (!m_sslErrors.isEmpty()) {
+                QStringList reasons;
+                for (const QSslError& sslError : m_sslErrors) {
+                    reasons.append(sslError.errorString());
+                }
+                error.kind = HttpErrorKind::BadCertificate;
+                error.message = QStringLiteral("The server's certificate was rejected: ") +
+                                reasons.join(QStringLiteral("; "));
+            } else {
+                error.kind = HttpErrorKind::ConnectionError;
+                error.message = QStringLiteral("The secure connection failed: ") + text;
+            }
+            break;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::UnknownProxyError:
+            error.kind = HttpErrorKind::ConnectionError;
+            error.message = QStringLiteral("The connection failed: ") + text;
+            break;
+        default:
+            error.kind = HttpErrorKind::Unknown;
+            error.message = text;
+            break;
+    }
+    return error;
+}

@@ -1,0 +1,56 @@
+#include "platform/network/http_response.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+bool isJsonContentType(const QByteArray& contentType) {
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+void HttpResponse::decodeBody() {
+    json = QJsonValue(QJsonValue::Undefined);
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty() || !isJsonContentType(headers.value("Content-Type"))) {
+        return;
+    }
+    // Wrapped in an array so a bare scalar ("text", 12, null) parses too.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + trimmed + "]", &error);
+    if (error.error == QJsonParseError::NoError && document.array().size() == 1) {
+        json = document.array().first();
+    }
+}
+
+QString HttpResponse::dataText() const {
+    if (json.isObject()) {
+        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+    }
+    if (json.isArray()) {
+        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
+    }
+    if (json.isString()) {
+        return json.toString();
+    }
+    if (json.isDouble()) {
+        return QString::number(json.toDouble(), 'g', 17);
+    }
+    if (json.isBool()) {
+        return json.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (json.isNull()) {
+        return QStringLiteral("null");
+    }
+    return text();
+}
+
+qint64 HttpResponse::contentLength() const {
+    const QByteArray encoding = headers.value("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 length = headers.value("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
