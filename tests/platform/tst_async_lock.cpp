@@ -1,6 +1,6 @@
+#include <QCoroTask>
 #include <QTest>
 
-#include <QCoroTask>
 #include "platform/core/async_lock.h"
 
 namespace {
