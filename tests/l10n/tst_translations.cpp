@@ -1,5 +1,6 @@
-// Checks the 19 translated message tables (src/l10n/arb/app_<code>.arb) against the English
-// catalogue: which keys keep the English text, the fixed rows, parameters and plural forms.
+// Checks the 19 translated message tables against the English catalogue: the message files for
+// which keys keep the English text and how parameters are placed, the generated tables for the
+// plural forms and the texts that must come out exactly.
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,12 +10,16 @@
 #include <map>
 #include <optional>
 
+#include "l10n/app_localizations.h"
+#include "l10n/catalogue_build_paths.h"
+#include "l10n/message_catalogue_entry.h"
+
 namespace {
 
 using Table = std::map<QString, QString>;
 
 QString arbPath(const QString& code) {
-    return QStringLiteral(KLIPVANE_SOURCE_DIR "/src/l10n/arb/app_%1.arb").arg(code);
+    return QString::fromUtf8(kCatalogueArbDirectory) + QStringLiteral("/app_%1.arb").arg(code);
 }
 
 // Reads one table. The locale marker is kept under "@@locale"; "@key" metadata is skipped.
@@ -236,53 +241,23 @@ QSet<QString> expectedEnglishKeys(const LanguageRow& row) {
     return keys;
 }
 
-// The selectors and bodies of "{count, plural, =0{...} =1{...} other{...}}".
-std::optional<std::map<QString, QString>> parsePlural(const QString& text) {
-    static const QRegularExpression head(QStringLiteral(R"(^\{\s*count\s*,\s*plural\s*,)"));
-    const QRegularExpressionMatch match = head.match(text);
-    if (!match.hasMatch() || !text.endsWith(u'}')) {
-        return std::nullopt;
+// What a generated table answers for a key, called with `argument` when the key has a parameter.
+QString answer(const AppLocalizations& table, const QString& key, const QVariant& argument = {}) {
+    for (const MessageCatalogueEntry& entry : messageCatalogueEntries()) {
+        if (key != QLatin1String(entry.key)) {
+            continue;
+        }
+        switch (entry.kind) {
+            case MessageCatalogueEntry::Kind::Plain:
+                return (table.*entry.plain)();
+            case MessageCatalogueEntry::Kind::Text:
+                return (table.*entry.withText)(argument.toString());
+            case MessageCatalogueEntry::Kind::Integer:
+            case MessageCatalogueEntry::Kind::Plural:
+                return (table.*entry.withInteger)(argument.toInt());
+        }
     }
-    std::map<QString, QString> forms;
-    qsizetype pos = match.capturedEnd();
-    const qsizetype end = text.size() - 1;
-    while (true) {
-        while (pos < end && text[pos].isSpace()) {
-            ++pos;
-        }
-        if (pos == end) {
-            return forms;
-        }
-        const qsizetype open = text.indexOf(u'{', pos);
-        if (open < 0 || open >= end) {
-            return std::nullopt;
-        }
-        const QString selector = text.mid(pos, open - pos).trimmed();
-        int depth = 0;
-        qsizetype close = open;
-        for (; close < end; ++close) {
-            if (text[close] == u'{') {
-                ++depth;
-            } else if (text[close] == u'}' && --depth == 0) {
-                break;
-            }
-        }
-        if (close >= end || selector.isEmpty() || forms.contains(selector)) {
-            return std::nullopt;
-        }
-        forms[selector] = text.mid(open + 1, close - open - 1);
-        pos = close + 1;
-    }
-}
-
-// The text the plural message gives for a count: 0 and 1 have forms of their own, every
-// other count takes the general form with the number in plain decimal.
-QString pluralText(const std::map<QString, QString>& forms, int count) {
-    const QString selector = count == 0   ? QStringLiteral("=0")
-                             : count == 1 ? QStringLiteral("=1")
-                                          : QStringLiteral("other");
-    QString text = forms.at(selector);
-    return text.replace(QStringLiteral("{count}"), QString::number(count));
+    qFatal("unknown key %s", qPrintable(key));
 }
 
 // The one placeholder name of an English text, if it has one.
@@ -359,48 +334,6 @@ private Q_SLOTS:
         QCOMPARE(int(english_.size()) - own, int(expected.size()));
     }
 
-    void quotedRowsUsedExactly_data() {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("de download format") << QStringLiteral("de") << QStringLiteral("homeDownloadFormat")
-                                            << QStringLiteral("{format} herunterladen");
-        QTest::newRow("ja download format") << QStringLiteral("ja") << QStringLiteral("homeDownloadFormat")
-                                            << QStringLiteral("{format} をダウンロード");
-        QTest::newRow("tr output format")
-            << QStringLiteral("tr") << QStringLiteral("galleryChooseOutputFormatFor")
-            << QStringLiteral("{media} için çıktı formatı seçin.");
-        QTest::newRow("zh selected count")
-            << QStringLiteral("zh") << QStringLiteral("desktopHeaderSelectedCount")
-            << QStringLiteral("已选择 {count} 项");
-        QTest::newRow("vi selected count")
-            << QStringLiteral("vi") << QStringLiteral("desktopHeaderSelectedCount")
-            << QStringLiteral("Đã chọn {count}");
-        QTest::newRow("ko delete items")
-            << QStringLiteral("ko") << QStringLiteral("historyDeleteItemsMessage")
-            << QStringLiteral("선택한 {count}개 항목을 삭제하시겠습니까?");
-        QTest::newRow("ja delete folder")
-            << QStringLiteral("ja") << QStringLiteral("historyFolderDeleteMessage")
-            << QStringLiteral(
-                   "「{name}"
-                   "」を削除してもよろしいですか？中のアイテムは削除されませんが、このフォルダからは外されま"
-                   "す。");
-        QTest::newRow("de export") << QStringLiteral("de") << QStringLiteral("editorExport")
-                                   << QStringLiteral("Exportieren");
-        QTest::newRow("de exporting stays English")
-            << QStringLiteral("de") << QStringLiteral("editorExporting") << QStringLiteral("Exporting...");
-        QTest::newRow("ru cancel") << QStringLiteral("ru") << QStringLiteral("btnCancel")
-                                   << QStringLiteral("Отмена");
-        QTest::newRow("ru editor back stays English")
-            << QStringLiteral("ru") << QStringLiteral("editorBack") << QStringLiteral("Cancel");
-    }
-    void quotedRowsUsedExactly() {
-        QFETCH(QString, code);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
-        QCOMPARE(table(code).at(key), text);
-    }
-
     // Each parametrised text holds its parameter exactly once and no other placeholder.
     void parametersKeptOnce_data() { addLanguageRows(); }
     void parametersKeptOnce() {
@@ -426,6 +359,8 @@ private Q_SLOTS:
         QCOMPARE(parametrised, 23);
     }
 
+    // The generated tables choose the form by the count alone: 0 and 1 have forms of their own,
+    // every other count takes the general form, whatever the language's grammar says.
     void pluralFormsOfEachTable_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("count");
@@ -442,33 +377,54 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(int, count);
         QFETCH(QString, expected);
-        const std::optional<std::map<QString, QString>> forms = parsePlural(table(code).at(kPluralKey));
-        QVERIFY2(forms, qPrintable(table(code).at(kPluralKey)));
-        QCOMPARE(forms->size(), size_t(3));
-        QVERIFY(forms->contains(QStringLiteral("=0")) && forms->contains(QStringLiteral("=1")) &&
-                forms->contains(QStringLiteral("other")));
-        QCOMPARE(pluralText(*forms, count), expected);
+        QCOMPARE(lookupAppLocalizations(code)->historyFolderItemsCount(count), expected);
     }
 
-    void pluralEdgeCases_data() {
+    void generatedTextsComeOutExactly_data() {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("argument");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("id zero") << QStringLiteral("id") << 0 << QStringLiteral("Belum ada item");
-        QTest::newRow("id five has no plural ending")
-            << QStringLiteral("id") << 5 << QStringLiteral("5 item");
-        QTest::newRow("ko one") << QStringLiteral("ko") << 1 << QStringLiteral("항목 1개");
-        QTest::newRow("ko twenty-one") << QStringLiteral("ko") << 21 << QStringLiteral("항목 21개");
-        QTest::newRow("ru twenty-one takes the general form")
-            << QStringLiteral("ru") << 21 << QStringLiteral("21 items");
+        const auto row = [](const char* name, const char* code, const char* key, const QVariant& argument,
+                            const QString& expected) {
+            QTest::newRow(name) << QString::fromLatin1(code) << QString::fromLatin1(key) << argument
+                                << expected;
+        };
+        row("id zero items", "id", "historyFolderItemsCount", 0, QStringLiteral("Belum ada item"));
+        row("id five items have no plural ending", "id", "historyFolderItemsCount", 5,
+            QStringLiteral("5 item"));
+        row("ko one item", "ko", "historyFolderItemsCount", 1, QStringLiteral("항목 1개"));
+        row("ko twenty-one items", "ko", "historyFolderItemsCount", 21, QStringLiteral("항목 21개"));
+        row("ru twenty-one items", "ru", "historyFolderItemsCount", 21, QStringLiteral("21 items"));
+        row("de export", "de", "editorExport", {}, QStringLiteral("Exportieren"));
+        row("de exporting stays English", "de", "editorExporting", {}, QStringLiteral("Exporting..."));
+        row("ru cancel", "ru", "btnCancel", {}, QStringLiteral("Отмена"));
+        row("ru editor back stays English", "ru", "editorBack", {}, QStringLiteral("Cancel"));
+        row("de download format", "de", "homeDownloadFormat", QStringLiteral("1080p"),
+            QStringLiteral("1080p herunterladen"));
+        row("ja download format", "ja", "homeDownloadFormat", QStringLiteral("MP3 320kbps"),
+            QStringLiteral("MP3 320kbps をダウンロード"));
+        row("tr output format", "tr", "galleryChooseOutputFormatFor", QStringLiteral("video"),
+            QStringLiteral("video için çıktı formatı seçin."));
+        row("zh selected count", "zh", "desktopHeaderSelectedCount", 3, QStringLiteral("已选择 3 项"));
+        row("vi selected count", "vi", "desktopHeaderSelectedCount", 0, QStringLiteral("Đã chọn 0"));
+        row("ko delete items without grouping", "ko", "historyDeleteItemsMessage", 1000,
+            QStringLiteral("선택한 1000개 항목을 삭제하시겠습니까?"));
+        row("ja delete folder", "ja", "historyFolderDeleteMessage", QStringLiteral("Trips"),
+            QStringLiteral("「Trips」を削除してもよろしいですか？中のアイテムは削除されませんが、"
+                           "このフォルダからは外されます。"));
+        row("de delete folder stays English", "de", "historyFolderDeleteMessage", QStringLiteral("Trips"),
+            QStringLiteral("Are you sure you want to delete \"Trips\"? Items inside will not be deleted, "
+                           "but will be removed from this folder."));
+        row("de deleted folder stays English", "de", "historyFolderDeletedMessage", QStringLiteral("Trips"),
+            QStringLiteral("Folder \"Trips\" deleted"));
     }
-    void pluralEdgeCases() {
+    void generatedTextsComeOutExactly() {
         QFETCH(QString, code);
-        QFETCH(int, count);
+        QFETCH(QString, key);
+        QFETCH(QVariant, argument);
         QFETCH(QString, expected);
-        const std::optional<std::map<QString, QString>> forms = parsePlural(table(code).at(kPluralKey));
-        QVERIFY(forms);
-        QCOMPARE(pluralText(*forms, count), expected);
+        QCOMPARE(answer(*lookupAppLocalizations(code), key, argument), expected);
     }
 
     void editorBackAgainstCancel_data() { addLanguageRows(); }
@@ -487,8 +443,10 @@ private Q_SLOTS:
     void fixedProductTexts_data() { addLanguageRows(); }
     void fixedProductTexts() {
         QFETCH(QString, code);
-        QCOMPARE(table(code).at(QStringLiteral("drawerVersion")), QStringLiteral("Version 1.0.1"));
-        QVERIFY(table(code).at(QStringLiteral("faqQuestion1")).contains(QStringLiteral("Klipvane")));
+        const auto texts = lookupAppLocalizations(code);
+        QCOMPARE(texts->localeName(), code);
+        QCOMPARE(texts->drawerVersion(), QStringLiteral("Version 1.0.1"));
+        QVERIFY(texts->faqQuestion1().contains(QStringLiteral("Klipvane")));
     }
 };
 
