@@ -28,6 +28,11 @@ void IconView::setColor(const QColor& color) {
     update();
 }
 
+void IconView::setMatchTextDirection(bool match) {
+    m_matchTextDirection = match;
+    update();
+}
+
 QSize IconView::sizeHint() const {
     const int side = int(std::ceil(m_size.value_or(24)));
     return {side, side};
@@ -37,6 +42,10 @@ void IconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(AppFonts::iconFont(m_size.value_or(24)));
+    if (m_matchTextDirection && layoutDirection() == Qt::RightToLeft) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+    }
     painter.setPen(m_color.isValid() ? m_color : AppThemeContextX::surfaces(this).textPrimary);
     painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
 }

@@ -19,6 +19,8 @@ public:
     // An invalid colour draws in the theme's primary text colour.
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    // Directional icons (arrows) are drawn mirrored in a right-to-left layout.
+    void setMatchTextDirection(bool match);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -30,4 +32,5 @@ private:
     char16_t m_glyph;
     std::optional<qreal> m_size;
     QColor m_color;
+    bool m_matchTextDirection = false;
 };

@@ -236,12 +236,12 @@ void AnimationController::start(double target) {
     const int base = (!m_forward && m_reverseDurationMs >= 0) ? m_reverseDurationMs : m_durationMs;
     m_runMs = qint64(std::llround(base * std::abs(target - m_from) * Motion::durationScale()));
     if (m_runMs <= 0) {
-        m_progress = target;
+        // A zero-length repeat would spin: it rests where it starts instead.
+        m_progress = m_repeat ? m_from : target;
         m_running = false;
         MotionTicker::instance().remove(this);
         Q_EMIT changed();
         if (m_repeat) {
-            // A zero-length repeat would spin: it rests at its end instead.
             m_repeat = false;
             return;
         }

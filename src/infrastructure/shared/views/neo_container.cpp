@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/theme/app_palette.h"
+#include "app/theme/app_theme_context_x.h"
 
 NeoContainer::NeoContainer(const Style& style, QWidget* child, QWidget* parent)
     : NeoPressable(kPressMs, Curve::EaseInOut, parent), m_style(style) {
@@ -32,6 +33,15 @@ void NeoContainer::setChild(QWidget* child) {
 
 void NeoContainer::setColor(const QColor& color) {
     m_style.color = color;
+    update();
+}
+
+QColor NeoContainer::color() const {
+    return m_surfaceRole ? AppThemeContextX::surfaces(this).*m_surfaceRole : m_style.color;
+}
+
+void NeoContainer::setSurfaceColor(QColor AppSurfaces::*role) {
+    m_surfaceRole = role;
     update();
 }
 
@@ -77,16 +87,30 @@ QRectF NeoContainer::faceRect() const {
     return restingFaceRect().translated(shift, shift);
 }
 
+namespace {
+// What a child asks for, as a layout would read it (fixed sizes included).
+QSize childHint(const QWidget* child) {
+    if (!child) {
+        return {0, 0};
+    }
+    QSize hint = child->sizeHint();
+    if (!hint.isValid()) {
+        hint = hint.expandedTo(QSize(0, 0));
+    }
+    return hint.expandedTo(child->minimumSizeHint()).expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+}
+}  // namespace
+
 QSize NeoContainer::sizeHint() const {
     const QMargins m = inner();
-    const QSize content = m_child ? m_child->sizeHint().expandedTo(m_child->minimumSizeHint()) : QSize(0, 0);
+    const QSize content = childHint(m_child);
     return QSize(content.width() + m.left() + m.right() + offsetPx(),
                  content.height() + m.top() + m.bottom() + offsetPx());
 }
 
 QSize NeoContainer::minimumSizeHint() const {
     const QMargins m = inner();
-    const QSize content = m_child ? m_child->minimumSizeHint() : QSize(0, 0);
+    QSize content = m_child ? m_child->minimumSizeHint().expandedTo(m_child->minimumSize()) : QSize(0, 0);
     return QSize(std::max(0, content.width()) + m.left() + m.right() + offsetPx(),
                  std::max(0, content.height()) + m.top() + m.bottom() + offsetPx());
 }
@@ -141,7 +165,7 @@ void NeoContainer::paintEvent(QPaintEvent*) {
     // The border lies inside the face's outline.
     const qreal half = kBorderWidth / 2;
     const QRectF face = faceRect();
-    painter.setBrush(m_style.color);
+    painter.setBrush(color());
     painter.setPen(QPen(black, kBorderWidth));
     const qreal inset = std::max<qreal>(0, r - half);
     painter.drawRoundedRect(face.adjusted(half, half, -half, -half), inset, inset);

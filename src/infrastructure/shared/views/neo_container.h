@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QPointer>
 
+#include "app/theme/app_surfaces.h"
 #include "infrastructure/shared/views/neo_pressable.h"
 
 // The framed box of the app's look: a black shadow of the box's shape and, shadowOffset
@@ -29,7 +30,10 @@ public:
     void setChild(QWidget* child);
     QWidget* child() const { return m_child; }
     void setColor(const QColor& color);
-    QColor color() const { return m_style.color; }
+    // The fill as painted: the surface colour of the theme at this place when one was chosen
+    // (so it follows theme changes), else `color`.
+    QColor color() const;
+    void setSurfaceColor(QColor AppSurfaces::*role);
     void setBorderRadius(qreal radius);
     void setAnimateOnTap(bool animate);
     bool animateOnTap() const { return m_style.animateOnTap; }
@@ -63,5 +67,6 @@ private:
     void layoutChild();
 
     Style m_style;
+    QColor AppSurfaces::*m_surfaceRole = nullptr;
     QPointer<QWidget> m_child;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLabel>
+
+#include "app/theme/text_style.h"
+
+// A label in a text style whose colour follows the theme at its place (primary or secondary
+// text) unless the style carries its own. Always plain text: safe for outside content.
+class AppText : public QLabel {
+    Q_OBJECT
+public:
+    enum class Tone { Primary, Secondary };
+
+    AppText(const QString& text, const TextStyle& style, QWidget* parent = nullptr, Tone tone = Tone::Primary);
+
+    void setTextStyle(const TextStyle& style);
+    const TextStyle& textStyle() const { return m_style; }
+    void setTone(Tone tone);
+    // Alignment relative to the layout direction: leading is the right edge in a right-to-left
+    // layout whatever the text's own script (a QLabel would follow the script).
+    void setLogicalAlignment(Qt::Alignment alignment);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    void applyAlignment();
+
+    TextStyle m_style;
+    Tone m_tone;
+    Qt::Alignment m_logicalAlignment = Qt::AlignLeading | Qt::AlignVCenter;
+    bool m_restyling = false;
+};
