@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// One item of a multi-item post. Its duration keeps the fraction of a second.
+struct CarouselEntity {
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> description;
+    std::optional<QString> thumbnail;
+    std::optional<double> duration;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    QString bestUrl;
+
+    bool operator==(const CarouselEntity&) const = default;
+    QString toString() const;
+};

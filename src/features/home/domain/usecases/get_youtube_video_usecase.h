@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+#include "features/home/domain/entities/downloader_entity.h"
+#include "features/home/domain/repositories/home_repository.h"
+#include "infrastructure/shared/usecase/usecase.h"
+
+// Resolves a YouTube link.
+class GetYoutubeVideoUsecase : public UseCase<DownloaderEntity, QString> {
+public:
+    explicit GetYoutubeVideoUsecase(std::shared_ptr<HomeRepository> repository)
+        : m_repository(std::move(repository)) {}
+
+    QCoro::Task<Result<DownloaderEntity>> call(QString link) override {
+        return m_repository->downloadYoutubeVideo(std::move(link));
+    }
+
+private:
+    std::shared_ptr<HomeRepository> m_repository;
+};
