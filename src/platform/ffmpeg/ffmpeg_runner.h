@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoroTask>
+#include <memory>
+
+#include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_types.h"
+#include "platform/ffmpeg/media_probe.h"
+
+// Runs FFmpeg commands as sessions. Services take this interface so tests can hand in a fake;
+// the process-wide one is FFmpegSessionManager.
+class FFmpegRunner {
+public:
+    virtual ~FFmpegRunner() = default;
+
+    // Starts ffmpeg with `arguments`, one list element per argument (paths with spaces or
+    // quotes stay one argument; nothing is parsed by a shell). Returns at once with the
+    // session; `onStatistics` is called on the event loop as progress reports arrive, always
+    // before the session's completion, which is delivered queued.
+    virtual std::shared_ptr<FFmpegSession> start(const QStringList& arguments,
+                                                 FFmpegStatisticsCallback onStatistics = {}) = 0;
+    // Cancels a running session: it ends with kFFmpegCancelCode. Unknown or finished ids are
+    // ignored.
+    virtual void cancel(FFmpegSessionId id) = 0;
+    virtual void cancelAll() = 0;
+    // Reads the format and streams of a local file or an http(s) URL with ffprobe. Throws
+    // AppException when ffprobe fails or its answer cannot be read.
+    virtual QCoro::Task<MediaProbe> probe(QString input) = 0;
+
+    // start() and wait for the end.
+    QCoro::Task<FFmpegSessionResult> execute(QStringList arguments,
+                                             FFmpegStatisticsCallback onStatistics = {});
+
+    // The process-wide runner: the session manager unless a test installed another.
+    static FFmpegRunner& instance();
+    static void setInstance(std::shared_ptr<FFmpegRunner> runner);
+};

@@ -1,0 +1,127 @@
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+#include <atomic>
+
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_process.h"
+
+namespace {
+FFmpegSessionId nextSessionId() {
+    static std::atomic<FFmpegSessionId> last{0};
+    return ++last;
+}
+
+FFmpegSessionManager* g_instance = nullptr;
+
+void endInstanceSessions() {
+    if (g_instance) {
+        g_instance->endAll();
+    }
+}
+
+// Only http(s) URLs go to ffprobe, with the protocols they need and nothing else; any other
+// text is a local file, made absolute so it can read neither as an option nor as a protocol.
+QStringList inputArguments(const QString& input) {
+    if (input.contains(QLatin1String("://"))) {
+        const QString scheme = QUrl(input).scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            throw AppException(QStringLiteral("Unsupported media address: ") + input);
+        }
+        return {QStringLiteral("-protocol_whitelist"), QStringLiteral("http,https,tls,tcp,crypto"),
+                QStringLiteral("-i"), input};
+    }
+    return {QStringLiteral("-i"), QFileInfo(input).absoluteFilePath()};
+}
+}  // namespace
+
+FFmpegSessionManager& FFmpegSessionManager::instance() {
+    if (!g_instance) {
+        g_instance = new FFmpegSessionManager;
+        // Runs from QCoreApplication's destructor; aboutToQuit covers a normal quit earlier.
+        qAddPostRoutine(endInstanceSessions);
+        if (auto* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, g_instance, &FFmpegSessionManager::endAll);
+        }
+    }
+    return *g_instance;
+}
+
+FFmpegSessionManager::FFmpegSessionManager(QObject* parent) : QObject(parent) {}
+
+FFmpegSessionManager::~FFmpegSessionManager() {
+    endAll();
+}
+
+QStringList FFmpegSessionManager::commonOptions() {
+    return {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+            QStringLiteral("-progress"), QStringLiteral("pipe:1")};
+}
+
+std::shared_ptr<FFmpegSession> FFmpegSessionManager::start(const QStringList& arguments,
+                                                           FFmpegStatisticsCallback onStatistics) {
+    return launch(m_ffmpegPath, commonOptions() + arguments, arguments, true, std::move(onStatistics));
+}
+
+std::shared_ptr<FFmpegSession> FFmpegSessionManager::launch(const QString& program,
+                                                            const QStringList& fullArguments,
+                                                            const QStringList& callerArguments,
+                                                            bool progressOnStdout,
+                                                            FFmpegStatisticsCallback onStatistics) {
+    const FFmpegSessionId id = nextSessionId();
+    auto session = FFmpegSession::create(id, callerArguments);
+    auto onEnded = [this, id, session](FFmpegProcess::Outcome outcome) {
+        if (FFmpegProcess* process = m_running.take(id)) {
+            process->deleteLater();  // we are inside one of its signals
+        }
+        FFmpegSessionResult result;
+        result.returnCode = outcome.returnCode;
+        result.logs = std::move(outcome.logs);
+        result.output = std::move(outcome.output);
+        result.lastStatistics = outcome.lastStatistics;
+        session->complete(std::move(result));
+    };
+    auto* process = new FFmpegProcess(id, program, fullArguments, progressOnStdout, std::move(onStatistics),
+                                      std::move(onEnded), this);
+    m_running.insert(id, process);
+    process->start();
+    return session;
+}
+
+void FFmpegSessionManager::cancel(FFmpegSessionId id) {
+    if (FFmpegProcess* process = m_running.value(id)) {
+        process->cancel(m_grace);
+    }
+}
+
+void FFmpegSessionManager::cancelAll() {
+    for (FFmpegProcess* process : std::as_const(m_running)) {
+        process->cancel(m_grace);
+    }
+}
+
+void FFmpegSessionManager::endAll() {
+    const auto running = std::exchange(m_running, {});
+    for (FFmpegProcess* process : running) {
+        process->endNow();
+        process->deleteLater();  // the call may come from inside one of its callbacks
+    }
+}
+
+QCoro::Task<MediaProbe> FFmpegSessionManager::probe(QString input) {
+    QStringList arguments{QStringLiteral("-v"),           QStringLiteral("error"),
+                          QStringLiteral("-hide_banner"), QStringLiteral("-print_format"),
+                          QStringLiteral("json"),         QStringLiteral("-show_format"),
+                          QStringLiteral("-show_streams")};
+    arguments += inputArguments(input);
+    auto session = launch(m_ffprobePath, arguments, arguments, false, {});
+    const FFmpegSessionResult result = co_await session->completion();
+    if (!result.isSuccess()) {
+        const QString reason = result.logs.trimmed();
+        throw AppException(
+            QStringLiteral("ffprobe failed (code %1): %2").arg(result.returnCodeText(), reason));
+    }
+    co_return MediaProbe::fromJson(result.output);
+}

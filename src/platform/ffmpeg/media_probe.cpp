@@ -1,0 +1,85 @@
+#include "platform/ffmpeg/media_probe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "platform/core/app_exception.h"
+
+namespace {
+// ffprobe writes most numbers as JSON strings ("1.000000", "44100").
+qint64 integerOf(const QJsonValue& value) {
+    if (value.isDouble()) {
+        return static_cast<qint64>(value.toDouble());
+    }
+    return value.toString().toLongLong();
+}
+
+qint64 millisecondsOf(const QJsonValue& seconds) {
+    bool ok = false;
+    const double value = seconds.isDouble() ? seconds.toDouble() : seconds.toString().toDouble(&ok);
+    if ((!seconds.isDouble() && !ok) || !std::isfinite(value) || value <= 0) {
+        return 0;
+    }
+    return std::llround(value * 1000.0);
+}
+
+MediaStreamKind kindOf(const QString& codecType) {
+    if (codecType == QLatin1String("video"))
+        return MediaStreamKind::Video;
+    if (codecType == QLatin1String("audio"))
+        return MediaStreamKind::Audio;
+    if (codecType == QLatin1String("subtitle"))
+        return MediaStreamKind::Subtitle;
+    if (codecType == QLatin1String("data"))
+        return MediaStreamKind::Data;
+    if (codecType == QLatin1String("attachment"))
+        return MediaStreamKind::Attachment;
+    return MediaStreamKind::Unknown;
+}
+}  // namespace
+
+std::optional<MediaStreamInfo> MediaProbe::firstStream(MediaStreamKind kind) const {
+    for (const MediaStreamInfo& stream : streams) {
+        if (stream.kind == kind) {
+            return stream;
+        }
+    }
+    return std::nullopt;
+}
+
+MediaProbe MediaProbe::fromJson(const QByteArray& json) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value(QLatin1String("format")).isObject()) {
+        throw AppException(QStringLiteral("Unreadable media information"));
+    }
+    const QJsonObject root = document.object();
+    const QJsonObject format = root.value(QLatin1String("format")).toObject();
+    MediaProbe probe;
+    probe.formatName = format.value(QLatin1String("format_name")).toString();
+    probe.durationMs = millisecondsOf(format.value(QLatin1String("duration")));
+    probe.size = integerOf(format.value(QLatin1String("size")));
+    probe.bitRate = integerOf(format.value(QLatin1String("bit_rate")));
+    qint64 longestStream = 0;
+    for (const QJsonValue& value : root.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject object = value.toObject();
+        MediaStreamInfo stream;
+        stream.index = object.value(QLatin1String("index")).toInt();
+        stream.kind = kindOf(object.value(QLatin1String("codec_type")).toString());
+        stream.codecName = object.value(QLatin1String("codec_name")).toString();
+        stream.width = object.value(QLatin1String("width")).toInt();
+        stream.height = object.value(QLatin1String("height")).toInt();
+        stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
+        stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
+        stream.channels = object.value(QLatin1String("channels")).toInt();
+        longestStream = std::max(longestStream, stream.durationMs);
+        probe.streams.append(stream);
+    }
+    if (probe.durationMs == 0) {
+        probe.durationMs = longestStream;
+    }
+    return probe;
+}

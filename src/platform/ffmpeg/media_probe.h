@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class MediaStreamKind { Video, Audio, Subtitle, Data, Attachment, Unknown };
+
+struct MediaStreamInfo {
+    int index = 0;
+    MediaStreamKind kind = MediaStreamKind::Unknown;
+    QString codecName{};    // "h264", "aac", ...
+    int width = 0;          // video only
+    int height = 0;         // video only
+    qint64 durationMs = 0;  // 0 when not reported
+    int sampleRate = 0;     // audio only
+    int channels = 0;       // audio only
+
+    bool operator==(const MediaStreamInfo&) const = default;
+};
+
+// What ffprobe tells of a media file.
+struct MediaProbe {
+    QString formatName;     // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    qint64 durationMs = 0;  // of the container (else the longest stream); 0 when not known
+    qint64 size = 0;        // bytes; 0 when not reported
+    qint64 bitRate = 0;     // bit/s; 0 when not reported
+    QList<MediaStreamInfo> streams;
+
+    std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
+    bool hasVideo() const { return firstStream(MediaStreamKind::Video).has_value(); }
+    bool hasAudio() const { return firstStream(MediaStreamKind::Audio).has_value(); }
+
+    // Reads the JSON of "ffprobe -print_format json -show_format -show_streams". Throws
+    // AppException when it is not such a document.
+    static MediaProbe fromJson(const QByteArray& json);
+
+    bool operator==(const MediaProbe&) const = default;
+};

@@ -1,0 +1,91 @@
+#include <QTest>
+
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_progress_parser.h"
+#include "platform/ffmpeg/media_probe.h"
+
+namespace {
+// Two blocks as ffmpeg 5.1 writes them: the first before any packet (no time yet).
+const QByteArray kStream =
+    "frame=0\nfps=0.00\nstream_0_0_q=0.0\nbitrate=N/A\ntotal_size=48\nout_time_us=N/A\nout_time_ms=N/A\n"
+    "out_time=N/A\ndup_frames=0\ndrop_frames=0\nspeed=N/A\nprogress=continue\n"
+    "frame=50\nfps=49.8\nstream_0_0_q=28.0\nbitrate= 112.5kbits/s\ntotal_size=28160\nout_time_us=2002000\n"
+    "out_time_ms=2002000\nout_time=00:00:02.002000\ndup_frames=0\ndrop_frames=0\nspeed=1.99x\nprogress="
+    "continue\n"
+    "frame=75\nfps=50.0\nstream_0_0_q=-1.0\nbitrate=N/A\ntotal_size=N/A\nout_time_us=3000000\n"
+    "out_time_ms=3000000\nout_time=00:00:03.000000\ndup_frames=0\ndrop_frames=0\nspeed=N/A\nprogress=end\n";
+}  // namespace
+
+class ParsingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void progressReportsSkipUnknownTimesAndSurviveAnySplit_data() {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("whole") << int(kStream.size());
+        QTest::newRow("byte by byte") << 1;
+        QTest::newRow("odd chunks") << 7;
+    }
+
+    void progressReportsSkipUnknownTimesAndSurviveAnySplit() {
+        QFETCH(int, chunk);
+        FFmpegProgressParser parser(42);
+        QList<FFmpegStatistics> reports;
+        for (qsizetype at = 0; at < kStream.size(); at += chunk) {
+            reports += parser.feed(kStream.mid(at, chunk));
+        }
+        FFmpegStatistics running{
+            .sessionId = 42, .timeMs = 2002, .size = 28160, .speed = 1.99, .frame = 50, .bitrate = 112.5};
+        FFmpegStatistics last{.sessionId = 42,
+                              .timeMs = 3000,
+                              .size = -1,
+                              .speed = 0,
+                              .frame = 75,
+                              .bitrate = 0,
+                              .finalReport = true};
+        QCOMPARE(reports, (QList<FFmpegStatistics>{running, last}));
+    }
+
+    void probeJsonGivesFormatAndStreams() {
+        const QByteArray json = R"({
+            "streams": [
+                {"index": 0, "codec_name": "h264", "codec_type": "video", "width": 1280, "height": 720,
+                 "duration": "12.480000"},
+                {"index": 1, "codec_name": "opus", "codec_type": "audio", "sample_rate": "48000", "channels": 2,
+                 "duration": "12.501000"},
+                {"index": 2, "codec_name": "ass", "codec_type": "subtitle"}
+            ],
+            "format": {"format_name": "matroska,webm", "size": "1048576", "bit_rate": "671088"}
+        })";
+        const MediaProbe probe = MediaProbe::fromJson(json);
+        QCOMPARE(probe.formatName, QStringLiteral("matroska,webm"));
+        QCOMPARE(probe.durationMs, 12501);  // no container duration: the longest stream's
+        QCOMPARE(probe.size, 1048576);
+        QCOMPARE(probe.bitRate, 671088);
+        QCOMPARE(probe.streams.size(), 3);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Video),
+                 std::optional<MediaStreamInfo>(MediaStreamInfo{.index = 0,
+                                                                .kind = MediaStreamKind::Video,
+                                                                .codecName = QStringLiteral("h264"),
+                                                                .width = 1280,
+                                                                .height = 720,
+                                                                .durationMs = 12480}));
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->sampleRate, 48000);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->channels, 2);
+        QCOMPARE(probe.streams[2].kind, MediaStreamKind::Subtitle);
+    }
+
+    void probeJsonRejectsOtherText_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not json") << QByteArray("Invalid data found when processing input");
+        QTest::newRow("no format") << QByteArray(R"({"streams": []})");
+    }
+
+    void probeJsonRejectsOtherText() {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(AppException, MediaProbe::fromJson(json));
+    }
+};
+
+QTEST_GUILESS_MAIN(ParsingTest)
+#include "tst_parsing.moc"
