@@ -406,6 +406,17 @@ private Q_SLOTS:
         QVERIFY(!headers.contains("X-A"));
     }
 
+    void mergedFieldsCountByTheFinalReply() {
+        // After a followed redirect Qt may merge the redirect's fields into the final reply's.
+        HttpResponse response;
+        response.headers.set("Content-Length", "19, 3145851");
+        response.headers.set("Content-Type", "text/html, application/json; charset=utf-8");
+        response.body = "{\"ok\":true}";
+        response.decodeBody();
+        QCOMPARE(response.contentLength(), qint64(3145851));
+        QVERIFY(response.json.toObject().value("ok").toBool());
+    }
+
 private:
     TestHttpServer m_server;
 };

@@ -4,8 +4,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+// The last entry of a field that holds one value. After a followed redirect Qt at times
+// merges the redirect's fields into the final reply's ("19, 3145851"); the final one comes last.
+QByteArray singleValue(const QByteArray& value) {
+    return value.split(',').last().trimmed();
+}
+}  // namespace
+
 bool isJsonContentType(const QByteArray& contentType) {
-    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    const QByteArray mime = singleValue(contentType).split(';').first().trimmed().toLower();
     return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
 }
 
@@ -51,6 +59,6 @@ qint64 HttpResponse::contentLength() const {
         return -1;
     }
     bool ok = false;
-    const qint64 length = headers.value("Content-Length").trimmed().toLongLong(&ok);
+    const qint64 length = singleValue(headers.value("Content-Length")).toLongLong(&ok);
     return ok && length >= 0 ? length : -1;
 }
