@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "infrastructure/database/database_helper.h"
 #include "platform/preferences/memory_preference_store.h"
 
 TestEnvironment::TestEnvironment() : m_preferences(std::make_shared<MemoryPreferenceStore>()) {
@@ -21,6 +22,8 @@ TestEnvironment::TestEnvironment() : m_preferences(std::make_shared<MemoryPrefer
 }
 
 TestEnvironment::~TestEnvironment() {
+    // The process-wide database may have been opened inside this home.
+    DatabaseHelper::instance().closeBlocking();
     PreferenceStore::setInstance(nullptr);
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
         if (it.value()) {

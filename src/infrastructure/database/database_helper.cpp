@@ -1,0 +1,84 @@
+#include "infrastructure/database/database_helper.h"
+
+#include <QDir>
+
+#include "infrastructure/database/database_schema.h"
+#include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
+
+DatabaseHelper::DatabaseHelper(QString path) : m_path(std::move(path)) {
+    // One thread, kept for the life of the helper: statements run strictly in call order.
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+}
+
+DatabaseHelper::~DatabaseHelper() { closeBlocking(); }
+
+DatabaseHelper& DatabaseHelper::instance() {
+    static DatabaseHelper helper;
+    return helper;
+}
+
+QString DatabaseHelper::databasePath() const {
+    if (!m_path.isEmpty()) {
+        return m_path;
+    }
+    return AppPaths::databaseDir() + QLatin1Char('/') + QLatin1String(kFileName);
+}
+
+std::shared_ptr<DatabaseHelper::Slot> DatabaseHelper::acquireSlot() {
+    if (!m_slot) {
+        auto slot = std::make_shared<Slot>();
+        slot->path = databasePath();
+        m_slot = slot;
+        // Queued first: every statement submitted after it finds the file open.
+        (void)QtConcurrent::run(&m_pool, [slot] { openInto(*slot); });
+    }
+    return m_slot;
+}
+
+void DatabaseHelper::openInto(Slot& slot) {
+    try {
+        std::shared_ptr<SqliteConnection> connection = SqliteConnection::open(slot.path);
+        const int version = DatabaseSchema::prepare(*connection);
+        slot.connection = std::move(connection);
+        Logger::debug(QStringLiteral("🗄️ [Database] Opened ") + slot.path + QStringLiteral(" (version ") +
+                      QString::number(version) + QStringLiteral(")"));
+    } catch (...) {
+        slot.openError = std::current_exception();
+        Logger::error(QStringLiteral("❌ [Database] Cannot open ") + slot.path + QStringLiteral(": ") +
+                      describeCurrentException());
+    }
+}
+
+void DatabaseHelper::forgetFailedOpen(const std::shared_ptr<Slot>& slot) {
+    if (m_slot == slot) {
+        m_slot.reset();
+    }
+}
+
+QCoro::Task<std::shared_ptr<SqliteConnection>> DatabaseHelper::database() {
+    std::shared_ptr<Slot> slot = acquireSlot();
+    auto nothing = [](SqliteConnection&) {};
+    co_await run(std::move(nothing));
+    co_return slot->connection;
+}
+
+QCoro::Task<> DatabaseHelper::close() {
+    std::shared_ptr<Slot> slot = std::exchange(m_slot, nullptr);
+    if (!slot) {
+        co_return;
+    }
+    // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
+    auto release = [slot] { slot->connection.reset(); };
+    QFuture<void> closed = QtConcurrent::run(&m_pool, std::move(release));
+    co_await QueuedFuture<void>(std::move(closed));
+}
+
+void DatabaseHelper::closeBlocking() {
+    std::shared_ptr<Slot> slot = std::exchange(m_slot, nullptr);
+    m_pool.waitForDone();
+    if (slot) {
+        slot->connection.reset();
+    }
+}
