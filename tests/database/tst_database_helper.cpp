@@ -52,29 +52,33 @@ void writeOldFile(const QString& path, int version) {
     }
     if (version >= 4) {
         history += QStringLiteral(", folder_id TEXT");
-        db->execute(QStringLiteral(
-            "CREATE TABLE download_folders (id TEXT PRIMARY KEY, name TEXT NOT NULL, created_at TEXT NOT NULL)"));
-        db->execute(QStringLiteral("INSERT INTO download_folders VALUES ('f1', 'Old folder', "
-                                   "'2024-01-01T00:00:00.000')"));
+        db->execute(
+            QStringLiteral("CREATE TABLE download_folders (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                           "created_at TEXT NOT NULL)"));
+        db->execute(
+            QStringLiteral("INSERT INTO download_folders VALUES ('f1', 'Old folder', "
+                           "'2024-01-01T00:00:00.000')"));
     }
     db->execute(history + QStringLiteral(")"));
     for (int i = 1; i <= 3; ++i) {
-        db->execute(QStringLiteral("INSERT INTO download_history (id, title, url, save_path, format, file_size, "
-                                   "progress, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {QString::number(i), QStringLiteral("old %1").arg(i), QStringLiteral("https://m.example/%1").arg(i),
-                     QStringLiteral("/d/%1.mp4").arg(i), QStringLiteral("720p"), i * 100, 100,
-                     QStringLiteral("completed"), QStringLiteral("2024-01-0%1T10:00:00.000").arg(i),
-                     QStringLiteral("2024-01-0%1T10:00:00.000").arg(i)});
+        db->execute(
+            QStringLiteral("INSERT INTO download_history (id, title, url, save_path, format, file_size, "
+                           "progress, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {QString::number(i), QStringLiteral("old %1").arg(i),
+             QStringLiteral("https://m.example/%1").arg(i), QStringLiteral("/d/%1.mp4").arg(i),
+             QStringLiteral("720p"), i * 100, 100, QStringLiteral("completed"),
+             QStringLiteral("2024-01-0%1T10:00:00.000").arg(i),
+             QStringLiteral("2024-01-0%1T10:00:00.000").arg(i)});
     }
     db->setUserVersion(version);
 }
 
 const QStringList kFreshHistoryColumns{
-    "id TEXT 0 NULL 1",           "title TEXT 0 NULL 0",        "thumbnail TEXT 0 NULL 0",
-    "description TEXT 0 NULL 0",  "url TEXT 1 NULL 0",          "save_path TEXT 1 NULL 0",
-    "format TEXT 1 NULL 0",       "file_size INTEGER 0 0 0",    "duration INTEGER 0 0 0",
-    "progress INTEGER 0 0 0",     "status TEXT 1 'pending' 0",  "created_at TEXT 1 NULL 0",
-    "updated_at TEXT 1 NULL 0",   "extractor TEXT 0 NULL 0",    "folder_id TEXT 0 NULL 0"};
+    "id TEXT 0 NULL 1",          "title TEXT 0 NULL 0",       "thumbnail TEXT 0 NULL 0",
+    "description TEXT 0 NULL 0", "url TEXT 1 NULL 0",         "save_path TEXT 1 NULL 0",
+    "format TEXT 1 NULL 0",      "file_size INTEGER 0 0 0",   "duration INTEGER 0 0 0",
+    "progress INTEGER 0 0 0",    "status TEXT 1 'pending' 0", "created_at TEXT 1 NULL 0",
+    "updated_at TEXT 1 NULL 0",  "extractor TEXT 0 NULL 0",   "folder_id TEXT 0 NULL 0"};
 const QStringList kFolderColumns{"id TEXT 0 NULL 1", "name TEXT 1 NULL 0", "created_at TEXT 1 NULL 0",
                                  "order_index INTEGER 0 0 0"};
 }  // namespace
@@ -92,7 +96,8 @@ private Q_SLOTS:
 
     void defaultFileLivesInTheDatabaseFolder() {
         TestEnvironment env;
-        QCOMPARE(DatabaseHelper::instance().databasePath(), env.root() + QStringLiteral("/data/Klipvane/vanekit.db"));
+        QCOMPARE(DatabaseHelper::instance().databasePath(),
+                 env.root() + QStringLiteral("/data/Klipvane/vanekit.db"));
         QCOMPARE(userVersion(DatabaseHelper::instance()), 5);
         QVERIFY(QFile::exists(env.root() + QStringLiteral("/data/Klipvane/vanekit.db")));
     }
@@ -153,7 +158,8 @@ private Q_SLOTS:
             db->execute(QStringLiteral("CREATE TABLE download_folders (id TEXT)"));
         }
         DatabaseHelper helper(path);
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(SqliteDownloadHistoryRepository(helper).getAll()));
+        QVERIFY_THROWS_EXCEPTION(SqliteException,
+                                 awaitTask(SqliteDownloadHistoryRepository(helper).getAll()));
         helper.closeBlocking();
         auto db = SqliteConnection::open(path);
         QCOMPARE(db->userVersion(), 3);
@@ -177,7 +183,8 @@ private Q_SLOTS:
         }
         LogCapture log;
         DatabaseHelper helper(path);
-        const QList<DownloadHistoryModel> records = awaitTask(SqliteDownloadHistoryRepository(helper).getAll());
+        const QList<DownloadHistoryModel> records =
+            awaitTask(SqliteDownloadHistoryRepository(helper).getAll());
         QCOMPARE(records, QList<DownloadHistoryModel>{sampleRecord(QStringLiteral("1"))});
         QCOMPARE(userVersion(helper), 7);
         QVERIFY(log.contains(QStringLiteral("has schema version 7, newer than 5; opened without migrating")));

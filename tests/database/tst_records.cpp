@@ -37,9 +37,9 @@ private Q_SLOTS:
     void mapFormKeepsColumnOrderAndRoundTrips() {
         const DownloadHistoryModel record = sampleRecord(QStringLiteral("1714560000000"), 123);
         const SqlRow row = record.toMap();
-        QCOMPARE(row.columns(), QStringList({"id", "title", "thumbnail", "description", "url", "save_path", "format",
-                                             "file_size", "duration", "progress", "status", "created_at",
-                                             "updated_at", "extractor", "folder_id"}));
+        QCOMPARE(row.columns(), QStringList({"id", "title", "thumbnail", "description", "url", "save_path",
+                                             "format", "file_size", "duration", "progress", "status",
+                                             "created_at", "updated_at", "extractor", "folder_id"}));
         QCOMPARE(row.value(QLatin1String("status")), QVariant(QStringLiteral("downloading")));
         QCOMPARE(row.value(QLatin1String("created_at")), QVariant(QStringLiteral("2024-05-01T12:00:00.123")));
         QCOMPARE(DownloadHistoryModel::fromMap(row), record);
@@ -59,8 +59,10 @@ private Q_SLOTS:
         for (const char* name : {"pending", "downloading", "paused", "completed", "failed", "canceled"}) {
             QTest::addRow("status %s", name) << "status" << QVariant(name) << QVariant(name) << QString();
         }
-        QTest::newRow("status other word") << "status" << QVariant("done") << QVariant("pending") << QString();
-        QTest::newRow("status other case") << "status" << QVariant("Completed") << QVariant("pending") << QString();
+        QTest::newRow("status other word")
+            << "status" << QVariant("done") << QVariant("pending") << QString();
+        QTest::newRow("status other case")
+            << "status" << QVariant("Completed") << QVariant("pending") << QString();
         QTest::newRow("status NULL") << "status" << null << QVariant("pending") << QString();
         QTest::newRow("file_size NULL") << "file_size" << null << QVariant(qint64(0)) << QString();
         QTest::newRow("duration NULL") << "duration" << null << QVariant(qint64(0)) << QString();
@@ -142,9 +144,12 @@ private Q_SLOTS:
     void resolvesStoredPaths_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("belowDocuments");  // empty: comes back unchanged
-        QTest::newRow("prefixed") << "app_documents://videos/a.mp4" << "videos/a.mp4";
-        QTest::newRow("dot dot") << "app_documents://x/../a.mp4" << "a.mp4";
-        QTest::newRow("redundant separators") << "app_documents://x//./b/a.mp4" << "x/b/a.mp4";
+        QTest::newRow("prefixed") << "app_documents://videos/a.mp4"
+                                  << "videos/a.mp4";
+        QTest::newRow("dot dot") << "app_documents://x/../a.mp4"
+                                 << "a.mp4";
+        QTest::newRow("redundant separators") << "app_documents://x//./b/a.mp4"
+                                              << "x/b/a.mp4";
         QTest::newRow("absolute") << "/home/u/Documents/a.mp4" << QString();
         QTest::newRow("other scheme") << "file:///tmp/a.mp4" << QString();
     }

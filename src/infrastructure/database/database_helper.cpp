@@ -12,7 +12,9 @@ DatabaseHelper::DatabaseHelper(QString path) : m_path(std::move(path)) {
     m_pool.setExpiryTimeout(-1);
 }
 
-DatabaseHelper::~DatabaseHelper() { closeBlocking(); }
+DatabaseHelper::~DatabaseHelper() {
+    closeBlocking();
+}
 
 DatabaseHelper& DatabaseHelper::instance() {
     static DatabaseHelper helper;
@@ -42,8 +44,8 @@ void DatabaseHelper::openInto(Slot& slot) {
         std::shared_ptr<SqliteConnection> connection = SqliteConnection::open(slot.path);
         const int version = DatabaseSchema::prepare(*connection);
         slot.connection = std::move(connection);
-        Logger::debug(QStringLiteral("🗄️ [Database] Opened ") + slot.path + QStringLiteral(" (version ") +
-                      QString::number(version) + QStringLiteral(")"));
+        Logger::debug(QStringLiteral("🗄️ [Database] Opened ") + slot.path +
+                      QStringLiteral(" (version ") + QString::number(version) + QStringLiteral(")"));
     } catch (...) {
         slot.openError = std::current_exception();
         Logger::error(QStringLiteral("❌ [Database] Cannot open ") + slot.path + QStringLiteral(": ") +

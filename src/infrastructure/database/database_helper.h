@@ -118,7 +118,8 @@ auto DatabaseHelper::run(Job job) -> QCoro::Task<std::invoke_result_t<const Job&
 }
 
 template <class Result, class Stored>
-QCoro::Task<Result> DatabaseHelper::awaitOutcome(QFuture<Outcome<Stored>> future, std::shared_ptr<Slot> slot) {
+QCoro::Task<Result> DatabaseHelper::awaitOutcome(QFuture<Outcome<Stored>> future,
+                                                 std::shared_ptr<Slot> slot) {
     Outcome<Stored> outcome = co_await QueuedFuture<Outcome<Stored>>(std::move(future));
     if (outcome.error) {
         if (outcome.openFailed) {

@@ -13,8 +13,9 @@ int DatabaseSchema::prepare(SqliteConnection& db) {
     }
     if (version > kVersion) {
         transaction.commit();
-        Logger::debug(QStringLiteral("⚠️ [Database] ") + db.path() + QStringLiteral(" has schema version ") +
-                      QString::number(version) + QStringLiteral(", newer than ") + QString::number(kVersion) +
+        Logger::debug(QStringLiteral("⚠️ [Database] ") + db.path() +
+                      QStringLiteral(" has schema version ") + QString::number(version) +
+                      QStringLiteral(", newer than ") + QString::number(kVersion) +
                       QStringLiteral("; opened without migrating"));
         return version;
     }
@@ -29,29 +30,29 @@ int DatabaseSchema::prepare(SqliteConnection& db) {
 }
 
 void DatabaseSchema::create(SqliteConnection& db) {
-    db.execute(QStringLiteral(
-        "CREATE TABLE download_history ("
-        "id TEXT PRIMARY KEY, "
-        "title TEXT, "
-        "thumbnail TEXT, "
-        "description TEXT, "
-        "url TEXT NOT NULL, "
-        "save_path TEXT NOT NULL, "
-        "format TEXT NOT NULL, "
-        "file_size INTEGER DEFAULT 0, "
-        "duration INTEGER DEFAULT 0, "
-        "progress INTEGER DEFAULT 0, "
-        "status TEXT NOT NULL DEFAULT 'pending', "
-        "created_at TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL, "
-        "extractor TEXT, "
-        "folder_id TEXT)"));
-    db.execute(QStringLiteral(
-        "CREATE TABLE download_folders ("
-        "id TEXT PRIMARY KEY, "
-        "name TEXT NOT NULL, "
-        "created_at TEXT NOT NULL, "
-        "order_index INTEGER DEFAULT 0)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE download_history ("
+                       "id TEXT PRIMARY KEY, "
+                       "title TEXT, "
+                       "thumbnail TEXT, "
+                       "description TEXT, "
+                       "url TEXT NOT NULL, "
+                       "save_path TEXT NOT NULL, "
+                       "format TEXT NOT NULL, "
+                       "file_size INTEGER DEFAULT 0, "
+                       "duration INTEGER DEFAULT 0, "
+                       "progress INTEGER DEFAULT 0, "
+                       "status TEXT NOT NULL DEFAULT 'pending', "
+                       "created_at TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL, "
+                       "extractor TEXT, "
+                       "folder_id TEXT)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE download_folders ("
+                       "id TEXT PRIMARY KEY, "
+                       "name TEXT NOT NULL, "
+                       "created_at TEXT NOT NULL, "
+                       "order_index INTEGER DEFAULT 0)"));
 }
 
 void DatabaseSchema::upgrade(SqliteConnection& db, int oldVersion) {
@@ -63,11 +64,11 @@ void DatabaseSchema::upgrade(SqliteConnection& db, int oldVersion) {
     }
     if (oldVersion < 4) {
         db.execute(QStringLiteral("ALTER TABLE download_history ADD COLUMN folder_id TEXT"));
-        db.execute(QStringLiteral(
-            "CREATE TABLE download_folders ("
-            "id TEXT PRIMARY KEY, "
-            "name TEXT NOT NULL, "
-            "created_at TEXT NOT NULL)"));
+        db.execute(
+            QStringLiteral("CREATE TABLE download_folders ("
+                           "id TEXT PRIMARY KEY, "
+                           "name TEXT NOT NULL, "
+                           "created_at TEXT NOT NULL)"));
     }
     if (oldVersion < 5) {
         db.execute(QStringLiteral("ALTER TABLE download_folders ADD COLUMN order_index INTEGER DEFAULT 0"));

@@ -78,7 +78,8 @@ QDateTime DateTimeText::parse(const QString& text) {
     const int second = readDigits(text, 17, 2);
     const int millis = readDigits(text, 20, 3);
     const int micros = text.size() == 26 ? readDigits(text, 23, 3) : 0;
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millis < 0 || micros < 0) {
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millis < 0 ||
+        micros < 0) {
         invalid(text);
     }
     const QDate date(year, month, day);

@@ -18,7 +18,8 @@ DownloadFolderModel DownloadFolderModel::copyWith(std::optional<QString> newName
 }
 
 SqlRow DownloadFolderModel::toMap() const {
-    return SqlRow{{kId, id}, {kName, name}, {kCreatedAt, DateTimeText::format(createdAt)}, {kOrderIndex, orderIndex}};
+    return SqlRow{
+        {kId, id}, {kName, name}, {kCreatedAt, DateTimeText::format(createdAt)}, {kOrderIndex, orderIndex}};
 }
 
 DownloadFolderModel DownloadFolderModel::fromMap(const SqlRow& row) {
@@ -32,6 +33,6 @@ DownloadFolderModel DownloadFolderModel::fromMap(const SqlRow& row) {
 
 QString DownloadFolderModel::toString() const {
     return QStringLiteral("DownloadFolderModel(id: ") + id + QStringLiteral(", name: ") + name +
-           QStringLiteral(", createdAt: ") + DateTimeText::describe(createdAt) + QStringLiteral(", orderIndex: ") +
-           QString::number(orderIndex) + QStringLiteral(")");
+           QStringLiteral(", createdAt: ") + DateTimeText::describe(createdAt) +
+           QStringLiteral(", orderIndex: ") + QString::number(orderIndex) + QStringLiteral(")");
 }

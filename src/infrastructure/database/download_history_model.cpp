@@ -4,14 +4,19 @@
 #include "infrastructure/database/history_columns.h"
 
 namespace {
-QVariant optionalValue(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
+QVariant optionalValue(const std::optional<QString>& value) {
+    return value ? QVariant(*value) : QVariant();
+}
 
-QString describe(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+QString describe(const std::optional<QString>& value) {
+    return value ? *value : QStringLiteral("null");
+}
 }  // namespace
 
 using namespace HistoryColumns;
 
-DownloadHistoryModel DownloadHistoryModel::copyWith(const QDateTime& newUpdatedAt, const Changes& changes) const {
+DownloadHistoryModel DownloadHistoryModel::copyWith(const QDateTime& newUpdatedAt,
+                                                    const Changes& changes) const {
     DownloadHistoryModel copy = *this;
     copy.updatedAt = newUpdatedAt;
     if (changes.url) {
@@ -84,11 +89,12 @@ DownloadHistoryModel DownloadHistoryModel::fromMap(const SqlRow& row) {
 QString DownloadHistoryModel::toString() const {
     return QStringLiteral("DownloadHistoryModel(id: ") + id + QStringLiteral(", title: ") + describe(title) +
            QStringLiteral(", thumbnail: ") + describe(thumbnail) + QStringLiteral(", description: ") +
-           describe(description) + QStringLiteral(", url: ") + url + QStringLiteral(", savePath: ") + savePath +
-           QStringLiteral(", format: ") + format + QStringLiteral(", fileSize: ") + QString::number(fileSize) +
-           QStringLiteral(", duration: ") + QString::number(duration) + QStringLiteral(", progress: ") +
-           QString::number(progress) + QStringLiteral(", status: ") + downloadStatusName(status) +
-           QStringLiteral(", createdAt: ") + DateTimeText::describe(createdAt) + QStringLiteral(", updatedAt: ") +
-           DateTimeText::describe(updatedAt) + QStringLiteral(", extractor: ") + describe(extractor) +
-           QStringLiteral(", folderId: ") + describe(folderId) + QStringLiteral(")");
+           describe(description) + QStringLiteral(", url: ") + url + QStringLiteral(", savePath: ") +
+           savePath + QStringLiteral(", format: ") + format + QStringLiteral(", fileSize: ") +
+           QString::number(fileSize) + QStringLiteral(", duration: ") + QString::number(duration) +
+           QStringLiteral(", progress: ") + QString::number(progress) + QStringLiteral(", status: ") +
+           downloadStatusName(status) + QStringLiteral(", createdAt: ") + DateTimeText::describe(createdAt) +
+           QStringLiteral(", updatedAt: ") + DateTimeText::describe(updatedAt) +
+           QStringLiteral(", extractor: ") + describe(extractor) + QStringLiteral(", folderId: ") +
+           describe(folderId) + QStringLiteral(")");
 }

@@ -4,9 +4,13 @@
 
 #include "platform/paths/app_paths.h"
 
-QCoro::Task<QString> DownloadStoragePathResolver::resolve(QString stored) { co_return resolveNow(stored); }
+QCoro::Task<QString> DownloadStoragePathResolver::resolve(QString stored) {
+    co_return resolveNow(stored);
+}
 
-QCoro::Task<QString> DownloadStoragePathResolver::toStoredPath(QString path) { co_return toStoredPathNow(path); }
+QCoro::Task<QString> DownloadStoragePathResolver::toStoredPath(QString path) {
+    co_return toStoredPathNow(path);
+}
 
 QString DownloadStoragePathResolver::resolveNow(const QString& stored) {
     if (!stored.startsWith(kDocumentsPrefix)) {

@@ -3,7 +3,9 @@
 #include "platform/core/app_exception.h"
 
 namespace {
-bool isNull(const QVariant& value) { return !value.isValid(); }
+bool isNull(const QVariant& value) {
+    return !value.isValid();
+}
 }  // namespace
 
 qsizetype SqlRow::find(QLatin1String column) const {
@@ -91,7 +93,8 @@ qint64 SqlRow::integerOr(QLatin1String column, qint64 fallback) const {
         return fallback;
     }
     if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int) {
-        throw AppException(QStringLiteral("Column \"") + column + QStringLiteral("\" does not hold an integer"));
+        throw AppException(QStringLiteral("Column \"") + column +
+                           QStringLiteral("\" does not hold an integer"));
     }
     return v.toLongLong();
 }

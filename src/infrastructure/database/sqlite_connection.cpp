@@ -26,7 +26,9 @@ SqliteStatement::~SqliteStatement() {
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr)), m_names(std::move(other.m_names)) {}
+    : m_db(other.m_db),
+      m_statement(std::exchange(other.m_statement, nullptr)),
+      m_names(std::move(other.m_names)) {}
 
 void SqliteStatement::bind(int index, const QVariant& value) {
     int result = SQLITE_OK;
@@ -45,7 +47,8 @@ void SqliteStatement::bind(int index, const QVariant& value) {
                 break;
             case QMetaType::ULongLong:
             case QMetaType::ULong:
-                result = sqlite3_bind_int64(m_statement, index, static_cast<sqlite3_int64>(value.toULongLong()));
+                result =
+                    sqlite3_bind_int64(m_statement, index, static_cast<sqlite3_int64>(value.toULongLong()));
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
@@ -60,7 +63,8 @@ void SqliteStatement::bind(int index, const QVariant& value) {
             default: {
                 const QByteArray text = value.toString().toUtf8();
                 result = sqlite3_bind_text64(m_statement, index, text.constData(),
-                                             static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                                             static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT,
+                                             SQLITE_UTF8);
                 break;
             }
         }
@@ -90,7 +94,9 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(m_statement);
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(m_statement); }
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(m_statement);
+}
 
 QString SqliteStatement::columnName(int column) const {
     return QString::fromUtf8(sqlite3_column_name(m_statement, column));
@@ -135,8 +141,9 @@ SqlRow SqliteStatement::row() const {
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path) {
     sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int result =
+        sqlite3_open_v2(path.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         SqliteException error = SqliteException::fromConnection(db, result);
         sqlite3_close_v2(db);
@@ -147,12 +154,15 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path) {
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db, path));
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(m_db); }
+SqliteConnection::~SqliteConnection() {
+    sqlite3_close_v2(m_db);
+}
 
 SqliteStatement SqliteConnection::prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    check(m_db, sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &statement, nullptr));
+    check(m_db,
+          sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &statement, nullptr));
     return SqliteStatement(m_db, statement);
 }
 
@@ -173,7 +183,9 @@ QList<SqlRow> SqliteConnection::query(const QString& sql, const QVariantList& va
     return rows;
 }
 
-int SqliteConnection::changes() const { return sqlite3_changes(m_db); }
+int SqliteConnection::changes() const {
+    return sqlite3_changes(m_db);
+}
 
 int SqliteConnection::userVersion() {
     SqliteStatement statement = prepare(QStringLiteral("PRAGMA user_version"));

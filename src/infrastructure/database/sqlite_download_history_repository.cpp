@@ -67,8 +67,9 @@ QCoro::Task<> SqliteDownloadHistoryRepository::insert(DownloadHistoryModel recor
     const QStringList columns = row.columns();
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
-    const QString sql = QStringLiteral("INSERT INTO download_history (") + columns.join(QStringLiteral(", ")) +
-                        QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QString sql = QStringLiteral("INSERT INTO download_history (") +
+                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        marks.join(QStringLiteral(", ")) + QStringLiteral(")");
     return execute(sql, row.values());
 }
 
@@ -117,6 +118,8 @@ QCoro::Task<> SqliteDownloadHistoryRepository::deleteById(QString id) {
 }
 
 QCoro::Task<> SqliteDownloadHistoryRepository::execute(QString sql, QVariantList values) {
-    auto job = [sql = std::move(sql), values = std::move(values)](SqliteConnection& db) { db.execute(sql, values); };
+    auto job = [sql = std::move(sql), values = std::move(values)](SqliteConnection& db) {
+        db.execute(sql, values);
+    };
     return m_database.run(std::move(job));
 }

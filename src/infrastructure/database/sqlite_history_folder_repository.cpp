@@ -8,8 +8,8 @@
 
 QCoro::Task<QList<DownloadFolderModel>> SqliteHistoryFolderRepository::getAllFolders() {
     auto job = [](SqliteConnection& db) {
-        SqliteStatement statement =
-            db.prepare(QStringLiteral("SELECT * FROM download_folders ORDER BY order_index ASC, created_at ASC"));
+        SqliteStatement statement = db.prepare(
+            QStringLiteral("SELECT * FROM download_folders ORDER BY order_index ASC, created_at ASC"));
         QList<DownloadFolderModel> folders;
         while (statement.step()) {
             folders.append(DownloadFolderModel::fromMap(statement.row()));
@@ -34,9 +34,10 @@ QCoro::Task<> SqliteHistoryFolderRepository::updateFolder(DownloadFolderModel fo
     QVariantList values = folder.toMap().values();
     values.append(folder.id);
     auto job = [values = std::move(values)](SqliteConnection& db) {
-        db.execute(QStringLiteral("UPDATE download_folders SET id = ?, name = ?, created_at = ?, order_index = ? "
-                                  "WHERE id = ?"),
-                   values);
+        db.execute(
+            QStringLiteral("UPDATE download_folders SET id = ?, name = ?, created_at = ?, order_index = ? "
+                           "WHERE id = ?"),
+            values);
     };
     return m_database.run(std::move(job));
 }

@@ -1,0 +1,242 @@
+#include <QTest>
+
+#include "history_samples.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/database/history_folder_repository.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/database/sqlite_exception.h"
+#include "infrastructure/database/sqlite_history_folder_repository.h"
+#include "platform/core/clock.h"
+#include "platform/paths/app_paths.h"
+#include "support/await_task.h"
+#include "support/test_environment.h"
+
+#include <sqlite3.h>
+
+namespace {
+// A clock that moves one second forward on every reading.
+class SteppingClock {
+public:
+    SteppingClock() {
+        Clock::setOverride([this] { return sampleTime(1000 * ++m_ticks); });
+    }
+    ~SteppingClock() { Clock::setOverride({}); }
+    QDateTime next() const { return sampleTime(1000 * (m_ticks + 1)); }
+
+private:
+    qint64 m_ticks = 0;
+};
+
+using DownloadList = QList<DownloadHistoryModel>;
+}  // namespace
+
+class RepositoriesTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<DatabaseHelper> m_helper;
+    std::unique_ptr<SqliteDownloadHistoryRepository> m_downloads;
+    std::unique_ptr<SqliteHistoryFolderRepository> m_folders;
+
+    DownloadHistoryModel stored(const QString& id) {
+        const auto record = awaitTask(m_downloads->getById(id));
+        if (!record) {
+            throw std::runtime_error("record missing");
+        }
+        return *record;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_helper = std::make_unique<DatabaseHelper>(m_env->root() + QStringLiteral("/vanekit.db"));
+        m_downloads = std::make_unique<SqliteDownloadHistoryRepository>(*m_helper);
+        m_folders = std::make_unique<SqliteHistoryFolderRepository>(*m_helper);
+    }
+    void cleanup() {
+        m_folders.reset();
+        m_downloads.reset();
+        m_helper.reset();
+        m_env.reset();
+    }
+
+    void listsNewestFirst() {
+        QCOMPARE(awaitTask(m_downloads->getAll()), DownloadList());
+        const auto older = sampleRecord(QStringLiteral("1"), 0);
+        const auto newer = sampleRecord(QStringLiteral("2"), 1);
+        awaitTask(m_downloads->insert(older));
+        awaitTask(m_downloads->insert(newer));
+        QCOMPARE(awaitTask(m_downloads->getAll()), DownloadList({newer, older}));
+        QCOMPARE(awaitTask(m_downloads->getById(QStringLiteral("2"))), std::optional(newer));
+        QCOMPARE(awaitTask(m_downloads->getById(QStringLiteral("9"))), std::nullopt);
+    }
+
+    void resolvesPrefixedSavePathsOnReading() {
+        DownloadHistoryModel record = sampleRecord(QStringLiteral("1"));
+        record.savePath = QStringLiteral("app_documents://videos/a.mp4");
+        awaitTask(m_downloads->insert(record));
+        const QString resolved = AppPaths::documentsDir() + QStringLiteral("/videos/a.mp4");
+        QCOMPARE(awaitTask(m_downloads->getAll()).at(0).savePath, resolved);
+        QCOMPARE(stored(QStringLiteral("1")).savePath, resolved);
+        // What this build writes is stored as given.
+        const auto column = awaitTask(m_helper->run([](SqliteConnection& db) {
+            return db.query(QStringLiteral("SELECT save_path FROM download_history"))
+                .at(0)
+                .value(QLatin1String("save_path"));
+        }));
+        QCOMPARE(column.toString(), QStringLiteral("app_documents://videos/a.mp4"));
+    }
+
+    void insertingAnExistingIdFails() {
+        awaitTask(m_downloads->insert(sampleRecord(QStringLiteral("1"))));
+        try {
+            awaitTask(m_downloads->insert(sampleRecord(QStringLiteral("1"), 5)));
+            QFAIL("the second insert should fail");
+        } catch (const SqliteException& error) {
+            QCOMPARE(error.extendedCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        }
+        QCOMPARE(awaitTask(m_downloads->getAll()).size(), 1);
+    }
+
+    void wholeRowUpdateAndDelete() {
+        const auto record = sampleRecord(QStringLiteral("1"));
+        awaitTask(m_downloads->insert(record));
+        DownloadHistoryModel::Changes changes;
+        changes.status = DownloadStatus::completed;
+        changes.fileSize = 4096;
+        changes.format = QStringLiteral("MP4");
+        const auto edited = record.copyWith(sampleTime(9000), changes);
+        awaitTask(m_downloads->update(edited));
+        QCOMPARE(stored(QStringLiteral("1")), edited);
+
+        awaitTask(m_downloads->update(sampleRecord(QStringLiteral("missing"))));  // no row: no effect
+        awaitTask(m_downloads->deleteById(QStringLiteral("missing")));
+        QCOMPARE(awaitTask(m_downloads->getAll()), DownloadList({edited}));
+        awaitTask(m_downloads->deleteById(QStringLiteral("1")));
+        QCOMPARE(awaitTask(m_downloads->getAll()), DownloadList());
+    }
+
+    void narrowUpdatesTouchOnlyTheirColumns_data() {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("status") << "status";
+        QTest::newRow("progress") << "progress";
+        QTest::newRow("file size") << "file_size";
+        QTest::newRow("url") << "url";
+        QTest::newRow("save path") << "save_path";
+        QTest::newRow("format") << "format";
+        QTest::newRow("clear folder") << "folder_id";
+    }
+    void narrowUpdatesTouchOnlyTheirColumns() {
+        QFETCH(QString, column);
+        const auto record = sampleRecord(QStringLiteral("1"));
+        awaitTask(m_downloads->insert(record));
+        SteppingClock clock;
+
+        DownloadHistoryChanges changes;
+        DownloadHistoryModel expected = record;
+        expected.updatedAt = clock.next();
+        if (column == QLatin1String("status")) {
+            changes.status = expected.status = DownloadStatus::canceled;
+        } else if (column == QLatin1String("progress")) {
+            changes.progress = expected.progress = 45;
+        } else if (column == QLatin1String("file_size")) {
+            changes.fileSize = expected.fileSize = 123456789012;
+        } else if (column == QLatin1String("url")) {
+            changes.url = expected.url = QStringLiteral("youtube_fallback:eyJ9");
+        } else if (column == QLatin1String("save_path")) {
+            changes.savePath = expected.savePath = QStringLiteral("/downloads/edited_1.mp4");
+        } else if (column == QLatin1String("format")) {
+            changes.format = expected.format = QStringLiteral("AAC");
+        } else {
+            changes.folderId = std::optional<QString>();
+            expected.folderId.reset();
+        }
+        awaitTask(m_downloads->updateFields(QStringLiteral("1"), changes));
+        QCOMPARE(stored(QStringLiteral("1")), expected);
+    }
+
+    void statusAndProgressUpdatesStampTheTime() {
+        const auto record = sampleRecord(QStringLiteral("1"));
+        awaitTask(m_downloads->insert(record));
+        SteppingClock clock;
+        const QDateTime first = clock.next();
+        awaitTask(m_downloads->updateStatus(QStringLiteral("1"), DownloadStatus::failed));
+        const QDateTime second = clock.next();
+        awaitTask(m_downloads->updateProgress(QStringLiteral("1"), 35));
+        DownloadHistoryModel expected = record;
+        expected.status = DownloadStatus::failed;
+        expected.progress = 35;
+        expected.updatedAt = second;
+        QCOMPARE(stored(QStringLiteral("1")), expected);
+        QVERIFY(first < second);
+    }
+
+    void folderMoveDuringADownloadSurvivesItsEnd() {
+        auto record = sampleRecord(QStringLiteral("1"));
+        record.folderId.reset();
+        awaitTask(m_downloads->insert(record));
+        // The user moves the running download into a folder...
+        DownloadHistoryChanges move;
+        move.folderId = std::optional(QStringLiteral("music"));
+        awaitTask(m_downloads->updateFields(QStringLiteral("1"), move));
+        // ...and the engine then records the end of the transfer.
+        DownloadHistoryChanges finish;
+        finish.status = DownloadStatus::completed;
+        finish.progress = 100;
+        finish.fileSize = 2048;
+        awaitTask(m_downloads->updateFields(QStringLiteral("1"), finish));
+        const auto after = stored(QStringLiteral("1"));
+        QCOMPARE(after.folderId, std::optional(QStringLiteral("music")));
+        QCOMPARE(after.status, DownloadStatus::completed);
+        QCOMPARE(after.fileSize, 2048);
+    }
+
+    void foldersAreListedInCreationOrder() {
+        SteppingClock clock;
+        QCOMPARE(awaitTask(m_folders->getAllFolders()), QList<DownloadFolderModel>());
+        const auto first = awaitTask(m_folders->createFolder(QStringLiteral("Zebra")));
+        const auto second = awaitTask(m_folders->createFolder(QStringLiteral("  Apple ")));
+        QCOMPARE(first.id.size(), 36);
+        QVERIFY(first.id != second.id);
+        QCOMPARE(second.name, QStringLiteral("  Apple "));  // taken as given
+        QCOMPARE(second.orderIndex, 0);
+        QCOMPARE(awaitTask(m_folders->getAllFolders()), QList<DownloadFolderModel>({first, second}));
+
+        const auto renamed = first.copyWith(QStringLiteral("Zoo"));
+        awaitTask(m_folders->updateFolder(renamed));
+        QCOMPARE(awaitTask(m_folders->getAllFolders()), QList<DownloadFolderModel>({renamed, second}));
+    }
+
+    void deletingAFolderUnassignsOnlyItsDownloads() {
+        const auto kept = awaitTask(m_folders->createFolder(QStringLiteral("Kept")));
+        const auto gone = awaitTask(m_folders->createFolder(QStringLiteral("Gone")));
+        DownloadList records;
+        for (int i = 0; i < 5; ++i) {
+            auto record = sampleRecord(QString::number(i), i);
+            record.folderId = i < 3 ? std::optional(gone.id) : i == 3 ? std::optional(kept.id) : std::nullopt;
+            awaitTask(m_downloads->insert(record));
+            records.prepend(record);
+        }
+        awaitTask(m_folders->deleteFolder(gone.id));
+
+        for (int i = 2; i < 5; ++i) {
+            records[i].folderId.reset();  // the three of the deleted folder, nothing else changed
+        }
+        QCOMPARE(awaitTask(m_downloads->getAll()), records);
+        QCOMPARE(awaitTask(m_folders->getAllFolders()), QList<DownloadFolderModel>({kept}));
+    }
+
+    void processWideRepositoriesUseTheDatabaseFolder() {
+        auto record = sampleRecord(QStringLiteral("1"));
+        awaitTask(DownloadHistoryRepository::instance().insert(record));
+        const auto folder = awaitTask(HistoryFolderRepository::instance().createFolder(QStringLiteral("A")));
+        QCOMPARE(awaitTask(DownloadHistoryRepository::instance().getAll()), DownloadList({record}));
+        QCOMPARE(awaitTask(HistoryFolderRepository::instance().getAllFolders()).size(), 1);
+        QVERIFY(QFile::exists(AppPaths::databaseDir() + QStringLiteral("/vanekit.db")));
+        Q_UNUSED(folder);
+    }
+};
+
+QTEST_GUILESS_MAIN(RepositoriesTest)
+#include "tst_repositories.moc"
