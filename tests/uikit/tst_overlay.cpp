@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -171,6 +172,33 @@ private Q_SLOTS:
         QVERIFY(atButton != button);
         QCOMPARE(OverlayHost::routeOf(atButton), m_host->topRoute());
         QCOMPARE(routes.count(), 1);
+    }
+
+    void keyboardStaysWithTheTopLayer() {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* below = new QLineEdit(m_page);
+        below->show();
+        below->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), below);
+        QPointer<QLineEdit> field;
+        const RouteHandle dialog = m_host->push(RouteOptions::dialog(), [&](QWidget* parent) {
+            field = new QLineEdit(parent);
+            field->setFocus();
+            return field.data();
+        });
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        // Focus cannot be moved below, and keys sent there are dropped.
+        below->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field.data());
+        QTest::keyClicks(below, QStringLiteral("abc"));
+        QCOMPARE(below->text(), QString());
+        QTest::keyClicks(field, QStringLiteral("name"));
+        QCOMPARE(field->text(), QStringLiteral("name"));
+        // Escape closes the dismissible dialog and focus goes back where it was.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!m_host->isShown(dialog));
+        QCOMPARE(QApplication::focusWidget(), below);
     }
 
     void closingByHandleLeavesTheOthers() {

@@ -10,6 +10,8 @@
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
 #include "app/theme/theme_controller.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/motion.h"
 #include "platform/appearance/system_appearance.h"
 #include "platform/core/app_exception.h"
 #include "platform/preferences/memory_preference_store.h"
@@ -129,6 +131,43 @@ private Q_SLOTS:
         QVERIFY(!ActiveTheme::instance().isDark());
         QCOMPARE(ActiveTheme::instance().theme().surfacesOrLight(), AppSurfaces::light());
         m_appearance->setPreference(ColorSchemePreference::NoPreference);
+    }
+
+    void themeChangeBlendsSurfacesOver200ms() {
+        TestEnvironment env;
+        auto& controller = ThemeController::instance();
+        runTask(controller.setMode(ThemeMode::Light));
+        Motion::setDurationScale(1.0);
+        UiTestKit::useManualClock(true);
+        runTask(controller.setMode(ThemeMode::Dark));
+        const ActiveTheme& active = ActiveTheme::instance();
+        // The scheme turns at once; the surfaces blend.
+        QVERIFY(active.isDark());
+        QCOMPARE(active.theme().surfacesOrLight(), AppSurfaces::light());
+        Motion::advance(100);
+        const QColor mid = active.theme().surfacesOrLight().background;
+        QVERIFY(mid != AppSurfaces::light().background && mid != AppSurfaces::dark().background);
+        Motion::advance(100);
+        QCOMPARE(active.theme().surfacesOrLight(), AppSurfaces::dark());
+        UiTestKit::useManualClock(false);
+        Motion::setDurationScale(0.0);
+        runTask(controller.setMode(ThemeMode::Light));
+    }
+
+    void textFollowsTheThemeAtItsPlace() {
+        TestEnvironment env;
+        runTask(ThemeController::instance().setMode(ThemeMode::Light));
+        QWidget window;
+        auto* page = new AppText(QStringLiteral("page"), AppTypography::bodyMedium(), &window);
+        auto* dialog = new QWidget(&window);
+        ThemeScope::set(dialog, AppTheme::light());
+        auto* inDialog = new AppText(QStringLiteral("dialog"), AppTypography::bodyMedium(), dialog, AppText::Tone::Secondary);
+        QCOMPARE(page->palette().color(QPalette::WindowText), AppSurfaces::light().textPrimary);
+        runTask(ThemeController::instance().setMode(ThemeMode::Dark));
+        QCOMPARE(page->palette().color(QPalette::WindowText), AppSurfaces::dark().textPrimary);
+        QCOMPARE(inDialog->palette().color(QPalette::WindowText), AppSurfaces::light().textSecondary);
+        QCOMPARE(page->textFormat(), Qt::PlainText);
+        runTask(ThemeController::instance().setMode(ThemeMode::Light));
     }
 
     void scopeLookup() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -43,8 +44,12 @@ void PortalAppearance::start() {
     if (!m_bus.isConnected()) {
         return;
     }
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types must be known before the bus can match the signal to it.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        Logger::error(QStringLiteral("⚠️ [Appearance] Could not follow the desktop's colour scheme"), QString());
+    }
     spawn(refresh(), QStringLiteral("Appearance"));
 }
 

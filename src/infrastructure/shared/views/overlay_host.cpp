@@ -307,7 +307,12 @@ void OverlayHost::focusLayer(QWidget* layer, QWidget* preferred) {
     if (!layer) {
         return;
     }
-    if (preferred && layer->isAncestorOf(preferred) && preferred->isVisible()) {
+    if (!preferred) {
+        // The widget that last had focus inside the layer, if any.
+        preferred = layer->focusWidget();
+    }
+    if (preferred && preferred != layer && layer->isAncestorOf(preferred) && preferred->isVisible() &&
+        preferred->isEnabled()) {
         preferred->setFocus(Qt::OtherFocusReason);
         return;
     }

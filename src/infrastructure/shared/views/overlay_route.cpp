@@ -106,7 +106,10 @@ OverlayRoute::OverlayRoute(OverlayHost* host, const RouteOptions& options)
 void OverlayRoute::setContent(QWidget* content) {
     m_content = content;
     if (content) {
-        content->setParent(this);
+        // Reparenting would drop a focus request the builder made.
+        if (content->parentWidget() != this) {
+            content->setParent(this);
+        }
         content->show();
     }
     layoutContent();
