@@ -13,7 +13,7 @@ class FFmpegProcess;
 // pipe:1" go before the caller's, so standard output carries the progress reports and
 // standard error the log. One instance serves the process; every session still running when
 // the application quits is ended, and children die with the application even when it is
-// killed.
+// killed. Used from the UI thread only; the processes themselves run outside the event loop.
 class FFmpegSessionManager : public QObject, public FFmpegRunner {
     Q_OBJECT
 public:
