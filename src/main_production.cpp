@@ -4,6 +4,13 @@
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/env/env_production.h"
 
+namespace {
+// The root view. A plain placeholder until the application shell supplies its own.
+QCoro::Task<QWidget*> buildRootView() {
+    co_return new QWidget();
+}
+}  // namespace
+
 QCoro::Task<> appMain(QWidget* host) {
     const QString baseUrl = EnvProduction::baseUrl();
     const QString appName = EnvProduction::appName();
@@ -12,5 +19,5 @@ QCoro::Task<> appMain(QWidget* host) {
     AppConfig::setBaseUrl(baseUrl);
     AppConfig::setAppName(appName);
     AppConfig::setRequestSignatureSecret(secret);
-    co_await bootstrap([]() -> QCoro::Task<QWidget*> { co_return new QWidget(); }, host);
+    co_await bootstrap(buildRootView, host);
 }

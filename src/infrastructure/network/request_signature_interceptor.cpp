@@ -4,9 +4,33 @@
 #include <QPromise>
 
 #include "infrastructure/env/app_config.h"
+#include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/crypto.h"
+#include "platform/logging/logger.h"
 #include "platform/preferences/preference_store.h"
+
+QCoro::Task<std::expected<HttpRequest, HttpError>> RequestSignatureInterceptor::onRequest(
+    HttpRequest request) {
+    QString failure;
+    QString stack;
+    try {
+        const HeaderList headers = co_await signatureHeaders(request.method, request.uri());
+        for (const auto& [name, value] : headers) {
+            request.headers.set(name, value);
+        }
+        co_return request;
+    } catch (...) {
+        failure = describeCurrentException();
+        stack = currentStackTrace(1);
+    }
+    HttpError error(HttpErrorKind::Unknown, QStringLiteral("Request signing failed: ") + failure);
+    error.cause = failure;
+    error.stackTrace = stack;
+    error.method = request.method.toUpper();
+    error.url = request.uri();
+    co_return std::unexpected(std::move(error));
+}
 
 QString RequestSignatureInterceptor::normalizePath(const QString& path) {
     if (path.isEmpty()) {

@@ -9,15 +9,22 @@
 #include <QUrl>
 #include <optional>
 
+#include "platform/network/http_interceptor.h"
+
 // Signs requests to the backend: every request whose URL path lies under "/api/" (except
 // "/api/auth/..." and "/api/debug/signature-toggle") gets four headers, the last of them a
 // lower-case hex HMAC-SHA256 of "METHOD|path?query|installId|timestamp|nonce" keyed with the
 // trimmed secret. An empty or blank secret signs nothing and never touches the preferences.
-class RequestSignatureInterceptor {
+class RequestSignatureInterceptor : public HttpInterceptor {
 public:
     using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
     static constexpr const char* installIdKey = "request_signature_install_id";
+
+    // Adds the signature headers (replacing any of the same name) and passes the request on.
+    // When signing fails the request is not sent: it fails as an Unknown error that carries
+    // the thrown error and its stack.
+    QCoro::Task<std::expected<HttpRequest, HttpError>> onRequest(HttpRequest request) override;
 
     // The signature headers for one request, in the order they are added; none when the
     // request is not to be signed. Throws when the installation id cannot be loaded or stored.

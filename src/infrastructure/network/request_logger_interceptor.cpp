@@ -1,0 +1,107 @@
+#include "infrastructure/network/request_logger_interceptor.h"
+
+#include "infrastructure/env/app_config.h"
+#include "platform/logging/logger.h"
+
+namespace {
+QStringList headerLines(const HttpHeaders& headers) {
+    QStringList lines;
+    for (const auto& [name, value] : headers.fields()) {
+        lines.append(QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value));
+    }
+    return lines;
+}
+
+QStringList bodyLines(const QString& text) {
+    return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
+}
+
+QString requestBody(const HttpRequest& request) {
+    if (!request.hasBody()) {
+        return {};
+    }
+    return QString::fromUtf8(request.encodedBody());
+}
+
+QString secretText() {
+    try {
+        return AppConfig::requestSignatureSecret().trimmed();
+    } catch (...) {
+        return {};
+    }
+}
+}  // namespace
+
+QStringList RequestLoggerInterceptor::box(const QString& title, const QStringList& lines) {
+    const int room = maxWidth - 2;  // "║ " before every body line
+    QStringList out;
+    out.append(QStringLiteral("╔╣ ") + title.left(maxWidth - 3));
+    for (const QString& line : lines) {
+        if (line.isEmpty()) {
+            out.append(QStringLiteral("║"));
+            continue;
+        }
+        for (qsizetype at = 0; at < line.size(); at += room) {
+            out.append(QStringLiteral("║ ") + line.mid(at, room));
+        }
+    }
+    out.append(QStringLiteral("╚") + QString(maxWidth - 1, QChar(0x2550)));
+    return out;
+}
+
+void RequestLoggerInterceptor::write(const QStringList& lines) {
+    const QString secret = secretText();
+    for (QString line : lines) {
+        if (!secret.isEmpty()) {
+            line.replace(secret, QStringLiteral("***"));
+        }
+        Logger::out(line);
+    }
+}
+
+QCoro::Task<std::expected<HttpRequest, HttpError>> RequestLoggerInterceptor::onRequest(HttpRequest request) {
+    QStringList lines;
+    lines += box(QStringLiteral("Request ║ ") + QString::fromLatin1(request.method.toUpper()),
+                 {request.uri().toString(QUrl::FullyEncoded)});
+    if (!request.headers.isEmpty()) {
+        lines += box(QStringLiteral("Headers"), headerLines(request.headers));
+    }
+    const QString body = requestBody(request);
+    if (!body.isEmpty()) {
+        lines += box(QStringLiteral("Body"), bodyLines(body));
+    }
+    write(lines);
+    co_return request;
+}
+
+void RequestLoggerInterceptor::onResponse(const HttpRequest& request, const HttpResponse& response) {
+    QStringList lines;
+    lines += box(QStringLiteral("Response ║ ") + QString::fromLatin1(request.method.toUpper()) +
+                     QStringLiteral(" ║ Status: ") + QString::number(response.statusCode) + QLatin1Char(' ') +
+                     response.statusMessage,
+                 {response.url.isEmpty() ? request.uri().toString(QUrl::FullyEncoded)
+                                         : response.url.toString(QUrl::FullyEncoded)});
+    if (!response.headers.isEmpty()) {
+        lines += box(QStringLiteral("Headers"), headerLines(response.headers));
+    }
+    const QString body = response.dataText();
+    if (!body.isEmpty()) {
+        lines += box(QStringLiteral("Body"), bodyLines(body));
+    }
+    write(lines);
+}
+
+void RequestLoggerInterceptor::onError(const HttpRequest& request, const HttpError& error) {
+    QStringList details{request.uri().toString(QUrl::FullyEncoded), error.toString()};
+    if (!error.cause.isEmpty() && !error.message.contains(error.cause)) {
+        details.append(error.cause);
+    }
+    QStringList lines = box(QStringLiteral("Error ║ ") + httpErrorKindName(error.kind), details);
+    if (error.response) {
+        const QString body = error.response->dataText();
+        lines += box(QStringLiteral("Response ║ Status: ") + QString::number(error.response->statusCode) +
+                         QLatin1Char(' ') + error.response->statusMessage,
+                     bodyLines(body));
+    }
+    write(lines);
+}
