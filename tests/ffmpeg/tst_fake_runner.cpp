@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "await_result.h"
 #include "platform/core/app_exception.h"
+#include "support/await_task.h"
 #include "support/fake_ffmpeg_runner.h"
 
 class FakeRunnerTest : public QObject {
@@ -29,7 +29,7 @@ private Q_SLOTS:
             events << QStringLiteral("end %1").arg(r.returnCodeText());
         });
         QVERIFY(events.isEmpty());  // nothing is delivered inside start()
-        const FFmpegSessionResult success = awaitResult(first->completion());
+        const FFmpegSessionResult success = awaitTask(first->completion());
         QCOMPARE(events, QStringList({QStringLiteral("time 500"), QStringLiteral("time 1000"),
                                       QStringLiteral("end 0")}));
         QVERIFY(success.isSuccess());
@@ -38,10 +38,10 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("ID3"));
 
-        const FFmpegSessionResult failure = awaitResult(runner.execute({QStringLiteral("-bad")}));
+        const FFmpegSessionResult failure = awaitTask(runner.execute({QStringLiteral("-bad")}));
         QCOMPARE(failure.returnCode, std::optional<int>(1));
         QCOMPARE(failure.logs, QStringLiteral("Unknown encoder 'x'"));
-        QVERIFY(awaitResult(runner.execute({QStringLiteral("-third")})).isSuccess());  // beyond the script
+        QVERIFY(awaitTask(runner.execute({QStringLiteral("-third")})).isSuccess());  // beyond the script
         QCOMPARE(fake->calls(),
                  (QList<QStringList>{firstArguments, {QStringLiteral("-bad")}, {QStringLiteral("-third")}}));
     }
@@ -57,11 +57,11 @@ private Q_SLOTS:
         QCOMPARE(fake.runningIds().size(), 3);
 
         fake.cancel(cancelled->id());
-        QVERIFY(awaitResult(cancelled->completion()).isCancel());
+        QVERIFY(awaitTask(cancelled->completion()).isCancel());
         fake.release(released->id());
-        QVERIFY(awaitResult(released->completion()).isSuccess());
+        QVERIFY(awaitTask(released->completion()).isSuccess());
         fake.cancelAll();
-        QVERIFY(awaitResult(all->completion()).isCancel());
+        QVERIFY(awaitTask(all->completion()).isCancel());
         QCOMPARE(fake.cancelledIds(), (QList<FFmpegSessionId>{cancelled->id(), all->id()}));
         QVERIFY(fake.runningIds().isEmpty());
     }
@@ -72,8 +72,8 @@ private Q_SLOTS:
         clip.durationMs = 2000;
         clip.streams = {MediaStreamInfo{.kind = MediaStreamKind::Audio, .codecName = QStringLiteral("mp3")}};
         fake.setProbe(QStringLiteral("/music/song.mp3"), clip);
-        QCOMPARE(awaitResult(fake.probe(QStringLiteral("/music/song.mp3"))), clip);
-        QVERIFY_THROWS_EXCEPTION(AppException, awaitResult(fake.probe(QStringLiteral("/music/other.mp3"))));
+        QCOMPARE(awaitTask(fake.probe(QStringLiteral("/music/song.mp3"))), clip);
+        QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(fake.probe(QStringLiteral("/music/other.mp3"))));
         QCOMPARE(fake.probeCalls(),
                  QStringList({QStringLiteral("/music/song.mp3"), QStringLiteral("/music/other.mp3")}));
     }

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <QUuid>
 
-#include "await_result.h"
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "process_scan.h"
+#include "support/await_task.h"
 #include "support/media_fixtures.h"
 #include "support/test_http_server.h"
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
                            QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
                            QStringLiteral("-y"), output},
                           [&](const FFmpegStatistics& s) { reports.append(s); });
-        const FFmpegSessionResult result = awaitResult(session->completion());
+        const FFmpegSessionResult result = awaitTask(session->completion());
 
         QCOMPARE(result.returnCode, std::optional<int>(0));
         QVERIFY(result.isSuccess());
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(reports.last().timeMs - 4000) < 250);
         QCOMPARE(result.lastStatistics, std::optional<FFmpegStatistics>(reports.last()));
 
-        const MediaProbe probe = awaitResult(manager.probe(output));
+        const MediaProbe probe = awaitTask(manager.probe(output));
         QVERIFY(probe.formatName.contains(QLatin1String("matroska")));
         QVERIFY(qAbs(probe.durationMs - 4000) < 250);
         const auto video = probe.firstStream(MediaStreamKind::Video);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(processesWithMarker(marker).size(), 2);
 
         manager.cancel(a->id());
-        const FFmpegSessionResult cancelled = awaitResult(a->completion());
+        const FFmpegSessionResult cancelled = awaitTask(a->completion());
         QCOMPARE(cancelled.returnCode, std::optional<int>(kFFmpegCancelCode));
         QVERIFY(cancelled.isCancel());
         QVERIFY(!b->isFinished());
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(first).size() > 0);
 
         manager.cancelAll();
-        QCOMPARE(awaitResult(b->completion()).returnCode, std::optional<int>(kFFmpegCancelCode));
+        QCOMPARE(awaitTask(b->completion()).returnCode, std::optional<int>(kFFmpegCancelCode));
         QVERIFY(manager.runningSessionIds().isEmpty());
         QVERIFY(processesWithMarker(marker).isEmpty());
         manager.cancel(a->id());  // a finished id is ignored
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(processExists(pid));
 
         manager.cancel(session->id());
-        QCOMPARE(awaitResult(session->completion()).returnCode, std::optional<int>(kFFmpegCancelCode));
+        QCOMPARE(awaitTask(session->completion()).returnCode, std::optional<int>(kFFmpegCancelCode));
         QVERIFY(!processExists(pid));  // killed and reaped, not even a zombie
     }
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         FFmpegSessionManager manager;
         manager.setFFmpegPath(program);
-        const FFmpegSessionResult result = awaitResult(manager.execute({QStringLiteral("-version")}));
+        const FFmpegSessionResult result = awaitTask(manager.execute({QStringLiteral("-version")}));
         QCOMPARE(result.returnCode, std::nullopt);
         QVERIFY(!result.isSuccess() && !result.isCancel());
         QCOMPARE(result.returnCodeText(), QStringLiteral("null"));
@@ -205,13 +205,13 @@ private Q_SLOTS:
         QVERIFY(!input.isEmpty());
         const QString output = folder + QStringLiteral("/-out; rm -rf 'z' \"q\" $(id) `id` *.mkv");
         FFmpegSessionManager manager;
-        const FFmpegSessionResult result = awaitResult(
+        const FFmpegSessionResult result = awaitTask(
             manager.execute({QStringLiteral("-i"), input, QStringLiteral("-c"), QStringLiteral("copy"),
                              QStringLiteral("-y"), QStringLiteral("file:") + output}));
         QVERIFY2(result.isSuccess(), qPrintable(result.logs));
         QCOMPARE(result.arguments.last(), QStringLiteral("file:") + output);
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
-        const MediaProbe probe = awaitResult(manager.probe(output));
+        const MediaProbe probe = awaitTask(manager.probe(output));
         QVERIFY(probe.hasVideo() && probe.hasAudio());
     }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         server.serveDirectory(QStringLiteral("/media/"), path(QStringLiteral("probe")));
         FFmpegSessionManager manager;
         const MediaProbe probe =
-            awaitResult(manager.probe(overHttp ? server.url(QStringLiteral("/media/clip.mp4")) : clip));
+            awaitTask(manager.probe(overHttp ? server.url(QStringLiteral("/media/clip.mp4")) : clip));
         QVERIFY(probe.formatName.contains(QLatin1String("mp4")));
         QVERIFY(qAbs(probe.durationMs - 2000) < 100);
         QVERIFY(probe.size > 0);
@@ -300,7 +300,7 @@ private Q_SLOTS:
         FFmpegSessionManager manager;
         manager.setFFprobePath(ffprobe);
         try {
-            awaitResult(manager.probe(input));
+            awaitTask(manager.probe(input));
             QFAIL("probe did not throw");
         } catch (const AppException& error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
