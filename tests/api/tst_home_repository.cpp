@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("x-request-signature: ") +
                              QString::fromLatin1(request.header("x-request-signature"))));
         QVERIFY(all.contains(QStringLiteral("x-install-id: ")));
-        QVERIFY(all.contains(QStringLiteral("{\"url\":\"https://x.example/a\"}")));
+        QVERIFY(all.contains(QStringLiteral("\"url\": \"https://x.example/a\"")));
         QVERIFY(all.contains(QStringLiteral("nope")));
         QVERIFY(!all.contains(QString::fromLatin1(secret)));
         for (const QString& line : lines) {

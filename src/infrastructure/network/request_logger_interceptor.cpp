@@ -1,5 +1,9 @@
 #include "infrastructure/network/request_logger_interceptor.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "infrastructure/env/app_config.h"
 #include "platform/logging/logger.h"
 
@@ -16,11 +20,28 @@ QStringList bodyLines(const QString& text) {
     return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
 }
 
+// JSON indented, one member a line, so the box wraps as little as possible.
+QString jsonText(const QJsonValue& json) {
+    if (json.isObject()) {
+        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Indented)).trimmed();
+    }
+    if (json.isArray()) {
+        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Indented)).trimmed();
+    }
+    return {};
+}
+
 QString requestBody(const HttpRequest& request) {
     if (!request.hasBody()) {
         return {};
     }
-    return QString::fromUtf8(request.encodedBody());
+    const QString json = jsonText(request.json);
+    return json.isEmpty() ? QString::fromUtf8(request.encodedBody()) : json;
+}
+
+QString responseBody(const HttpResponse& response) {
+    const QString json = jsonText(response.json);
+    return json.isEmpty() ? response.dataText() : json;
 }
 
 QString secretText() {
@@ -84,7 +105,7 @@ void RequestLoggerInterceptor::onResponse(const HttpRequest& request, const Http
     if (!response.headers.isEmpty()) {
         lines += box(QStringLiteral("Headers"), headerLines(response.headers));
     }
-    const QString body = response.dataText();
+    const QString body = responseBody(response);
     if (!body.isEmpty()) {
         lines += box(QStringLiteral("Body"), bodyLines(body));
     }
@@ -98,7 +119,7 @@ void RequestLoggerInterceptor::onError(const HttpRequest& request, const HttpErr
     }
     QStringList lines = box(QStringLiteral("Error ║ ") + httpErrorKindName(error.kind), details);
     if (error.response) {
-        const QString body = error.response->dataText();
+        const QString body = responseBody(*error.response);
         lines += box(QStringLiteral("Response ║ Status: ") + QString::number(error.response->statusCode) +
                          QLatin1Char(' ') + error.response->statusMessage,
                      bodyLines(body));
