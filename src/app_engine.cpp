@@ -2,17 +2,28 @@
 
 #include <QTimer>
 
+#include "infrastructure/shared/views/image_file_dialog.h"
 #include "main_production.h"
+#include "platform/channel/binary_messenger.h"
+#include "platform/image_picker/image_picker.h"
 #include "platform/core/task_utils.h"
 
-AppEngine::AppEngine(QObject* parent) : QObject(parent), m_root(new QWidget()) {
+AppEngine::AppEngine(QObject* parent)
+    : QObject(parent), m_root(new QWidget()), m_messenger(new BinaryMessenger(this)) {
     m_root->setObjectName(QStringLiteral("AppRoot"));
     m_root->setAutoFillBackground(true);
+    BinaryMessenger::setDefaultMessenger(m_messenger);
+    // The image picker's gallery is a file dialog over the window that asks.
+    if (auto* picker = dynamic_cast<DesktopImagePicker*>(&ImagePickerPlatform::instance())) {
+        picker->setFileChooser(std::make_shared<ImageFileDialog>());
+    }
 }
 
 AppEngine::~AppEngine() = default;
 
 QWidget* AppEngine::rootWidget() const { return m_root; }
+
+BinaryMessenger* AppEngine::messenger() const { return m_messenger; }
 
 void AppEngine::run() {
     QTimer::singleShot(0, this, [this] { spawn(appMain(m_root), QStringLiteral("Startup")); });

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class BinaryMessenger;
+
 #if defined(KLIPVANE_APP_LIBRARY)
 #define KLIPVANE_APP_EXPORT Q_DECL_EXPORT
 #else
@@ -20,9 +22,12 @@ public:
 
     // The widget the host places in its window; App builds its views inside it.
     QWidget* rootWidget() const;
+    // The messenger of App's method channels; the host sets its channel handlers on it.
+    BinaryMessenger* messenger() const;
     // Schedules the start-up on the event loop.
     void run();
 
 private:
     QPointer<QWidget> m_root;
+    BinaryMessenger* m_messenger;
 };

@@ -1,5 +1,7 @@
 #include "infrastructure/di/startup_services.h"
 
+#include "infrastructure/di/firebase_cloud_startup.h"
+#include "infrastructure/service/desktop_image_picker_camera_delegate.h"
 #include "platform/core/app_exception.h"
 
 QCoro::Task<> UnavailableCloudStartup::initializeApp() {
@@ -22,7 +24,7 @@ QCoro::Task<> UnavailableCloudStartup::initializeRemoteConfig() {
 
 StartupServices StartupServices::defaults() {
     StartupServices services;
-    services.installCameraDelegate = [] {};
-    services.cloud = std::make_shared<UnavailableCloudStartup>();
+    services.installCameraDelegate = &DesktopImagePickerCameraDelegate::install;
+    services.cloud = std::make_shared<FirebaseCloudStartup>();
     return services;
 }
