@@ -3,7 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
+#include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -290,6 +292,25 @@ private Q_SLOTS:
         QCOMPARE(m_host->currentSnackBar()->findChild<QLabel*>()->text(), QStringLiteral("two"));
         m_host->hideCurrentSnackBar();
         QVERIFY(!m_host->currentSnackBar());
+    }
+
+    void alertDialogAnswersWithTheChosenAction() {
+        const QList<AppAlertDialog::Action> actions{{QStringLiteral("Cancel"), false, QColor(0xFF9E9E9E)},
+                                                    {QStringLiteral("Delete"), true, QColor(0xFFF44336)}};
+        auto outcome = capture(AppAlertDialog::show(m_page, QStringLiteral("Delete folder?"), QStringLiteral("It goes."), actions));
+        OverlayRoute* dialog = m_host->topRoute();
+        QVERIFY(dialog);
+        const auto buttons = dialog->findChildren<AppButton*>();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(1)->label(), QStringLiteral("Delete"));
+        click(buttons.at(1));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value, std::optional<QVariant>(true));
+
+        outcome = capture(AppAlertDialog::show(m_page, QStringLiteral("Delete folder?"), QString(), actions));
+        clickAt(m_window.get(), QPoint(5, 5));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value, std::nullopt);
     }
 
     void destroyedHostAnswersItsWaiters() {

@@ -2,13 +2,16 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
+#include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -139,6 +142,19 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
                                   new NeoCircleIconButton(new IconView(MaterialIcons::refresh, 30, argb(AppPalette::black)),
                                                           argb(AppPalette::teal), [] {})}));
 
+    // The theme's stock buttons, an input field and the progress indicator.
+    layout->addWidget(sectionTitle(QStringLiteral("BUTTONS · INPUT · PROGRESS")));
+    auto* field = new QLineEdit();
+    field->setPlaceholderText(QStringLiteral("Paste a link"));
+    auto* fieldBox = new NeoContainer({Qt::white, 14, false, QMargins(), 3}, field);
+    fieldBox->setSurfaceColor(&AppSurfaces::card);
+    fieldBox->setMinimumWidth(200);
+    layout->addWidget(row(panel, {new AppButton(QStringLiteral("Elevated"), AppButton::Variant::Elevated, [] {}),
+                                  new AppButton(QStringLiteral("Outlined"), AppButton::Variant::Outlined, [] {}),
+                                  new AppButton(QStringLiteral("Text"), AppButton::Variant::Text, [] {}),
+                                  new CircularProgress(28, 3)}));
+    layout->addWidget(fieldBox);
+
     // A card in the theme's card colour, and the loader as the loading overlay shows it.
     layout->addWidget(sectionTitle(QStringLiteral("CARD · NEO LOADER")));
     auto* cardBody = new QWidget();
@@ -156,6 +172,7 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
                                         new NeoLoader(QStringLiteral("Preparing…")));
     layout->addWidget(row(panel, {card, loaderCard}, 20));
     layout->addStretch(1);
+    AppInputStyle::apply(field, AppTypography::bodyMedium().withColor(s.textPrimary));
     return panel;
 }
 

@@ -15,6 +15,7 @@
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
 #include "gallery_views.h"
+#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
@@ -98,6 +99,16 @@ int saveAll(const QString& dir) {
     loading.window->show();
     NeoLoadingOverlay::show(loading.page, QStringLiteral("Preparing your download…"));
     ok &= save(loading.window.get(), dir + QStringLiteral("/overlays-loading.png"));
+
+    OverlayWindow alert = makeOverlayWindow(AppTheme::light(), Qt::LeftToRight);
+    alert.window->show();
+    const QList<AppAlertDialog::Action> actions{{QStringLiteral("Cancel"), false, QColor(0xFF9E9E9E)},
+                                                {QStringLiteral("Delete"), true, QColor(0xFFF44336)}};
+    spawn([](QWidget* page, QList<AppAlertDialog::Action> choices) -> QCoro::Task<> {
+        co_await AppAlertDialog::show(page, QStringLiteral("Delete folder?"),
+                                      QStringLiteral("The folder goes; its downloads stay in the history."), choices);
+    }(alert.page, actions));
+    ok &= save(alert.window.get(), dir + QStringLiteral("/overlays-alert.png"));
 
     OverlayWindow covered = makeOverlayWindow(AppTheme::light(), Qt::LeftToRight);
     covered.window->show();

@@ -15,5 +15,8 @@ QCoro::Task<std::optional<QVariant>> AppBottomSheet::show(QWidget* context, Cont
         Logger::error(QStringLiteral("⚠️ [AppBottomSheet] No window host to open the sheet in"), QString());
         co_return std::nullopt;
     }
-    co_return co_await host->open(routeOptions(options), builder);
+    // Named locals: temporaries inside a co_await expression are not safe with every compiler.
+    const RouteOptions route = routeOptions(options);
+    auto answer = host->open(route, builder);
+    co_return co_await std::move(answer);
 }

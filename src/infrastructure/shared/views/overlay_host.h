@@ -16,6 +16,10 @@ class SnackBarView;
 enum class ToastKind { Info, Error };
 
 struct SnackBarRequest {
+    SnackBarRequest(QString text, std::optional<QColor> backgroundColor = std::nullopt,
+                    std::optional<QColor> foregroundColor = std::nullopt, int duration = 4000)
+        : message(std::move(text)), background(backgroundColor), foreground(foregroundColor), durationMs(duration) {}
+
     QString message;
     std::optional<QColor> background;  // the theme's snack-bar colour when absent
     std::optional<QColor> foreground;  // the theme's snack-bar text colour when absent
