@@ -41,7 +41,8 @@ QString sitePath(const QString& site) {
     return QLatin1Char('/') + site + QStringLiteral("/download");
 }
 
-QCoro::Task<Result<DownloaderEntity>> resolve(const HomeCubitUsecases& u, const QString& site, QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> resolve(const HomeCubitUsecases& u, const QString& site,
+                                                 QString link) {
     if (site == QLatin1String("tiktok"))
         return u.getTiktokVideoUsecase->call(link);
     if (site == QLatin1String("reddit"))
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
 
     print(
         QStringLiteral("Resolving %1 through the %2 use case against %3").arg(link, site, server.baseUrl()));
-    const Result<DownloaderEntity> result = TestTasks::waitFor(resolve(cubit->usecases(), site, link));
+    const FailureOr<DownloaderEntity> result = TestTasks::waitFor(resolve(cubit->usecases(), site, link));
     if (!result) {
         print(QStringLiteral("Failed: ") + result.error().toString());
         return 1;

@@ -48,7 +48,7 @@ quint16 closedPort() {
 
 enum class Site { generic, tiktok, reddit, dailymotion, youtube, threads, pornhub, soundcloud, instagram };
 
-QCoro::Task<Result<DownloaderEntity>> resolve(const HomeCubit& cubit, Site site, QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> resolve(const HomeCubit& cubit, Site site, QString link) {
     const HomeCubitUsecases& u = cubit.usecases();
     switch (site) {
         case Site::generic:
@@ -75,7 +75,7 @@ QCoro::Task<Result<DownloaderEntity>> resolve(const HomeCubit& cubit, Site site,
 
 // The kind and message of a result, for table comparisons: "ok", "server:<message>",
 // "timeout", "network".
-QString outcome(const Result<DownloaderEntity>& result) {
+QString outcome(const FailureOr<DownloaderEntity>& result) {
     if (result) {
         return QStringLiteral("ok");
     }
@@ -141,7 +141,7 @@ private Q_SLOTS:
         });
         const QString link = QStringLiteral("https://site.example/watch?v=1&t=2 ünï");
         const auto cubit = sl.get<HomeCubit>();
-        const Result<DownloaderEntity> result = TestTasks::waitFor(resolve(*cubit, site, link));
+        const FailureOr<DownloaderEntity> result = TestTasks::waitFor(resolve(*cubit, site, link));
 
         QCOMPARE(outcome(result), QStringLiteral("ok"));
         QCOMPARE(result->message, QStringLiteral("Success"));

@@ -51,5 +51,6 @@ public:
     TimeoutFailure() : Failure(Kind::timeout, QStringLiteral("timeout")) {}
 };
 
+// What link resolution answers: a value or a Failure.
 template <class T>
-using Result = std::expected<T, Failure>;
+using FailureOr = std::expected<T, Failure>;

@@ -9,5 +9,5 @@ template <class Type, class Params>
 class UseCase {
 public:
     virtual ~UseCase() = default;
-    virtual QCoro::Task<Result<Type>> call(Params params) = 0;
+    virtual QCoro::Task<FailureOr<Type>> call(Params params) = 0;
 };

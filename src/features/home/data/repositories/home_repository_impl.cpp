@@ -30,7 +30,7 @@ Failure HomeRepositoryImpl::mapHttpError(const HttpError& error) {
     return NetworkFailure();
 }
 
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::handleRequest(DatasourceCall call) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::handleRequest(DatasourceCall call) {
     std::optional<Failure> failure;
     try {
         co_return co_await call(*m_datasource);
@@ -42,30 +42,30 @@ QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::handleRequest(Datasour
     co_return std::unexpected(*failure);
 }
 
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadTiktokVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadTiktokVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadTiktokVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadRedditVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadRedditVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadRedditVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadDailymotionVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadDailymotionVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadDailymotionVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadYoutubeVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadYoutubeVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadYoutubeVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadThreadsVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadThreadsVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadThreadsVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadPornhubVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadPornhubVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadPornhubVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadSoundcloudVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadSoundcloudVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadSoundcloudVideo(link); });
 }
-QCoro::Task<Result<DownloaderEntity>> HomeRepositoryImpl::downloadInstagramVideo(QString link) {
+QCoro::Task<FailureOr<DownloaderEntity>> HomeRepositoryImpl::downloadInstagramVideo(QString link) {
     return handleRequest([link](HomeRemoteDatasource& d) { return d.downloadInstagramVideo(link); });
 }

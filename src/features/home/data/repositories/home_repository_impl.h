@@ -15,21 +15,21 @@ public:
     explicit HomeRepositoryImpl(std::shared_ptr<HomeRemoteDatasource> datasource)
         : m_datasource(std::move(datasource)) {}
 
-    QCoro::Task<Result<DownloaderEntity>> downloadVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadTiktokVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadRedditVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadDailymotionVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadYoutubeVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadThreadsVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadPornhubVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadSoundcloudVideo(QString link) override;
-    QCoro::Task<Result<DownloaderEntity>> downloadInstagramVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadTiktokVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadRedditVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadDailymotionVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadYoutubeVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadThreadsVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadPornhubVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadSoundcloudVideo(QString link) override;
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadInstagramVideo(QString link) override;
 
     static Failure mapHttpError(const HttpError& error);
 
 private:
     using DatasourceCall = std::function<QCoro::Task<DownloaderEntity>(HomeRemoteDatasource&)>;
-    QCoro::Task<Result<DownloaderEntity>> handleRequest(DatasourceCall call);
+    QCoro::Task<FailureOr<DownloaderEntity>> handleRequest(DatasourceCall call);
 
     std::shared_ptr<HomeRemoteDatasource> m_datasource;
 };

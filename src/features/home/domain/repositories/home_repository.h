@@ -12,13 +12,13 @@ class HomeRepository {
 public:
     virtual ~HomeRepository() = default;
 
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadTiktokVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadRedditVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadDailymotionVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadYoutubeVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadThreadsVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadPornhubVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadSoundcloudVideo(QString link) = 0;
-    virtual QCoro::Task<Result<DownloaderEntity>> downloadInstagramVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadTiktokVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadRedditVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadDailymotionVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadYoutubeVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadThreadsVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadPornhubVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadSoundcloudVideo(QString link) = 0;
+    virtual QCoro::Task<FailureOr<DownloaderEntity>> downloadInstagramVideo(QString link) = 0;
 };

@@ -14,7 +14,7 @@ public:
     explicit GetInstagramVideoUsecase(std::shared_ptr<HomeRepository> repository)
         : m_repository(std::move(repository)) {}
 
-    QCoro::Task<Result<DownloaderEntity>> call(QString link) {
+    QCoro::Task<FailureOr<DownloaderEntity>> call(QString link) {
         return m_repository->downloadInstagramVideo(std::move(link));
     }
 

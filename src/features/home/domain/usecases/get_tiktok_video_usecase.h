@@ -14,7 +14,7 @@ public:
     explicit GetTiktokVideoUsecase(std::shared_ptr<HomeRepository> repository)
         : m_repository(std::move(repository)) {}
 
-    QCoro::Task<Result<DownloaderEntity>> call(QString link) override {
+    QCoro::Task<FailureOr<DownloaderEntity>> call(QString link) override {
         return m_repository->downloadTiktokVideo(std::move(link));
     }
 
