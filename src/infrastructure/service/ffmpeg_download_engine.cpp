@@ -1,0 +1,552 @@
+#include "infrastructure/service/ffmpeg_download_engine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/env/app_config.h"
+#include "infrastructure/service/download_file_name.h"
+#include "infrastructure/service/notification_service.h"
+#include "infrastructure/service/storage_permission.h"
+#include "infrastructure/service/youtube_source_session.h"
+#include "platform/core/app_exception.h"
+#include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
+#include "platform/network/http_client.h"
+#include "platform/paths/app_paths.h"
+
+namespace {
+const QString kConnecting = QStringLiteral("Connecting...");
+const QString kSwitching = QStringLiteral("Switching to backup stream...");
+const QString kDownloading = QStringLiteral("Downloading...");
+
+std::shared_ptr<FfmpegDownloadService>& current() {
+    static std::shared_ptr<FfmpegDownloadService> service;
+    return service;
+}
+
+QString orNull(const std::optional<QString>& value) {
+    return value ? *value : QStringLiteral("null");
+}
+
+QString titleOr(const DownloadHistoryModel& record, const QString& fallback) {
+    return record.title ? *record.title : fallback;
+}
+
+int notificationId(const QString& id) {
+    return NotificationService::notificationIdFor(id);
+}
+
+void removeFile(const QString& path) {
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        Logger::error(QStringLiteral("⚠️ [Download] Could not delete ") + path);
+    }
+}
+
+YoutubeHttpError toYoutubeError(const HttpError& error) {
+    YoutubeHttpError converted;
+    switch (error.kind) {
+        case HttpErrorKind::ConnectionTimeout:
+            converted.kind = YoutubeHttpError::Kind::connectionTimeout;
+            break;
+        case HttpErrorKind::SendTimeout:
+            converted.kind = YoutubeHttpError::Kind::sendTimeout;
+            break;
+        case HttpErrorKind::ReceiveTimeout:
+            converted.kind = YoutubeHttpError::Kind::receiveTimeout;
+            break;
+        case HttpErrorKind::BadCertificate:
+            converted.kind = YoutubeHttpError::Kind::badCertificate;
+            break;
+        case HttpErrorKind::BadResponse:
+            converted.kind = YoutubeHttpError::Kind::badResponse;
+            break;
+        case HttpErrorKind::Cancelled:
+            converted.kind = YoutubeHttpError::Kind::cancelled;
+            break;
+        case HttpErrorKind::ConnectionError:
+            converted.kind = YoutubeHttpError::Kind::connectionError;
+            break;
+        case HttpErrorKind::Unknown:
+            converted.kind = YoutubeHttpError::Kind::unknown;
+            break;
+    }
+    if (error.response && error.response->statusCode > 0) {
+        converted.statusCode = error.response->statusCode;
+    }
+    converted.message = error.message;
+    return converted;
+}
+
+// Logs an HTTP failure of the procedure; answers the reason text.
+QString logHttpFailure(const HttpError& error) {
+    const QString reason = YoutubeSourceSession::describeHttpError(toYoutubeError(error));
+    Logger::error(QStringLiteral("❌ [_downloadFile] ") + error.message + QStringLiteral(" (kind: ") +
+                      httpErrorKindName(error.kind) + QLatin1Char(')'),
+                  error.stackTrace);
+    Logger::debug(QStringLiteral("❌ [_downloadFile] Failure reason: ") + reason);
+    if (error.response) {
+        Logger::debug(QStringLiteral("❌ [_downloadFile] Response status: ") +
+                      QString::number(error.response->statusCode));
+        Logger::debug(QStringLiteral("❌ [_downloadFile] Response data: ") + error.response->dataText());
+    }
+    return reason;
+}
+
+// What ended one attempt (the awaits of the handling cannot sit in a catch block).
+struct AttemptFailure {
+    std::optional<HttpError> http;
+    QString text;   // any other error's text
+    QString stack;  // where it was caught
+};
+}  // namespace
+
+// Ends a job when its procedure leaves, however it leaves.
+class FfmpegDownloadEngine::JobScope {
+public:
+    JobScope(FfmpegDownloadEngine* engine, std::shared_ptr<Job> job)
+        : m_engine(engine), m_job(std::move(job)) {}
+    ~JobScope() { m_engine->endJob(m_job); }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+private:
+    FfmpegDownloadEngine* m_engine;
+    std::shared_ptr<Job> m_job;
+};
+
+FfmpegDownloadService& FfmpegDownloadService::instance() {
+    auto& service = current();
+    if (!service) {
+        // Lives until the process ends.
+        auto* engine = new FfmpegDownloadEngine();
+        service = std::shared_ptr<FfmpegDownloadService>(engine, [](FfmpegDownloadService*) {});
+    }
+    return *service;
+}
+
+void FfmpegDownloadService::setInstance(std::shared_ptr<FfmpegDownloadService> service) {
+    current() = std::move(service);
+}
+
+FfmpegDownloadEngine::FfmpegDownloadEngine(std::shared_ptr<HttpTransport> http) : m_http(std::move(http)) {
+    if (!m_http) {
+        m_http = std::make_shared<HttpClient>();
+    }
+}
+
+FfmpegDownloadEngine::~FfmpegDownloadEngine() = default;
+
+std::optional<DownloadProgress> FfmpegDownloadEngine::lastEvent(const QString& id) const {
+    const auto it = m_lastEvents.constFind(id);
+    if (it == m_lastEvents.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void FfmpegDownloadEngine::emitEvent(DownloadProgress event) {
+    if (m_disposed) {
+        return;
+    }
+    m_lastEvents.insert(event.downloadId, event);
+    m_events.add(event);
+}
+
+std::shared_ptr<FfmpegDownloadEngine::Job> FfmpegDownloadEngine::beginJob(const QString& id) {
+    auto job = std::make_shared<Job>();
+    job->id = id;
+    m_jobs.insert(id, job);
+    m_currentDownloadId = id;
+    m_currentToken = job->token;
+    return job;
+}
+
+void FfmpegDownloadEngine::endJob(const std::shared_ptr<Job>& job) {
+    if (m_jobs.value(job->id) == job) {
+        m_jobs.remove(job->id);
+    }
+    // A token lives only while its download runs: cancelling an ended download changes nothing.
+    if (m_currentToken && *m_currentToken == job->token) {
+        m_currentToken.reset();
+    }
+}
+
+QCoro::Task<DownloadHistoryModel> FfmpegDownloadEngine::startDownload(DownloadStartRequest request) {
+    Logger::debug(QStringLiteral("📥 [Download] ========== START =========="));
+    Logger::debug(QStringLiteral("📥 [Download] URL: ") + request.url);
+    Logger::debug(QStringLiteral("📥 [Download] Format: ") + request.format);
+    Logger::debug(QStringLiteral("📥 [Download] Title: ") + orNull(request.title));
+    Logger::debug(QStringLiteral("📥 [Download] Duration: ") + QString::number(request.duration));
+    Logger::debug(QStringLiteral("📥 [Download] ProxyType: ") + orNull(request.proxyType));
+    Logger::debug(QStringLiteral("📥 [Download] Extractor: ") + orNull(request.extractor));
+    Logger::debug(QStringLiteral("📥 [Download] Platform: macos"));
+    Logger::debug(QStringLiteral("📥 [Download] Storage location: app"));
+
+    const bool hasPermission = co_await resolveStoragePermission();
+    Logger::debug(QStringLiteral("📥 [Download] Has permission: ") +
+                  (hasPermission ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!hasPermission) {
+        Logger::error(QStringLiteral("❌ [Download] Storage permission denied"));
+        throw AppException(QStringLiteral("Izin storage dibutuhkan untuk memulai download."));
+    }
+
+    const QString saveDir = AppPaths::documentsDir();
+    const QString fileName = generateDownloadFileName(request.title, request.format, Clock::nowMs());
+    const QString savePath = saveDir + QLatin1Char('/') + fileName;
+    Logger::debug(QStringLiteral("📥 [Download] Save dir: ") + saveDir);
+    Logger::debug(QStringLiteral("📥 [Download] File name: ") + fileName);
+    Logger::debug(QStringLiteral("📥 [Download] Full path: ") + savePath);
+
+    const QString id = QString::number(Clock::nowMs());
+    auto token = CancelToken();
+    m_currentDownloadId = id;
+    m_currentToken = token;
+
+    const QString storedUrl = request.youtubeSession ? request.youtubeSession->toStoredUrl()
+                                                     : downloadStoredUrl(request.url, request.proxyType);
+    Logger::debug(QStringLiteral("📥 [Download] Stored URL: ") + storedUrl);
+
+    DownloadHistoryModel record;
+    record.id = id;
+    record.title = request.title;
+    record.thumbnail = request.thumbnail;
+    record.url = storedUrl;
+    record.savePath = savePath;
+    record.format = request.format;
+    record.fileSize = 0;
+    record.duration = request.duration;
+    record.progress = 0;
+    record.status = DownloadStatus::downloading;
+    record.createdAt = Clock::now();
+    record.updatedAt = Clock::now();
+    record.extractor = request.extractor;
+    co_await DownloadHistoryRepository::instance().insert(record);
+
+    co_await NotificationService::instance().showDownloadProgress(notificationId(id), 0,
+                                                                  titleOr(record, kDownloading));
+
+    auto job = std::make_shared<Job>();
+    job->id = id;
+    job->token = token;
+    m_jobs.insert(id, job);
+    spawn(downloadFile(record, job), QStringLiteral("Download"));
+
+    Logger::debug(QStringLiteral("📥 [Download] Download started with id: ") + id);
+    co_return record;
+}
+
+QCoro::Task<> FfmpegDownloadEngine::cancelDownload(QString id) {
+    if (m_currentDownloadId != id || !m_currentToken) {
+        co_return;
+    }
+    const auto job = m_jobs.value(id);
+    if (!job || !(job->token == *m_currentToken) || job->finishing) {
+        co_return;
+    }
+    m_currentToken->cancel(QStringLiteral("User canceled"));
+    co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::canceled);
+}
+
+QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
+    if (m_jobs.contains(id)) {
+        Logger::debug(QStringLiteral("📥 [Download] Retry ignored, still running: ") + id);
+        co_return;
+    }
+    const std::optional<DownloadHistoryModel> found =
+        co_await DownloadHistoryRepository::instance().getById(id);
+    if (!found) {
+        co_return;
+    }
+    if (m_jobs.contains(id)) {
+        Logger::debug(QStringLiteral("📥 [Download] Retry ignored, still running: ") + id);
+        co_return;
+    }
+    const DownloadHistoryModel record = *found;
+    auto job = beginJob(id);
+    try {
+        co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::downloading);
+    } catch (...) {
+        endJob(job);
+        throw;
+    }
+    co_await NotificationService::instance().showDownloadProgress(
+        notificationId(id), static_cast<int>(record.progress), titleOr(record, kDownloading));
+    spawn(downloadFile(record, job), QStringLiteral("Download"));
+}
+
+QCoro::Task<> FfmpegDownloadEngine::deleteDownload(QString id) {
+    // A running transfer stops first, so it does not write the file again behind the delete.
+    if (const auto job = m_jobs.value(id)) {
+        job->token.cancel(QStringLiteral("Download deleted"));
+    }
+    const std::optional<DownloadHistoryModel> record =
+        co_await DownloadHistoryRepository::instance().getById(id);
+    if (!record) {
+        co_return;
+    }
+    removeFile(record->savePath);
+    co_await DownloadHistoryRepository::instance().deleteById(id);
+}
+
+DownloadRequestConfig FfmpegDownloadEngine::buildRequestConfig(const DownloadHistoryModel& record,
+                                                               const YoutubeSourceSession* session) const {
+    DownloadRequestConfig config =
+        buildDownloadRequestConfig(record.url, record.format, session, AppConfig::baseUrl());
+    if (!session) {
+        Logger::out(QStringLiteral("🔍 [Download Debug] =================="));
+        Logger::out(QStringLiteral("🔍 [Download Debug] model.url: ") + record.url);
+        Logger::out(
+            QStringLiteral("🔍 [Download Debug] isProxy: ") +
+            (config.proxyKind != DownloadProxyKind::none ? QStringLiteral("true") : QStringLiteral("false")));
+        Logger::out(QStringLiteral("🔍 [Download Debug] realUrl: ") + config.realUrl);
+        Logger::out(QStringLiteral("🔍 [Download Debug] downloadUrl: ") + config.downloadUrl);
+        Logger::out(QStringLiteral("🔍 [Download Debug] =================="));
+    }
+    return config;
+}
+
+QCoro::Task<> FfmpegDownloadEngine::emitTransferStatus(DownloadHistoryModel record, QString statusText) {
+    DownloadProgress event;
+    event.downloadId = record.id;
+    event.progress = 1;
+    event.statusText = statusText;
+    emitEvent(event);
+    co_await NotificationService::instance().showDownloadProgress(notificationId(record.id), 1,
+                                                                  titleOr(record, statusText));
+}
+
+void FfmpegDownloadEngine::onTransferProgress(const DownloadHistoryModel& record,
+                                              const std::shared_ptr<Job>& job, qint64 received,
+                                              qint64 total) {
+    DownloadProgress event;
+    event.downloadId = record.id;
+    event.statusText = kDownloading;
+    if (total <= 0) {
+        // Size unknown (or announced as nothing): no percent to store.
+        event.progress = -1;
+        emitEvent(event);
+        return;
+    }
+    const int percent =
+        1 + static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * 49.0);
+    if (percent == job->lastTransferValue) {
+        return;
+    }
+    job->lastTransferValue = percent;
+    event.progress = percent;
+    emitEvent(event);
+    if (percent % 5 == 0) {
+        spawn(storeTransferProgress(record.id, record.title, percent, job), QStringLiteral("Download"));
+    }
+}
+
+QCoro::Task<> FfmpegDownloadEngine::storeTransferProgress(QString id, std::optional<QString> title,
+                                                          int percent, std::shared_ptr<Job> job) {
+    co_await job->writes.lock();
+    std::exception_ptr failure;
+    try {
+        co_await DownloadHistoryRepository::instance().updateProgress(id, percent);
+        co_await NotificationService::instance().showDownloadProgress(notificationId(id), percent,
+                                                                      title ? *title : kDownloading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    job->writes.unlock();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel record, QString tempPath,
+                                                           std::shared_ptr<YoutubeSourceSession> session,
+                                                           std::shared_ptr<Job> job) {
+    const DownloadRequestConfig config = buildRequestConfig(record, session.get());
+    if (session) {
+        session->logAttempt(QStringLiteral("download"));
+    }
+    co_await emitTransferStatus(record, kConnecting);
+
+    if (!config.isHls) {
+        Logger::debug(QStringLiteral("downloaddd"));
+        job->lastTransferValue = 1;
+        HttpRequest request;
+        request.method = config.method;
+        request.path = config.downloadUrl;
+        if (config.headers) {
+            request.headers = *config.headers;
+        }
+        if (config.body) {
+            request.json = QJsonValue(*config.body);
+        }
+        request.cancelToken = job->token;
+        HttpProgress onProgress = [this, record, job](qint64 received, qint64 total) {
+            onTransferProgress(record, job, received, total);
+        };
+        HttpResult result = co_await m_http->download(request, tempPath, std::move(onProgress));
+        if (!result) {
+            throw result.error();
+        }
+        // The transfer's last progress writes come before the processing notification.
+        co_await job->writes.lock();
+        job->writes.unlock();
+    }
+
+    if (config.saveDirectly) {
+        renameIntoPlace(tempPath, record.savePath);
+    } else if (config.isHls) {
+        co_await processWithFfmmpeg(record, config.realUrl, true);
+    } else {
+        co_await processWithFfmmpeg(record, tempPath, false);
+    }
+}
+
+QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, std::shared_ptr<Job> job) {
+    JobScope scope(this, job);
+    const QString tempPath = record.savePath + QStringLiteral(".temp");
+    std::shared_ptr<YoutubeSourceSession> session;
+    if (const auto stored = YoutubeSourceSession::tryParseStoredUrl(record.url)) {
+        session = YoutubeSourceSession::fromStoredSource(*stored, record.id);
+    }
+    Logger::debug(QStringLiteral("📥 [_downloadFile] Starting download for id: ") + record.id);
+    Logger::debug(QStringLiteral("📥 [_downloadFile] URL: ") + record.url);
+    Logger::debug(QStringLiteral("📥 [_downloadFile] Format: ") + record.format);
+    Logger::debug(QStringLiteral("📥 [_downloadFile] Save path: ") + record.savePath);
+    Logger::debug(QStringLiteral("📥 [_downloadFile] Temp path: ") + tempPath);
+
+    AttemptFailure failure;
+    try {
+        co_await performDownloadAttempt(record, tempPath, session, job);
+        co_await finalizeDownload(record, job);
+        if (session) {
+            session->logSuccess(QStringLiteral("download"));
+        }
+        Logger::debug(QStringLiteral("✅ [_downloadFile] Download completed successfully for id: ") +
+                      record.id);
+        co_return;
+    } catch (const HttpError& error) {
+        failure.http = error;
+    } catch (...) {
+        failure.text = describeCurrentException();
+        failure.stack = currentStackTrace();
+    }
+
+    if (!failure.http) {
+        Logger::error(QStringLiteral("❌ [_downloadFile] Unexpected error: ") + failure.text, failure.stack);
+        if (session) {
+            session->logFailure(QStringLiteral("download"), failure.text);
+        }
+        co_await handleDownloadError(record, failure.text, job);
+        removeFile(tempPath);
+        co_return;
+    }
+
+    const HttpError& error = *failure.http;
+    if (error.kind == HttpErrorKind::Cancelled) {
+        Logger::debug(QStringLiteral("⏸️ [_downloadFile] Download canceled: ") + record.id);
+        removeFile(tempPath);
+        co_return;
+    }
+    const QString reason = logHttpFailure(error);
+    const bool fallback = session &&
+                          YoutubeSourceSession::shouldFallbackForDownloadError(toYoutubeError(error)) &&
+                          session->switchToProxy(QStringLiteral("download"), reason);
+    if (!fallback) {
+        if (session) {
+            session->logFailure(QStringLiteral("download"), reason);
+        }
+        co_await handleDownloadError(record, error.message.isEmpty() ? reason : error.message, job);
+        removeFile(tempPath);
+        co_return;
+    }
+
+    co_await emitTransferStatus(record, kSwitching);
+    record = record.copyWith(Clock::now(), DownloadHistoryModel::Changes{.url = session->toStoredUrl()});
+    DownloadHistoryChanges urlChange;
+    urlChange.url = record.url;
+    co_await DownloadHistoryRepository::instance().updateFields(record.id, urlChange);
+    removeFile(tempPath);
+
+    AttemptFailure second;
+    try {
+        co_await performDownloadAttempt(record, tempPath, session, job);
+        co_await finalizeDownload(record, job);
+        session->logSuccess(QStringLiteral("download"));
+        Logger::debug(QStringLiteral("✅ [_downloadFile] Download completed successfully for id: ") +
+                      record.id);
+        co_return;
+    } catch (const HttpError& secondError) {
+        second.http = secondError;
+    } catch (...) {
+        second.text = describeCurrentException();
+        second.stack = currentStackTrace();
+    }
+    if (second.http && second.http->kind == HttpErrorKind::Cancelled) {
+        Logger::debug(QStringLiteral("⏸️ [_downloadFile] Download canceled: ") + record.id);
+    } else if (second.http) {
+        const QString secondReason = YoutubeSourceSession::describeHttpError(toYoutubeError(*second.http));
+        session->logFailure(QStringLiteral("download"), secondReason);
+        co_await handleDownloadError(
+            record, second.http->message.isEmpty() ? secondReason : second.http->message, job);
+    } else {
+        Logger::error(QStringLiteral("❌ [_downloadFile] Fallback error: ") + second.text, second.stack);
+        session->logFailure(QStringLiteral("download"), second.text);
+        co_await handleDownloadError(record, second.text, job);
+    }
+    removeFile(tempPath);
+}
+
+QCoro::Task<> FfmpegDownloadEngine::finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job) {
+    job->finishing = true;
+    // The transfer's progress writes land before the final ones.
+    co_await job->writes.lock();
+    job->writes.unlock();
+
+    auto& repository = DownloadHistoryRepository::instance();
+    const std::optional<DownloadHistoryModel> stored = co_await repository.getById(record.id);
+    if (!stored) {
+        // Deleted while it ran: the output belongs to nobody.
+        Logger::debug(QStringLiteral("📥 [_downloadFile] Record removed while downloading, output deleted: ") +
+                      record.id);
+        removeFile(record.savePath);
+        co_return;
+    }
+
+    co_await repository.updateStatus(record.id, DownloadStatus::completed);
+    co_await repository.updateProgress(record.id, 100);
+    const QFileInfo saved(record.savePath);
+    if (saved.exists()) {
+        DownloadHistoryChanges changes;
+        changes.fileSize = saved.size();
+        changes.progress = 100;
+        changes.status = DownloadStatus::completed;
+        co_await repository.updateFields(record.id, changes);
+    }
+
+    DownloadProgress event;
+    event.downloadId = record.id;
+    event.progress = 100;
+    event.isCompleted = true;
+    emitEvent(event);
+
+    co_await NotificationService::instance().showDownloadComplete(
+        record.savePath, notificationId(record.id), titleOr(record, QStringLiteral("Download Complete")));
+    Logger::out(QStringLiteral("✅ Download completed: ") + record.savePath);
+}
+
+QCoro::Task<> FfmpegDownloadEngine::handleDownloadError(DownloadHistoryModel record, QString message,
+                                                        std::shared_ptr<Job> job) {
+    job->finishing = true;
+    co_await job->writes.lock();
+    job->writes.unlock();
+
+    co_await DownloadHistoryRepository::instance().updateStatus(record.id, DownloadStatus::failed);
+    DownloadProgress event;
+    event.downloadId = record.id;
+    event.progress = 0;
+    event.errorMessage = message;
+    emitEvent(event);
+    co_await NotificationService::instance().showDownloadFailed(
+        message, notificationId(record.id), titleOr(record, QStringLiteral("Download Failed")));
+}

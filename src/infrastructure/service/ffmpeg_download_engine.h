@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <memory>
+
+#include "infrastructure/service/download_request_config.h"
+#include "infrastructure/service/ffmpeg_download_service.h"
+#include "platform/core/async_lock.h"
+#include "platform/core/cancel_token.h"
+#include "platform/network/http_transport.h"
+
+// The real download engine. It has an HTTP client of its own without base URL or request
+// steps, so nothing it sends is signed. Files: the transfer writes "<save path>.temp", which
+// is renamed or processed into the save path. Records are written column by column, so a
+// change made elsewhere while a download runs (a folder move) is kept.
+class FfmpegDownloadEngine : public FfmpegDownloadService {
+public:
+    // `http` null: an HttpClient of its own.
+    explicit FfmpegDownloadEngine(std::shared_ptr<HttpTransport> http = {});
+    ~FfmpegDownloadEngine() override;
+
+    QCoro::Task<DownloadHistoryModel> startDownload(DownloadStartRequest request) override;
+    QCoro::Task<> cancelDownload(QString id) override;
+    QCoro::Task<> resumeDownload(QString id) override;
+    QCoro::Task<> deleteDownload(QString id) override;
+    EventStream<DownloadProgress>& progressStream() override { return m_events; }
+    std::optional<DownloadProgress> lastEvent(const QString& id) const override;
+    void dispose() override { m_disposed = true; }
+
+    // Ids of the downloads whose procedure is running.
+    QList<QString> runningDownloadIds() const { return m_jobs.keys(); }
+
+private:
+    // One run of the download procedure (a start or a retry).
+    struct Job {
+        QString id;
+        CancelToken token;
+        int lastTransferValue = 1;
+        // Finalising or failing: too late to cancel.
+        bool finishing = false;
+        // Progress writes of the transfer, in order; the final writes wait for them.
+        AsyncLock writes;
+    };
+    class JobScope;
+
+    QCoro::Task<> downloadFile(DownloadHistoryModel record, std::shared_ptr<Job> job);
+    QCoro::Task<> performDownloadAttempt(DownloadHistoryModel record, QString tempPath,
+                                         std::shared_ptr<YoutubeSourceSession> session,
+                                         std::shared_ptr<Job> job);
+    QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl);
+    QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
+    QCoro::Task<> handleDownloadError(DownloadHistoryModel record, QString message, std::shared_ptr<Job> job);
+    QCoro::Task<> emitTransferStatus(DownloadHistoryModel record, QString statusText);
+    void onTransferProgress(const DownloadHistoryModel& record, const std::shared_ptr<Job>& job,
+                            qint64 received, qint64 total);
+    QCoro::Task<> storeTransferProgress(QString id, std::optional<QString> title, int percent,
+                                        std::shared_ptr<Job> job);
+    DownloadRequestConfig buildRequestConfig(const DownloadHistoryModel& record,
+                                             const YoutubeSourceSession* session) const;
+
+    // Moves the fetched file to the save path, replacing what is there.
+    static void renameIntoPlace(const QString& from, const QString& to);
+    std::shared_ptr<Job> beginJob(const QString& id);
+    void endJob(const std::shared_ptr<Job>& job);
+    void emitEvent(DownloadProgress event);
+
+    std::shared_ptr<HttpTransport> m_http;
+    EventStream<DownloadProgress> m_events;
+    QHash<QString, DownloadProgress> m_lastEvents;
+    bool m_disposed = false;
+    // The most recent start or retry: only that one can be cancelled.
+    std::optional<QString> m_currentDownloadId;
+    std::optional<CancelToken> m_currentToken;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+};

@@ -1,0 +1,191 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine_fixture.h"
+#include "platform/paths/app_paths.h"
+#include "support/await_task.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/media_fixtures.h"
+
+namespace {
+QStringList savedFiles() {
+    return QDir(AppPaths::documentsDir()).entryList(QDir::Files);
+}
+
+QStringList processingValues(const QList<DownloadProgress>& events) {
+    QStringList values;
+    for (const auto& event : events) {
+        if (event.statusText == QStringLiteral("Processing...")) {
+            values << QString::number(event.progress);
+        }
+    }
+    return values;
+}
+
+// Serves a media file made for the test at /media/<name>.
+QString serveClip(EngineFixture& f, const QString& dir, const QString& name, double seconds = 2.0) {
+    const QString path = MediaFixtures::makeVideo(dir + "/" + name, seconds, 320, 240);
+    TestHttpResponse response;
+    response.filePath = path;
+    f.server.routeResponse("GET", "/media/" + name, response);
+    return f.server.url("/media/" + name);
+}
+
+// Installs a scripted FFmpeg runner for one test, whatever way the test ends.
+struct FakeRunnerScope {
+    explicit FakeRunnerScope(std::shared_ptr<FakeFFmpegRunner> runner) {
+        FFmpegRunner::setInstance(std::move(runner));
+    }
+    ~FakeRunnerScope() { FFmpegRunner::setInstance(nullptr); }
+};
+}  // namespace
+
+class DownloadProcessingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hlsIsCopiedByFfmpegFromThePlaylist() {
+        EngineFixture f;
+        QTemporaryDir media;
+        QVERIFY(!MediaFixtures::makeHls(media.path() + "/hls", 2.0).isEmpty());
+        f.server.serveDirectory("/hls/", media.path() + "/hls");
+        LogCapture log;
+
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Live", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const QStringList trail = f.eventTrail(started.id);
+        QCOMPARE(trail.mid(0, 2), (QStringList{"1:Connecting...", "50:Processing..."}));
+        QCOMPARE(trail.last(), "100:done");
+        QVERIFY(!trail.join(',').contains("Downloading..."));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QVERIFY(f.record(started.id)->fileSize > 0);
+        QVERIFY(log.contains("ffmpeg command: -protocol_whitelist http,https,tls,tcp,crypto -i " +
+                             f.server.url("/hls/index.m3u8") + " -c copy -y " + started.savePath));
+        QVERIFY(log.contains("FFmpeg success"));
+        const double seconds = MediaFixtures::probe(started.savePath).section('=', 1).toDouble();
+        QVERIFY2(seconds > 1.5 && seconds < 2.5, qPrintable(QString::number(seconds)));
+        QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
+        // Nothing in the served folder was touched.
+        QVERIFY(QFile::exists(media.path() + "/hls/index.m3u8"));
+    }
+
+    void rescaleTo480Lines() {
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        const DownloadHistoryModel started = f.start(url, "480p", "Scaled", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.eventTrail(started.id).last(), "100:done");
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=height"), "height=480");
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=width").section('\n', 0, 0), "width=640");
+        // Processing values stay within 50..99 and never go back.
+        const QStringList values = processingValues(f.eventsOf(started.id));
+        QCOMPARE(values.first(), "50");
+        int previous = 50;
+        for (const QString& value : values) {
+            QVERIFY(value.toInt() >= previous && value.toInt() <= 99);
+            previous = value.toInt();
+        }
+        for (const auto& shown : f.notifications->shown) {
+            if (shown.title.startsWith("Processing... ")) {
+                QCOMPARE(shown.title.section(' ', 1).chopped(1).toInt() % 5, 0);
+            }
+        }
+        QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
+    }
+
+    void mp3At320k() {
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "song.mp4");
+        const DownloadHistoryModel started = f.start(url, "MP3 320kbps", "Song", 2);
+        QVERIFY(started.savePath.endsWith(".mp3"));
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=codec_name"), "codec_name=mp3");
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=bit_rate"), "bit_rate=320000");
+        QVERIFY(!QFile::exists(started.savePath + ".temp"));
+    }
+
+    void ffmpegFailureFailsTheDownload() {
+        EngineFixture f;
+        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
+        LogCapture log;
+        const DownloadHistoryModel started = f.start(f.server.url("/media/garbage.mp4"), "720p", "Bad", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QCOMPARE(last.progress, 0);
+        QVERIFY2(last.errorMessage->startsWith("Exception: Conversion failed: "),
+                 qPrintable(*last.errorMessage));
+        QVERIFY(last.errorMessage->size() > QStringLiteral("Exception: Conversion failed: ").size());
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QCOMPARE(f.notifications->shown.last().body, "Download failed: " + *last.errorMessage);
+        QVERIFY(log.contains("FFmpeg failed: "));
+        QVERIFY(log.contains("❌ [_downloadFile] Unexpected error: Exception: Conversion failed: "));
+        QVERIFY(!QFile::exists(started.savePath + ".temp"));
+    }
+
+    // Cancelling reaches only the transfer: a download in processing goes on and completes.
+    void cancelDuringProcessingEndsCompleted() {
+        EngineFixture f;
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        FakeFFmpegScript script;
+        script.holdUntilReleased = true;
+        script.outputBytes = QByteArray("converted");
+        script.statisticsTimesMs = {500, 1000, 9000};
+        runner->enqueue(script);
+        FakeRunnerScope scope(runner);
+        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "720p", "A", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
+        awaitTask(f.engine->cancelDownload(started.id));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
+        runner->release(runner->runningIds().first());
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(processingValues(f.eventsOf(started.id)), (QStringList{"50", "62", "75", "99"}));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QCOMPARE(f.record(started.id)->fileSize, 9);
+        QStringList processingTitles;
+        for (const auto& shown : f.notifications->shown) {
+            if (shown.title.startsWith("Processing")) {
+                processingTitles << shown.title;
+            }
+        }
+        QCOMPARE(processingTitles, (QStringList{"Processing...", "Processing... 75%"}));
+        QCOMPARE(runner->calls().first().mid(0, 2), (QStringList{"-i", started.savePath + ".temp"}));
+    }
+
+    // A record deleted while FFmpeg runs: its output is removed instead of being reported.
+    void recordDeletedDuringProcessingDropsTheOutput() {
+        EngineFixture f;
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        FakeFFmpegScript script;
+        script.holdUntilReleased = true;
+        script.outputBytes = QByteArray("converted");
+        runner->enqueue(script);
+        FakeRunnerScope scope(runner);
+        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "MP3 128kbps", "A", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
+        awaitTask(f.engine->deleteDownload(started.id));
+        runner->release(runner->runningIds().first());
+        QVERIFY(f.waitForEnd(started.id));
+
+        QVERIFY(!f.record(started.id));
+        QVERIFY(!f.eventTrail(started.id).contains("100:done"));
+        QVERIFY(savedFiles().isEmpty());
+        QVERIFY(!f.notifications->shown.last().title.startsWith("✅"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadProcessingTest)
+#include "tst_download_processing.moc"
