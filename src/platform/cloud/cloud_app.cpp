@@ -40,14 +40,14 @@ QCoro::Task<std::shared_ptr<CloudApp>> CloudApp::initializeApp(CloudAppOptions o
     auto& slot = defaultSlot();
     if (slot) {
         if (slot->options() == options) {
-            co_return slot;
+            co_return std::shared_ptr<CloudApp>(slot);  // a copy: co_return would move from the slot
         }
         throw CloudException(QStringLiteral("core"), QStringLiteral("duplicate-app"),
                              QStringLiteral("A cloud app named \"[DEFAULT]\" already exists with other options."));
     }
     slot = std::shared_ptr<CloudApp>(
         new CloudApp(std::move(options), endpoints ? std::move(*endpoints) : CloudEndpoints::fromRuntimeSettings()));
-    co_return slot;
+    co_return std::shared_ptr<CloudApp>(slot);
 }
 
 std::shared_ptr<CloudApp> CloudApp::defaultApp() {
