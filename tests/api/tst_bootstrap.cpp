@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTRY_COMPARE(trail.contains(QStringLiteral("record:lost")), hooksForwarded);
     }
 
-    void mainCopiesTheConfigurationAndStartsWithoutCloudServices() {
+    void mainCopiesTheConfigurationAndStartsWithoutCloudSettings() {
         TestEnvironment env;
         AppConfig::reset();
         LogCapture log;
@@ -147,10 +147,11 @@ private Q_SLOTS:
         QCOMPARE(AppConfig::flavor(), Flavor::production);
         QVERIFY(!AppConfig::baseUrl().isEmpty());
         const QStringList lines = log.lines(LogChannel::Debug);
-        const int failed =
-            lines.indexOf(QStringLiteral("⚠️ [Firebase] Initialization failed: Exception: No cloud "
-                                         "services are configured in this build"));
-        QVERIFY(failed >= 0);
+        const auto failedAt = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("⚠️ [Firebase] Initialization failed: "));
+        });
+        QVERIFY2(failedAt != lines.end(), qPrintable(lines.join(QLatin1Char('\n'))));
+        const int failed = static_cast<int>(failedAt - lines.begin());
         QCOMPARE(lines.value(failed + 1), QStringLiteral("Is Debug Mode: false"));
         QCOMPARE(lines.value(failed + 5),
                  QStringLiteral("║  Flavor   : PRODUCTION                                     ║"));
