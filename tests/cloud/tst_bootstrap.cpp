@@ -3,6 +3,8 @@
 
 #include "bootstrap.h"
 #include "cloud_test_kit.h"
+#include "firebase_options.h"
+#include "platform/core/app_exception.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/desktop_image_picker_camera_delegate.h"
 #include "infrastructure/service/firebase_analytics_service.h"
@@ -92,6 +94,20 @@ private Q_SLOTS:
         AppConfig::reset();
         m_server.reset();
         m_environment.reset();
+    }
+
+    void theOptionsComeFromTheSettingsOnceTheFlavourIsSet() {
+        AppConfig::reset();
+        QVERIFY_THROWS_EXCEPTION(LateInitializationError, DefaultFirebaseOptions::currentPlatformOrNull());
+        AppConfig::setFlavor(Flavor::production);
+        configureCloud();
+        qputenv("KLIPVANE_FIREBASE_STORAGE_BUCKET", " bucket ");
+        const std::optional<CloudAppOptions> options = DefaultFirebaseOptions::currentPlatformOrNull();
+        QVERIFY(options);
+        CloudAppOptions expected = CloudTestKit::configuredOptions();
+        expected.storageBucket = QStringLiteral("bucket");
+        expected.bundleId.clear();
+        QCOMPARE(*options, expected);
     }
 
     void aConfiguredCloudIsReadyBeforeTheRootView() {

@@ -11,16 +11,22 @@ QString ImageFileDialog::imageFilter() {
 }
 
 QCoro::Task<std::optional<PickedFile>> ImageFileDialog::chooseImageFile() {
+    // Deleted once its answer is read: the answer arrives queued and would be lost with the
+    // dialog if it deleted itself on close.
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(imageFilter());
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    if (!dialog) {
         co_return std::nullopt;
     }
-    co_return PickedFile{dialog->selectedFiles().constFirst()};
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return PickedFile{files.constFirst()};
 }
