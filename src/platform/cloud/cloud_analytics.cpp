@@ -12,6 +12,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_exception.h"
 #include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 
@@ -89,7 +90,7 @@ CloudAnalytics::CloudAnalytics(const QString& dataDir, QUrl collectorUrl, HttpHe
     QDir().mkpath(m_dir);
     m_uploadTimer.setSingleShot(true);
     m_uploadTimer.setInterval(m_limits.uploadDelay);
-    connect(&m_uploadTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_uploadTimer, &QTimer::timeout, this, [this] { spawn(flush(), QStringLiteral("CloudAnalytics")); });
     if (QFile::exists(currentFile()) || QFile::exists(rotatedFile())) {
         scheduleUpload();  // what an earlier run could not send
     }

@@ -9,6 +9,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_exception.h"
 #include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 
@@ -84,7 +85,8 @@ CloudRemoteConfig::CloudRemoteConfig(const QString& dataDir, CloudEndpoints endp
       m_headers(std::move(headers)),
       m_http(http ? std::move(http) : std::make_shared<HttpClient>()) {
     m_pollTimer.setInterval(std::max<qint64>(m_endpoints.realtimePollInterval.count(), 1));
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForUpdates(); });
+    connect(&m_pollTimer, &QTimer::timeout, this,
+            [this] { spawn(checkForUpdates(), QStringLiteral("CloudRemoteConfig")); });
 }
 
 CloudRemoteConfig::~CloudRemoteConfig() = default;
