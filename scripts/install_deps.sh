@@ -12,6 +12,7 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   ffmpeg dbus dbus-x11 xvfb xauth x11-utils curl
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk
+  qt6-image-formats-plugins
 )
 
 missing=()

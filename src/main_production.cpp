@@ -1,14 +1,12 @@
 #include "main_production.h"
 
+#include "app/app.h"
 #include "bootstrap.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/env/env_production.h"
 
 namespace {
-// The root view. A plain placeholder until the application shell supplies its own.
-QCoro::Task<QWidget*> buildRootView() {
-    co_return new QWidget();
-}
+QCoro::Task<QWidget*> buildRootView() { co_return new App(); }
 }  // namespace
 
 QCoro::Task<> appMain(QWidget* host) {
