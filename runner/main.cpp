@@ -11,10 +11,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Klipvane"));
     QApplication::setOrganizationName(QStringLiteral("Klipvane"));
+    // Closing the main window ends the program.
+    QApplication::setQuitOnLastWindowClosed(true);
 
     AppEngine engine;
     MainHostWindow window(&engine);
     window.show();
-    engine.run();
     return QApplication::exec();
 }

@@ -2,19 +2,74 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
+#include "app/theme/app_palette.h"
 #include "app_engine.h"
+#include "generated_plugin_registrant.h"
+#include "main_host_window_geometry.h"
 #include "platform/channel/method_channel.h"
 
 MainHostWindow::MainHostWindow(AppEngine* engine, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Klipvane"));
-    setCentralWidget(engine->rootWidget());
-    // The camera channel: no capture window yet, so every call is answered as not implemented.
+    setUp(engine);
+}
+
+void MainHostWindow::setUp(AppEngine* engine) {
+    QWidget* view = engine->rootWidget();
+    setCentralWidget(view);
+
+    // The light page background, on the window and on App's view, shown until App paints.
+    const QColor background = QColor::fromRgba(AppPalette::lavender);
+    for (QWidget* widget : {static_cast<QWidget*>(this), view}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, background);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
+
+    // No maximise (zoom) button and no full screen; the other decorations stay.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) &
+                   ~(Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint));
+
+    applyFixedFrame();
+
+    RegisterGeneratedPlugins(engine->registry());
+    openCameraChannel(engine);
+
+    // Queued: App's start-up runs once this set-up and the first show are done.
+    engine->run();
+}
+
+void MainHostWindow::applyFixedFrame() {
+    // Without a screen the window keeps its own size and no limits.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const auto geometry = MainHostWindowGeometry::forVisibleFrame(screen->availableGeometry());
+    // The frame includes the title bar the window manager adds; the fixed size (which also
+    // makes the window not resizable) is what is left inside it.
+    const QMargins decoration = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize inside = geometry.frame.size().shrunkBy(decoration);
+    setMinimumSize(inside);
+    setMaximumSize(inside);
+    resize(inside);
+    move(geometry.frame.topLeft());
+}
+
+void MainHostWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Now the decoration is known.
+        applyFixedFrame();
+    }
+}
+
+void MainHostWindow::openCameraChannel(AppEngine* engine) {
+    // No capture window yet, so every call is answered as not implemented.
     MethodChannel(QStringLiteral("vanekit/desktop_camera"), engine->messenger())
         .setMethodCallHandler([](const MethodCall&, const MethodResult& result) { result.notImplemented(); });
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const int width = area.width() / 2;
-        setGeometry(area.x() + (area.width() - width) / 2, area.y(), width, area.height());
-    }
 }

@@ -7,9 +7,13 @@
 #include "platform/channel/binary_messenger.h"
 #include "platform/image_picker/image_picker.h"
 #include "platform/core/task_utils.h"
+#include "platform/plugins/plugin_registry.h"
 
 AppEngine::AppEngine(QObject* parent)
-    : QObject(parent), m_root(new QWidget()), m_messenger(new BinaryMessenger(this)) {
+    : QObject(parent),
+      m_root(new QWidget()),
+      m_messenger(new BinaryMessenger(this)),
+      m_registry(std::make_unique<PluginRegistry>()) {
     m_root->setObjectName(QStringLiteral("AppRoot"));
     m_root->setAutoFillBackground(true);
     BinaryMessenger::setDefaultMessenger(m_messenger);
@@ -22,6 +26,8 @@ AppEngine::AppEngine(QObject* parent)
 AppEngine::~AppEngine() = default;
 
 QWidget* AppEngine::rootWidget() const { return m_root; }
+
+PluginRegistry& AppEngine::registry() const { return *m_registry; }
 
 BinaryMessenger* AppEngine::messenger() const { return m_messenger; }
 

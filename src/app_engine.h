@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class BinaryMessenger;
+class PluginRegistry;
 
 #if defined(KLIPVANE_APP_LIBRARY)
 #define KLIPVANE_APP_EXPORT Q_DECL_EXPORT
@@ -24,10 +26,13 @@ public:
     QWidget* rootWidget() const;
     // The messenger of App's method channels; the host sets its channel handlers on it.
     BinaryMessenger* messenger() const;
+    // The registry the host registers the platform plug-ins with, before run().
+    PluginRegistry& registry() const;
     // Schedules the start-up on the event loop.
     void run();
 
 private:
     QPointer<QWidget> m_root;
     BinaryMessenger* m_messenger;
+    std::unique_ptr<PluginRegistry> m_registry;
 };
