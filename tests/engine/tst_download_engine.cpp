@@ -78,7 +78,7 @@ private Q_SLOTS:
                  << "100:done";
         QCOMPARE(f.eventTrail(started.id), expected);
         QCOMPARE(f.repository->progressWrites,
-                 (QList<qint64>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 100, 100}));
+                 (QList<qint64>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 100}));
         QCOMPARE(f.repository->writes.first(), QStringLiteral("insert"));
         QVERIFY(!f.repository->writes.contains("update"));
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
         const QStringList transfer = trail.mid(1, trail.size() - 3);
         QVERIFY(transfer.size() > 1);
         QCOMPARE(transfer, QStringList(transfer.size(), "-1:Downloading..."));
-        QCOMPARE(f.repository->progressWrites, (QList<qint64>{100, 100}));
+        QCOMPARE(f.repository->progressWrites, QList<qint64>{100});
         QCOMPARE(f.notificationTrail().mid(0, 3),
                  (QStringList{"Live | Downloading... 0%", "Live | Downloading... 1%",
                               "Processing... | Downloading... 50%"}));

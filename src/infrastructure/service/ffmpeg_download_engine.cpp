@@ -513,16 +513,15 @@ QCoro::Task<> FfmpegDownloadEngine::finalizeDownload(DownloadHistoryModel record
         co_return;
     }
 
-    co_await repository.updateStatus(record.id, DownloadStatus::completed);
-    co_await repository.updateProgress(record.id, 100);
+    // Status, progress and size in one write; a missing file keeps size 0.
+    DownloadHistoryChanges changes;
+    changes.status = DownloadStatus::completed;
+    changes.progress = 100;
     const QFileInfo saved(record.savePath);
     if (saved.exists()) {
-        DownloadHistoryChanges changes;
         changes.fileSize = saved.size();
-        changes.progress = 100;
-        changes.status = DownloadStatus::completed;
-        co_await repository.updateFields(record.id, changes);
     }
+    co_await repository.updateFields(record.id, changes);
 
     DownloadProgress event;
     event.downloadId = record.id;

@@ -1,0 +1,335 @@
+// Download engine throughput and memory.
+//  1. A 1 GiB file over loopback: the engine's direct path ("Best Quality": transfer to the
+//     temporary file, then moved into place) against curl fetching the same URL. Runs
+//     alternate; the figure is the median of the per-pair ratios engine/curl throughput, and
+//     the engine's peak RSS above the idle process.
+//  2. An HLS stream: the engine's HLS path (FFmpeg copies the playlist into the save path)
+//     against `ffmpeg -c copy` run by hand on the same playlist.
+// Usage: bench_engine_download [runs=3] [hls-seconds=120]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/env/app_config.h"
+#include "infrastructure/service/ffmpeg_download_engine.h"
+#include "infrastructure/service/notification_service.h"
+#include "platform/logging/logger.h"
+#include "platform/network/http_client.h"
+#include "platform/paths/app_paths.h"
+#include "support/await_task.h"
+#include "support/fake_local_notifications.h"
+#include "support/test_environment.h"
+#include "support/test_http_server.h"
+
+namespace {
+constexpr qint64 kBigSize = qint64(1) << 30;
+
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Resets the peak RSS counter to the current RSS.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+bool makeBigFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    for (qint64 written = 0; written < kBigSize; written += block.size()) {
+        for (int i = 0; i < block.size(); i += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            memcpy(block.data() + i, &state, 8);
+        }
+        if (file.write(block) != block.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Seconds that a program took, or -1 when it failed.
+double timeProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600'000) || process.exitCode() != 0) {
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+struct EngineRun {
+    double seconds = -1;
+    qint64 peakKb = 0;
+};
+
+// Keeps the records in memory: with KLIPVANE_BENCH_MEMORY_DB=1 the run leaves the database's
+// disk writes out of the figures, to tell them apart from the transfer's own cost.
+class MemoryHistoryRepository : public DownloadHistoryRepository {
+public:
+    QCoro::Task<QList<DownloadHistoryModel>> getAll() override { co_return m_rows.values(); }
+    QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
+        const auto it = m_rows.constFind(id);
+        co_return it == m_rows.cend() ? std::nullopt : std::optional<DownloadHistoryModel>(*it);
+    }
+    QCoro::Task<> insert(DownloadHistoryModel record) override {
+        m_rows.insert(record.id, record);
+        co_return;
+    }
+    QCoro::Task<> update(DownloadHistoryModel record) override {
+        m_rows.insert(record.id, record);
+        co_return;
+    }
+    QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override {
+        auto it = m_rows.find(id);
+        if (it != m_rows.end()) {
+            DownloadHistoryModel::Changes copy;
+            copy.status = changes.status;
+            copy.progress = changes.progress;
+            copy.fileSize = changes.fileSize;
+            copy.url = changes.url;
+            *it = it->copyWith(QDateTime::currentDateTime(), copy);
+        }
+        co_return;
+    }
+    QCoro::Task<> deleteById(QString id) override {
+        m_rows.remove(id);
+        co_return;
+    }
+
+private:
+    QHash<QString, DownloadHistoryModel> m_rows;
+};
+
+// The HTTP client's download alone (no record, no events), for attributing the engine's cost.
+double timeClient(HttpClient& client, const QString& url, const QString& path) {
+    HttpRequest request;
+    request.path = url;
+    QElapsedTimer timer;
+    timer.start();
+    const HttpResult result = awaitTask(client.download(request, path));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QFile::remove(path);
+    return result ? seconds : -1;
+}
+
+EngineRun timeEngine(FfmpegDownloadEngine& engine, const QString& url, const QString& format,
+                     qint64 duration) {
+    bool done = false;
+    QString downloadId;
+    QObject context;
+    auto subscription = engine.progressStream().listen(&context, [&](const DownloadProgress& event) {
+        if (event.downloadId == downloadId && (event.isCompleted || event.errorMessage)) {
+            done = true;
+            if (event.errorMessage) {
+                std::fprintf(stderr, "engine failed: %s\n", qPrintable(*event.errorMessage));
+            }
+        }
+    });
+    DownloadStartRequest request;
+    request.title = QStringLiteral("bench");
+    request.url = url;
+    request.format = format;
+    request.duration = duration;
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
+    downloadId = record.id;
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EngineRun run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.peakKb = statusKb("VmHWM:");
+    awaitTask(engine.deleteDownload(record.id));
+    return run;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
+    const double hlsSeconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 120.0;
+    Logger::setConsoleEnabled(false);
+
+    TestEnvironment environment;
+    QTemporaryDir work;
+    DatabaseHelper database(environment.root() + QStringLiteral("/vanekit.db"));
+    const bool memoryDb = qEnvironmentVariableIntValue("KLIPVANE_BENCH_MEMORY_DB") == 1;
+    if (memoryDb) {
+        DownloadHistoryRepository::setInstance(std::make_shared<MemoryHistoryRepository>());
+        std::printf("records kept in memory (no database writes)\n");
+    } else {
+        DownloadHistoryRepository::setInstance(std::make_shared<SqliteDownloadHistoryRepository>(database));
+    }
+    NotificationService::setInstance(
+        std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
+
+    TestHttpServer server;
+    if (!server.listen(/*ownThread=*/true)) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    AppConfig::setBaseUrl(server.url(QStringLiteral("/api")));
+
+    // --- 1 GiB direct download ---
+    const QString bigPath = work.path() + QStringLiteral("/big.bin");
+    if (!makeBigFile(bigPath)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(bigPath));
+        return 1;
+    }
+    TestHttpResponse big;
+    big.filePath = bigPath;
+    server.routeResponse("GET", QStringLiteral("/big.bin"), big);
+    const QString bigUrl = server.url(QStringLiteral("/big.bin"));
+
+    FfmpegDownloadEngine engine;
+    // Warm the page cache, the worker thread and the database once.
+    timeEngine(engine, bigUrl, QStringLiteral("Best Quality"), 0);
+    const qint64 idleKb = statusKb("VmRSS:");
+
+    HttpClient client;
+    QList<double> ratios;
+    QList<double> engineRates;
+    QList<double> curlRates;
+    QList<double> clientRates;
+    qint64 worstPeakKb = 0;
+    const double gib = double(kBigSize) / (1 << 20);
+    for (int i = 0; i < runs; ++i) {
+        const double curlSeconds = timeProgram(
+            QStringLiteral("curl"),
+            {QStringLiteral("-sS"), QStringLiteral("-o"), work.path() + QStringLiteral("/curl.bin"), bigUrl});
+        QFile::remove(work.path() + QStringLiteral("/curl.bin"));
+        const EngineRun engineRun = timeEngine(engine, bigUrl, QStringLiteral("Best Quality"), 0);
+        const double clientSeconds = timeClient(client, bigUrl, work.path() + QStringLiteral("/client.bin"));
+        if (curlSeconds <= 0 || engineRun.seconds <= 0 || clientSeconds <= 0) {
+            std::fprintf(stderr, "run %d failed\n", i);
+            return 1;
+        }
+        const double curlRate = gib / curlSeconds;
+        const double engineRate = gib / engineRun.seconds;
+        curlRates << curlRate;
+        engineRates << engineRate;
+        ratios << engineRate / curlRate;
+        clientRates << gib / clientSeconds;
+        worstPeakKb = std::max(worstPeakKb, engineRun.peakKb);
+        std::printf(
+            "direct run %d: curl %.0f MiB/s, engine %.0f MiB/s, ratio %.3f, peak RSS %+.1f MB over idle; "
+            "HTTP client alone %.0f MiB/s\n",
+            i + 1, curlRate, engineRate, engineRate / curlRate, (engineRun.peakKb - idleKb) / 1024.0,
+            gib / clientSeconds);
+        std::fflush(stdout);
+    }
+    QFile::remove(bigPath);
+    std::printf(
+        "direct 1 GiB: median curl %.0f MiB/s, median engine %.0f MiB/s, median ratio %.3f (goal >= 0.95); "
+        "median HTTP client alone %.0f MiB/s\n",
+        median(curlRates), median(engineRates), median(ratios), median(clientRates));
+    std::printf("direct 1 GiB: idle RSS %.1f MB, worst peak RSS %.1f MB, %+.1f MB over idle (goal < 64)\n",
+                idleKb / 1024.0, worstPeakKb / 1024.0, (worstPeakKb - idleKb) / 1024.0);
+
+    // --- HLS ---
+    const QString hlsDir = work.path() + QStringLiteral("/hls");
+    QDir().mkpath(hlsDir);
+    const QString duration = QString::number(hlsSeconds);
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    make.start(QStringLiteral("ffmpeg"), {"-v",
+                                          "error",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "testsrc=size=1280x720:rate=30:duration=" + duration,
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=frequency=440:duration=" + duration,
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-c:a",
+                                          "aac",
+                                          "-hls_time",
+                                          "2",
+                                          "-hls_list_size",
+                                          "0",
+                                          "-hls_segment_filename",
+                                          hlsDir + "/seg_%03d.ts",
+                                          "-f",
+                                          "hls",
+                                          hlsDir + "/index.m3u8"});
+    if (!make.waitForFinished(600'000) || make.exitCode() != 0) {
+        std::fprintf(stderr, "cannot make the HLS stream\n");
+        return 1;
+    }
+    server.serveDirectory(QStringLiteral("/hls/"), hlsDir);
+    const QString playlist = server.url(QStringLiteral("/hls/index.m3u8"));
+    QList<double> hlsRatios;
+    QList<double> hlsEngine;
+    QList<double> hlsBare;
+    for (int i = 0; i < runs; ++i) {
+        const double bare =
+            timeProgram(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy",
+                                                   "-y", work.path() + QStringLiteral("/bare.mp4")});
+        const EngineRun engineRun =
+            timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
+        if (bare <= 0 || engineRun.seconds <= 0) {
+            std::fprintf(stderr, "HLS run %d failed\n", i);
+            return 1;
+        }
+        hlsBare << bare;
+        hlsEngine << engineRun.seconds;
+        hlsRatios << engineRun.seconds / bare;
+        std::printf("hls run %d: ffmpeg by hand %.3f s, engine %.3f s, ratio %.3f\n", i + 1, bare,
+                    engineRun.seconds, engineRun.seconds / bare);
+        std::fflush(stdout);
+    }
+    std::printf(
+        "hls %.0f s stream: median ffmpeg by hand %.3f s, median engine %.3f s, median ratio %.3f (goal <= "
+        "1.1)\n",
+        hlsSeconds, median(hlsBare), median(hlsEngine), median(hlsRatios));
+
+    DownloadHistoryRepository::setInstance(nullptr);
+    NotificationService::setInstance(nullptr);
+    database.closeBlocking();
+    return 0;
+}
