@@ -91,6 +91,9 @@ QString outcome(const FailureOr<DownloaderEntity>& result) {
 }
 }  // namespace
 
+Q_DECLARE_METATYPE(Site)
+Q_DECLARE_METATYPE(HttpErrorKind)
+
 class HomeRepositoryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -326,8 +329,6 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
 };
 
-Q_DECLARE_METATYPE(Site)
-Q_DECLARE_METATYPE(HttpErrorKind)
 
 QTEST_GUILESS_MAIN(HomeRepositoryTest)
 #include "tst_home_repository.moc"

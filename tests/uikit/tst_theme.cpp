@@ -20,6 +20,7 @@
 
 Q_DECLARE_METATYPE(ThemeMode)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(TextStyle)
 
 namespace {
 template <class T>
@@ -282,7 +283,6 @@ private:
     std::shared_ptr<FixedAppearance> m_appearance;
 };
 
-Q_DECLARE_METATYPE(TextStyle)
 
 QTEST_MAIN(ThemeTest)
 #include "tst_theme.moc"
