@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "features/history/presentation/cubit/history_state.h"
+#include "infrastructure/service/download_progress.h"
+#include "platform/core/event_stream.h"
+#include "platform/state/cubit.h"
+
+// The one state holder of the download history and the user's folders. The home screen
+// creates it, loads it, connects it to the download engine's events and closes it; the views
+// read its state and change the history only through its operations, each of which ends by
+// reloading the lists from the database.
+//
+// It works on the process-wide history repositories, download engine and analytics service.
+// Reloads are numbered: a reload that ends after a newer one has delivered its lists is
+// dropped, so the newest lists stay on screen. After close nothing changes the state.
+class HistoryCubit : public Cubit<HistoryState> {
+    Q_OBJECT
+public:
+    explicit HistoryCubit(QObject* parent = nullptr);
+    ~HistoryCubit() override;
+
+    // Reads every record and folder and delivers them. A visible reload shows the loading flag
+    // while it runs; when it fails the flag goes off, the lists stay and the error is reported
+    // (and rethrown).
+    QCoro::Task<> loadDownloads(bool silent = false);
+    // Follows the engine's events: a percent that is a multiple of 10, or a completion,
+    // starts a silent reload. Replaces any earlier subscription.
+    void listenToProgress();
+    // Ends the subscription; no state changes afterwards.
+    void close() override;
+
+    // absent: every record.
+    void selectFolder(std::optional<QString> folderId);
+    // Flips the mode and empties the selection.
+    void toggleSelectionMode();
+    // Selection mode only: adds the id, or removes it when selected.
+    void toggleItemSelection(const QString& id);
+    // Selection mode only: the selection becomes `ids`, in that order.
+    void selectAll(const QStringList& ids);
+
+    // The engine deletes the file and the record; then a visible reload.
+    QCoro::Task<> deleteDownload(QString id);
+    // The engine cancels it when it is its most recent download; then a visible reload.
+    QCoro::Task<> cancelDownload(QString id);
+    // The engine starts the whole download again; then a silent reload.
+    QCoro::Task<> resumeDownload(QString id);
+    // Moves an existing record into a folder (absent: out of any folder); then a silent reload.
+    QCoro::Task<> assignItemToFolder(QString id, std::optional<QString> folderId);
+    // Moves the selected records one after the other, in selection order, then leaves
+    // selection mode. Nothing happens without a selection.
+    QCoro::Task<> assignSelectedItemsToFolder(std::optional<QString> folderId);
+
+    // A blank name (after trimming) does nothing; otherwise the folder is stored, the
+    // "create_folder" event logged and the lists reloaded silently.
+    QCoro::Task<> createFolder(QString name);
+    // Shows the new name at once, stores it and reloads silently. A blank name or an unknown
+    // id does nothing; a failed store puts the stored name back through a reload.
+    QCoro::Task<> renameFolder(QString folderId, QString newName);
+    // Hides the folder at once (leaving it shows every record), deletes it in the database,
+    // where its records stay without folder, and reloads silently. A failed delete brings the
+    // folder back through a reload.
+    QCoro::Task<> deleteFolder(QString folderId);
+
+    // Points a record at an edited file: its path, format and size (the new file's length, or
+    // the old size when there is no file there); then a visible reload.
+    QCoro::Task<> updateDownloadFile(QString id, QString newPath, QString newFormat);
+
+    bool isListeningToProgress() const { return m_progressSubscription.isActive(); }
+
+private:
+    void onProgress(const DownloadProgress& event);
+    // A silent reload whose failure has already been reported.
+    QCoro::Task<> reloadQuietly();
+
+    EventStream<DownloadProgress>::Subscription m_progressSubscription;
+    quint64 m_reloadsStarted = 0;
+    quint64 m_lastDeliveredReload = 0;
+    quint64 m_lastVisibleReload = 0;
+};
