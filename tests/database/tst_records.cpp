@@ -1,11 +1,14 @@
+#include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
+#include <functional>
 
 #include "history_samples.h"
 #include "infrastructure/database/date_time_text.h"
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
 #include "infrastructure/database/download_storage_path_resolver.h"
+#include "infrastructure/database/sqlite_connection.h"
 #include "platform/core/app_exception.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
@@ -95,17 +98,38 @@ private Q_SLOTS:
         QFETCH(QVariant, readBack);
         QFETCH(QString, error);
         const SqlRow row = withColumn(sampleRecord(QStringLiteral("1")).toMap(), column, stored);
-        if (!error.isEmpty()) {
-            try {
-                DownloadHistoryModel::fromMap(row);
-                QFAIL("reading should have failed");
-            } catch (const AppException& e) {
-                QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+
+        // The same row as a query result: a table without types or constraints keeps every
+        // value as given, so the bulk reader sees what the map reader sees.
+        QTemporaryDir dir;
+        auto db = SqliteConnection::open(dir.filePath(QStringLiteral("rows.db")));
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), row.size());
+        db->execute(QStringLiteral("CREATE TABLE t (") + row.columns().join(QStringLiteral(", ")) +
+                    QStringLiteral(")"));
+        db->execute(
+            QStringLiteral("INSERT INTO t VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+            row.values());
+        SqliteStatement statement = db->prepare(QStringLiteral("SELECT * FROM t"));
+        QVERIFY(statement.step());
+        const SqliteRowView view(statement);
+
+        const std::function<DownloadHistoryModel()> readers[] = {
+            [&] { return DownloadHistoryModel::fromMap(row); },
+            [&] { return DownloadHistoryModel::fromRow(view); },
+        };
+        for (const auto& read : readers) {
+            if (!error.isEmpty()) {
+                try {
+                    read();
+                    QFAIL("reading should have failed");
+                } catch (const AppException& e) {
+                    QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+                }
+                continue;
             }
-            return;
+            QCOMPARE(read().toMap().value(QLatin1String(column.toLatin1())), readBack);
         }
-        const DownloadHistoryModel record = DownloadHistoryModel::fromMap(row);
-        QCOMPARE(record.toMap().value(QLatin1String(column.toLatin1())), readBack);
     }
 
     void readsFolderRows_data() {
@@ -136,7 +160,10 @@ private Q_SLOTS:
         QCOMPARE(DateTimeText::format(local), QStringLiteral("2024-05-01T12:00:00.007"));
         // A UTC value is written in local time, never with a zone.
         QCOMPARE(DateTimeText::format(local.toUTC()), QStringLiteral("2024-05-01T12:00:00.007"));
-        QCOMPARE(DateTimeText::parse(QStringLiteral("2024-05-01T12:00:00.007")), local);
+        const QDateTime parsed = DateTimeText::parse(QStringLiteral("2024-05-01T12:00:00.007"));
+        QCOMPARE(parsed, local);
+        QCOMPARE(parsed.date(), QDate(2024, 5, 1));  // reads as written, in local time
+        QCOMPARE(parsed.time(), QTime(12, 0, 0, 7));
         QCOMPARE(DateTimeText::parse(QStringLiteral("2024-05-01T12:00:00.007999")), local);
         QVERIFY_THROWS_EXCEPTION(AppException, DateTimeText::format(QDateTime()));
     }

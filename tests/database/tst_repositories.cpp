@@ -72,6 +72,26 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(m_downloads->getById(QStringLiteral("9"))), std::nullopt);
     }
 
+    void listsByTheStoredTextNewestFirst() {
+        // Rows written by other builds may carry microseconds; the order is that of the text.
+        const QStringList stored{"2024-05-01T12:00:00.123", "2024-05-01T12:00:00.124",
+                                 "2024-05-01T12:00:00.123456", "2023-12-31T23:59:59.999"};
+        for (int i = 0; i < stored.size(); ++i) {
+            auto job = [i, text = stored[i]](SqliteConnection& db) {
+                db.execute(
+                    QStringLiteral("INSERT INTO download_history (id, url, save_path, format, created_at, "
+                                   "updated_at) VALUES (?, 'u', '/p', 'MP3 128kbps', ?, ?)"),
+                    {QString::number(i), text, text});
+            };
+            awaitTask(m_helper->run(std::move(job)));
+        }
+        QStringList ids;
+        for (const auto& record : awaitTask(m_downloads->getAll())) {
+            ids.append(record.id);
+        }
+        QCOMPARE(ids, QStringList({"1", "2", "0", "3"}));
+    }
+
     void resolvesPrefixedSavePathsOnReading() {
         DownloadHistoryModel record = sampleRecord(QStringLiteral("1"));
         record.savePath = QStringLiteral("app_documents://videos/a.mp4");

@@ -42,6 +42,11 @@ std::shared_ptr<DatabaseHelper::Slot> DatabaseHelper::acquireSlot() {
 void DatabaseHelper::openInto(Slot& slot) {
     try {
         std::shared_ptr<SqliteConnection> connection = SqliteConnection::open(slot.path);
+        // Write-ahead log with NORMAL sync: a commit appends to the log instead of syncing the
+        // file twice (tens of milliseconds here), so progress writes never hold reads back. A
+        // power cut may lose the last commits but never damages the file.
+        connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        connection->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
         const int version = DatabaseSchema::prepare(*connection);
         slot.connection = std::move(connection);
         Logger::debug(QStringLiteral("🗄️ [Database] Opened ") + slot.path +

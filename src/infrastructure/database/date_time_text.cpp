@@ -1,5 +1,7 @@
 #include "infrastructure/database/date_time_text.h"
 
+#include <array>
+
 #include "platform/core/app_exception.h"
 
 namespace {
@@ -22,6 +24,24 @@ int readDigits(const QString& text, qsizetype at, int width) {
         value = value * 10 + (c - u'0');
     }
     return value;
+}
+
+// The local zone's offset from UTC at the start of the given hour. Building a local
+// QDateTime asks the C library (mktime) every time, which dominated reading a long history;
+// zone changes happen on the hour, so one answer per hour serves every time within it.
+int localOffsetAt(const QDate& date, int hour) {
+    struct Entry {
+        qint64 key = -1;
+        int offset = 0;
+    };
+    thread_local std::array<Entry, 64> cache;
+    const qint64 key = date.toJulianDay() * 24 + hour;
+    Entry& entry = cache[static_cast<size_t>(key) % cache.size()];
+    if (entry.key != key) {
+        entry.offset = QDateTime(date, QTime(hour, 0), Qt::LocalTime).offsetFromUtc();
+        entry.key = key;
+    }
+    return entry.offset;
 }
 
 [[noreturn]] void invalid(const QString& text) {
@@ -87,5 +107,5 @@ QDateTime DateTimeText::parse(const QString& text) {
     if (!date.isValid() || !time.isValid()) {
         invalid(text);
     }
-    return QDateTime(date, time, Qt::LocalTime);
+    return QDateTime(date, time, Qt::OffsetFromUTC, localOffsetAt(date, hour));
 }

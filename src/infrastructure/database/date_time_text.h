@@ -14,6 +14,8 @@ public:
     static QString format(const QDateTime& value);
     // For log lines: never throws; "null" for an invalid value.
     static QString describe(const QDateTime& value);
-    // A local date-time; throws AppException ("Invalid date format: ...") for any other text.
+    // The moment the text names in the local zone, with that moment's local offset (so date()
+    // and time() read as written and it equals the same local QDateTime). Throws AppException
+    // ("Invalid date format: ...") for any other text.
     static QDateTime parse(const QString& text);
 };

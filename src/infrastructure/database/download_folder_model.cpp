@@ -24,10 +24,10 @@ SqlRow DownloadFolderModel::toMap() const {
 
 DownloadFolderModel DownloadFolderModel::fromMap(const SqlRow& row) {
     DownloadFolderModel folder;
-    folder.id = row.requiredText(kId);
-    folder.name = row.requiredText(kName);
-    folder.createdAt = DateTimeText::parse(row.requiredText(kCreatedAt));
-    folder.orderIndex = row.integerOr(kOrderIndex, 0);
+    folder.id = row.cell(kId).requiredText(kId);
+    folder.name = row.cell(kName).requiredText(kName);
+    folder.createdAt = DateTimeText::parse(row.cell(kCreatedAt).requiredText(kCreatedAt));
+    folder.orderIndex = row.cell(kOrderIndex).integerOr(kOrderIndex, 0);
     return folder;
 }
 

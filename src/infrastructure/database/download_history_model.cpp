@@ -2,6 +2,7 @@
 
 #include "infrastructure/database/date_time_text.h"
 #include "infrastructure/database/history_columns.h"
+#include "infrastructure/database/sqlite_connection.h"
 
 namespace {
 QVariant optionalValue(const std::optional<QString>& value) {
@@ -64,26 +65,40 @@ SqlRow DownloadHistoryModel::toMap() const {
     return row;
 }
 
-DownloadHistoryModel DownloadHistoryModel::fromMap(const SqlRow& row) {
+namespace {
+template <class Row>
+DownloadHistoryModel readRecord(const Row& row, QString* createdAtText) {
     DownloadHistoryModel model;
-    model.id = row.requiredText(kId);
-    model.title = row.optionalText(kTitle);
-    model.thumbnail = row.optionalText(kThumbnail);
-    model.description = row.optionalText(kDescription);
-    model.url = row.requiredText(kUrl);
-    model.savePath = row.requiredText(kSavePath);
-    model.format = row.requiredText(kFormat);
-    model.fileSize = row.integerOr(kFileSize, 0);
-    model.duration = row.integerOr(kDuration, 0);
-    model.progress = row.integerOr(kProgress, 0);
-    const QVariant status = row.value(kStatus);
-    model.status = status.typeId() == QMetaType::QString ? downloadStatusFromName(status.toString())
-                                                         : DownloadStatus::pending;
-    model.createdAt = DateTimeText::parse(row.requiredText(kCreatedAt));
-    model.updatedAt = DateTimeText::parse(row.requiredText(kUpdatedAt));
-    model.extractor = row.optionalText(kExtractor);
-    model.folderId = row.optionalText(kFolderId);
+    model.id = row.cell(kId).requiredText(kId);
+    model.title = row.cell(kTitle).optionalText(kTitle);
+    model.thumbnail = row.cell(kThumbnail).optionalText(kThumbnail);
+    model.description = row.cell(kDescription).optionalText(kDescription);
+    model.url = row.cell(kUrl).requiredText(kUrl);
+    model.savePath = row.cell(kSavePath).requiredText(kSavePath);
+    model.format = row.cell(kFormat).requiredText(kFormat);
+    model.fileSize = row.cell(kFileSize).integerOr(kFileSize, 0);
+    model.duration = row.cell(kDuration).integerOr(kDuration, 0);
+    model.progress = row.cell(kProgress).integerOr(kProgress, 0);
+    const std::optional<QString> status = row.cell(kStatus).textIfAny();
+    model.status = status ? downloadStatusFromName(*status) : DownloadStatus::pending;
+    const QString createdAt = row.cell(kCreatedAt).requiredText(kCreatedAt);
+    model.createdAt = DateTimeText::parse(createdAt);
+    if (createdAtText) {
+        *createdAtText = createdAt;
+    }
+    model.updatedAt = DateTimeText::parse(row.cell(kUpdatedAt).requiredText(kUpdatedAt));
+    model.extractor = row.cell(kExtractor).optionalText(kExtractor);
+    model.folderId = row.cell(kFolderId).optionalText(kFolderId);
     return model;
+}
+}  // namespace
+
+DownloadHistoryModel DownloadHistoryModel::fromMap(const SqlRow& row) {
+    return readRecord(row, nullptr);
+}
+
+DownloadHistoryModel DownloadHistoryModel::fromRow(const SqliteRowView& row, QString* createdAtText) {
+    return readRecord(row, createdAtText);
 }
 
 QString DownloadHistoryModel::toString() const {

@@ -7,6 +7,8 @@
 #include "infrastructure/database/download_status.h"
 #include "infrastructure/database/sql_row.h"
 
+class SqliteRowView;
+
 // One download of the history: a row of "download_history".
 struct DownloadHistoryModel {
     // Fields that copyWith can replace; a field left empty is kept. `folderId` holds the new
@@ -49,6 +51,9 @@ struct DownloadHistoryModel {
     // updated_at, and for a malformed date-time. NULL numbers read as 0, an unknown status as
     // pending.
     static DownloadHistoryModel fromMap(const SqlRow& row);
+    // The same rules over the current row of a query (bulk reads). `createdAtText`, when
+    // given, receives the stored "created_at" text.
+    static DownloadHistoryModel fromRow(const SqliteRowView& row, QString* createdAtText = nullptr);
 
     QString toString() const;
 };

@@ -1,16 +1,11 @@
 #include "infrastructure/database/sql_row.h"
 
-#include "platform/core/app_exception.h"
-
-namespace {
-bool isNull(const QVariant& value) {
-    return !value.isValid();
-}
-}  // namespace
-
 qsizetype SqlRow::find(QLatin1String column) const {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+    const qsizetype count = m_entries.size();
+    for (qsizetype step = 0; step < count; ++step) {
+        const qsizetype i = (m_cursor + step) % count;
         if (m_entries[i].first == column) {
+            m_cursor = i + 1 < count ? i + 1 : 0;
             return i;
         }
     }
@@ -65,36 +60,28 @@ QVariantList SqlRow::values() const {
     return list;
 }
 
-QString SqlRow::requiredText(QLatin1String column) const {
+SqlCell SqlRow::cell(QLatin1String column) const {
     const QVariant v = value(column);
-    if (isNull(v)) {
-        throw AppException(QStringLiteral("Missing value for column \"") + column + QStringLiteral("\""));
+    SqlCell cell;
+    if (!v.isValid()) {
+        return cell;
     }
-    if (v.typeId() != QMetaType::QString) {
-        throw AppException(QStringLiteral("Column \"") + column + QStringLiteral("\" does not hold text"));
+    switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            cell.kind = SqlCell::Kind::Integer;
+            cell.integer = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            cell.kind = SqlCell::Kind::Real;
+            break;
+        case QMetaType::QString:
+            cell.kind = SqlCell::Kind::Text;
+            cell.text = v.toString();
+            break;
+        default:
+            cell.kind = SqlCell::Kind::Blob;
+            break;
     }
-    return v.toString();
-}
-
-std::optional<QString> SqlRow::optionalText(QLatin1String column) const {
-    const QVariant v = value(column);
-    if (isNull(v)) {
-        return std::nullopt;
-    }
-    if (v.typeId() != QMetaType::QString) {
-        throw AppException(QStringLiteral("Column \"") + column + QStringLiteral("\" does not hold text"));
-    }
-    return v.toString();
-}
-
-qint64 SqlRow::integerOr(QLatin1String column, qint64 fallback) const {
-    const QVariant v = value(column);
-    if (isNull(v)) {
-        return fallback;
-    }
-    if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int) {
-        throw AppException(QStringLiteral("Column \"") + column +
-                           QStringLiteral("\" does not hold an integer"));
-    }
-    return v.toLongLong();
+    return cell;
 }

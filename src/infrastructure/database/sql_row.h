@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "infrastructure/database/sql_cell.h"
+
 // One row as column name -> value, in column order. A NULL value is an invalid QVariant;
 // integers are qint64, reals double, texts QString, blobs QByteArray.
 class SqlRow {
@@ -31,17 +33,17 @@ public:
     const QList<Entry>& entries() const { return m_entries; }
     qsizetype size() const { return m_entries.size(); }
 
-    // Readers for record building; they throw AppException naming the column.
-    QString requiredText(QLatin1String column) const;
-    std::optional<QString> optionalText(QLatin1String column) const;
-    // NULL or missing reads as `fallback`.
-    qint64 integerOr(QLatin1String column, qint64 fallback) const;
+    // The value as record readers see it.
+    SqlCell cell(QLatin1String column) const;
 
-    bool operator==(const SqlRow&) const = default;
+    bool operator==(const SqlRow& other) const { return m_entries == other.m_entries; }
 
 private:
     qsizetype find(QLatin1String column) const;
     qsizetype find(const QString& column) const;
 
     QList<Entry> m_entries;
+    // Where the last lookup ended: readers ask for columns in table order, so the next one
+    // is usually found at once.
+    mutable qsizetype m_cursor = 0;
 };

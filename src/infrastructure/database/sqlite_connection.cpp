@@ -121,6 +121,31 @@ QVariant SqliteStatement::value(int column) const {
     }
 }
 
+SqlCell SqliteStatement::cell(int column) const {
+    SqlCell cell;
+    switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            cell.kind = SqlCell::Kind::Integer;
+            cell.integer = sqlite3_column_int64(m_statement, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = SqlCell::Kind::Real;
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+            cell.kind = SqlCell::Kind::Text;
+            cell.text = QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+            break;
+        }
+        case SQLITE_BLOB:
+            cell.kind = SqlCell::Kind::Blob;
+            break;
+        default:
+            break;
+    }
+    return cell;
+}
+
 SqlRow SqliteStatement::row() const {
     const int count = columnCount();
     if (m_names.size() != count) {
@@ -135,6 +160,27 @@ SqlRow SqliteStatement::row() const {
         row.append(m_names[i], value(i));
     }
     return row;
+}
+
+// --- SqliteRowView ---
+
+SqliteRowView::SqliteRowView(const SqliteStatement& statement) : m_statement(statement) {
+    const int count = statement.columnCount();
+    for (int i = 0; i < count; ++i) {
+        m_names.append(statement.columnName(i).toUtf8());
+    }
+}
+
+SqlCell SqliteRowView::cell(QLatin1String column) const {
+    const qsizetype count = m_names.size();
+    for (qsizetype step = 0; step < count; ++step) {
+        const qsizetype i = (m_cursor + step) % count;
+        if (QLatin1String(m_names[i]) == column) {
+            m_cursor = i + 1 < count ? i + 1 : 0;
+            return m_statement.cell(static_cast<int>(i));
+        }
+    }
+    return {};
 }
 
 // --- SqliteConnection ---

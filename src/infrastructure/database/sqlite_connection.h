@@ -30,6 +30,7 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant value(int column) const;
+    SqlCell cell(int column) const;
     // The current row with every column by name.
     SqlRow row() const;
 
@@ -37,6 +38,20 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
     mutable QStringList m_names;  // filled on the first row()
+};
+
+// Reads the current row of a statement by column name, straight from SQLite (bulk reads
+// skip building an SqlRow). Valid while the statement lives.
+class SqliteRowView {
+public:
+    explicit SqliteRowView(const SqliteStatement& statement);
+
+    SqlCell cell(QLatin1String column) const;
+
+private:
+    const SqliteStatement& m_statement;
+    QList<QByteArray> m_names;
+    mutable qsizetype m_cursor = 0;  // columns are asked for in table order
 };
 
 // An open SQLite database file; closed when it goes away. Not thread-safe: one thread at

@@ -1,5 +1,9 @@
 #include "infrastructure/database/sqlite_download_history_repository.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/date_time_text.h"
 #include "infrastructure/database/download_storage_path_resolver.h"
@@ -9,13 +13,11 @@
 using namespace HistoryColumns;
 
 namespace {
-// Builds a record from a query row, with the stored save path resolved.
-DownloadHistoryModel readRecord(SqlRow row) {
-    const QVariant stored = row.value(kSavePath);
-    if (stored.typeId() == QMetaType::QString) {
-        row.set(kSavePath, DownloadStoragePathResolver::resolveNow(stored.toString()));
-    }
-    return DownloadHistoryModel::fromMap(row);
+// Builds a record from the current row of a query, with the stored save path resolved.
+DownloadHistoryModel readRecord(const SqliteRowView& row, QString* createdAtText = nullptr) {
+    DownloadHistoryModel record = DownloadHistoryModel::fromRow(row, createdAtText);
+    record.savePath = DownloadStoragePathResolver::resolveNow(record.savePath);
+    return record;
 }
 
 SqlRow storedRow(const DownloadHistoryModel& record) {
@@ -39,13 +41,29 @@ QString assignments(const QStringList& columns) {
 
 QCoro::Task<QList<DownloadHistoryModel>> SqliteDownloadHistoryRepository::getAll() {
     auto job = [](SqliteConnection& db) {
-        SqliteStatement statement =
-            db.prepare(QStringLiteral("SELECT * FROM download_history ORDER BY created_at DESC"));
+        // Newest first by the stored "created_at" text. Sorted here rather than by ORDER BY:
+        // SQLite's sorter copies every whole row and took about a third of a long read. Text
+        // order of the valid (ASCII) date-time texts is the same in both; equal texts keep
+        // table order.
+        SqliteStatement statement = db.prepare(QStringLiteral("SELECT * FROM download_history"));
+        const SqliteRowView row(statement);
         QList<DownloadHistoryModel> records;
+        QStringList createdAt;
         while (statement.step()) {
-            records.append(readRecord(statement.row()));
+            QString text;
+            records.append(readRecord(row, &text));
+            createdAt.append(std::move(text));
         }
-        return records;
+        std::vector<qsizetype> order(records.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&createdAt](qsizetype a, qsizetype b) { return createdAt[a] > createdAt[b]; });
+        QList<DownloadHistoryModel> newestFirst;
+        newestFirst.reserve(records.size());
+        for (const qsizetype index : order) {
+            newestFirst.append(std::move(records[index]));
+        }
+        return newestFirst;
     };
     return m_database.run(std::move(job));
 }
@@ -57,7 +75,7 @@ QCoro::Task<std::optional<DownloadHistoryModel>> SqliteDownloadHistoryRepository
         if (!statement.step()) {
             return std::nullopt;
         }
-        return readRecord(statement.row());
+        return readRecord(SqliteRowView(statement));
     };
     return m_database.run(std::move(job));
 }
