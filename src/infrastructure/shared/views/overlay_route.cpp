@@ -19,7 +19,9 @@ struct OutcomeAwaiter {
 };
 
 QCoro::Task<std::optional<QVariant>> awaitOutcome(std::shared_ptr<RouteOutcome> outcome) {
-    co_return co_await OutcomeAwaiter{std::move(outcome)};
+    // A named awaiter: g++ 12 destroys a braced temporary inside co_await twice.
+    OutcomeAwaiter awaiter{std::move(outcome)};
+    co_return co_await awaiter;
 }
 
 int contentHeightFor(QWidget* content, int width) {
