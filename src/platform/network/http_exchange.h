@@ -57,7 +57,8 @@ public:
     void start();
 
     // Sizes that bound memory while a body streams to a file.
-    static constexpr qint64 kReplyBufferSize = 2 * 1024 * 1024;
+    // Large enough that Qt rarely waits for the file writes (smaller ones cost throughput).
+    static constexpr qint64 kReplyBufferSize = 8 * 1024 * 1024;
     static constexpr qint64 kReadChunkSize = 256 * 1024;
     static constexpr qint64 kProgressStep = 64 * 1024;
     static constexpr qint64 kErrorBodyLimit = 1024 * 1024;
