@@ -40,6 +40,8 @@ double applyCurve(Curve curve, double t) {
         return bezier(0.55, 0.055, 0.675, 0.19);
     case Curve::EaseOutCubic:
         return bezier(0.215, 0.61, 0.355, 1.0);
+    case Curve::EaseInOutCubic:
+        return bezier(0.645, 0.045, 0.355, 1.0);
     }
     return t;
 }

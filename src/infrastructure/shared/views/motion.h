@@ -5,7 +5,7 @@
 #include <functional>
 
 // Easing curves used by the views.
-enum class Curve { Linear, Ease, EaseIn, EaseOut, EaseInOut, EaseInCubic, EaseOutCubic };
+enum class Curve { Linear, Ease, EaseIn, EaseOut, EaseInOut, EaseInCubic, EaseOutCubic, EaseInOutCubic };
 
 double applyCurve(Curve curve, double t);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include <QCoroTask>
+#include <QString>
 #include <memory>
 
 #include "features/home/domain/usecases/get_dailymotion_video_usecase.h"
@@ -12,6 +13,14 @@
 #include "features/home/domain/usecases/get_threads_video_usecase.h"
 #include "features/home/domain/usecases/get_tiktok_video_usecase.h"
 #include "features/home/domain/usecases/get_youtube_video_usecase.h"
+#include "features/home/presentation/cubit/home_state.h"
+#include "platform/state/cubit.h"
+
+// The service whose use case resolves a link; `general` is the generic path.
+enum class DownloadPlatform { tiktok, reddit, pornhub, dailymotion, youtube, threads, soundcloud, instagram, general };
+
+// "DownloadPlatform." followed by the value's name.
+QString downloadPlatformText(DownloadPlatform platform);
 
 // The nine use cases of the home state holder, each given by name.
 struct HomeCubitUsecases {
@@ -29,15 +38,24 @@ struct HomeCubitUsecases {
 };
 
 // The home screen's state holder: resolves a pasted link through the use case of its site.
-// For now it only holds its use cases; the link flow and its states come with the home screen.
-class HomeCubit : public QObject {
+// Starts in HomeInitial; every resolution goes HomeLoading, then HomeSuccess or HomeError,
+// and the last state stays until the next one.
+class HomeCubit : public Cubit<HomeState> {
     Q_OBJECT
 public:
-    explicit HomeCubit(HomeCubitUsecases usecases, QObject* parent = nullptr)
-        : QObject(parent), m_usecases(std::move(usecases)) {}
+    explicit HomeCubit(HomeCubitUsecases usecases, QObject* parent = nullptr);
 
     const HomeCubitUsecases& usecases() const { return m_usecases; }
 
+    // Resolves `link` (the caller trims it and does not wait). Never throws.
+    QCoro::Task<> downloadVideo(QString link);
+
+    // The first service named in the lower-cased link, in a fixed order; `general` for none.
+    static DownloadPlatform detectPlatform(const QString& link);
+    static HomeError mapFailureToError(const Failure& failure);
+
 private:
+    QCoro::Task<FailureOr<DownloaderEntity>> resolve(DownloadPlatform platform, QString link);
+
     HomeCubitUsecases m_usecases;
 };
