@@ -1,16 +1,17 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "fake_remote_config.h"
 #include "features/home/presentation/widgets/faq_section.h"
+#include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "l10n/app_localizations.h"
+#include "support/fake_remote_config_service.h"
 #include "view_harness.h"
 
 class TstFaqSection : public QObject {
     Q_OBJECT
     std::unique_ptr<ViewHarness> m_harness;
-    std::shared_ptr<FakeRemoteConfig> m_remote;
+    std::shared_ptr<FakeRemoteConfigService> m_remote;
 
     FaqSection* show(std::optional<QString> subtitle = std::nullopt) {
         auto* faq = new FaqSection(std::move(subtitle));
@@ -21,7 +22,8 @@ class TstFaqSection : public QObject {
 private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }
     void init() {
-        m_remote = FakeRemoteConfig::install();
+        m_remote = std::make_shared<FakeRemoteConfigService>();
+        FirebaseRemoteConfigService::setInstance(m_remote);
         m_harness = std::make_unique<ViewHarness>(QSize(700, 800));
     }
     void cleanup() { m_harness.reset(); }
@@ -49,15 +51,15 @@ private Q_SLOTS:
     void secondAnswerFollowsTheFlagWhenMade() {
         const AppLocalizations& l10n = AppLocalizations::of();
         // Made with the value held now, then refreshed once.
-        m_remote->hide = false;
-        m_remote->remoteHide = true;
+        m_remote->setHideYoutube(false);
+        m_remote->setRemoteHideYoutube(true);
         FaqSection* faq = show();
         QTRY_VERIFY(faq->hideYoutube());
         QCOMPARE(faq->answer(1), l10n.faqAnswer2WithoutYoutube());
-        QCOMPARE(m_remote->hideFetches, 1);
+        QCOMPARE(m_remote->hideYoutubeFetchCount(), 1);
 
         // Not followed while shown...
-        m_remote->remoteHide = false;
+        m_remote->setRemoteHideYoutube(false);
         QTest::qWait(0);
         QCOMPARE(faq->answer(1), l10n.faqAnswer2WithoutYoutube());
         // ...but a new section takes the new value.

@@ -6,14 +6,15 @@
 #include <QVBoxLayout>
 
 #include "fake_home_repository.h"
-#include "fake_remote_config.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
+#include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "support/fake_remote_config_service.h"
 #include "support/wait_for_task.h"
 #include "view_harness.h"
 
@@ -26,7 +27,7 @@ class TstLinkInput : public QObject {
     std::unique_ptr<ViewHarness> m_harness;
     std::shared_ptr<FakeHomeRepository> m_repository;
     std::shared_ptr<HomeCubit> m_cubit;
-    std::shared_ptr<FakeRemoteConfig> m_remote;
+    std::shared_ptr<FakeRemoteConfigService> m_remote;
     TextEditingController* m_controller = nullptr;
     QWidget* m_page = nullptr;
     AllFilesDownloaderSection* m_card = nullptr;
@@ -48,7 +49,8 @@ private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }
 
     void init() {
-        m_remote = FakeRemoteConfig::install();
+        m_remote = std::make_shared<FakeRemoteConfigService>();
+        FirebaseRemoteConfigService::setInstance(m_remote);
         m_repository = std::make_shared<FakeHomeRepository>();
         m_cubit = makeHomeCubit(m_repository);
         m_harness = std::make_unique<ViewHarness>();
@@ -107,16 +109,16 @@ private Q_SLOTS:
     void refusesPlaylistsBeforeReadingTheFlag() {
         press(QStringLiteral("https://www.youtube.com/playlist?list=PL1"));
         QCOMPARE(m_harness->toastMessages(), QStringList{l10n().youtubePlaylistNotSupported()});
-        QCOMPARE(m_remote->hideFetches, 0);
+        QCOMPARE(m_remote->hideYoutubeFetchCount(), 0);
         QVERIFY(m_repository->calls.isEmpty());
 
         press(QStringLiteral("https://www.youtube.com/watch?v=abc&list=PL1"));
         QTRY_COMPARE(m_repository->calls.size(), 1);
-        QCOMPARE(m_remote->hideFetches, 1);
+        QCOMPARE(m_remote->hideYoutubeFetchCount(), 1);
     }
 
     void hideYoutubeBlocksOnlyYoutube() {
-        m_remote->remoteHide = true;
+        m_remote->setRemoteHideYoutube(true);
         press(QStringLiteral("https://youtu.be/abc"));
         QCOMPARE(m_harness->toastMessages(), QStringList{l10n().youtubeDownloadBlockedCopyright()});
         QVERIFY(m_repository->calls.isEmpty());
@@ -125,7 +127,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_repository->calls, QStringList{QStringLiteral("tiktok:https://www.tiktok.com/@a/video/1")});
 
         // The flag is read again at every press.
-        m_remote->remoteHide = false;
+        m_remote->setRemoteHideYoutube(false);
         press(QStringLiteral("https://youtu.be/abc"));
         QTRY_COMPARE(m_repository->calls.size(), 2);
     }
