@@ -26,4 +26,20 @@ inline constexpr QRgb black = 0xFF000000;
 inline constexpr QRgb black87 = 0xDD000000;
 inline constexpr QRgb black54 = 0x8A000000;
 inline constexpr QRgb barrier = 0x8A000000;      // black at 54 % behind sheets and dialogs
+inline constexpr QRgb blueGrey = 0xFF607D8B;
+inline constexpr QRgb grey100 = 0xFFF5F5F5;
+inline constexpr QRgb grey300 = 0xFFE0E0E0;
+inline constexpr QRgb grey500 = 0xFF9E9E9E;
+inline constexpr QRgb orange = 0xFFFF9800;
+inline constexpr QRgb indigo200 = 0xFFC7D2FE;    // a selected card on light surfaces
+inline constexpr QRgb indigo700 = 0xFF4338CA;
+inline constexpr QRgb butter = 0xFFFFF4C2;       // the folder name dialog's card
+inline constexpr QRgb black24 = 0x3D000000;      // the folder name dialog's barrier
+// Brand colours of the services a download can come from.
+inline constexpr QRgb brandSoundCloud = 0xFFFF5500;
+inline constexpr QRgb brandYouTube = 0xFFFF0000;
+inline constexpr QRgb brandInstagram = 0xFFC13584;
+inline constexpr QRgb brandFacebook = 0xFF1877F2;
+inline constexpr QRgb brandDailymotion = 0xFF0066DC;
+inline constexpr QRgb brandReddit = 0xFFFF4500;
 }  // namespace AppPalette

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+#include "features/history/presentation/widgets/history_item_format.h"
+
+// Small painted pieces of the history card.
+
+// The thumbnail square: a picture cropped to cover, the loading box, the broken-picture box
+// in the status colour, or the site icon on light grey. Corners rounded by 8.
+class HistoryThumbnailView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Image, Loading, Failed, Site };
+
+    HistoryThumbnailView(int size, QWidget* parent = nullptr);
+    void showImage(const QImage& image);
+    void showLoading();
+    void showFailed(const QColor& statusColor);
+    void showSite(HistoryItemFormat::Site site);
+    Mode mode() const { return m_mode; }
+    HistoryItemFormat::Site site() const { return m_site; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_size;
+    Mode m_mode = Mode::Site;
+    QImage m_image;
+    QColor m_statusColor;
+    HistoryItemFormat::Site m_site = HistoryItemFormat::Site::None;
+};
+
+// The site mark at 24 px in the service's colour (a link icon when nothing matched, nothing
+// for None).
+void paintSiteIcon(QPainter& painter, const QRectF& box, HistoryItemFormat::Site site);
+
+// A rounded bar filled to a fraction.
+class HistoryProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    HistoryProgressBar(double fraction, const QColor& fill, const QColor& track, QWidget* parent = nullptr);
+    double fraction() const { return m_fraction; }
+    QColor fillColor() const { return m_fill; }
+    QSize sizeHint() const override { return {100, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_fraction;
+    QColor m_fill;
+    QColor m_track;
+};
+
+// A box painted with a fill, an optional border and rounded corners behind its children.
+class HistoryBox : public QWidget {
+    Q_OBJECT
+public:
+    HistoryBox(const QColor& fill, qreal radius, const QColor& border = QColor(), qreal borderWidth = 0,
+               QWidget* parent = nullptr);
+    void setOnTap(std::function<void()> onTap);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+    QColor m_border;
+    qreal m_borderWidth;
+    std::function<void()> m_onTap;
+};
+
+// A flow of small widgets that wraps onto new lines, with equal gaps.
+class HistoryWrap : public QWidget {
+    Q_OBJECT
+public:
+    HistoryWrap(int spacing, QWidget* parent = nullptr);
+    void addItem(QWidget* item);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int place(int width, bool apply) const;
+    int m_spacing;
+    QList<QWidget*> m_items;
+};

@@ -1,0 +1,53 @@
+#include "infrastructure/shared/views/media/video_frame_view.h"
+
+#include <QPainter>
+
+VideoFrameView::VideoFrameView(VideoController* controller, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setController(controller);
+}
+
+void VideoFrameView::setController(VideoController* controller) {
+    if (m_controller == controller) {
+        return;
+    }
+    disconnect(m_frameConnection);
+    m_controller = controller;
+    if (controller) {
+        m_frameConnection = connect(controller, &VideoController::frameChanged, this, qOverload<>(&QWidget::update));
+    }
+    update();
+}
+
+QRect VideoFrameView::pictureRect() const {
+    if (!m_controller) {
+        return {};
+    }
+    const double ratio = m_controller->aspectRatio();
+    if (ratio <= 0 || width() <= 0 || height() <= 0) {
+        return {};
+    }
+    QSize size(width(), qRound(width() / ratio));
+    if (size.height() > height()) {
+        size = QSize(qRound(height() * ratio), height());
+    }
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void VideoFrameView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_controller) {
+        return;
+    }
+    QVideoFrame frame = m_controller->currentFrame();
+    if (!frame.isValid()) {
+        return;
+    }
+    const QImage image = frame.toImage();
+    if (image.isNull()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect(), image);
+}

@@ -1,0 +1,136 @@
+#include "platform/media/qt_video_controller.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoSink>
+#include <qcorosignal.h>
+
+#include "platform/core/app_exception.h"
+
+QtVideoController::QtVideoController(QString filePath, QObject* parent)
+    : VideoController(parent), m_filePath(std::move(filePath)) {
+    m_player = new QMediaPlayer(this);
+    m_sink = new QVideoSink(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(m_sink);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (!frame.isValid()) {
+            return;
+        }
+        m_frame = frame;
+        Q_EMIT frameChanged();
+        if (m_initializing) {
+            // Opened and showing its first picture: hold it there until asked to play.
+            m_player->pause();
+            finishInitialize(QString());
+        }
+    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia && m_initializing) {
+            finishInitialize(m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                : m_player->errorString());
+        }
+        if (status == QMediaPlayer::EndOfMedia) {
+            Q_EMIT changed();
+        }
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+        if (m_initializing) {
+            finishInitialize(text.isEmpty() ? QStringLiteral("playback error") : text);
+        }
+    });
+}
+
+QtVideoController::~QtVideoController() {
+    m_player->stop();
+}
+
+VideoControllerFactory QtVideoController::factory() {
+    return [](const QString& path) { return std::make_unique<QtVideoController>(path); };
+}
+
+void QtVideoController::finishInitialize(const QString& error) {
+    // One answer per attempt: a later error of the same attempt is not reported again.
+    if (!m_initializing || m_attemptAnswered) {
+        return;
+    }
+    m_attemptAnswered = true;
+    m_initializing = false;
+    m_initialized = error.isEmpty();
+    m_lastError = error;
+    if (!m_initialized) {
+        m_player->stop();
+    }
+    Q_EMIT initializeFinished(error);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> QtVideoController::initialize() {
+    if (m_initialized) {
+        co_return;
+    }
+    if (!QFileInfo::exists(m_filePath)) {
+        throw AppException(QStringLiteral("No file at ") + m_filePath);
+    }
+    m_initializing = true;
+    m_attemptAnswered = false;
+    m_lastError.clear();
+    QPointer<QtVideoController> self(this);
+    m_player->setSource(QUrl::fromLocalFile(m_filePath));
+    // Decoding starts on play; the first frame pauses it again (see the sink above).
+    m_player->play();
+    if (!m_attemptAnswered) {
+        const auto answer = co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
+        if (!self) {
+            co_return;
+        }
+        if (!answer.has_value()) {
+            finishInitialize(QStringLiteral("timed out opening ") + m_filePath);
+        }
+    }
+    if (!m_lastError.isEmpty()) {
+        throw AppException(m_lastError);
+    }
+}
+
+bool QtVideoController::isPlaying() const {
+    return !m_initializing && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+double QtVideoController::aspectRatio() const {
+    const QSize size = m_frame.isValid() ? m_frame.size() : QSize();
+    if (size.isEmpty()) {
+        return 1.0;
+    }
+    return double(size.width()) / size.height();
+}
+
+qint64 QtVideoController::positionMs() const {
+    return m_player->position();
+}
+
+qint64 QtVideoController::durationMs() const {
+    return m_player->duration();
+}
+
+QCoro::Task<> QtVideoController::play() {
+    if (!m_initialized) {
+        co_return;
+    }
+    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
+        m_player->setPosition(0);
+    }
+    m_player->play();
+    co_return;
+}
+
+QCoro::Task<> QtVideoController::pause() {
+    m_player->pause();
+    co_return;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+
+#include "platform/media/video_controller.h"
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoSink;
+
+// VideoController over Qt Multimedia: QMediaPlayer decoding into a QVideoSink (painted by
+// a widget of ours) with a QAudioOutput attached.
+class QtVideoController : public VideoController {
+    Q_OBJECT
+public:
+    explicit QtVideoController(QString filePath, QObject* parent = nullptr);
+    ~QtVideoController() override;
+
+    static VideoControllerFactory factory();
+
+    QCoro::Task<> initialize() override;
+    bool isInitialized() const override { return m_initialized; }
+    bool isPlaying() const override;
+    double aspectRatio() const override;
+    qint64 positionMs() const override;
+    qint64 durationMs() const override;
+    QVideoFrame currentFrame() const override { return m_frame; }
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+
+Q_SIGNALS:
+    // Internal: the first frame arrived or the attempt failed (empty text on success).
+    void initializeFinished(const QString& error);
+
+private:
+    void finishInitialize(const QString& error);
+
+    QString m_filePath;
+    QMediaPlayer* m_player = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QAudioOutput* m_audio = nullptr;
+    QVideoFrame m_frame;
+    bool m_initialized = false;
+    bool m_initializing = false;
+    bool m_attemptAnswered = false;
+    QString m_lastError;
+};

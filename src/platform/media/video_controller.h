@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVideoFrame>
+#include <functional>
+#include <memory>
+
+// A player for one local video file: opened once, then played and paused; the view draws its
+// current frame. Lives on the UI thread.
+class VideoController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~VideoController() override = default;
+
+    // Opens the file and completes once the first frame is there, paused at the start.
+    // Throws AppException when the file cannot be played.
+    virtual QCoro::Task<> initialize() = 0;
+    virtual bool isInitialized() const = 0;
+    virtual bool isPlaying() const = 0;
+    // Width / height of the picture (1 until known).
+    virtual double aspectRatio() const = 0;
+    virtual qint64 positionMs() const = 0;
+    virtual qint64 durationMs() const = 0;
+    virtual QVideoFrame currentFrame() const = 0;
+    virtual QCoro::Task<> play() = 0;
+    virtual QCoro::Task<> pause() = 0;
+
+Q_SIGNALS:
+    // Any change of the playing state, position or size.
+    void changed();
+    // A new frame to draw.
+    void frameChanged();
+};
+
+using VideoControllerFactory = std::function<std::unique_ptr<VideoController>(const QString& filePath)>;

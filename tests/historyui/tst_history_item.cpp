@@ -1,0 +1,208 @@
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../uikit/ui_test_kit.h"
+#include "app/theme/app_palette.h"
+#include "features/history/presentation/widgets/history_item.h"
+#include "features/history/presentation/widgets/history_item_parts.h"
+#include "history_test_window.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "platform/image/network_image_cache.h"
+#include "support/fake_media_players.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/test_http_server.h"
+
+using namespace UiTestKit;
+
+Q_DECLARE_METATYPE(DownloadStatus)
+
+namespace {
+DownloadHistoryModel record(const QString& id, DownloadStatus status, const QString& savePath = QString()) {
+    DownloadHistoryModel r;
+    r.id = id;
+    r.title = QStringLiteral("Clip ") + id;
+    r.url = QStringLiteral("https://www.youtube.com/watch?v=") + id;
+    r.savePath = savePath.isEmpty() ? QStringLiteral("/nowhere/") + id + QStringLiteral(".mp4") : savePath;
+    r.format = QStringLiteral("720p");
+    r.progress = 40;
+    r.status = status;
+    r.createdAt = r.updatedAt = QDateTime::currentDateTimeUtc();
+    return r;
+}
+}  // namespace
+
+class HistoryItemTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        m_env = std::make_unique<TestEnvironment>();
+        m_images = new NetworkImageCache(QString(), NetworkImageCache::Limits{}, this);
+        HistoryItemMedia::setCurrent(
+            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), m_images});
+        QVERIFY(m_server.listen());
+        const QString png = MediaFixtures::makeImage(m_dir.filePath(QStringLiteral("thumb.png")), 80, 60);
+        QVERIFY2(!png.isEmpty(), "ffmpeg could not make the picture");
+        QFile file(png);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TestHttpResponse ok;
+        ok.body = file.readAll();
+        ok.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
+        m_server.routeResponse("GET", QStringLiteral("/thumb.png"), ok);
+        m_server.routeResponse("GET", QStringLiteral("/junk.png"), TestHttpResponse::text("not a picture"));
+        TestHttpResponse slow = ok;
+        slow.delayMs = 200;
+        m_server.routeResponse("GET", QStringLiteral("/shared.png"), slow);
+    }
+    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void init() { m_window = std::make_unique<HistoryTestWindow>(QSize(700, 600)); }
+    void cleanup() { m_window.reset(); }
+
+    void statusLook_data() {
+        QTest::addColumn<DownloadStatus>("status");
+        QTest::addColumn<QRgb>("frame");
+        QTest::addColumn<bool>("progressBar");
+        QTest::addColumn<QString>("failureText");
+        QTest::newRow("pending") << DownloadStatus::pending << AppPalette::indigo << true << QString();
+        QTest::newRow("downloading") << DownloadStatus::downloading << AppPalette::indigo << true << QString();
+        QTest::newRow("paused") << DownloadStatus::paused << AppPalette::sunflower << true << QString();
+        QTest::newRow("completed") << DownloadStatus::completed << AppPalette::teal << false << QString();
+        QTest::newRow("failed") << DownloadStatus::failed << AppPalette::coral << false << "Download failed";
+        QTest::newRow("canceled") << DownloadStatus::canceled << AppPalette::coral << false << "Canceled";
+    }
+    void statusLook() {
+        QFETCH(DownloadStatus, status);
+        QFETCH(QRgb, frame);
+        QFETCH(bool, progressBar);
+        QFETCH(QString, failureText);
+        auto* card = makeCard(record(QStringLiteral("1"), status));
+        auto* thumbFrame = card->findChild<NeoContainer*>(QStringLiteral("historyThumbnailFrame"));
+        QVERIFY(thumbFrame);
+        QCOMPARE(thumbFrame->color(), QColor::fromRgba(frame));
+        auto* bar = card->findChild<HistoryProgressBar*>(QStringLiteral("historyProgressBar"));
+        QCOMPARE(bar != nullptr, progressBar);
+        if (bar) {
+            QCOMPARE(bar->fillColor(), QColor::fromRgba(frame));
+            QCOMPARE(bar->fraction(), 0.4);
+        }
+        auto* failure = card->findChild<QLabel*>(QStringLiteral("historyFailureText"));
+        QCOMPARE(failure != nullptr, !failureText.isEmpty());
+        if (failure) {
+            QCOMPARE(failure->text(), failureText);
+            QVERIFY(card->findChild<QWidget*>(QStringLiteral("historyRetryButton")));
+        }
+    }
+
+    void retryRunsTheRetryAction() {
+        auto* card = makeCard(record(QStringLiteral("7"), DownloadStatus::failed));
+        QString retried;
+        card->setOnRetry([&](const DownloadHistoryModel& r) { retried = r.id; });
+        click(card->findChild<QWidget*>(QStringLiteral("historyRetryButton")));
+        QCOMPARE(retried, QStringLiteral("7"));
+    }
+
+    void selectedCardAndBadge() {
+        HistoryItem::Params params;
+        params.download = record(QStringLiteral("2"), DownloadStatus::completed);
+        params.isSelectionMode = true;
+        params.isSelected = true;
+        auto* card = new HistoryItem(params, m_window->page);
+        card->show();
+        auto* frame = card->findChild<NeoContainer*>(QStringLiteral("historyCardFrame"));
+        QCOMPARE(frame->color(), QColor::fromRgba(AppPalette::indigo200));
+        QVERIFY(!frame->animateOnTap());
+        QVERIFY(card->findChild<QWidget*>(QStringLiteral("historySelectionBadge")));
+    }
+
+    void tagsAndTitle() {
+        DownloadHistoryModel r = record(QStringLiteral("3"), DownloadStatus::completed);
+        r.title.reset();
+        r.fileSize = 1536;
+        r.duration = 65;
+        auto* card = makeCard(r);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->text(), QStringLiteral("Unknown File"));
+        QStringList tags;
+        for (QLabel* tag : card->findChildren<QLabel*>(QStringLiteral("historyTag"))) {
+            tags.append(tag->text());
+        }
+        QCOMPARE(tags, (QStringList{"MP4", "720p", "1.5 KB", "01:05"}));
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->textFormat(), Qt::PlainText);
+    }
+
+    void thumbnails_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("200") << "/thumb.png" << int(HistoryThumbnailView::Mode::Image);
+        QTest::newRow("404") << "/missing.png" << int(HistoryThumbnailView::Mode::Failed);
+        QTest::newRow("junk") << "/junk.png" << int(HistoryThumbnailView::Mode::Failed);
+    }
+    void thumbnails() {
+        QFETCH(QString, path);
+        QFETCH(int, mode);
+        m_images->clearMemory();
+        DownloadHistoryModel r = record(QStringLiteral("4"), DownloadStatus::failed);
+        r.thumbnail = m_server.url(path);
+        auto* card = makeCard(r);
+        QCOMPARE(thumb(card)->mode(), HistoryThumbnailView::Mode::Loading);
+        QTRY_COMPARE(int(thumb(card)->mode()), mode);
+    }
+
+    void noThumbnailShowsTheSiteIcon() {
+        DownloadHistoryModel r = record(QStringLiteral("5"), DownloadStatus::completed);
+        r.thumbnail = QString();
+        auto* card = makeCard(r);
+        QCOMPARE(thumb(card)->mode(), HistoryThumbnailView::Mode::Site);
+        QCOMPARE(thumb(card)->site(), HistoryItemFormat::Site::YouTube);
+    }
+
+    void twoCardsShareOneTransfer() {
+        m_images->clearMemory();
+        m_server.clearRequests();
+        DownloadHistoryModel a = record(QStringLiteral("a"), DownloadStatus::completed);
+        DownloadHistoryModel b = record(QStringLiteral("b"), DownloadStatus::completed);
+        a.thumbnail = b.thumbnail = m_server.url(QStringLiteral("/shared.png"));
+        auto* first = makeCard(a);
+        auto* second = makeCard(b);
+        QTRY_COMPARE(thumb(first)->mode(), HistoryThumbnailView::Mode::Image);
+        QTRY_COMPARE(thumb(second)->mode(), HistoryThumbnailView::Mode::Image);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/shared.png")), 1);
+    }
+
+    void nonHttpThumbnailIsNeverFetched() {
+        DownloadHistoryModel r = record(QStringLiteral("6"), DownloadStatus::completed);
+        r.thumbnail = QStringLiteral("file:///etc/passwd");
+        auto* card = makeCard(r);
+        QTRY_COMPARE(thumb(card)->mode(), HistoryThumbnailView::Mode::Failed);
+    }
+
+private:
+    HistoryItem* makeCard(const DownloadHistoryModel& r) {
+        HistoryItem::Params params;
+        params.download = r;
+        auto* card = new HistoryItem(params, m_window->page);
+        card->resize(400, card->heightForWidth(400));
+        card->show();
+        return card;
+    }
+    static HistoryThumbnailView* thumb(HistoryItem* card) {
+        // The newest build's thumbnail (an older one may still wait for deletion).
+        QList<HistoryThumbnailView*> views = card->findChildren<HistoryThumbnailView*>();
+        for (auto it = views.rbegin(); it != views.rend(); ++it) {
+            if ((*it)->isVisibleTo(card)) {
+                return *it;
+            }
+        }
+        return views.isEmpty() ? nullptr : views.last();
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    NetworkImageCache* m_images = nullptr;
+    TestHttpServer m_server;
+    QTemporaryDir m_dir;
+    std::unique_ptr<HistoryTestWindow> m_window;
+};
+
+QTEST_MAIN(HistoryItemTest)
+#include "tst_history_item.moc"
