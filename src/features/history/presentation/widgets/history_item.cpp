@@ -13,11 +13,13 @@
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/fullscreen_video_page.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
+#include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/media_seek_bar.h"
@@ -358,6 +360,10 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     retry->setOnTap([this] {
         if (m_onRetry) {
             m_onRetry(m_params.download);
+            return;
+        }
+        if (HistoryCubit* cubit = CubitProvider::of<HistoryCubit>(this)) {
+            spawn(cubit->resumeDownload(m_params.download.id), QStringLiteral("history retry"));
         }
     });
     row->addWidget(retry);

@@ -48,7 +48,7 @@ public:
     // The parent's rebuild with a new record or flags.
     void setParams(Params params);
 
-    // Runs the retry of a failed or canceled record (the failure line's Retry button).
+    // Replaces the failure line's Retry action (by default the provided cubit's resumeDownload).
     void setOnRetry(std::function<void(const DownloadHistoryModel&)> onRetry) { m_onRetry = std::move(onRetry); }
     // Taps on the card outside its buttons, and presses held on it (selection).
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }

@@ -1,0 +1,196 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "../history/history_fixture.h"
+#include "../uikit/ui_test_kit.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/pages/history_page.h"
+#include "features/history/presentation/widgets/history_folder_chip.h"
+#include "features/history/presentation/widgets/history_records_view.h"
+#include "history_test_window.h"
+#include "infrastructure/shared/views/app_buttons.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "support/fake_media_players.h"
+#include "support/wait_for_task.h"
+
+using namespace UiTestKit;
+using Kind = HistoryLayoutChoice::Kind;
+
+Q_DECLARE_METATYPE(HistoryLayoutChoice::Kind)
+
+class HistoryPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        HistoryItemMedia::setCurrent(HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+    }
+    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void init() {
+        m_world = std::make_unique<HistoryWorld>();
+        m_cubit = std::make_unique<HistoryCubit>();
+        m_window = std::make_unique<HistoryTestWindow>(QSize(1000, 800));
+        CubitProvider::provide(m_window->window.get(), m_cubit.get());
+    }
+    void cleanup() {
+        m_window.reset();
+        m_cubit.reset();
+        m_world.reset();
+    }
+
+    void spinnerOnlyDuringAFullLoad() {
+        m_world->addRecord(QStringLiteral("1"), 1);
+        HistoryPage* page = makePage(false);
+        auto load = m_cubit->loadDownloads();
+        QVERIFY(m_cubit->state().isLoading);
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("historySpinner"))->isVisible());
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("historyChipStrip"))->isVisible());
+        TestTasks::waitFor(std::move(load));
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("historyChipStrip"))->isVisible());
+        QCOMPARE(page->recordsView()->cards().size(), 1);
+    }
+
+    void chipsFilterAndEmptyFolder() {
+        m_world->addRecord(QStringLiteral("1"), 1);
+        const DownloadFolderModel music = m_world->addFolder(QStringLiteral("Music"));
+        HistoryPage* page = loadedPage(false);
+        QStringList labels;
+        for (auto* chip : page->findChildren<HistoryFolderChip*>()) {
+            if (chip->isVisible()) {
+                labels.append(chip->label());
+            }
+        }
+        QCOMPARE(labels, (QStringList{"All", "Music", "", "Manage"}));
+        click(chip(page, QStringLiteral("historyChip_") + music.id));
+        QCOMPARE(m_cubit->state().selectedFolderId, std::optional<QString>(music.id));
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("historyEmptyState"))->isVisible());
+        QVERIFY(chip(page, QStringLiteral("historyChip_") + music.id)->isSelected());
+        click(chip(page, QStringLiteral("historyChipAll")));
+        QTRY_VERIFY(page->recordsView()->isVisible());
+    }
+
+    void layoutByWidth_data() {
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<HistoryLayoutChoice::Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("thumbnail");
+        QTest::newRow("859") << false << 859 << Kind::List << 1 << 56;
+        QTest::newRow("860") << false << 860 << Kind::RowGrid << 2 << 50;
+        QTest::newRow("1300") << false << 1300 << Kind::RowGrid << 3 << 50;
+        QTest::newRow("collapsed 525") << true << 525 << Kind::List << 1 << 56;
+        QTest::newRow("collapsed 526") << true << 526 << Kind::Masonry << 2 << 50;
+        QTest::newRow("collapsed 780") << true << 780 << Kind::Masonry << 3 << 50;
+    }
+    void layoutByWidth() {
+        QFETCH(bool, collapsed);
+        QFETCH(int, width);
+        QFETCH(HistoryLayoutChoice::Kind, kind);
+        QFETCH(int, columns);
+        QFETCH(int, thumbnail);
+        m_world->addRecord(QStringLiteral("1"), 1);
+        m_window->window->resize(width, 700);
+        HistoryPage* page = loadedPage(collapsed);
+        QCOMPARE(page->recordsView()->layoutChoice().kind, kind);
+        QCOMPARE(page->recordsView()->layoutChoice().columns, columns);
+        QCOMPARE(page->recordsView()->cards().first()->params().thumbnailSize, thumbnail);
+        QVERIFY(page->recordsView()->cards().first()->width() <= 1180 - 32);
+    }
+
+    void sevenRecordsInThreeColumns() {
+        for (int i = 0; i < 7; ++i) {
+            m_world->addRecord(QString::number(i + 1), i);
+        }
+        m_window->window->resize(1300, 900);
+        HistoryPage* page = loadedPage(false);
+        const QList<HistoryItem*> cards = page->recordsView()->cards();
+        QCOMPARE(cards.size(), 7);
+        QCOMPARE(cards[6]->width(), cards[0]->width());
+        QCOMPARE(cards[6]->x(), cards[0]->x());
+        QVERIFY(cards[6]->y() > cards[3]->y());
+        QCOMPARE(cards[1]->x() - cards[0]->x(), cards[0]->width() + 14);
+    }
+
+    void deletingTheSelectedFolderSelectsAll() {
+        m_world->addRecord(QStringLiteral("1"), 1);
+        const DownloadFolderModel music = m_world->addFolder(QStringLiteral("Music"));
+        HistoryPage* page = loadedPage(false);
+        m_cubit->selectFolder(music.id);
+        page->confirmDeleteFolder(music);
+        QTRY_VERIFY(m_window->host->topRoute());
+        AppButton* deleteButton = nullptr;
+        for (AppButton* button : m_window->host->topRoute()->content()->findChildren<AppButton*>()) {
+            if (button->label() == QStringLiteral("Delete")) {
+                deleteButton = button;
+            }
+        }
+        QVERIFY(deleteButton);
+        click(deleteButton);
+        QTRY_VERIFY(m_cubit->state().folders.isEmpty());
+        QCOMPARE(m_cubit->state().selectedFolderId, std::nullopt);
+        QTRY_VERIFY(chip(page, QStringLiteral("historyChipAll"))->isSelected());
+    }
+
+    void renameToTheSameNameCallsNothing() {
+        const DownloadFolderModel music = m_world->addFolder(QStringLiteral("Music"));
+        HistoryPage* page = loadedPage(false);
+        const int statesBefore = m_states;
+        page->showRenameFolderDialog(music);
+        auto* field = m_window->window->findChild<QLineEdit*>(QStringLiteral("folderNameField"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Music"));
+        field->setText(QStringLiteral("  Music  "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(m_window->host->routes().isEmpty() || !m_window->host->topRoute()->isShown());
+        QTest::qWait(50);
+        QCOMPARE(m_states, statesBefore);
+        QCOMPARE(m_world->storedFolders().first().name, QStringLiteral("Music"));
+    }
+
+    void createFromThePlusChip() {
+        HistoryPage* page = loadedPage(false);
+        click(chip(page, QStringLiteral("historyChipCreate")));
+        auto* field = m_window->window->findChild<QLineEdit*>(QStringLiteral("folderNameField"));
+        QVERIFY(field);
+        QTest::keyClicks(field, QStringLiteral(" Trips "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(m_cubit->state().folders.size(), 1);
+        QCOMPARE(m_cubit->state().folders.first().name, QStringLiteral("Trips"));
+        QCOMPARE(m_cubit->state().selectedFolderId, std::nullopt);
+    }
+
+private:
+    HistoryPage* makePage(bool collapsed) {
+        auto* page = new HistoryPage(collapsed, {}, {});
+        m_window->host->setPage(page);
+        page->show();
+        connect(m_cubit.get(), &HistoryCubit::stateChanged, this, [this] { ++m_states; });
+        return page;
+    }
+    HistoryPage* loadedPage(bool collapsed) {
+        HistoryPage* page = makePage(collapsed);
+        TestTasks::waitFor(m_cubit->loadDownloads());
+        QCoreApplication::processEvents();
+        return page;
+    }
+    static HistoryFolderChip* chip(HistoryPage* page, const QString& name) {
+        QCoreApplication::processEvents();  // rebuilt chips show queued
+        for (auto* c : page->findChildren<HistoryFolderChip*>(name)) {
+            if (c->isVisible()) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<HistoryWorld> m_world;
+    std::unique_ptr<HistoryCubit> m_cubit;
+    std::unique_ptr<HistoryTestWindow> m_window;
+    int m_states = 0;
+};
+
+QTEST_MAIN(HistoryPageTest)
+#include "tst_history_page.moc"
