@@ -7,8 +7,10 @@
 namespace MaterialIcons {
 inline constexpr char16_t add = 0xe145;
 inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t autoAwesome = 0xe65f;
 inline constexpr char16_t brandingWatermark = 0xe06b;
 inline constexpr char16_t brokenImage = 0xe3ad;
+inline constexpr char16_t cancel = 0xe5c9;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t checklist = 0xe6b1;
@@ -35,6 +37,7 @@ inline constexpr char16_t folder = 0xe2c7;
 inline constexpr char16_t folderShared = 0xe2c9;
 inline constexpr char16_t fullscreen = 0xe5d0;
 inline constexpr char16_t history = 0xe889;
+inline constexpr char16_t historyToggleOff = 0xf17d;
 inline constexpr char16_t home = 0xe88a;
 inline constexpr char16_t info = 0xe88e;
 inline constexpr char16_t infoOutline = 0xe88f;
@@ -54,5 +57,8 @@ inline constexpr char16_t settings = 0xe8b8;
 inline constexpr char16_t share = 0xe80d;
 inline constexpr char16_t swapHoriz = 0xe8d4;
 inline constexpr char16_t tune = 0xe429;
+inline constexpr char16_t thumbUp = 0xe8dc;
+inline constexpr char16_t visibility = 0xe8f4;
 inline constexpr char16_t volumeOff = 0xe04f;
+inline constexpr char16_t warningAmber = 0xf083;
 }  // namespace MaterialIcons

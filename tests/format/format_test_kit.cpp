@@ -1,0 +1,54 @@
+#include "format_test_kit.h"
+
+#include <QTest>
+
+#include "infrastructure/service/ffmpeg_download_service.h"
+#include "infrastructure/service/review_service.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "platform/logging/logger.h"
+#include "support/fake_ffmpeg_download_service.h"
+#include "support/fake_review_service.h"
+#include "support/test_environment.h"
+
+namespace FormatTestKit {
+
+void init() {
+    Logger::setConsoleEnabled(false);
+    Motion::setDurationScale(0.0);
+}
+
+void click(QWidget* widget) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+Window::~Window() {
+    window.reset();
+    FfmpegDownloadService::setInstance(nullptr);
+    ReviewService::setInstance(nullptr);
+    Motion::setManualClock(false);
+}
+
+std::unique_ptr<Window> openWindow() {
+    auto w = std::make_unique<Window>();
+    w->env = std::make_unique<TestEnvironment>();
+    w->engine = std::make_shared<FakeFfmpegDownloadService>();
+    FfmpegDownloadService::setInstance(w->engine);
+    w->review = std::make_shared<FakeReviewService>();
+    ReviewService::setInstance(w->review);
+    w->window = std::make_unique<QWidget>();
+    w->window->resize(1200, 800);
+    w->host = new OverlayHost(w->window.get());
+    w->host->setPage(new QWidget());
+    w->window->show();
+    (void)QTest::qWaitForWindowExposed(w->window.get());
+    return w;
+}
+
+QWidget* topContentWidget(OverlayHost* host) {
+    OverlayRoute* route = host->topRoute();
+    return route && route->isShown() ? route->content() : nullptr;
+}
+
+}  // namespace FormatTestKit

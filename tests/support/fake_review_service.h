@@ -1,0 +1,17 @@
+#pragma once
+
+#include "infrastructure/service/review_service.h"
+
+// A review prompt that records what it is asked.
+class FakeReviewService : public ReviewService {
+public:
+    QCoro::Task<bool> isAvailable() override {
+        ++availabilityChecks;
+        co_return available;
+    }
+    void requestReview() override { ++requests; }
+
+    bool available = false;
+    int availabilityChecks = 0;
+    int requests = 0;
+};
