@@ -45,7 +45,7 @@ FormatSheet::PreviewOpener& previewOpener() {
 class PickerEntry : public NeoPressable {
 public:
     PickerEntry(const std::optional<QString>& thumbnail, bool chosen, std::function<void()> onTap, QWidget* parent)
-        : NeoPressable(parent), m_chosen(chosen), m_motion(new AnimationController(200, this)) {
+        : NeoPressable(60, Curve::EaseOut, parent), m_chosen(chosen), m_motion(new AnimationController(200, this)) {
         setFixedSize(kPickerThumb, kPickerThumb);
         setCursor(Qt::PointingHandCursor);
         auto* image = new NetworkThumbnail(thumbnail, QSize(kPickerThumb, kPickerThumb),
