@@ -6,6 +6,7 @@
 #include "infrastructure/service/review_service.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
 #include "support/fake_ffmpeg_download_service.h"
 #include "support/fake_review_service.h"
@@ -16,6 +17,8 @@ namespace FormatTestKit {
 void init() {
     Logger::setConsoleEnabled(false);
     Motion::setDurationScale(0.0);
+    // The sheets read their catalogue texts from the current locale, which the root view sets in the app.
+    LocaleController::instance().setLocale(QStringLiteral("en"));
 }
 
 void click(QWidget* widget) {

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QTest>
 
 #include "features/home/presentation/widgets/download_progress_sheet.h"

@@ -13,7 +13,7 @@
 using namespace FormatTestKit;
 
 namespace {
-DownloadProgress event(const QString& id, int progress, std::optional<QString> status, bool completed = false,
+DownloadProgress progressEvent(const QString& id, int progress, std::optional<QString> status, bool completed = false,
                        std::optional<QString> error = std::nullopt) {
     DownloadProgress e;
     e.downloadId = id;
@@ -59,23 +59,23 @@ private Q_SLOTS:
         QTest::newRow("waiting") << QList<DownloadProgress>{} << "Connecting..." << "Connecting..." << "0%" << 0.0
                                  << true;
         QTest::newRow("another download changes nothing")
-            << QList<DownloadProgress>{event("other", 40, QStringLiteral("Downloading..."))} << "Connecting..."
+            << QList<DownloadProgress>{progressEvent("other", 40, QStringLiteral("Downloading..."))} << "Connecting..."
             << "Connecting..." << "0%" << 0.0 << true;
-        QTest::newRow("running") << QList<DownloadProgress>{event("d1", 25, QStringLiteral("Downloading..."))}
+        QTest::newRow("running") << QList<DownloadProgress>{progressEvent("d1", 25, QStringLiteral("Downloading..."))}
                                  << "Downloading..." << "Downloading..." << "25%" << 0.25 << true;
         QTest::newRow("unknown size")
-            << QList<DownloadProgress>{event("d1", -1, QStringLiteral("Downloading..."))} << "Downloading..."
+            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading..."))} << "Downloading..."
             << "Downloading..." << "..." << -1.0 << true;
         QTest::newRow("a number after unknown")
-            << QList<DownloadProgress>{event("d1", -1, QStringLiteral("Downloading...")), event("d1", 30, {})}
+            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading...")), progressEvent("d1", 30, {})}
             << "Downloading..." << "Downloading..." << "30%" << 0.3 << true;
         QTest::newRow("no status keeps the phase")
-            << QList<DownloadProgress>{event("d1", 60, QStringLiteral("Processing...")), event("d1", 70, {})}
+            << QList<DownloadProgress>{progressEvent("d1", 60, QStringLiteral("Processing...")), progressEvent("d1", 70, {})}
             << "Processing..." << "Processing..." << "70%" << 0.7 << true;
-        QTest::newRow("completed") << QList<DownloadProgress>{event("d1", 90, QStringLiteral("Processing...")),
-                                                              event("d1", 100, {}, true)}
+        QTest::newRow("completed") << QList<DownloadProgress>{progressEvent("d1", 90, QStringLiteral("Processing...")),
+                                                              progressEvent("d1", 100, {}, true)}
                                    << "Download Complete!" << "Processing..." << "100%" << 1.0 << false;
-        QTest::newRow("failed") << QList<DownloadProgress>{event("d1", 0, {}, false, QStringLiteral("HTTP 404"))}
+        QTest::newRow("failed") << QList<DownloadProgress>{progressEvent("d1", 0, {}, false, QStringLiteral("HTTP 404"))}
                                 << "Download Failed" << "Connecting..." << "0%" << 0.0 << false;
     }
     void events() {
@@ -114,8 +114,8 @@ private Q_SLOTS:
             const QString id = QStringLiteral("d") + QString::number(round);
             DownloadProgressSheet* sheet = open(*w, counts, id);
             QPointer<DownloadProgressSheet> alive(sheet);
-            w->engine->publish(event(id, 100, {}, true));
-            w->engine->publish(event(id, 100, {}, true));  // a second terminal event starts nothing
+            w->engine->publish(progressEvent(id, 100, {}, true));
+            w->engine->publish(progressEvent(id, 100, {}, true));  // a second terminal event starts nothing
             QCoreApplication::processEvents();
             QVERIFY(sheet->terminalHandled());
             QCOMPARE(counts.completedCalls, 1);  // at once, before the wait
@@ -138,7 +138,7 @@ private Q_SLOTS:
         Opened counts;
         DownloadProgressSheet* sheet = open(*w, counts);
         QPointer<DownloadProgressSheet> alive(sheet);
-        w->engine->publish(event("d1", 0, {}, false, QStringLiteral("boom")));
+        w->engine->publish(progressEvent("d1", 0, {}, false, QStringLiteral("boom")));
         QCoreApplication::processEvents();
         QCOMPARE(sheet->errorMessage(), std::optional<QString>(QStringLiteral("boom")));
         Motion::advance(2000);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         Opened counts;
         DownloadProgressSheet* sheet = open(*w, counts);
         QPointer<DownloadProgressSheet> alive(sheet);
-        w->engine->publish(event("d1", 100, {}, true));
+        w->engine->publish(progressEvent("d1", 100, {}, true));
         QCoreApplication::processEvents();
         Motion::advance(2000);
         QTRY_VERIFY(!alive || !w->host->isShown(OverlayHost::routeOf(alive)));
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void startsFromTheEnginesLastEvent() {
         auto w = openWindow();
         Motion::setManualClock(true);
-        w->engine->publish(event("d1", 100, {}, true));
+        w->engine->publish(progressEvent("d1", 100, {}, true));
         QCoreApplication::processEvents();
         Opened counts;
         DownloadProgressSheet* sheet = open(*w, counts);
