@@ -135,7 +135,9 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
                               cardBody);
     title->setObjectName(QStringLiteral("ProgressTitle"));
     title->setWordWrap(true);
-    title->setMaximumHeight(static_cast<int>(title->fontMetrics().lineSpacing() * 2 + 2));
+    // At most two lines: a longer title is cut below the second one, never above the first.
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+    title->setLogicalAlignment(Qt::AlignLeft | Qt::AlignTop);
     title->setMinimumWidth(40);
     cardTexts->addWidget(title);
     auto* chip = new TintBox(kChipTint, 6, cardBody);
@@ -162,6 +164,9 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     m_statusLabel->setObjectName(QStringLiteral("ProgressStatus"));
     m_percentLabel = new AppText(QString(), AppTypography::sora(14, 700), m_progressBlock);
     m_percentLabel->setObjectName(QStringLiteral("ProgressPercent"));
+    // Room for "100%" from the start: the row does not shift while the number grows.
+    m_percentLabel->setMinimumWidth(m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 2);
+    m_percentLabel->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRow->addWidget(m_statusLabel, 1);
     statusRow->addWidget(m_percentLabel);
     block->addLayout(statusRow);

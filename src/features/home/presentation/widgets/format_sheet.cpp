@@ -222,7 +222,6 @@ void FormatSheet::rebuild() {
         m_scrollPosition = m_scroll->verticalScrollBar()->value();
     }
     auto* content = new QWidget();
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 8, 20, 12);
     column->setSpacing(16);
@@ -233,8 +232,10 @@ void FormatSheet::rebuild() {
     column->addWidget(buildMediaCard(content));
     column->addWidget(buildOptions(content));
     column->addStretch(1);
-    // Replacing the widget deletes the old content.
+    // Replacing the widget deletes the old content. setWidget() turns the content's background
+    // fill on; the sheet's own surface shows through instead.
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
     m_content = content;
     m_scroll->verticalScrollBar()->setValue(m_scrollPosition);
 
@@ -272,7 +273,6 @@ QWidget* FormatSheet::buildPicker(QWidget* parent) {
     strip->viewport()->setAutoFillBackground(false);
     strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* inner = new QWidget();
-    inner->setAutoFillBackground(false);
     auto* line = new QHBoxLayout(inner);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
@@ -288,6 +288,7 @@ QWidget* FormatSheet::buildPicker(QWidget* parent) {
     }
     line->addStretch(1);
     strip->setWidget(inner);
+    inner->setAutoFillBackground(false);
     column->addWidget(strip);
     return picker;
 }
@@ -314,7 +315,9 @@ QWidget* FormatSheet::buildMediaCard(QWidget* parent) {
     title->setObjectName(QStringLiteral("FormatTitle"));
     title->setWordWrap(true);
     title->setMinimumWidth(40);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    // At most two lines: a longer title is cut below the second one, never above the first.
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+    title->setLogicalAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(title);
     const std::optional<QString> author = data.uploader ? data.uploader : data.channel;
     if (author) {
