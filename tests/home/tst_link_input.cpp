@@ -7,6 +7,7 @@
 
 #include "fake_home_repository.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
+#include "features/home/presentation/widgets/format_sheet.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -169,6 +170,7 @@ private Q_SLOTS:
         OverlayRoute* route = m_harness->topRoute();
         QVERIFY(route);
         QCOMPARE(route->options().kind, RouteKind::SidePanel);
+        QVERIFY(qobject_cast<FormatSheet*>(route->content()));
         QVERIFY(m_harness->toastMessages().isEmpty());
     }
 
