@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/app.h"
+#include "features/home/presentation/cubit/home_cubit.h"
+#include "infrastructure/di/sl.h"
 #include "infrastructure/shared/views/motion.h"
 #include "platform/logging/logger.h"
 #include "support/fake_remote_config_service.h"
@@ -12,6 +14,8 @@ namespace ShellTestKit {
 void init() {
     Logger::setConsoleEnabled(false);
     Motion::setDurationScale(0.0);
+    // The home page takes its state holder from the locator; these tests resolve no links.
+    sl.registerFactory<HomeCubit>([] { return std::make_shared<HomeCubit>(HomeCubitUsecases{}); });
 }
 
 void settle() {

@@ -1,16 +1,340 @@
 #include "features/home/presentation/pages/home_page.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
 
 #include "app/theme/active_theme.h"
 #include "app/theme/app_theme_context_x.h"
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/pages/folder_downloads_page.h"
+#include "features/history/presentation/pages/history_folder_list_page.h"
+#include "features/history/presentation/pages/history_page.h"
+#include "features/home/presentation/cubit/home_cubit.h"
+#include "features/home/presentation/pages/gallery_tools_page.h"
+#include "features/home/presentation/widgets/all_files_downloader_section.h"
+#include "features/home/presentation/widgets/desktop_link_history.h"
+#include "features/home/presentation/widgets/desktop_sidebar_area.h"
+#include "features/home/presentation/widgets/home_content.h"
+#include "features/home/presentation/widgets/home_gallery_tools_section.h"
+#include "features/home/presentation/widgets/max_width_box.h"
+#include "infrastructure/di/sl.h"
+#include "infrastructure/shared/media/media_kind.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "platform/core/task_utils.h"
+
+namespace {
+constexpr int kFrameMargin = 20;
+constexpr int kFrameGap = 20;
+constexpr int kPanelRadius = 24;
+
+// The content panel's inside, clipped to the panel's rounded corners.
+class RoundedClip : public QWidget {
+public:
+    explicit RoundedClip(qreal radius) : m_radius(radius) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+private:
+    qreal m_radius;
+};
+
+QCoro::Task<> updateRecordFile(QPointer<HistoryCubit> cubit, QString id, QString path, QString format) {
+    if (cubit) {
+        co_await cubit->updateDownloadFile(std::move(id), std::move(path), std::move(format));
+    }
+}
+
+QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<QString> outputPath) {
+    if (page) {
+        co_await page->handleDesktopEditorClose(std::move(outputPath));
+    }
+}
+
+QCoro::Task<> runGalleryTool(QPointer<HomePage> page, GalleryEditorTool tool) {
+    if (page) {
+        co_await page->handleGalleryToolSelected(tool);
+    }
+}
+
+// A tool chosen on the all-tools page: back to the home tab first, then the tool.
+QCoro::Task<> runGalleryToolFromPage(QPointer<HomePage> page, GalleryEditorTool tool) {
+    if (!page || tool == GalleryEditorTool::all) {
+        co_return;
+    }
+    page->navigation()->setTab(HomeTab::home);
+    co_await page->handleGalleryToolSelected(tool);
+}
+}  // namespace
 
 HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
+    m_urlController = new TextEditingController(this);
+    m_desktopLinkHistory = new DesktopLinkHistory(nullptr, this);
+    m_homeCubit = sl.get<HomeCubit>();
+    m_historyCubit = new HistoryCubit(this);
+    spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    m_historyCubit->listenToProgress();
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    m_navigation = new HomeNavigation(
+        [cubit](QString id, QString path, QString format) {
+            return updateRecordFile(cubit, std::move(id), std::move(path), std::move(format));
+        },
+        this);
+
+    CubitProvider::provide(this, m_homeCubit.get());
+    CubitProvider::provide(this, m_historyCubit);
+
+    buildFrame();
+    connect(m_navigation, &HomeNavigation::changed, this, &HomePage::onNavigationChanged);
+    connect(m_historyCubit, &CubitBase::stateChanged, this, &HomePage::onHistoryStateChanged);
+    // The header's link button shows how many links are remembered.
+    connect(m_desktopLinkHistory, &DesktopLinkHistory::changed, this, &HomePage::rebuildChrome);
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, qOverload<>(&QWidget::update));
+
+    // Started together; none waits for another.
+    spawn(loadMacosSidebarPreference(), QStringLiteral("HomePage"));
+    spawn(loadDesktopLinkHistory(), QStringLiteral("HomePage"));
+    spawn(loadDesktopStoragePath(), QStringLiteral("HomePage"));
+}
+
+HomePage::~HomePage() {
+    // The tab content goes first, so an editor's last call finds the page whole.
+    delete m_tabContent.data();
+    m_historyCubit->close();
+}
+
+int HomePage::tab() const { return m_navigation->tab(); }
+
+QWidget* HomePage::contentPanel() const { return m_contentPanel; }
+
+bool HomePage::isVideoPath(const QString& path) { return MediaKind::isVideoPath(path); }
+
+bool HomePage::isAudioPath(const QString& path) { return MediaKind::isAudioPath(path); }
+
+void HomePage::buildFrame() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+    row->setSpacing(kFrameGap);
+    m_sidebarArea = new DesktopSidebarArea(kSidebarExpandedWidth, kSidebarCollapsedWidth, kSidebarAnimationMs);
+    row->addWidget(m_sidebarArea);
+    connect(m_sidebarArea, &DesktopSidebarArea::widthChanged, this, [this] { rebuildSidebar(); });
+
+    auto* main = new QVBoxLayout();
+    main->setSpacing(16);
+    m_headerSlot = new QVBoxLayout();
+    m_headerSlot->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(m_headerSlot);
+
+    auto* panelBody = new RoundedClip(kPanelRadius - NeoContainer::kBorderWidth);
+    m_panelLayout = new QVBoxLayout(panelBody);
+    m_panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelLayout->setSpacing(0);
+    m_contentPanel = new NeoContainer({QColor(), kPanelRadius, false, QMargins(), 4}, panelBody);
+    m_contentPanel->setObjectName(QStringLiteral("contentPanel"));
+    m_contentPanel->setSurfaceColor(&AppSurfaces::card);
+    main->addWidget(m_contentPanel, 1);
+    row->addLayout(main, 1);
+
+    rebuildSidebar(true);
+    rebuildChrome();
+    rebuildTabContent();
+}
+
+void HomePage::onNavigationChanged() {
+    rebuildSidebar();
+    rebuildChrome();
+    rebuildTabContent();
+}
+
+void HomePage::onHistoryStateChanged() { rebuildChrome(); }
+
+void HomePage::rebuildChrome() {
+    const int contentIndex = m_navigation->contentIndex();
+    const HistoryState& state = m_historyCubit->state();
+
+    QWidget* header = buildDesktopHeader(contentIndex, state);
+    if (m_header) {
+        m_header->hide();
+        m_header->deleteLater();
+    }
+    m_header = header;
+    m_headerSlot->addWidget(header);
+
+    if (m_selectionBar) {
+        m_selectionBar->hide();
+        m_selectionBar->deleteLater();
+        m_selectionBar = nullptr;
+    }
+    // Selection mode counts only in the history tab.
+    if (contentIndex == HomeTab::history && state.isSelectionMode) {
+        m_selectionBar = buildSelectionBar(state);
+        m_panelLayout->addWidget(m_selectionBar);
+    }
+}
+
+QString HomePage::tabContentKey() const {
+    int index = m_navigation->contentIndex();
+    if (index < HomeTab::home || index > HomeTab::galleryTools) {
+        index = HomeTab::home;
+    }
+    QString key = QString::number(index);
+    if (index == HomeTab::folderDownloads && m_navigation->desktopFolder()) {
+        key += QLatin1Char('|') + m_navigation->desktopFolder()->id;
+    } else if (index == HomeTab::editor && m_navigation->desktopEditorDownload()) {
+        key += QLatin1Char('|') + m_navigation->desktopEditorDownload()->id;
+    }
+    return key;
+}
+
+void HomePage::rebuildTabContent() {
+    const QString key = tabContentKey();
+    if (key == m_tabContentKey && m_tabContent) {
+        return;
+    }
+    m_tabContentKey = key;
+    if (m_tabContent) {
+        m_tabContent->hide();
+        m_tabContent->deleteLater();
+    }
+    ++m_contentGeneration;
+    const int index = m_navigation->contentIndex();
+    QWidget* body = buildBody(index);
+    // Only the history uses the panel's whole width.
+    QWidget* content = index == HomeTab::history ? body : new MaxWidthBox(body, kContentMaxWidth);
+    content->setObjectName(QStringLiteral("tabContent"));
+    m_tabContent = content;
+    m_panelLayout->insertWidget(0, content, 1);
+}
+
+QWidget* HomePage::buildBody(int contentIndex) {
+    QPointer<HomePage> self(this);
+    QPointer<HomeNavigation> navigation(m_navigation);
+    const auto openEditor = [self](const DownloadHistoryModel& record) {
+        if (self) {
+            self->openDesktopEditor(record);
+        }
+    };
+    switch (contentIndex) {
+        case HomeTab::history:
+            return new HistoryPage(m_macosSidebarCollapsed, openEditor, [navigation] {
+                if (navigation) {
+                    spawn(navigation->openFolderManagement(), QStringLiteral("HomePage"));
+                }
+            });
+        case HomeTab::folderList:
+            return new HistoryFolderListPage(false, [navigation](const DownloadFolderModel& folder) {
+                if (navigation) {
+                    navigation->openDesktopFolderDownloads(folder);
+                }
+            });
+        case HomeTab::folderDownloads:
+            if (!m_navigation->desktopFolder()) {
+                return new QWidget();
+            }
+            return new FolderDownloadsPage(*m_navigation->desktopFolder(), false, openEditor);
+        case HomeTab::editor: {
+            if (!m_navigation->desktopEditorDownload()) {
+                return new QWidget();
+            }
+            const QString path = m_navigation->desktopEditorDownload()->savePath;
+            EditorCloseCallback onClose = [self](std::optional<QString> outputPath) {
+                return closeEditorOf(self, std::move(outputPath));
+            };
+            // Only the editor made now may register: a leaving one clears nothing of its
+            // successor's.
+            const int generation = m_contentGeneration;
+            EditorBackHandlerRegistration onRegister = [self, navigation, generation](EditorBackHandler handler) {
+                if (self && navigation && self->m_contentGeneration == generation) {
+                    navigation->registerEditorBackHandler(std::move(handler));
+                }
+            };
+            if (isAudioPath(path)) {
+                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister));
+            }
+            return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister));
+        }
+        case HomeTab::galleryTools:
+            return new GalleryToolsPage(
+                [self](GalleryEditorTool tool) { return runGalleryToolFromPage(self, tool); }, false);
+        default:
+            return buildHomeContent();
+    }
+}
+
+QWidget* HomePage::buildHomeContent() {
+    QPointer<HomePage> self(this);
+    auto* card = new AllFilesDownloaderSection(
+        [self] {
+            if (self) {
+                self->openHistoryTab();
+            }
+        },
+        m_urlController,
+        [self](const QString& link) {
+            if (self) {
+                spawn(self->captureLinkHistoryEntry(link), QStringLiteral("HomePage"));
+            }
+        });
+    auto* tools = new HomeGalleryToolsSection([self](GalleryEditorTool tool) { return runGalleryTool(self, tool); });
+    return new HomeContent(card, tools);
+}
+
+void HomePage::rebuildSidebar(bool force) {
+    const int selected = m_navigation->sidebarSelectedIndex();
+    // Compact while collapsed, and while the box has not yet grown to its full width.
+    const bool compact = m_macosSidebarCollapsed || !m_sidebarArea->isFullWidth();
+    if (!force && m_sidebarArea->sidebar() && selected == m_sidebarSelected && compact == m_sidebarCompact) {
+        return;
+    }
+    m_sidebarSelected = selected;
+    m_sidebarCompact = compact;
+    m_sidebarArea->setSidebar(buildDesktopSidebar(selected, compact));
+}
+
+QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<DownloadFolderModel> folder) {
+    QPointer<HomeNavigation> navigation(m_navigation);
+    co_await navigation->requestDesktopNavigation(tab, std::move(folder));
+}
+
+void HomePage::openHistoryTab() {
+    m_navigation->setTab(HomeTab::history);
+    spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+}
+
+void HomePage::openDesktopEditor(const DownloadHistoryModel& record) { m_navigation->openDesktopEditor(record); }
+
+QCoro::Task<> HomePage::handleDesktopEditorClose(std::optional<QString> outputPath) {
+    QPointer<HomeNavigation> navigation(m_navigation);
+    co_await navigation->handleDesktopEditorClose(std::move(outputPath));
 }
 
 void HomePage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), AppThemeContextX::surfaces(this).background);
+}
+
+void HomePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void HomePage::retranslate() {
+    // The chrome is built from the catalogue; the tab's views retranslate themselves.
+    rebuildSidebar(true);
+    rebuildChrome();
 }

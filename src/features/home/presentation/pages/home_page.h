@@ -1,14 +1,148 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
 
-// The home screen, the page of the routes "/" and "/home". For now a plain page in the
-// theme's background colour; the desktop frame (sidebar, header, content) grows in here.
+#include "features/home/domain/entities/gallery_editor_tool.h"
+#include "features/home/presentation/pages/home_navigation.h"
+
+class DesktopLinkHistory;
+class DesktopSidebarArea;
+class HistoryCubit;
+class HomeContent;
+class HomeCubit;
+class NeoContainer;
+class QVBoxLayout;
+class TextEditingController;
+struct HistoryState;
+
+// The home screen, the page of the routes "/" and "/home", and the frame of the whole desktop
+// interface: the collapsible sidebar on the left, and beside it the header card and the
+// content panel that shows one of seven tabs (home content, history, folder list, a folder's
+// downloads, the editor, all gallery tools). It takes one HomeCubit from the service locator,
+// owns one HistoryCubit (loaded and following the download engine from the start, closed when
+// the page goes) and provides both to every view inside it.
+//
+// A tab's content is made when the tab is entered and dropped when it is left; the header and
+// the selection bar follow the tab and every history state.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
     explicit HomePage(QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    static constexpr int kSidebarExpandedWidth = 288;
+    static constexpr int kSidebarCollapsedWidth = 104;
+    static constexpr int kSidebarAnimationMs = 260;
+    static constexpr int kContentMaxWidth = 1180;
+
+    HomeNavigation* navigation() const { return m_navigation; }
+    HistoryCubit* historyCubit() const { return m_historyCubit; }
+    HomeCubit* homeCubit() const { return m_homeCubit.get(); }
+    TextEditingController* urlController() const { return m_urlController; }
+    int tab() const;
+    bool isSidebarCollapsed() const { return m_macosSidebarCollapsed; }
+    // Whether the sidebar is drawn in its compact form now.
+    bool isSidebarCompact() const { return m_sidebarCompact; }
+
+    // The views the frame shows now (for tests and the screenshots).
+    QWidget* header() const { return m_header; }
+    QWidget* tabContent() const { return m_tabContent; }
+    QWidget* selectionBar() const { return m_selectionBar; }
+    QWidget* contentPanel() const;
+    DesktopSidebarArea* sidebarArea() const { return m_sidebarArea; }
+    // The header's title and subtitle as shown.
+    QString headerTitle() const;
+    QString headerSubtitle() const;
+
+    // A framed action button of a delete confirmation: the icon and the bold label in the
+    // foreground colour, centred on the background colour. The history's one-record delete
+    // dialog uses it too.
+    static QWidget* buildDeleteDialogActionButton(const QColor& background, const QColor& foreground, char16_t icon,
+                                                  const QString& label, std::function<void()> action);
+
+    // The media-kind tests the editor road and the tools use.
+    static bool isVideoPath(const QString& path);
+    static bool isAudioPath(const QString& path);
+
+    // --- navigation (the frame) ---
+    QCoro::Task<> requestDesktopNavigation(int tab, std::optional<DownloadFolderModel> folder = std::nullopt);
+    // Shows the history tab directly (no editor guard) and reloads it visibly.
+    void openHistoryTab();
+    void openDesktopEditor(const DownloadHistoryModel& record);
+    QCoro::Task<> handleDesktopEditorClose(std::optional<QString> outputPath);
+
+    // --- header and selection actions ---
+    QCoro::Task<> showBulkDeleteConfirmation();
+    QCoro::Task<> showBulkMoveToFolderSheet();
+    QCoro::Task<> showDesktopCreateFolderDialog();
+
+    // --- sidebar ---
+    void setMacosSidebarCollapsed(bool collapsed);
+
+    // --- link history ---
+    QCoro::Task<> captureLinkHistoryEntry(QString link);
+    const QStringList& desktopLinkHistory() const;
+
+    // --- gallery tools ---
+    QCoro::Task<> handleGalleryToolSelected(GalleryEditorTool tool);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Frame (home_page.cpp).
+    void buildFrame();
+    void onNavigationChanged();
+    void onHistoryStateChanged();
+    void rebuildChrome();
+    void rebuildTabContent();
+    QString tabContentKey() const;
+    QWidget* buildBody(int contentIndex);
+    QWidget* buildHomeContent();
+    // Rebuilds the sidebar when its highlight or form changed (always when forced).
+    void rebuildSidebar(bool force = false);
+    void retranslate();
+
+    // Header and selection bar (home_page_header.cpp).
+    QWidget* buildDesktopHeader(int contentIndex, const HistoryState& state);
+    QWidget* buildSelectionBar(const HistoryState& state);
+    QString desktopEditorTitle() const;
+
+    // Sidebar (home_page_sidebar.cpp).
+    QWidget* buildDesktopSidebar(int selectedIndex, bool compact);
+    QCoro::Task<> loadMacosSidebarPreference();
+    QCoro::Task<> loadDesktopStoragePath();
+
+    // Link history (home_page_link_history.cpp).
+    QWidget* buildDesktopLinkHistoryButton();
+    QCoro::Task<> loadDesktopLinkHistory();
+
+    bool m_generalSectionExpanded = true;
+    bool m_storageSectionExpanded = false;
+    TextEditingController* m_urlController = nullptr;
+    bool m_macosSidebarCollapsed = false;
+    DesktopLinkHistory* m_desktopLinkHistory = nullptr;
+    std::optional<QString> m_desktopStoragePath;
+    std::shared_ptr<HomeCubit> m_homeCubit;
+    HistoryCubit* m_historyCubit = nullptr;
+    HomeNavigation* m_navigation = nullptr;
+
+    DesktopSidebarArea* m_sidebarArea = nullptr;
+    QVBoxLayout* m_headerSlot = nullptr;
+    QPointer<QWidget> m_header;
+    NeoContainer* m_contentPanel = nullptr;
+    QVBoxLayout* m_panelLayout = nullptr;
+    QPointer<QWidget> m_tabContent;
+    QPointer<QWidget> m_selectionBar;
+    QString m_tabContentKey;
+    int m_contentGeneration = 0;
+    int m_sidebarSelected = -1;
+    bool m_sidebarCompact = false;
 };

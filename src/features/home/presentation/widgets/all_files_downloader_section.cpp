@@ -138,11 +138,8 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpe
     card->setSurfaceColor(&AppSurfaces::card);
     layout->addWidget(card);
 
-    const auto styleField = [this] {
-        AppInputStyle::apply(m_field, AppTypography::sora(14).withColor(AppThemeContextX::surfaces(m_field).textPrimary));
-    };
     styleField();
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, m_field, styleField);
+    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &AllFilesDownloaderSection::styleField);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_urlController && !m_syncing) {
@@ -271,10 +268,18 @@ void AllFilesDownloaderSection::retranslate() {
     m_downloadLabel->setText(l10n.homeDownloadBtn());
 }
 
+void AllFilesDownloaderSection::styleField() {
+    AppInputStyle::apply(m_field, AppTypography::sora(14).withColor(AppThemeContextX::surfaces(m_field).textPrimary));
+}
+
 void AllFilesDownloaderSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+    }
+    // A theme scope above may change the colours in effect here.
+    if (event->type() == QEvent::PaletteChange) {
+        styleField();
     }
 }
 

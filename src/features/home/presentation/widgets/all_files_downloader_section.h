@@ -47,6 +47,7 @@ protected:
 
 private:
     void retranslate();
+    void styleField();
     void bindCubit();
     void onStateChanged();
     void syncFromController();

@@ -1,0 +1,145 @@
+#include "features/home/presentation/pages/home_navigation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "infrastructure/database/download_storage_path_resolver.h"
+#include "infrastructure/shared/media/media_kind.h"
+#include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
+
+namespace {
+void deleteReplacedFile(const QString& storedPath) {
+    try {
+        const QString path = DownloadStoragePathResolver::resolveNow(storedPath);
+        if (!QFileInfo::exists(path)) {
+            return;
+        }
+        QFile file(path);
+        if (!file.remove()) {
+            Logger::error(QStringLiteral("Error deleting original edited file: ") + file.errorString());
+        }
+    } catch (const std::exception& error) {
+        Logger::error(QStringLiteral("Error deleting original edited file: ") + QString::fromUtf8(error.what()));
+    }
+}
+}  // namespace
+
+HomeNavigation::HomeNavigation(UpdateDownloadFile updateDownloadFile, QObject* parent)
+    : QObject(parent), m_updateDownloadFile(std::move(updateDownloadFile)) {}
+
+int HomeNavigation::contentIndexFor(int tab) { return tab == HomeTab::settings ? HomeTab::home : tab; }
+
+int HomeNavigation::sidebarIndexFor(int tab) {
+    switch (tab) {
+        case HomeTab::home:
+        case HomeTab::settings:
+        case HomeTab::galleryTools:
+            return 0;
+        case HomeTab::history:
+        case HomeTab::folderList:
+        case HomeTab::folderDownloads:
+        case HomeTab::editor:
+            return 1;
+        default:
+            return tab;
+    }
+}
+
+void HomeNavigation::setTab(int tab) {
+    if (tab == m_tab) {
+        return;
+    }
+    m_tab = tab;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeNavigation::requestDesktopNavigation(int tab, std::optional<DownloadFolderModel> folder) {
+    if (m_tab == HomeTab::editor && m_backHandler) {
+        // The editor decides whether and when it closes; the latest request wins.
+        m_pendingTab = tab;
+        m_pendingFolder = std::move(folder);
+        EditorBackHandler handler = m_backHandler;
+        co_await handler();
+        co_return;
+    }
+    m_pendingTab.reset();
+    m_pendingFolder.reset();
+    if (tab == HomeTab::folderDownloads) {
+        m_desktopFolder = std::move(folder);
+    } else if (tab != HomeTab::editor) {
+        m_desktopFolder.reset();
+    }
+    m_tab = tab;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeNavigation::openFolderManagement() { return requestDesktopNavigation(HomeTab::folderList); }
+
+void HomeNavigation::openDesktopFolderDownloads(DownloadFolderModel folder) {
+    spawn(requestDesktopNavigation(HomeTab::folderDownloads, std::move(folder)), QStringLiteral("HomeNavigation"));
+}
+
+void HomeNavigation::openDesktopEditor(DownloadHistoryModel record) {
+    if (!MediaKind::isAudioPath(record.savePath) && !MediaKind::isVideoPath(record.savePath)) {
+        return;
+    }
+    m_editorReturnTab = m_tab == HomeTab::folderDownloads ? HomeTab::folderDownloads : HomeTab::history;
+    m_editorDownload = std::move(record);
+    m_tab = HomeTab::editor;
+    Q_EMIT changed();
+}
+
+void HomeNavigation::registerEditorBackHandler(EditorBackHandler handler) { m_backHandler = std::move(handler); }
+
+QString HomeNavigation::editedFileFormat(const QString& outputPath) {
+    const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    const QString format = (dot < 0 ? outputPath : outputPath.mid(dot + 1)).toUpper();
+    return format == QLatin1String("M4A") ? QStringLiteral("AAC") : format;
+}
+
+QCoro::Task<> HomeNavigation::handleDesktopEditorClose(std::optional<QString> outputPath) {
+    QPointer<HomeNavigation> self(this);
+    if (outputPath && m_editorDownload) {
+        const DownloadHistoryModel record = *m_editorDownload;
+        const QString format = editedFileFormat(*outputPath);
+        // The record moves to the new file first; the old file goes only once that is
+        // stored, so a failed update never leaves the record without its file.
+        UpdateDownloadFile update = m_updateDownloadFile;
+        co_await update(record.id, *outputPath, format);
+        if (*outputPath != record.savePath) {
+            deleteReplacedFile(record.savePath);
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    const std::optional<int> pendingTab = m_pendingTab;
+    const std::optional<DownloadFolderModel> pendingFolder = m_pendingFolder;
+    m_editorDownload.reset();
+    m_backHandler = nullptr;
+    m_pendingTab.reset();
+    m_pendingFolder.reset();
+    if (pendingTab == HomeTab::folderDownloads) {
+        m_desktopFolder = pendingFolder;
+        m_tab = HomeTab::folderDownloads;
+    } else if (!pendingTab) {
+        m_tab = m_editorReturnTab;
+    } else {
+        if (*pendingTab != HomeTab::editor) {
+            m_desktopFolder.reset();
+        }
+        m_tab = *pendingTab;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeNavigation::editorBack() {
+    if (m_backHandler) {
+        EditorBackHandler handler = m_backHandler;
+        co_await handler();
+        co_return;
+    }
+    co_await handleDesktopEditorClose(std::nullopt);
+}

@@ -1,0 +1,435 @@
+// The header card above the content panel and the selection actions of the history tab.
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/theme/app_palette.h"
+#include "app/theme/app_theme_context_x.h"
+#include "app/theme/app_typography.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_create_folder_dialog.h"
+#include "features/home/presentation/cubit/home_cubit.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/neo_circle_icon_button.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/task_utils.h"
+
+namespace {
+constexpr QRgb kBackArrowFill = 0xFFE0E7FF;
+constexpr QRgb kMoveFill = 0xFFC7D2FE;
+constexpr QRgb kGrey300 = 0xFFE0E0E0;
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kDeleteBarrier = 0x4D000000;  // black at 30 %
+
+// A flat button of an optional icon and a label, with a light hover wash.
+class HeaderTextButton : public QWidget {
+public:
+    HeaderTextButton(std::optional<char16_t> icon, const QString& label, const TextStyle& style,
+                     std::optional<QColor> color, std::function<void()> action)
+        : m_action(std::move(action)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 12, 8);
+        row->setSpacing(6);
+        if (icon) {
+            row->addWidget(new IconView(*icon, 20, color.value_or(QColor())));
+        }
+        m_label = new AppText(label, color ? style.withColor(*color) : style);
+        row->addWidget(m_label);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    QString label() const { return m_label->text(); }
+    void press() {
+        if (m_action) {
+            m_action();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!underMouse()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor wash = AppThemeContextX::surfaces(this).textPrimary;
+        wash.setAlphaF(0.08f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()), 18, 18);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            press();
+        }
+    }
+
+private:
+    AppText* m_label = nullptr;
+    std::function<void()> m_action;
+};
+
+NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill, std::function<void()> action) {
+    auto* icon = new IconView(glyph, 20, QColor::fromRgba(AppPalette::black));
+    icon->setMatchTextDirection(glyph == MaterialIcons::arrowBack);
+    auto* button = new NeoCircleIconButton(icon, QColor::fromRgba(fill), std::move(action));
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The selection bar's box: the card fill with a black border.
+class SelectionBarBox : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(AppThemeContextX::surfaces(this).card);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
+    }
+};
+
+// The rounded red square with the delete mark at the top of the bulk delete dialog.
+class DeleteBadge : public QWidget {
+public:
+    DeleteBadge() {
+        setFixedSize(40, 40);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new IconView(MaterialIcons::deleteOutline, 22, Qt::white), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(AppPalette::coral));
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+};
+
+QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit, QPointer<QWidget> dialog) {
+    if (!cubit) {
+        co_return;
+    }
+    // The selection as it is when Delete is pressed; a failure stops the loop and leaves
+    // the rest, the selection and the dialog as they are.
+    const QStringList ids = cubit->state().selectedItemIds;
+    for (const QString& id : ids) {
+        if (!cubit) {
+            co_return;
+        }
+        co_await cubit->deleteDownload(id);
+    }
+    if (cubit) {
+        cubit->toggleSelectionMode();
+    }
+    if (dialog) {
+        OverlayHost::pop(dialog);
+    }
+}
+}  // namespace
+
+QString HomePage::desktopEditorTitle() const {
+    const auto& record = m_navigation->desktopEditorDownload();
+    return record && isAudioPath(record->savePath) ? QStringLiteral("Edit Audio") : QStringLiteral("Video Editor");
+}
+
+QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& state) {
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    QPointer<HomePage> self(this);
+    QPointer<HomeNavigation> navigation(m_navigation);
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    const bool selecting = contentIndex == HomeTab::history && state.isSelectionMode;
+
+    QString title;
+    std::optional<QString> subtitle;
+    QList<QWidget*> actions;
+    const auto back = [&actions](std::function<void()> action) {
+        actions << roundButton(QStringLiteral("headerBack"), MaterialIcons::arrowBack, kBackArrowFill, std::move(action));
+    };
+    switch (contentIndex) {
+        case HomeTab::history:
+            if (selecting) {
+                title = l10n.desktopHeaderSelectedCount(int(state.selectedItemIds.size()));
+                subtitle = l10n.desktopHeaderSelectionSubtitle();
+                auto* all = new HeaderTextButton(std::nullopt, l10n.historyAll(), AppTypography::sora(14, 700),
+                                                 std::nullopt, [cubit] {
+                                                     if (!cubit) {
+                                                         return;
+                                                     }
+                                                     // Every completed record, whatever folder is shown.
+                                                     QStringList ids;
+                                                     for (const DownloadHistoryModel& record : cubit->state().downloads) {
+                                                         if (record.status == DownloadStatus::completed) {
+                                                             ids << record.id;
+                                                         }
+                                                     }
+                                                     cubit->selectAll(ids);
+                                                 });
+                all->setObjectName(QStringLiteral("headerSelectAll"));
+                auto* cancel = new HeaderTextButton(std::nullopt, l10n.btnCancel(), AppTypography::sora(14, 700),
+                                                    QColor::fromRgba(kRed), [cubit] {
+                                                        if (cubit) {
+                                                            cubit->toggleSelectionMode();
+                                                        }
+                                                    });
+                cancel->setObjectName(QStringLiteral("headerCancelSelection"));
+                actions << all << cancel;
+            } else {
+                title = l10n.navHistory();
+                subtitle = l10n.desktopHeaderHistorySubtitle();
+                auto* select = new HeaderTextButton(MaterialIcons::checklist, l10n.historySelect(),
+                                                    AppTypography::sora(14, 600), std::nullopt, [cubit] {
+                                                        if (cubit) {
+                                                            cubit->toggleSelectionMode();
+                                                        }
+                                                    });
+                select->setObjectName(QStringLiteral("headerSelect"));
+                actions << select;
+            }
+            break;
+        case HomeTab::folderList:
+            title = l10n.historyFoldersTitle();
+            subtitle = l10n.desktopHeaderHistorySubtitle();
+            back([navigation] {
+                if (navigation) {
+                    spawn(navigation->requestDesktopNavigation(HomeTab::history), QStringLiteral("HomePage"));
+                }
+            });
+            actions << roundButton(QStringLiteral("headerCreateFolder"), MaterialIcons::createNewFolder,
+                                   AppPalette::sunflower, [self] {
+                                       if (self) {
+                                           spawn(self->showDesktopCreateFolderDialog(), QStringLiteral("HomePage"));
+                                       }
+                                   });
+            break;
+        case HomeTab::folderDownloads:
+            title = m_navigation->desktopFolder() ? m_navigation->desktopFolder()->name : l10n.historyFoldersTitle();
+            subtitle = l10n.desktopHeaderHistorySubtitle();
+            back([navigation] {
+                if (navigation) {
+                    spawn(navigation->requestDesktopNavigation(HomeTab::folderList), QStringLiteral("HomePage"));
+                }
+            });
+            break;
+        case HomeTab::editor:
+            title = desktopEditorTitle();
+            subtitle = l10n.desktopHeaderHistorySubtitle();
+            back([navigation] {
+                if (navigation) {
+                    spawn(navigation->editorBack(), QStringLiteral("HomePage"));
+                }
+            });
+            break;
+        case HomeTab::galleryTools:
+            title = l10n.galleryToolsAllTitle();
+            back([navigation] {
+                if (navigation) {
+                    navigation->setTab(HomeTab::home);
+                }
+            });
+            break;
+        default:
+            title = l10n.navHome();
+            actions << buildDesktopLinkHistoryButton();
+            break;
+    }
+
+    auto* body = new QWidget();
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* titleText = new AppText(title, AppTypography::sora(22, 700));
+    titleText->setObjectName(QStringLiteral("headerTitle"));
+    texts->addWidget(titleText);
+    if (subtitle) {
+        auto* subtitleText = new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+        subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
+        texts->addWidget(subtitleText);
+    }
+    row->addLayout(texts, 1);
+    auto* actionRow = new QHBoxLayout();
+    actionRow->setSpacing(12);
+    for (QWidget* action : actions) {
+        actionRow->addWidget(action, 0, Qt::AlignVCenter);
+    }
+    row->addLayout(actionRow);
+    body->setMinimumHeight(48);
+
+    auto* header = new NeoContainer({QColor(), 20, false, QMargins(24, 16, 20, 16), 4}, body);
+    header->setObjectName(QStringLiteral("desktopHeader"));
+    header->setSurfaceColor(&AppSurfaces::card);
+    return header;
+}
+
+QString HomePage::headerTitle() const {
+    auto* text = m_header ? m_header->findChild<AppText*>(QStringLiteral("headerTitle")) : nullptr;
+    return text ? text->text() : QString();
+}
+
+QString HomePage::headerSubtitle() const {
+    auto* text = m_header ? m_header->findChild<AppText*>(QStringLiteral("headerSubtitle")) : nullptr;
+    return text ? text->text() : QString();
+}
+
+QWidget* HomePage::buildDeleteDialogActionButton(const QColor& background, const QColor& foreground, char16_t icon,
+                                                  const QString& label, std::function<void()> action) {
+    auto* content = new QWidget();
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(new IconView(icon, 18, foreground));
+    row->addWidget(new AppText(label, AppTypography::sora(13, 700).withColor(foreground)));
+    row->addStretch(1);
+    auto* button = new NeoContainer({background, 16, true, QMargins(16, 14, 16, 14), 3}, content);
+    button->setOnTap(std::move(action));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    QPointer<HomePage> self(this);
+    const bool enabled = !state.selectedItemIds.isEmpty();
+    const auto button = [enabled](const QString& name, char16_t glyph, const QString& label, QRgb fill, QRgb ink,
+                                  std::function<void()> action) {
+        const QColor inkColor = QColor::fromRgba(ink);
+        auto* content = new QWidget();
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new IconView(glyph, 20, inkColor));
+        row->addWidget(new AppText(label, AppTypography::sora(14, 700).withColor(inkColor)));
+        auto* box = new NeoContainer({QColor::fromRgba(enabled ? fill : kGrey300), 14, true, QMargins(22, 12, 22, 12), 3},
+                                     content);
+        box->setObjectName(name);
+        if (enabled) {
+            box->setOnTap(std::move(action));
+            box->setCursor(Qt::PointingHandCursor);
+        }
+        return box;
+    };
+    auto* move = button(QStringLiteral("selectionMove"), MaterialIcons::folderShared, l10n.historyMove(), kMoveFill,
+                        AppPalette::black, [self] {
+                            if (self) {
+                                spawn(self->showBulkMoveToFolderSheet(), QStringLiteral("HomePage"));
+                            }
+                        });
+    auto* del = button(QStringLiteral("selectionDelete"), MaterialIcons::delete_, l10n.btnDelete(), AppPalette::coral,
+                       AppPalette::white, [self] {
+                           if (self) {
+                               spawn(self->showBulkDeleteConfirmation(), QStringLiteral("HomePage"));
+                           }
+                       });
+    auto* box = new SelectionBarBox();
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->addStretch(1);
+    row->addWidget(move);
+    row->addStretch(1);
+    row->addWidget(del);
+    row->addStretch(1);
+
+    auto* bar = new QWidget();
+    bar->setObjectName(QStringLiteral("selectionBar"));
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(16, 8, 16, 16);
+    outer->addWidget(box);
+    return bar;
+}
+
+QCoro::Task<> HomePage::showBulkDeleteConfirmation() {
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host) {
+        co_return;
+    }
+    const int count = int(m_historyCubit->state().selectedItemIds.size());
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(kDeleteBarrier));
+    options.maxWidth = 420;
+    options.name = QStringLiteral("bulkDeleteDialog");
+    ContentBuilder builder = [count, cubit](QWidget* parent) -> QWidget* {
+        const AppLocalizations& l10n = AppLocalizations::of(parent);
+        auto* body = new QWidget();
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        auto* head = new QHBoxLayout();
+        head->setSpacing(14);
+        head->addWidget(new DeleteBadge());
+        head->addWidget(new AppText(l10n.historyDeleteItemsTitle(), AppTypography::sora(18, 800)), 1);
+        column->addLayout(head);
+        auto* message = new AppText(l10n.historyDeleteItemsMessage(count), AppTypography::sora(14));
+        message->setObjectName(QStringLiteral("bulkDeleteMessage"));
+        message->setWordWrap(true);
+        column->addWidget(message);
+        auto* buttons = new QHBoxLayout();
+        buttons->setSpacing(12);
+        auto* card = new NeoContainer({QColor(), 20, false, QMargins(24, 22, 24, 22), 5}, body, parent);
+        card->setSurfaceColor(&AppSurfaces::card);
+        const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
+        QPointer<QWidget> dialog(card);
+        QWidget* cancel = buildDeleteDialogActionButton(surfaces.card, surfaces.textPrimary, MaterialIcons::close,
+                                                        l10n.btnCancel(), [dialog] {
+                                                            if (dialog) {
+                                                                OverlayHost::pop(dialog);
+                                                            }
+                                                        });
+        cancel->setObjectName(QStringLiteral("bulkDeleteCancel"));
+        QWidget* confirm = buildDeleteDialogActionButton(QColor::fromRgba(AppPalette::coral), Qt::white,
+                                                         MaterialIcons::delete_, l10n.btnDelete(), [cubit, dialog] {
+                                                             spawn(runBulkDelete(cubit, dialog),
+                                                                   QStringLiteral("HomePage"));
+                                                         });
+        confirm->setObjectName(QStringLiteral("bulkDeleteConfirm"));
+        buttons->addWidget(cancel, 1);
+        buttons->addWidget(confirm, 1);
+        column->addLayout(buttons);
+        return card;
+    };
+    co_await host->open(options, builder);
+}
+
+QCoro::Task<> HomePage::showBulkMoveToFolderSheet() {
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host) {
+        co_return;
+    }
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    QPointer<HomeCubit> homeCubit(m_homeCubit.get());
+    RouteOptions options = RouteOptions::bottomSheet(true);
+    options.maxWidth = 640;
+    options.name = QStringLiteral("bulkMoveSheet");
+    ContentBuilder builder = [cubit, homeCubit](QWidget* parent) -> QWidget* {
+        return new BulkMoveToFolderSheet(cubit, homeCubit, parent);
+    };
+    co_await host->open(options, builder);
+}
+
+QCoro::Task<> HomePage::showDesktopCreateFolderDialog() {
+    QPointer<HomePage> self(this);
+    const std::optional<QString> name = co_await showHistoryCreateFolderDialog(this);
+    if (!self || !name || name->isEmpty()) {
+        co_return;
+    }
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    co_await cubit->createFolder(*name);
+}

@@ -1,0 +1,240 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/home/presentation/pages/home_navigation.h"
+#include "platform/core/app_exception.h"
+#include "support/log_capture.h"
+#include "support/wait_for_task.h"
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+DownloadFolderModel folder(const QString& id) {
+    return DownloadFolderModel{id, QStringLiteral("Folder ") + id, QDateTime::currentDateTime(), 0};
+}
+
+DownloadHistoryModel record(const QString& id, const QString& savePath) {
+    DownloadHistoryModel r;
+    r.id = id;
+    r.savePath = savePath;
+    r.format = QStringLiteral("MP4");
+    r.status = DownloadStatus::completed;
+    return r;
+}
+
+struct UpdateCall {
+    QString id, path, format;
+    bool oldFileExisted = false;
+};
+
+// An editor whose back handler either closes at once (idle) or only counts the request
+// (an export runs and the stop dialog is up, or the user keeps exporting).
+struct FakeEditor {
+    HomeNavigation* navigation = nullptr;
+    bool idle = true;
+    int backRequests = 0;
+
+    void open() {
+        navigation->registerEditorBackHandler([this]() -> QCoro::Task<> { return back(this); });
+    }
+    static QCoro::Task<> back(FakeEditor* editor) {
+        ++editor->backRequests;
+        if (editor->idle) {
+            HomeNavigation* nav = editor->navigation;
+            co_await nav->handleDesktopEditorClose(std::nullopt);
+        }
+    }
+};
+}  // namespace
+
+class TstHomeNavigation : public QObject {
+    Q_OBJECT
+    QList<UpdateCall> m_updates;
+    std::optional<QString> m_failUpdate;
+    QString m_oldFile;
+    std::unique_ptr<HomeNavigation> m_nav;
+
+    std::unique_ptr<HomeNavigation> makeNavigation() {
+        return std::make_unique<HomeNavigation>([this](QString id, QString path, QString format) {
+            return update(this, std::move(id), std::move(path), std::move(format));
+        });
+    }
+    static QCoro::Task<> update(TstHomeNavigation* test, QString id, QString path, QString format) {
+        test->m_updates << UpdateCall{id, path, format, QFileInfo::exists(test->m_oldFile)};
+        if (test->m_failUpdate) {
+            throw AppException(*test->m_failUpdate);
+        }
+        co_return;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_updates.clear();
+        m_failUpdate.reset();
+        m_oldFile.clear();
+        m_nav = makeNavigation();
+    }
+
+    void derivedIndexes() {
+        const int tabs[] = {0, 1, 2, 3, 4, 5, 6};
+        const int content[] = {0, 1, 0, 3, 4, 5, 6};
+        const int sidebar[] = {0, 1, 0, 1, 1, 1, 0};
+        for (int t : tabs) {
+            QCOMPARE(HomeNavigation::contentIndexFor(t), content[t]);
+            QCOMPARE(HomeNavigation::sidebarIndexFor(t), sidebar[t]);
+        }
+        QCOMPARE(HomeNavigation::sidebarIndexFor(9), 9);
+    }
+
+    void editorFromAFolderReturnsToThatFolder() {
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mp4")));
+        QCOMPARE(m_nav->tab(), HomeTab::editor);
+        QCOMPARE(m_nav->editorReturnTab(), HomeTab::folderDownloads);
+        FakeEditor editor{m_nav.get()};
+        editor.open();
+        TestTasks::waitFor(m_nav->editorBack());
+        QCOMPARE(m_nav->tab(), HomeTab::folderDownloads);
+        QCOMPARE(m_nav->desktopFolder()->id, QStringLiteral("f1"));
+        QVERIFY(!m_nav->desktopEditorDownload());
+        QVERIFY(!m_nav->hasEditorBackHandler());
+        QVERIFY(m_updates.isEmpty());  // closed without a result: the record is untouched
+    }
+
+    void editorFromHistoryReturnsToHistory() {
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.M4A")));
+        QCOMPARE(m_nav->editorReturnTab(), HomeTab::history);
+        // No handler registered: the back arrow closes directly.
+        TestTasks::waitFor(m_nav->editorBack());
+        QCOMPARE(m_nav->tab(), HomeTab::history);
+    }
+
+    void sidebarHistoryFromAFolderEditorForgetsTheFolder() {
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mkv")));
+        FakeEditor editor{m_nav.get()};
+        editor.open();
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
+        QCOMPARE(m_nav->tab(), HomeTab::history);
+        QVERIFY(!m_nav->desktopFolder());
+    }
+
+    void latestRequestWinsAndKeepExportingCancelsTheMove() {
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mp4")));
+        FakeEditor editor{m_nav.get(), false};
+        editor.open();
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::home));
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f2"))));
+        // The user keeps exporting: nothing moves, the target stays stored.
+        QCOMPARE(editor.backRequests, 2);
+        QCOMPARE(m_nav->tab(), HomeTab::editor);
+        QCOMPARE(m_nav->pendingTab(), HomeTab::folderDownloads);
+        QCOMPARE(m_nav->pendingFolder()->id, QStringLiteral("f2"));
+        // The export ends and the editor closes with its result: the stored target counts.
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(QStringLiteral("/d/edited.mp4")));
+        QCOMPARE(m_nav->tab(), HomeTab::folderDownloads);
+        QCOMPARE(m_nav->desktopFolder()->id, QStringLiteral("f2"));
+        QVERIFY(!m_nav->pendingTab());
+    }
+
+    void pendingHomeClearsTheFolder() {
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mp4")));
+        FakeEditor editor{m_nav.get(), false};
+        editor.open();
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::home));
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(std::nullopt));
+        QCOMPARE(m_nav->tab(), HomeTab::home);
+        QVERIFY(!m_nav->desktopFolder());
+    }
+
+    void onlyMediaRecordsOpenTheEditor() {
+        m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/notes.txt")));
+        QCOMPARE(m_nav->tab(), HomeTab::home);
+        QVERIFY(!m_nav->desktopEditorDownload());
+        m_nav->openDesktopEditor(record(QStringLiteral("2"), QStringLiteral("/d/CLIP.MKV")));
+        QCOMPARE(m_nav->tab(), HomeTab::editor);
+    }
+
+    void editedFormat_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("m4a stored as aac") << "/d/song.m4a" << "AAC";
+        QTest::newRow("mp4") << "/d/edited_1.mp4" << "MP4";
+        QTest::newRow("upper-case extension") << "/d/a.Webm" << "WEBM";
+        QTest::newRow("last dot") << "/d/a.b.mp3" << "MP3";
+        QTest::newRow("no dot") << "/d/out" << "/D/OUT";
+    }
+    void editedFormat() {
+        QFETCH(QString, path);
+        QFETCH(QString, format);
+        QCOMPARE(HomeNavigation::editedFileFormat(path), format);
+    }
+
+    void closeWithPath_data() {
+        QTest::addColumn<QString>("outputName");  // empty: the output is the old file itself
+        QTest::addColumn<bool>("failUpdate");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("oldFileRemains");
+        QTest::addColumn<int>("tabAfter");
+        QTest::newRow("new video file") << "edited_1.mp4" << false << "MP4" << false << int(HomeTab::history);
+        QTest::newRow("new audio file") << "song.m4a" << false << "AAC" << false << int(HomeTab::history);
+        QTest::newRow("unchanged path") << "" << false << "MP3" << true << int(HomeTab::history);
+        QTest::newRow("failing update") << "edited_2.mp4" << true << "MP4" << true << int(HomeTab::editor);
+    }
+    void closeWithPath() {
+        QFETCH(QString, outputName);
+        QFETCH(bool, failUpdate);
+        QFETCH(QString, format);
+        QFETCH(bool, oldFileRemains);
+        QFETCH(int, tabAfter);
+        QTemporaryDir dir;
+        m_oldFile = dir.filePath(QStringLiteral("original.mp3"));
+        QFile old(m_oldFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString output = outputName.isEmpty() ? m_oldFile : dir.filePath(outputName);
+        if (failUpdate) {
+            m_failUpdate = QStringLiteral("disk full");
+        }
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
+        m_nav->openDesktopEditor(record(QStringLiteral("7"), m_oldFile));
+
+        bool threw = false;
+        try {
+            TestTasks::waitFor(m_nav->handleDesktopEditorClose(output));
+        } catch (const AppException& error) {
+            threw = true;
+            QCOMPARE(error.message(), QStringLiteral("disk full"));
+        }
+        QCOMPARE(threw, failUpdate);
+        QCOMPARE(m_updates.size(), 1);
+        QCOMPARE(m_updates.first().id, QStringLiteral("7"));
+        QCOMPARE(m_updates.first().path, output);
+        QCOMPARE(m_updates.first().format, format);
+        QVERIFY(m_updates.first().oldFileExisted);  // the record moves before the old file goes
+        QCOMPARE(QFileInfo::exists(m_oldFile), oldFileRemains);
+        QCOMPARE(m_nav->tab(), tabAfter);
+        QCOMPARE(bool(m_nav->desktopEditorDownload()), failUpdate);
+    }
+
+    void aFileThatCannotBeDeletedIsOnlyLogged() {
+        QTemporaryDir dir;
+        // A directory in place of the old file cannot be removed as a file.
+        m_oldFile = dir.filePath(QStringLiteral("old.mp4"));
+        QVERIFY(QDir().mkpath(m_oldFile + QStringLiteral("/inner")));
+        LogCapture log;
+        m_nav->openDesktopEditor(record(QStringLiteral("3"), m_oldFile));
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(dir.filePath(QStringLiteral("new.mp4"))));
+        QCOMPARE(m_nav->tab(), HomeTab::history);
+        QVERIFY(log.contains(QStringLiteral("Error deleting original edited file: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHomeNavigation)
+#include "tst_home_navigation.moc"

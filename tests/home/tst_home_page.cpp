@@ -1,0 +1,376 @@
+#include <QLabel>
+#include <QTest>
+
+#include "fake_history_store.h"
+#include "fake_home_repository.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/desktop_sidebar_area.h"
+#include "features/home/presentation/widgets/faq_section.h"
+#include "features/home/presentation/widgets/home_content.h"
+#include "features/home/presentation/widgets/max_width_box.h"
+#include "infrastructure/di/sl.h"
+#include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "support/fake_remote_config_service.h"
+#include "support/test_environment.h"
+#include "support/wait_for_task.h"
+#include "view_harness.h"
+
+namespace {
+const AppLocalizations& l10n() { return AppLocalizations::of(); }
+
+const QStringList kActionNames{QStringLiteral("linkHistoryButton"), QStringLiteral("headerSelect"),
+                               QStringLiteral("headerSelectAll"),   QStringLiteral("headerCancelSelection"),
+                               QStringLiteral("headerBack"),        QStringLiteral("headerCreateFolder")};
+
+void click(QWidget* widget) {
+    QVERIFY2(widget, "widget to click is missing");
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+class TstHomePage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeHistoryStore> m_store;
+    std::shared_ptr<FakeRemoteConfigService> m_remote;
+    std::unique_ptr<ViewHarness> m_harness;
+    HomePage* m_page = nullptr;
+
+    HistoryCubit* cubit() const { return m_page->historyCubit(); }
+
+    QStringList headerActions() const {
+        QStringList shown;
+        for (const QString& name : kActionNames) {
+            if (m_page->header()->findChild<QWidget*>(name)) {
+                shown << name;
+            }
+        }
+        return shown;
+    }
+
+    // The shown widget of that name (views replaced by a rebuild linger hidden until deleted).
+    template <class T = QWidget>
+    T* find(const QString& name) const {
+        QCoreApplication::processEvents();  // new views show on the next turn of the loop
+        for (T* w : m_harness->window->findChildren<T*>(name)) {
+            if (w->isVisible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+
+    void open(int tab) {
+        if (tab == HomeTab::folderDownloads) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(
+                tab, FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel"))));
+        } else {
+            m_page->navigation()->setTab(tab);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void selectIds(const QStringList& ids) {
+        if (!cubit()->state().isSelectionMode) {
+            cubit()->toggleSelectionMode();
+        }
+        for (const QString& id : ids) {
+            cubit()->toggleItemSelection(id);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void setUp(QSize size) {
+        m_env = std::make_unique<TestEnvironment>();
+        m_store = std::make_unique<FakeHistoryStore>();
+        using S = DownloadStatus;
+        m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
+                            FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
+        m_store->records = {FakeHistoryStore::record(QStringLiteral("5"), S::completed, QStringLiteral("f1")),
+                            FakeHistoryStore::record(QStringLiteral("4"), S::downloading, QStringLiteral("f1")),
+                            FakeHistoryStore::record(QStringLiteral("3"), S::completed, QStringLiteral("f2")),
+                            FakeHistoryStore::record(QStringLiteral("2"), S::failed),
+                            FakeHistoryStore::record(QStringLiteral("1"), S::completed)};
+        m_store->install();
+        m_remote = std::make_shared<FakeRemoteConfigService>();
+        FirebaseRemoteConfigService::setInstance(m_remote);
+        auto repository = std::make_shared<FakeHomeRepository>();
+        sl.reset();
+        sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
+        m_harness = std::make_unique<ViewHarness>(size);
+        m_page = new HomePage();
+        m_harness->setPage(m_page);
+        QTRY_COMPARE(cubit()->state().downloads.size(), 5);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { prepareViewTests(); }
+    void init() { setUp(QSize(1500, 900)); }
+
+    void cleanup() {
+        m_harness.reset();
+        m_store.reset();
+        m_env.reset();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+    }
+
+    void startsOnHomeAndFollowsTheEngine() {
+        QCOMPARE(m_page->tab(), HomeTab::home);
+        QVERIFY(cubit()->isListeningToProgress());
+        QVERIFY(m_page->tabContent()->findChild<HomeContent*>());
+    }
+
+    void headerPerTab_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("selecting");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QStringList>("actions");
+        const QString history = l10n().desktopHeaderHistorySubtitle();
+        QTest::newRow("home") << 0 << false << l10n().navHome() << QString() << QStringList{"linkHistoryButton"};
+        QTest::newRow("settings shown as home")
+            << 2 << false << l10n().navHome() << QString() << QStringList{"linkHistoryButton"};
+        QTest::newRow("history") << 1 << false << l10n().navHistory() << history << QStringList{"headerSelect"};
+        QTest::newRow("history selecting")
+            << 1 << true << l10n().desktopHeaderSelectedCount(0) << l10n().desktopHeaderSelectionSubtitle()
+            << QStringList{"headerSelectAll", "headerCancelSelection"};
+        QTest::newRow("folder list") << 3 << false << l10n().historyFoldersTitle() << history
+                                     << QStringList{"headerBack", "headerCreateFolder"};
+        QTest::newRow("folder list ignores selection")
+            << 3 << true << l10n().historyFoldersTitle() << history << QStringList{"headerBack", "headerCreateFolder"};
+        QTest::newRow("folder downloads") << 4 << false << QStringLiteral("Travel") << history
+                                          << QStringList{"headerBack"};
+        QTest::newRow("gallery tools") << 6 << false << l10n().galleryToolsAllTitle() << QString()
+                                       << QStringList{"headerBack"};
+    }
+    void headerPerTab() {
+        QFETCH(int, tab);
+        QFETCH(bool, selecting);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QStringList, actions);
+        if (selecting) {
+            cubit()->toggleSelectionMode();
+        }
+        open(tab);
+        QCOMPARE(m_page->headerTitle(), title);
+        QCOMPARE(m_page->headerSubtitle(), subtitle);
+        QCOMPARE(headerActions(), actions);
+        QCOMPARE(m_page->selectionBar() != nullptr, selecting && tab == HomeTab::history);
+        QCOMPARE(m_page->navigation()->sidebarSelectedIndex(), HomeNavigation::sidebarIndexFor(tab));
+    }
+
+    void folderDownloadsWithoutAFolder() {
+        open(HomeTab::folderDownloads);
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderDownloads));
+        QCOMPARE(m_page->headerTitle(), l10n().historyFoldersTitle());
+    }
+
+    void editorHeaderNamesTheMedium_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("flac") << "/d/song.flac" << "Edit Audio";
+        QTest::newRow("upper-case m4a") << "/d/SONG.M4A" << "Edit Audio";
+        QTest::newRow("webm") << "/d/clip.webm" << "Video Editor";
+    }
+    void editorHeaderNamesTheMedium() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        open(HomeTab::history);
+        m_page->openDesktopEditor(
+            FakeHistoryStore::record(QStringLiteral("9"), DownloadStatus::completed, std::nullopt, path));
+        QCOMPARE(m_page->tab(), HomeTab::editor);
+        QCOMPARE(m_page->headerTitle(), title);
+        QCOMPARE(m_page->headerSubtitle(), l10n().desktopHeaderHistorySubtitle());
+        QCOMPARE(headerActions(), QStringList{"headerBack"});
+    }
+
+    void editorBackArrowReturnsWhereItCameFrom() {
+        open(HomeTab::folderDownloads);
+        m_page->openDesktopEditor(m_store->records.first());
+        QVERIFY(m_page->navigation()->hasEditorBackHandler());
+        click(find(QStringLiteral("headerBack")));
+        QTRY_COMPARE(m_page->tab(), HomeTab::folderDownloads);
+        QCOMPARE(m_page->headerTitle(), QStringLiteral("Travel"));
+        QVERIFY(!m_page->navigation()->hasEditorBackHandler());
+        // The editor that left clears nothing of a new one's.
+        m_page->openDesktopEditor(m_store->records.first());
+        QTest::qWait(0);
+        QVERIFY(m_page->navigation()->hasEditorBackHandler());
+    }
+
+    void allSelectsCompletedRecordsOfEveryFolder() {
+        open(HomeTab::history);
+        cubit()->selectFolder(QStringLiteral("f1"));
+        click(find(QStringLiteral("headerSelect")));
+        QVERIFY(cubit()->state().isSelectionMode);
+        click(find(QStringLiteral("headerSelectAll")));
+        QCOMPARE(cubit()->state().selectedItemIds, (QStringList{"5", "3", "1"}));
+        QCOMPARE(m_page->headerTitle(), l10n().desktopHeaderSelectedCount(3));
+        click(find(QStringLiteral("headerCancelSelection")));
+        QVERIFY(!cubit()->state().isSelectionMode);
+        QVERIFY(cubit()->state().selectedItemIds.isEmpty());
+    }
+
+    void selectionSurvivesFolderManagement() {
+        open(HomeTab::history);
+        selectIds({QStringLiteral("3")});
+        open(HomeTab::folderList);
+        QVERIFY(!m_page->selectionBar());
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+        QCOMPARE(m_page->headerTitle(), l10n().desktopHeaderSelectedCount(1));
+        QVERIFY(m_page->selectionBar());
+    }
+
+    void emptySelectionOpensNothing() {
+        open(HomeTab::history);
+        selectIds({});
+        auto* del = find<NeoContainer>(QStringLiteral("selectionDelete"));
+        auto* move = find<NeoContainer>(QStringLiteral("selectionMove"));
+        QCOMPARE(del->color(), QColor(0xFFE0E0E0));
+        QCOMPARE(move->color(), QColor(0xFFE0E0E0));
+        click(del);
+        click(move);
+        QCOMPARE(m_harness->topRoute(), nullptr);
+    }
+
+    void bulkDeleteGoesInOrderThenLeavesSelection() {
+        open(HomeTab::history);
+        const QStringList ids{"3", "1", "5", "2", "4"};
+        selectIds(ids);
+        click(find(QStringLiteral("selectionDelete")));
+        OverlayRoute* dialog = m_harness->topRoute();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->options().name, QStringLiteral("bulkDeleteDialog"));
+        QCOMPARE(find<QLabel>(QStringLiteral("bulkDeleteMessage"))->text(), l10n().historyDeleteItemsMessage(5));
+        click(find(QStringLiteral("bulkDeleteConfirm")));
+        QTRY_VERIFY(!dialog->isShown());
+        QCOMPARE(m_store->deleted, ids);
+        QVERIFY(!cubit()->state().isSelectionMode);
+        QVERIFY(cubit()->state().selectedItemIds.isEmpty());
+        QTRY_VERIFY(cubit()->state().downloads.isEmpty());
+    }
+
+    void aFailingDeleteStopsTheLoop() {
+        open(HomeTab::history);
+        const QStringList ids{"3", "1", "5", "2"};
+        selectIds(ids);
+        m_store->failDeleteOf = QStringLiteral("5");
+        click(find(QStringLiteral("selectionDelete")));
+        OverlayRoute* dialog = m_harness->topRoute();
+        click(find(QStringLiteral("bulkDeleteConfirm")));
+        QTRY_COMPARE(m_store->deleted, (QStringList{"3", "1"}));
+        QTest::qWait(20);
+        QCOMPARE(m_store->deleted, (QStringList{"3", "1"}));
+        QVERIFY(dialog->isShown());
+        QVERIFY(cubit()->state().isSelectionMode);
+        QCOMPARE(cubit()->state().selectedItemIds, ids);
+        QCOMPARE(m_store->records.size(), 3);
+    }
+
+    void moveSheetMovesTheSelection() {
+        open(HomeTab::history);
+        selectIds({QStringLiteral("1"), QStringLiteral("2")});
+        click(find(QStringLiteral("selectionMove")));
+        OverlayRoute* sheet = m_harness->topRoute();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->options().kind, RouteKind::BottomSheet);
+        QList<QWidget*> rows = m_harness->window->findChildren<QWidget*>(QStringLiteral("bulkMoveFolder"));
+        rows.removeIf([](QWidget* w) { return !w->isVisible(); });
+        QCOMPARE(rows.size(), 2);
+        click(rows.at(1));  // "Music"
+        QTRY_VERIFY(!sheet->isShown());
+        QVERIFY(!cubit()->state().isSelectionMode);
+        for (const auto& r : m_store->records) {
+            if (r.id == QLatin1String("1") || r.id == QLatin1String("2")) {
+                QCOMPARE(r.folderId, std::optional<QString>(QStringLiteral("f2")));
+            }
+        }
+    }
+
+    void moveSheetWithoutFoldersSaysSo() {
+        m_store->folders.clear();
+        TestTasks::waitFor(cubit()->loadDownloads());
+        open(HomeTab::history);
+        selectIds({QStringLiteral("1")});
+        click(find(QStringLiteral("selectionMove")));
+        QVERIFY(find(QStringLiteral("bulkMoveEmpty")));
+        QVERIFY(!find(QStringLiteral("bulkMoveFolder")));
+    }
+
+    void widths() {
+        cleanup();
+        // The panel's inside is 1600 wide here.
+        const int window = 1600 + 2 * 20 + HomePage::kSidebarExpandedWidth + 20 +
+                           2 * int(NeoContainer::kBorderWidth) + 4;
+        setUp(QSize(window, 900));
+        QWidget* panel = m_page->tabContent()->parentWidget();
+        QCOMPARE(panel->width(), 1600);
+        for (int tab : {HomeTab::home, HomeTab::folderList, HomeTab::folderDownloads, HomeTab::galleryTools,
+                        HomeTab::history}) {
+            open(tab);
+            QWidget* content = m_page->tabContent();
+            QCOMPARE(content->width(), 1600);
+            auto* box = qobject_cast<MaxWidthBox*>(content);
+            if (tab == HomeTab::history) {
+                QVERIFY(!box);
+                continue;
+            }
+            QVERIFY(box);
+            QCOMPARE(box->child()->width(), HomePage::kContentMaxWidth);
+            QCOMPARE(box->child()->x(), (1600 - HomePage::kContentMaxWidth) / 2);
+            QCOMPARE(box->child()->y(), 0);
+        }
+    }
+
+    void homeLayoutSwitchesAbove850() {
+        auto* content = new HomeContent(new QWidget(), new QWidget());
+        m_harness->host->setPage(content);
+        content->resize(850, 700);
+        QVERIFY(!content->isWide());
+        QVERIFY(!content->faq()->hasSubtitle());
+        content->faq()->toggleEntry(0);
+        content->resize(851, 700);
+        QVERIFY(content->isWide());
+        QVERIFY(content->faq()->hasSubtitle());
+        QCOMPARE(content->faq()->openEntry(), std::nullopt);  // made anew in its new place
+        content->resize(850, 700);
+        QVERIFY(!content->isWide());
+    }
+
+    void sidebarStaysCompactUntilFullyExpanded() {
+        Motion::setDurationScale(1.0);
+        Motion::setManualClock(true);
+        m_page->setMacosSidebarCollapsed(true);
+        QVERIFY(m_page->isSidebarCompact());
+        Motion::advance(HomePage::kSidebarAnimationMs);
+        QCOMPARE(m_page->sidebarArea()->width(), HomePage::kSidebarCollapsedWidth);
+        m_page->setMacosSidebarCollapsed(false);
+        Motion::advance(HomePage::kSidebarAnimationMs / 2);
+        QVERIFY(m_page->sidebarArea()->width() > HomePage::kSidebarCollapsedWidth);
+        QVERIFY(m_page->sidebarArea()->width() < HomePage::kSidebarExpandedWidth);
+        QVERIFY(m_page->isSidebarCompact());
+        Motion::advance(HomePage::kSidebarAnimationMs);
+        QCOMPARE(m_page->sidebarArea()->width(), HomePage::kSidebarExpandedWidth);
+        QVERIFY(!m_page->isSidebarCompact());
+        Motion::setManualClock(false);
+        Motion::setDurationScale(0.0);
+    }
+
+    void retranslatesTheHeader() {
+        LocaleController::instance().setLocale(QStringLiteral("de"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_harness->window.get(), &change);
+        QCOMPARE(m_page->headerTitle(), QStringLiteral("Startseite"));
+    }
+};
+
+QTEST_MAIN(TstHomePage)
+#include "tst_home_page.moc"

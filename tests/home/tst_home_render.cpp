@@ -1,0 +1,134 @@
+#include <QDir>
+#include <QTest>
+
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
+#include "fake_history_store.h"
+#include "fake_home_repository.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/home_content.h"
+#include "infrastructure/di/sl.h"
+#include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "support/fake_remote_config_service.h"
+#include "support/test_environment.h"
+#include "platform/core/task_utils.h"
+#include "support/wait_for_task.h"
+#include "view_harness.h"
+
+// Draws the home screen offscreen in both themes, wide and narrow, and in its history
+// states, and checks the surfaces. With KLIPVANE_SCREENSHOT_DIR set, the pictures are also
+// written there as PNG files to look at.
+class TstHomeRender : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeHistoryStore> m_store;
+    std::unique_ptr<ViewHarness> m_harness;
+    HomePage* m_page = nullptr;
+
+    void open(QSize size, bool dark) {
+        m_env = std::make_unique<TestEnvironment>();
+        m_store = std::make_unique<FakeHistoryStore>();
+        using S = DownloadStatus;
+        m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
+                            FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
+        m_store->records = {FakeHistoryStore::record(QStringLiteral("1700000005000"), S::completed, QStringLiteral("f1")),
+                            FakeHistoryStore::record(QStringLiteral("1700000004000"), S::downloading),
+                            FakeHistoryStore::record(QStringLiteral("1700000003000"), S::completed, QStringLiteral("f2"),
+                                                     QStringLiteral("/tmp/klipvane-test/song.m4a")),
+                            FakeHistoryStore::record(QStringLiteral("1700000002000"), S::failed)};
+        m_store->install();
+        FirebaseRemoteConfigService::setInstance(std::make_shared<FakeRemoteConfigService>());
+        auto repository = std::make_shared<FakeHomeRepository>();
+        sl.reset();
+        sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
+        m_harness = std::make_unique<ViewHarness>(size);
+        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        m_page = new HomePage();
+        m_harness->setPage(m_page);
+        QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
+    }
+
+    QImage shot(const QString& name) {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        const QImage image = m_harness->window->grab().toImage();
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QLatin1Char('/') + name);
+        }
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { prepareViewTests(); }
+    void cleanup() {
+        m_harness.reset();
+        m_store.reset();
+        m_env.reset();
+    }
+
+    void homeTab_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("wide-light") << QSize(1440, 900) << false << true;
+        QTest::newRow("wide-dark") << QSize(1440, 900) << true << true;
+        QTest::newRow("narrow-light") << QSize(1100, 820) << false << false;
+        QTest::newRow("narrow-dark") << QSize(1100, 820) << true << false;
+    }
+    void homeTab() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QFETCH(bool, wide);
+        open(size, dark);
+        m_page->urlController()->setText(QStringLiteral("https://www.tiktok.com/@klipvane/video/7301"));
+        auto* content = m_page->tabContent()->findChild<HomeContent*>();
+        QVERIFY(content);
+        QCOMPARE(content->isWide(), wide);
+        const QImage image = shot(QStringLiteral("home-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
+        QCOMPARE(image.pixelColor(4, 4), surfaces.background);
+        const QWidget* panel = m_page->contentPanel();
+        const QPoint inside = panel->mapTo(m_harness->window.get(), QPoint(12, panel->height() / 2));
+        QCOMPARE(image.pixelColor(inside), surfaces.card);
+    }
+
+    void historyStates() {
+        open(QSize(1440, 900), false);
+        m_page->openHistoryTab();
+        shot(QStringLiteral("history.png"));
+        m_page->historyCubit()->toggleSelectionMode();
+        m_page->historyCubit()->toggleItemSelection(QStringLiteral("1700000005000"));
+        QVERIFY(m_page->selectionBar());
+        shot(QStringLiteral("history-selecting.png"));
+        spawn(m_page->showBulkDeleteConfirmation());
+        shot(QStringLiteral("history-bulk-delete.png"));
+        m_harness->host->close(m_harness->host->topRoute());
+        spawn(m_page->showBulkMoveToFolderSheet());
+        shot(QStringLiteral("history-move-sheet.png"));
+        m_harness->host->close(m_harness->host->topRoute());
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderList));
+        shot(QStringLiteral("folder-list.png"));
+        m_page->openHistoryTab();
+        m_page->historyCubit()->toggleSelectionMode();
+        m_page->openDesktopEditor(m_store->records.at(2));
+        shot(QStringLiteral("editor-audio.png"));
+    }
+
+    void collapsedAndDarkTools() {
+        open(QSize(1440, 900), true);
+        m_page->setMacosSidebarCollapsed(true);
+        TestTasks::waitFor(m_page->handleGalleryToolSelected(GalleryEditorTool::all));
+        QCOMPARE(m_page->tab(), HomeTab::galleryTools);
+        shot(QStringLiteral("gallery-tools-collapsed-dark.png"));
+    }
+};
+
+QTEST_MAIN(TstHomeRender)
+#include "tst_home_render.moc"
