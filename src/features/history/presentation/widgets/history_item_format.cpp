@@ -4,6 +4,7 @@
 
 #include "app/theme/app_palette.h"
 #include "infrastructure/shared/format/file_size_text.h"
+#include "infrastructure/shared/media/media_kind.h"
 
 namespace HistoryItemFormat {
 
@@ -60,25 +61,9 @@ QColor statusColor(DownloadStatus status) {
     return QColor::fromRgba(AppPalette::indigo);
 }
 
-namespace {
-bool endsWithAny(const QString& path, std::initializer_list<const char*> suffixes) {
-    const QString lower = path.toLower();
-    for (const char* suffix : suffixes) {
-        if (lower.endsWith(QLatin1String(suffix))) {
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace
+bool isVideoPath(const QString& path) { return MediaKind::isVideoPath(path); }
 
-bool isVideoPath(const QString& path) {
-    return endsWithAny(path, {".mp4", ".avi", ".mov", ".flv", ".3gp", ".webm", ".mkv"});
-}
-
-bool isAudioPath(const QString& path) {
-    return endsWithAny(path, {".mp3", ".wav", ".m4a", ".aac", ".ogg", ".flac"});
-}
+bool isAudioPath(const QString& path) { return MediaKind::isAudioPath(path); }
 
 Site siteFor(const QString& url, const std::optional<QString>& extractor) {
     if (url.isEmpty()) {
