@@ -29,6 +29,10 @@ bool HistoryFolderListPage::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         bind();
     }
+    // The rows are built from the catalogue.
+    if (event->type() == QEvent::LanguageChange) {
+        rebuild();
+    }
     return QWidget::event(event);
 }
 

@@ -36,6 +36,10 @@ bool HistoryRecordListStandIn::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         bind();
     }
+    // The rows are built from the catalogue.
+    if (event->type() == QEvent::LanguageChange) {
+        rebuild();
+    }
     return QScrollArea::event(event);
 }
 
