@@ -36,11 +36,13 @@ private Q_SLOTS:
             result.error(QStringLiteral("late"));
         });
         bool answered = false;
-        auto task = [&]() -> QCoro::Task<QVariant> {
+        // A named closure: the coroutine reads its captures after the first suspension.
+        auto call = [&]() -> QCoro::Task<QVariant> {
             const QVariant value = co_await channel.invokeMethod(QStringLiteral("echo"), QStringLiteral("x"));
             answered = true;
             co_return value;
-        }();
+        };
+        auto task = call();
         QVERIFY(!answered);  // nothing runs before the event loop delivers
         QCOMPARE(handled, 0);
         QCOMPARE(TestTasks::waitFor(std::move(task)).toString(), QStringLiteral("echo:x"));

@@ -118,13 +118,15 @@ private Q_SLOTS:
         QPointer<QWidget> content;
         std::optional<QString> got;
         bool done = false;
-        [&]() -> QCoro::Task<> {
+        // The closure must outlive the coroutine: its captures are read through it after resuming.
+        auto run = [&]() -> QCoro::Task<> {
             got = co_await AppBottomSheet::showFor<QString>(m_page, [&](QWidget* parent) {
                 content = label(parent, QStringLiteral("sheet"));
                 return content.data();
             });
             done = true;
-        }();
+        };
+        auto task = run();
         OverlayHost::pop(content, QStringLiteral("picked"));
         QTRY_VERIFY(done);
         QCOMPARE(got, std::optional<QString>(QStringLiteral("picked")));
