@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  qt6-multimedia-dev qml6-module-qtmultimedia libqt6svg6-dev libqt6opengl6-dev
+  qt6-multimedia-dev qml6-module-qtmultimedia qt6-svg-dev libqt6opengl6-dev
   qcoro-qt6-dev libsqlite3-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   ffmpeg dbus dbus-x11 xvfb xauth x11-utils curl
-  fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk
+  fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   qt6-image-formats-plugins
 )
 

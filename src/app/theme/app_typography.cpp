@@ -20,6 +20,8 @@ QStringList AppTypography::fontFamilies() {
             QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Noto Sans CJK JP"),
             QStringLiteral("Noto Sans Thai"),
+            // Emoji in headings, in colour rather than some symbol font's outline.
+            QStringLiteral("Noto Color Emoji"),
             QStringLiteral("sans-serif")};
 }
 

@@ -26,6 +26,7 @@
 #include "infrastructure/shared/media/media_kind.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "platform/core/task_utils.h"
 
@@ -312,6 +313,12 @@ QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<Download
 void HomePage::openHistoryTab() {
     m_navigation->setTab(HomeTab::history);
     spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+}
+
+void HomePage::showSnackbar(const QString& message) {
+    if (OverlayHost* host = OverlayHost::of(this)) {
+        host->showSnackBar(SnackBarRequest(message));
+    }
 }
 
 void HomePage::openDesktopEditor(const DownloadHistoryModel& record) { m_navigation->openDesktopEditor(record); }

@@ -86,8 +86,20 @@ public:
     void setMacosSidebarCollapsed(bool collapsed);
 
     // --- link history ---
+    // Adds a link (trimmed, when it is an http(s) link with a host) at the top, newest form
+    // winning over older ones that differ in case or surrounding spaces; keeps 12.
     QCoro::Task<> captureLinkHistoryEntry(QString link);
     const QStringList& desktopLinkHistory() const;
+    // Opens the side sheet of remembered links; completes when it closes.
+    QCoro::Task<> showDesktopLinkHistorySheet();
+    // Puts the link on the clipboard and into the link field, moves it to the top, shows the
+    // home tab, closes the sheet that holds `entry` and says so in a snack bar.
+    QCoro::Task<> useLinkHistoryEntry(QPointer<QWidget> entry, QString link);
+    QCoro::Task<> removeLinkHistoryEntry(QString link);
+    QCoro::Task<> clearLinkHistory();
+
+    // A plain snack bar at the bottom of the window.
+    void showSnackbar(const QString& message);
 
     // --- gallery tools ---
     QCoro::Task<> handleGalleryToolSelected(GalleryEditorTool tool);

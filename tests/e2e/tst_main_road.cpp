@@ -1,0 +1,273 @@
+// The main road from end to end: the real start-up, home screen, backend client, format sheet,
+// download engine, FFmpeg, SQLite history and progress sheet, against a backend on 127.0.0.1
+// that resolves links to a clip it serves itself.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/all_files_downloader_section.h"
+#include "features/home/presentation/widgets/download_progress_sheet.h"
+#include "features/home/presentation/widgets/format_sheet.h"
+#include "features/home/presentation/widgets/quality_option_tile.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/database/download_status.h"
+#include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "main_production.h"
+#include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "platform/settings/runtime_settings.h"
+#include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/test_http_server.h"
+#include "support/wait_for_task.h"
+
+namespace {
+const QString kTitle = QStringLiteral("Klipvane test clip");
+constexpr int kClipSeconds = 2;
+
+void click(QWidget* widget) {
+    QVERIFY2(widget, "widget to click is missing");
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+template <class T>
+T* visibleChild(const QWidget* root, const QString& name = QString()) {
+    for (T* child : root->findChildren<T*>(name)) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<DownloadHistoryModel> storedRecords() {
+    return TestTasks::waitFor(DownloadHistoryRepository::instance().getAll());
+}
+}  // namespace
+
+class MainRoadTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    TestHttpServer m_server;
+    std::shared_ptr<FakeLocalNotifications> m_notifications;
+    std::unique_ptr<QWidget> m_window;
+    QByteArray m_clip;
+    HomePage* m_page = nullptr;
+
+    OverlayHost* host() const { return OverlayHost::of(m_page); }
+    template <class T>
+    T* topSheet() const {
+        OverlayRoute* route = host()->topRoute();
+        return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
+    }
+
+    // A backend reply for one media item that this server serves.
+    QByteArray resolution(const QString& link) const {
+        QJsonObject data{{"id", "clip-1"},
+                         {"title", kTitle},
+                         {"thumbnail", m_server.url(QStringLiteral("/media/thumb.png"))},
+                         {"duration", kClipSeconds},
+                         {"best_url", m_server.url(QStringLiteral("/media/clip.mp4"))},
+                         {"uploader", "klipvane"},
+                         {"webpage_url", link}};
+        if (link.contains(QLatin1String("tiktok"))) {
+            data.insert("extractor", "TikTok");
+        }
+        return QJsonDocument(QJsonObject{{"message", "success"}, {"status", 200}, {"data", data}}).toJson();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        Motion::setDurationScale(0.0);
+        m_env = std::make_unique<TestEnvironment>();
+        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
+        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+
+        const QString served = m_env->root() + QStringLiteral("/served");
+        QDir().mkpath(served);
+        const QString clip = MediaFixtures::makeVideo(served + QStringLiteral("/clip.mp4"), kClipSeconds, 640, 480);
+        QVERIFY2(!clip.isEmpty(), "ffmpeg could not make the clip");
+        QVERIFY(!MediaFixtures::makeImage(served + QStringLiteral("/thumb.png"), 160, 120).isEmpty());
+        m_clip = readAll(clip);
+        QVERIFY(m_clip.size() > 50 * 1024);
+
+        // The backend: resolution on the generic and the TikTok paths, the TikTok proxy
+        // stream, and the media files themselves.
+        const auto resolve = [this](const TestHttpRequest& request) {
+            const QString link = QJsonDocument::fromJson(request.body).object().value("url").toString();
+            return TestHttpResponse::json(resolution(link));
+        };
+        m_server.route("POST", QStringLiteral("/api/downloader"), resolve);
+        m_server.route("POST", QStringLiteral("/api/tiktok/download"), resolve);
+        m_server.route("POST", QStringLiteral("/api/tiktok/stream"), [clip](const TestHttpRequest&) {
+            TestHttpResponse response;
+            response.filePath = clip;
+            response.headers << qMakePair(QByteArray("Content-Type"), QByteArray("video/mp4"));
+            return response;
+        });
+        m_server.serveDirectory(QStringLiteral("/media/"), served);
+        QVERIFY(m_server.listen(true));
+
+        // The build's API base URL, overridden the way a user would: the settings file.
+        QDir().mkpath(QFileInfo(RuntimeSettings::filePath()).absolutePath());
+        {
+            QSettings settings(RuntimeSettings::filePath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("api_base_url"), m_server.url(QStringLiteral("/api")));
+        }
+        // The desktop's notification daemon is the one outside piece left out.
+        m_notifications = std::make_shared<FakeLocalNotifications>();
+        NotificationService::setInstance(std::make_shared<NotificationService>(m_notifications));
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1500, 900);
+        m_window->show();
+        TestTasks::waitFor(appMain(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 10000);
+    }
+
+    void cleanupTestCase() {
+        m_window.reset();
+        DatabaseHelper::instance().closeBlocking();
+        NotificationService::setInstance(nullptr);
+        m_env.reset();
+    }
+
+    void downloadsFromALink_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("resolvePath");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fetchPath");
+        QTest::addColumn<int>("height");  // 0: the served bytes as they are
+        QTest::newRow("Best Quality through the TikTok stream")
+            << "https://www.tiktok.com/@klipvane/video/7300000000000000001"
+            << "/api/tiktok/download"
+            << "Best Quality"
+            << "/api/tiktok/stream" << 0;
+        QTest::newRow("720p of a generic link")
+            << "https://media.klipvane.test/watch/clip-1"
+            << "/api/downloader"
+            << "720p"
+            << "/media/clip.mp4" << 720;
+        QTest::newRow("Original of a generic link")
+            << "https://media.klipvane.test/watch/clip-2"
+            << "/api/downloader"
+            << "Original"
+            << "/media/clip.mp4" << 0;
+    }
+    void downloadsFromALink() {
+        QFETCH(QString, link);
+        QFETCH(QString, resolvePath);
+        QFETCH(QString, format);
+        QFETCH(QString, fetchPath);
+        QFETCH(int, height);
+        QStringList knownIds;
+        for (const DownloadHistoryModel& r : storedRecords()) {
+            knownIds << r.id;
+        }
+        const bool firstDownload = knownIds.isEmpty();
+        m_server.clearRequests();
+
+        // Back to the home tab the way a user goes there.
+        if (m_page->tab() != HomeTab::home) {
+            click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHome")));
+            QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        }
+        AllFilesDownloaderSection* card = nullptr;
+        QTRY_VERIFY((card = visibleChild<AllFilesDownloaderSection>(m_page)));
+
+        // Type the link and press Download.
+        card->field()->clear();
+        m_page->urlController()->clear();
+        QTest::keyClicks(card->field(), link);
+        QCOMPARE(m_page->urlController()->text(), link);
+        click(card->downloadButton());
+
+        // The backend resolves it; the format sheet opens.
+        FormatSheet* formats = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((formats = topSheet<FormatSheet>()), 10000);
+        QCOMPARE(m_server.requestCount(resolvePath), 1);
+        TestHttpRequest resolveRequest;
+        for (const TestHttpRequest& request : m_server.requests()) {
+            if (request.path == resolvePath) {
+                resolveRequest = request;
+            }
+        }
+        QCOMPARE(QJsonDocument::fromJson(resolveRequest.body).object().value("url").toString(), link);
+        QVERIFY(!resolveRequest.headers.contains("x-request-signature"));
+
+        QualityOptionTile* tile = nullptr;
+        for (QualityOptionTile* candidate : formats->tiles()) {
+            if (candidate->label() == format) {
+                tile = candidate;
+            }
+        }
+        QVERIFY2(tile, qPrintable(QStringLiteral("no tile ") + format));
+        click(tile);
+        QCOMPARE(formats->downloadButtonText(), QStringLiteral("Download ") + format);
+        click(formats->downloadButton());
+
+        // The progress sheet follows the download to its end and closes by itself.
+        QPointer<DownloadProgressSheet> progress;
+        QTRY_VERIFY_WITH_TIMEOUT((progress = topSheet<DownloadProgressSheet>()), 10000);
+        // The new record, once the engine's last write (the file's size) is in.
+        std::optional<DownloadHistoryModel> record;
+        const auto completed = [&record, &knownIds] {
+            for (const DownloadHistoryModel& r : storedRecords()) {
+                if (!knownIds.contains(r.id) && r.status == DownloadStatus::completed && r.fileSize > 0) {
+                    record = r;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(completed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress.isNull() || !OverlayHost::routeOf(progress)->isShown(), 10000);
+        QVERIFY(progress.isNull() || progress->isCompleted());
+
+        // The record, the file in the documents folder and what was fetched.
+        QCOMPARE(record->title, std::optional<QString>(kTitle));
+        QCOMPARE(record->format, format);
+        QCOMPARE(record->progress, qint64(100));
+        QCOMPARE(QFileInfo(record->savePath).absolutePath(), QDir(AppPaths::documentsDir()).absolutePath());
+        QVERIFY(record->savePath.endsWith(QLatin1String(".mp4")));
+        QVERIFY(!QFile::exists(record->savePath + QStringLiteral(".temp")));
+        QCOMPARE(record->fileSize, QFileInfo(record->savePath).size());
+        QCOMPARE(m_server.requestCount(fetchPath), 1);
+        if (height == 0) {
+            QVERIFY(readAll(record->savePath) == m_clip);
+        } else {
+            const QString probed = MediaFixtures::probe(record->savePath,
+                                                        QStringLiteral("stream=codec_name,width,height"));
+            QVERIFY2(probed.contains(QStringLiteral("height=%1").arg(height)), qPrintable(probed));
+            QVERIFY2(probed.contains(QStringLiteral("width=960")), qPrintable(probed));
+            QVERIFY2(probed.contains(QStringLiteral("codec_name=h264")), qPrintable(probed));
+        }
+
+        // The link went into the link history; the first download ever opened the history.
+        QCOMPARE(m_page->desktopLinkHistory().value(0), link);
+        QCOMPARE(m_page->tab(), int(firstDownload ? HomeTab::history : HomeTab::home));
+    }
+};
+
+QTEST_MAIN(MainRoadTest)
+#include "tst_main_road.moc"
