@@ -246,6 +246,11 @@ private Q_SLOTS:
         QCOMPARE(s->links(), links);
         QCOMPARE(shownLinks(), links);
         QCOMPARE(snackBar(), QString());
+        if (action == QLatin1String("reuse")) {
+            // The steps before the write stand: the link is in the field and on the clipboard.
+            QCOMPARE(m_page->urlController()->text(), links.last());
+            QCOMPARE(QGuiApplication::clipboard()->text(), links.last());
+        }
     }
 
     // With KLIPVANE_SCREENSHOT_DIR set, the button and the sheet are written there as PNG files.
