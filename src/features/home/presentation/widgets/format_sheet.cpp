@@ -232,8 +232,13 @@ void FormatSheet::rebuild() {
     column->addWidget(buildMediaCard(content));
     column->addWidget(buildOptions(content));
     column->addStretch(1);
-    // Replacing the widget deletes the old content. setWidget() turns the content's background
+    // The old content may hold the tile whose tap got here: it goes once that tap is over
+    // (setWidget() alone would delete it at once). setWidget() turns the content's background
     // fill on; the sheet's own surface shows through instead.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
     m_content = content;
