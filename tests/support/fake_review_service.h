@@ -10,8 +10,13 @@ public:
         co_return available;
     }
     void requestReview() override { ++requests; }
+    QCoro::Task<> openStoreListing() override {
+        ++listingOpens;
+        co_return;
+    }
 
     bool available = false;
     int availabilityChecks = 0;
     int requests = 0;
+    int listingOpens = 0;
 };

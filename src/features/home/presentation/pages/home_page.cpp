@@ -18,6 +18,7 @@
 #include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
+#include "features/home/presentation/widgets/desktop_sidebar.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
@@ -296,7 +297,7 @@ QWidget* HomePage::buildHomeContent() {
 void HomePage::rebuildSidebar(bool force) {
     const int selected = m_navigation->sidebarSelectedIndex();
     // Compact while collapsed, and while the box has not yet grown to its full width.
-    const bool compact = m_macosSidebarCollapsed || !m_sidebarArea->isFullWidth();
+    const bool compact = DesktopSidebar::isCompactFor(m_macosSidebarCollapsed, m_sidebarArea->width());
     if (!force && m_sidebarArea->sidebar() && selected == m_sidebarSelected && compact == m_sidebarCompact) {
         return;
     }

@@ -12,6 +12,7 @@
 #include "features/home/presentation/pages/home_navigation.h"
 
 class DesktopLinkHistory;
+class DesktopSidebar;
 class DesktopSidebarArea;
 class HistoryCubit;
 class HomeContent;
@@ -20,6 +21,7 @@ class NeoContainer;
 class QVBoxLayout;
 class TextEditingController;
 struct HistoryState;
+struct OpenFolderResult;
 
 // The home screen, the page of the routes "/" and "/home", and the frame of the whole desktop
 // interface: the collapsible sidebar on the left, and beside it the header card and the
@@ -83,7 +85,32 @@ public:
     QCoro::Task<> showDesktopCreateFolderDialog();
 
     // --- sidebar ---
+    // The user's collapsed choice: the box animates, the choice is stored (not awaited).
     void setMacosSidebarCollapsed(bool collapsed);
+    // The sidebar on screen now.
+    DesktopSidebar* desktopSidebar() const;
+    bool isGeneralSectionExpanded() const { return m_generalSectionExpanded; }
+    bool isStorageSectionExpanded() const { return m_storageSectionExpanded; }
+    const std::optional<QString>& desktopStoragePath() const { return m_desktopStoragePath; }
+    // The kind of storage in use: always "app", the application's own folder.
+    static QCoro::Task<QString> resolveStorageLocation();
+    // The download folder: the application's documents folder.
+    static QCoro::Task<QString> resolveStoragePath();
+    // Opens the download folder in the file browser (made first when missing); a refusal is
+    // shown in a snack bar.
+    QCoro::Task<> openStorageLocation();
+    // The snack-bar text for a refused open.
+    QString describeOpenFileResult(const OpenFolderResult& result) const;
+    void showSnackbar(const QString& message);
+    // The language sheet; completes when it closes.
+    QCoro::Task<> showLanguageBottomSheet();
+    // Applies a language chosen in the sheet; `context` is the chosen row.
+    QCoro::Task<> switchLanguage(QWidget* context, QString code);
+    static QString getLanguageFlag(const QString& code);
+    static QString getLanguageName(const QString& code);
+    QCoro::Task<> rateApp();
+    QCoro::Task<> contactUs();
+    QCoro::Task<> openOtherAppsStore();
 
     // --- link history ---
     // Adds a link (trimmed, when it is an http(s) link with a host) at the top, newest form
@@ -131,6 +158,9 @@ private:
     QWidget* buildDesktopSidebar(int selectedIndex, bool compact);
     QCoro::Task<> loadMacosSidebarPreference();
     QCoro::Task<> loadDesktopStoragePath();
+    void applyMacosSidebarCollapsed(bool collapsed);
+    static QCoro::Task<> saveMacosSidebarPreference(bool collapsed);
+    void setDesktopStoragePath(const QString& path);
 
     // Link history (home_page_link_history.cpp).
     QWidget* buildDesktopLinkHistoryButton();

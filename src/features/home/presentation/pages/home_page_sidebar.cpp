@@ -1,104 +1,110 @@
-// The sidebar in the frame's left box. For now the plain column of the two navigation
-// entries and the collapse button; the settings and download-folder cards come with it later.
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+// The sidebar's operations: its two forms and the stored collapsed choice, the language sheet
+// and the language switch, rating, contact, the store page, and the download folder.
+#include <QDir>
+#include <QFileInfo>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
 #include "features/history/presentation/pages/history_page.h"
+#include "features/home/domain/entities/language_options.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/desktop_sidebar.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
-#include "infrastructure/shared/views/app_text.h"
-#include "infrastructure/shared/views/icon_view.h"
-#include "infrastructure/shared/views/material_icons.h"
-#include "infrastructure/shared/views/neo_circle_icon_button.h"
-#include "infrastructure/shared/views/neo_container.h"
+#include "features/home/presentation/widgets/language_sheet.h"
+#include "infrastructure/env/app_links.h"
+#include "infrastructure/service/firebase_analytics_service.h"
+#include "infrastructure/service/review_service.h"
+#include "infrastructure/shared/views/app_bottom_sheet.h"
+#include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/desktop/folder_opener.h"
+#include "platform/desktop/url_launcher.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/preference_store.h"
 
 namespace {
-struct NavEntry {
-    int index;
-    char16_t icon;
-    QRgb accent;
-};
+const QString kCollapsedKey = QStringLiteral("macos_sidebar_collapsed");
+const QString kLanguageCodeKey = QStringLiteral("language_code");
+const QString kTag = QStringLiteral("HomePage");
+const QString kFeedbackSubject = QStringLiteral("Klipvane App Feedback");
+const QString kExploreEvent = QStringLiteral("click_explore_more_apps");
+
+QCoro::Task<> runOn(QPointer<HomePage> page, QCoro::Task<> (HomePage::*operation)()) {
+    if (page) {
+        co_await (page.data()->*operation)();
+    }
+}
+
+QCoro::Task<> switchLanguageOf(QPointer<HomePage> page, QPointer<QWidget> row, QString code) {
+    if (page) {
+        co_await page->switchLanguage(row.data(), std::move(code));
+    }
+}
 }  // namespace
 
 QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
-    const AppLocalizations& l10n = AppLocalizations::of(this);
     QPointer<HomePage> self(this);
-    auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    DesktopSidebarModel model;
+    model.selectedIndex = selectedIndex;
+    model.compact = compact;
+    model.languageCode = LocaleController::instance().localeCode();
+    model.storagePath = m_desktopStoragePath;
+    model.generalExpanded = m_generalSectionExpanded;
+    model.storageExpanded = m_storageSectionExpanded;
 
-    auto* toggleIcon = new IconView(compact ? MaterialIcons::keyboardDoubleArrowRight : MaterialIcons::keyboardDoubleArrowLeft,
-                                    20, QColor::fromRgba(AppPalette::black));
-    toggleIcon->setMatchTextDirection(true);
-    auto* toggle = new NeoCircleIconButton(toggleIcon, QColor::fromRgba(AppPalette::periwinkle), [self, compact] {
+    const auto run = [self](QCoro::Task<> (HomePage::*operation)()) {
+        return [self, operation] { spawn(runOn(self, operation), kTag); };
+    };
+    DesktopSidebarActions actions;
+    actions.navigate = [self](int index) {
         if (self) {
-            self->setMacosSidebarCollapsed(!compact);
+            spawn(self->requestDesktopNavigation(index), kTag);
         }
-    });
-    toggle->setObjectName(QStringLiteral("sidebarToggle"));
-    toggle->setToolTip(compact ? l10n.homeShowSidebar() : l10n.homeHideSidebar());
-    auto* head = new QHBoxLayout();
-    if (!compact) {
-        head->addWidget(new AppText(QStringLiteral("Klipvane"), AppTypography::sora(20, 800)), 1);
-    }
-    head->addWidget(toggle, 0, compact ? Qt::AlignHCenter : Qt::AlignRight);
-    column->addLayout(head);
-    column->addSpacing(8);
-    if (!compact) {
-        column->addWidget(new AppText(l10n.sidebarNavigation(), AppTypography::sora(14, 700), nullptr,
-                                      AppText::Tone::Secondary));
-    }
-
-    const NavEntry entries[] = {{0, MaterialIcons::home, AppPalette::coral}, {1, MaterialIcons::history, AppPalette::teal}};
-    for (const NavEntry& entry : entries) {
-        const bool selected = entry.index == selectedIndex;
-        const QString label = entry.index == 0 ? l10n.navHome() : l10n.navHistory();
-        auto* content = new QWidget();
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        const QColor ink = selected ? QColor(Qt::black) : QColor();
-        row->addWidget(new IconView(entry.icon, 22, ink));
-        if (!compact) {
-            auto* text = new AppText(label, selected ? AppTypography::sora(14, 700).withColor(Qt::black)
-                                                     : AppTypography::sora(14, 700));
-            row->addWidget(text, 1);
+    };
+    actions.setCollapsed = [self](bool collapsed) {
+        if (self) {
+            self->setMacosSidebarCollapsed(collapsed);
         }
-        auto* item = new NeoContainer({QColor::fromRgba(entry.accent), 14, true,
-                                       compact ? QMargins(12, 12, 12, 12) : QMargins(16, 12, 16, 12), 3},
-                                      content);
-        item->setObjectName(entry.index == 0 ? QStringLiteral("sidebarHome") : QStringLiteral("sidebarHistory"));
-        if (!selected) {
-            item->setSurfaceColor(&AppSurfaces::card);
+    };
+    actions.openSettings = [self] {
+        // The sidebar opens with the General card open.
+        if (self) {
+            self->m_generalSectionExpanded = true;
+            self->setMacosSidebarCollapsed(false);
         }
-        item->setToolTip(label);
-        item->setCursor(Qt::PointingHandCursor);
-        const int target = entry.index;
-        item->setOnTap([self, target] {
-            if (self) {
-                spawn(self->requestDesktopNavigation(target), QStringLiteral("HomePage"));
-            }
-        });
-        column->addWidget(item, 0, compact ? Qt::AlignHCenter : Qt::Alignment());
-    }
-    column->addStretch(1);
-
-    auto* sidebar = new NeoContainer({QColor(), 24, false, compact ? QMargins(14, 20, 14, 20) : QMargins(20, 20, 20, 20), 4},
-                                     body);
-    sidebar->setObjectName(QStringLiteral("desktopSidebar"));
-    sidebar->setSurfaceColor(&AppSurfaces::card);
-    return sidebar;
+    };
+    actions.generalExpandedChanged = [self](bool expanded) {
+        if (self) {
+            self->m_generalSectionExpanded = expanded;
+        }
+    };
+    actions.storageExpandedChanged = [self](bool expanded) {
+        if (self) {
+            self->m_storageSectionExpanded = expanded;
+        }
+    };
+    actions.chooseLanguage = run(&HomePage::showLanguageBottomSheet);
+    actions.rateApp = run(&HomePage::rateApp);
+    actions.contactUs = run(&HomePage::contactUs);
+    actions.openStorageLocation = run(&HomePage::openStorageLocation);
+    actions.openOtherAppsStore = run(&HomePage::openOtherAppsStore);
+    return new DesktopSidebar(std::move(model), std::move(actions));
 }
+
+DesktopSidebar* HomePage::desktopSidebar() const { return qobject_cast<DesktopSidebar*>(m_sidebarArea->sidebar()); }
+
+// --- the two forms ---
 
 void HomePage::setMacosSidebarCollapsed(bool collapsed) {
     if (collapsed == m_macosSidebarCollapsed) {
         return;
     }
+    applyMacosSidebarCollapsed(collapsed);
+    spawn(saveMacosSidebarPreference(collapsed), kTag);
+}
+
+void HomePage::applyMacosSidebarCollapsed(bool collapsed) {
     m_macosSidebarCollapsed = collapsed;
     m_sidebarArea->setCollapsed(collapsed);
     rebuildSidebar();
@@ -108,6 +114,168 @@ void HomePage::setMacosSidebarCollapsed(bool collapsed) {
     }
 }
 
-QCoro::Task<> HomePage::loadMacosSidebarPreference() { co_return; }
+QCoro::Task<> HomePage::loadMacosSidebarPreference() {
+    QPointer<HomePage> self(this);
+    const bool collapsed = PreferenceStore::instance().getBool(kCollapsedKey).value_or(false);
+    if (self && collapsed != m_macosSidebarCollapsed) {
+        applyMacosSidebarCollapsed(collapsed);
+    }
+    co_return;
+}
 
-QCoro::Task<> HomePage::loadDesktopStoragePath() { co_return; }
+QCoro::Task<> HomePage::saveMacosSidebarPreference(bool collapsed) {
+    PreferenceStore::instance().setValue(kCollapsedKey, collapsed);
+    co_return;
+}
+
+// --- the download folder ---
+
+QCoro::Task<QString> HomePage::resolveStorageLocation() { co_return QStringLiteral("app"); }
+
+QCoro::Task<QString> HomePage::resolveStoragePath() {
+    co_await resolveStorageLocation();
+    co_return AppPaths::documentsDir();
+}
+
+QCoro::Task<> HomePage::loadDesktopStoragePath() {
+    QPointer<HomePage> self(this);
+    const QString path = co_await resolveStoragePath();
+    if (self) {
+        self->setDesktopStoragePath(path);
+    }
+}
+
+void HomePage::setDesktopStoragePath(const QString& path) {
+    m_desktopStoragePath = path;
+    if (DesktopSidebar* sidebar = desktopSidebar()) {
+        sidebar->setStoragePath(path);
+    }
+}
+
+QCoro::Task<> HomePage::openStorageLocation() {
+    QPointer<HomePage> self(this);
+    try {
+        QString path;
+        if (m_desktopStoragePath) {
+            path = *m_desktopStoragePath;
+        } else {
+            path = co_await resolveStoragePath();
+            if (self && path != self->m_desktopStoragePath) {
+                self->setDesktopStoragePath(path);
+            }
+        }
+        // A folder the user deleted is made again.
+        if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
+            throw AppException(QStringLiteral("Cannot create folder ") + path);
+        }
+        const OpenFolderResult result = co_await FolderOpener::instance().open(path);
+        if (!self || result.type == OpenFolderResult::Type::done) {
+            co_return;
+        }
+        self->showSnackbar(self->describeOpenFileResult(result));
+    } catch (...) {
+        if (self) {
+            self->showSnackbar(AppLocalizations::of(self).homeStorageOpenFailed());
+        }
+    }
+}
+
+QString HomePage::describeOpenFileResult(const OpenFolderResult& result) const {
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    using Type = OpenFolderResult::Type;
+    switch (result.type) {
+        case Type::fileNotFound:
+            return l10n.homeStorageFolderNotFound();
+        case Type::noAppToOpen:
+            return l10n.homeStorageNoAppToOpenFolder();
+        case Type::permissionDenied:
+            return l10n.homeStorageOpenPermissionDenied();
+        case Type::done:
+        case Type::error:
+            break;
+    }
+    return result.message.isEmpty() ? l10n.homeStorageOpenFailed() : result.message;
+}
+
+void HomePage::showSnackbar(const QString& message) {
+    if (OverlayHost* host = OverlayHost::of(this)) {
+        host->showSnackBar(SnackBarRequest(message), this);
+    }
+}
+
+// --- language ---
+
+QString HomePage::getLanguageFlag(const QString& code) { return LanguageOptions::flagOf(code); }
+
+QString HomePage::getLanguageName(const QString& code) { return LanguageOptions::nameOf(code); }
+
+QCoro::Task<> HomePage::showLanguageBottomSheet() {
+    QPointer<HomePage> self(this);
+    const QString current = LocaleController::instance().localeCode();
+    // Named before the wait: the builder must outlive the sheet's opening.
+    const ContentBuilder builder = [self, current](QWidget* parent) -> QWidget* {
+        return new LanguageSheet(
+            current,
+            [self](QWidget* row, const QString& code) {
+                spawn(switchLanguageOf(self, QPointer<QWidget>(row), code), kTag);
+            },
+            parent);
+    };
+    co_await AppBottomSheet::show(this, builder);
+}
+
+QCoro::Task<> HomePage::switchLanguage(QWidget* context, QString code) {
+    QPointer<HomePage> self(this);
+    QPointer<QWidget> row(context);
+    if (LocaleController::instance().localeCode() == code) {
+        if (row) {
+            OverlayHost::pop(row);
+        }
+        co_return;
+    }
+    PreferenceStore::instance().setValue(kLanguageCodeKey, code);
+    // The root view follows the controller: every view reads its texts again in place and the
+    // layout direction follows the language.
+    LocaleController::instance().setLocale(code);
+    if (!self) {
+        co_return;
+    }
+    if (row) {
+        OverlayHost::pop(row);
+    }
+    self->rebuildSidebar(true);
+}
+
+// --- rating, contact, store ---
+
+QCoro::Task<> HomePage::rateApp() {
+    ReviewService& review = ReviewService::instance();
+    if (co_await review.isAvailable()) {
+        co_await review.openStoreListing();
+    }
+}
+
+QCoro::Task<> HomePage::contactUs() {
+    const std::optional<QString> address = AppLinks::supportEmail();
+    if (!address) {
+        co_return;
+    }
+    const QUrl uri = AppLinks::mailtoUri(*address, kFeedbackSubject);
+    UrlLauncher& launcher = UrlLauncher::instance();
+    if (co_await launcher.canLaunch(uri)) {
+        co_await launcher.launch(uri);
+    }
+}
+
+QCoro::Task<> HomePage::openOtherAppsStore() {
+    const QVariantMap noParameters;
+    co_await FirebaseAnalyticsService::instance().logEvent(kExploreEvent, noParameters);
+    const std::optional<QUrl> page = AppLinks::storePageUrl();
+    if (!page) {
+        co_return;
+    }
+    UrlLauncher& launcher = UrlLauncher::instance();
+    if (co_await launcher.canLaunch(*page)) {
+        co_await launcher.launch(*page);
+    }
+}
