@@ -13,7 +13,6 @@ APT_PACKAGES=(
   ffmpeg dbus dbus-x11 xvfb xauth x11-utils curl
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   qt6-image-formats-plugins
-  fonts-noto-color-emoji
 )
 
 missing=()

@@ -101,7 +101,6 @@ public:
     QCoro::Task<> openStorageLocation();
     // The snack-bar text for a refused open.
     QString describeOpenFileResult(const OpenFolderResult& result) const;
-    void showSnackbar(const QString& message);
     // The language sheet; completes when it closes.
     QCoro::Task<> showLanguageBottomSheet();
     // Applies a language chosen in the sheet; `context` is the chosen row.

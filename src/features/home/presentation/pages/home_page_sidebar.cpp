@@ -197,12 +197,6 @@ QString HomePage::describeOpenFileResult(const OpenFolderResult& result) const {
     return result.message.isEmpty() ? l10n.homeStorageOpenFailed() : result.message;
 }
 
-void HomePage::showSnackbar(const QString& message) {
-    if (OverlayHost* host = OverlayHost::of(this)) {
-        host->showSnackBar(SnackBarRequest(message), this);
-    }
-}
-
 // --- language ---
 
 QString HomePage::getLanguageFlag(const QString& code) { return LanguageOptions::flagOf(code); }
