@@ -200,6 +200,15 @@ private Q_SLOTS:
         QCOMPARE(namesOf(cubit().state().folders), QStringList({"Trips"}));
     }
 
+    void folderDeletionSucceedsWhenOnlyTheReloadFails() {
+        const DownloadFolderModel folder = world().addFolder(QStringLiteral("Trips"));
+        TestTasks::waitFor(cubit().loadDownloads(true));
+        world().downloads->failNextRead();
+        TestTasks::waitFor(cubit().deleteFolder(folder.id));  // no exception: the folder is gone
+        QVERIFY(world().storedFolders().isEmpty());
+        QVERIFY(cubit().state().folders.isEmpty());
+    }
+
     // --- moving records
 
     void movesIntoAndOutOfAFolder() {

@@ -31,6 +31,7 @@ inline constexpr QRgb grey100 = 0xFFF5F5F5;
 inline constexpr QRgb grey300 = 0xFFE0E0E0;
 inline constexpr QRgb grey500 = 0xFF9E9E9E;
 inline constexpr QRgb orange = 0xFFFF9800;
+inline constexpr QRgb red = 0xFFF44336;
 inline constexpr QRgb indigo200 = 0xFFC7D2FE;    // a selected card on light surfaces
 inline constexpr QRgb indigo700 = 0xFF4338CA;
 inline constexpr QRgb butter = 0xFFFFF4C2;       // the folder name dialog's card

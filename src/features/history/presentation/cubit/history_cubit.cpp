@@ -258,8 +258,10 @@ QCoro::Task<> HistoryCubit::deleteFolder(QString folderId) {
         }
         std::rethrow_exception(failure);
     }
+    // The folder is gone: a failing reload is reported to the observer but does not make the
+    // deletion look failed to the caller.
     if (self) {
-        co_await loadDownloads(true);
+        co_await reloadQuietly();
     }
 }
 

@@ -63,7 +63,7 @@ public:
     QCoro::Task<> renameFolder(QString folderId, QString newName);
     // Hides the folder at once (leaving it shows every record), deletes it in the database,
     // where its records stay without folder, and reloads silently. A failed delete brings the
-    // folder back through a reload.
+    // folder back through a reload and fails the task; the task fails for nothing else.
     QCoro::Task<> deleteFolder(QString folderId);
 
     // Points a record at an edited file: its path, format and size (the new file's length, or

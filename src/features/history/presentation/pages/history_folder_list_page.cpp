@@ -1,95 +1,266 @@
 #include "features/history/presentation/pages/history_folder_list_page.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
 
 #include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
-#include "infrastructure/shared/views/app_text.h"
+#include "features/history/presentation/widgets/history_empty_state.h"
+#include "features/history/presentation/widgets/history_folder_tile.h"
+#include "features/history/presentation/widgets/history_layout.h"
+#include "infrastructure/shared/views/app_alert_dialog.h"
+#include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/cubit_provider.h"
-#include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
-#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
+#include "platform/core/app_exception.h"
+#include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
+
+using namespace HistoryLayout;
+
+namespace {
+
+constexpr int kGridPadding = 16;
+constexpr int kGridBottomPadding = 24;
+
+// The deletion runs to its end even when the page has gone; the toast tells of a deletion only
+// once it is stored.
+QCoro::Task<> deleteFolderAndReport(QPointer<HistoryCubit> cubit, QPointer<QWidget> toastContext, QString folderId,
+                                    QString deletedMessage) {
+    if (!cubit) {
+        co_return;
+    }
+    try {
+        co_await cubit->deleteFolder(folderId);
+    } catch (...) {
+        // The cubit has shown the stored folders again.
+        Logger::error(QStringLiteral("❌ [HistoryFolderList] Failed to delete folder: ") + describeCurrentException());
+        co_return;
+    }
+    if (toastContext) {
+        AppToast::show(toastContext, deletedMessage);
+    }
+}
+
+QCoro::Task<> confirmDeleteFlow(QPointer<HistoryFolderListPage> page, QPointer<HistoryCubit> cubit,
+                                DownloadFolderModel folder) {
+    if (!page) {
+        co_return;
+    }
+    const AppLocalizations& l10n = AppLocalizations::of(page.data());
+    const QString deletedMessage = l10n.historyFolderDeletedMessage(folder.name);
+    QPointer<QWidget> toastContext(OverlayHost::of(page.data()));
+    QList<AppAlertDialog::Action> actions;
+    actions.append({l10n.btnCancel(), QVariant(false), QColor::fromRgba(AppPalette::grey500)});
+    actions.append({l10n.btnDelete(), QVariant(true), QColor::fromRgba(AppPalette::red)});
+    const QString title = l10n.historyFolderDeleteTitle();
+    const QString message = l10n.historyFolderDeleteMessage(folder.name);
+    auto dialog = AppAlertDialog::show(page.data(), title, message, actions);
+    const std::optional<QVariant> answer = co_await std::move(dialog);
+    const bool confirmed = answer && answer->toBool();
+    QPointer<HistoryFolderTile> tile = page ? page->tile(folder.id) : nullptr;
+    if (!confirmed) {
+        if (tile) {
+            tile->settleSwipe(false);
+        }
+        co_return;
+    }
+    const QString folderId = folder.id;
+    auto remove = [cubit, toastContext, folderId, deletedMessage] {
+        spawn(deleteFolderAndReport(cubit, toastContext, folderId, deletedMessage),
+              QStringLiteral("HistoryFolderList"));
+    };
+    if (tile) {
+        tile->settleSwipe(true, remove);  // the card slides out first
+    } else {
+        remove();
+    }
+}
+
+}  // namespace
 
 HistoryFolderListPage::HistoryFolderListPage(bool showScaffold,
                                              std::function<void(const DownloadFolderModel&)> onOpenFolder,
                                              QWidget* parent)
     : QWidget(parent), m_onOpenFolder(std::move(onOpenFolder)) {
-    Q_UNUSED(showScaffold);
+    Q_UNUSED(showScaffold);  // the desktop places the page in its own frame
     setObjectName(QStringLiteral("historyFolderListPage"));
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(24, 24, 24, 24);
-    m_rows->setSpacing(12);
+
+    m_empty = new HistoryEmptyState(MaterialIcons::folderOpen,
+                                    [](const AppLocalizations& l10n) { return l10n.historyFoldersEmptyTitle(); },
+                                    {}, this);
+    m_empty->setObjectName(QStringLiteral("folderListEmptyState"));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("folderGrid"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    m_canvas = new QWidget();
+    m_canvas->setAutoFillBackground(false);
+    m_scroll->setWidget(m_canvas);
+
+    m_scroll->hide();
+    attachCubit();
 }
 
-bool HistoryFolderListPage::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        bind();
+QHash<QString, int> HistoryFolderListPage::itemCounts(const QList<DownloadFolderModel>& folders,
+                                                      const QList<DownloadHistoryModel>& downloads) {
+    QHash<QString, int> counts;
+    counts.reserve(folders.size());
+    for (const DownloadFolderModel& folder : folders) {
+        counts.insert(folder.id, 0);
     }
-    // The rows are built from the catalogue.
-    if (event->type() == QEvent::LanguageChange) {
-        rebuild();
+    for (const DownloadHistoryModel& record : downloads) {
+        if (!record.folderId) {
+            continue;
+        }
+        const auto entry = counts.find(*record.folderId);
+        if (entry != counts.end()) {
+            ++entry.value();
+        }
     }
-    return QWidget::event(event);
+    return counts;
 }
 
-void HistoryFolderListPage::bind() {
-    HistoryCubit* cubit = CubitProvider::of<HistoryCubit>(this);
-    if (cubit == m_cubit) {
+QList<HistoryFolderTile*> HistoryFolderListPage::tiles() const {
+    QList<HistoryFolderTile*> list;
+    for (const QString& id : m_order) {
+        if (HistoryFolderTile* t = m_tiles.value(id)) {
+            list.append(t);
+        }
+    }
+    return list;
+}
+
+bool HistoryFolderListPage::showsEmptyState() const {
+    return !m_empty->isHidden();
+}
+
+void HistoryFolderListPage::attachCubit() {
+    if (m_cubit) {
         return;
     }
+    m_cubit = CubitProvider::of<HistoryCubit>(this);
     if (m_cubit) {
-        disconnect(m_cubit, nullptr, this, nullptr);
+        connect(m_cubit, &HistoryCubit::stateChanged, this, &HistoryFolderListPage::render);
+        render();
     }
-    m_cubit = cubit;
-    if (cubit) {
-        connect(cubit, &CubitBase::stateChanged, this, &HistoryFolderListPage::rebuild);
-    }
-    rebuild();
 }
 
-void HistoryFolderListPage::rebuild() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+void HistoryFolderListPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    attachCubit();
+}
+
+void HistoryFolderListPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) {
+        attachCubit();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        relayout();
     }
+}
+
+void HistoryFolderListPage::render() {
     if (!m_cubit) {
         return;
     }
     const HistoryState& state = m_cubit->state();
-    const AppLocalizations& l10n = AppLocalizations::of(this);
-    if (state.folders.isEmpty()) {
-        m_rows->addWidget(new AppText(l10n.historyFoldersEmptyTitle(), AppTypography::sora(14), nullptr,
-                                      AppText::Tone::Secondary));
-    }
+    const QHash<QString, int> counts = itemCounts(state.folders, state.downloads);
+    QHash<QString, QPointer<HistoryFolderTile>> kept;
+    m_order.clear();
+    QPointer<HistoryFolderListPage> self(this);
     for (const DownloadFolderModel& folder : state.folders) {
-        int count = 0;
-        for (const DownloadHistoryModel& record : state.downloads) {
-            count += record.folderId == folder.id ? 1 : 0;
+        const int count = counts.value(folder.id);
+        // A tile is kept per folder id, so a swipe under way survives a new state.
+        QPointer<HistoryFolderTile> tile = m_tiles.take(folder.id);
+        if (tile) {
+            tile->setFolder(folder, count);
+        } else {
+            tile = new HistoryFolderTile(folder, count, m_canvas);
+            const QString id = folder.id;
+            tile->setOnOpen([self, id] {
+                if (!self || !self->m_tiles.value(id)) {
+                    return;
+                }
+                const DownloadFolderModel current = self->m_tiles.value(id)->folder();
+                if (self->m_onOpenFolder) {
+                    self->m_onOpenFolder(current);
+                }
+            });
+            tile->setOnDismissRequested([self, id] {
+                if (self && self->m_tiles.value(id)) {
+                    self->confirmDeleteFolder(self->m_tiles.value(id)->folder());
+                }
+            });
+            tile->show();
         }
-        auto* body = new QWidget();
-        auto* row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        row->addWidget(new IconView(MaterialIcons::folder, 24, QColor::fromRgba(AppPalette::indigo)));
-        row->addWidget(new AppText(folder.name, AppTypography::sora(14, 700)), 1);
-        row->addWidget(new AppText(l10n.historyFolderItemsCount(count), AppTypography::sora(12), nullptr,
-                                   AppText::Tone::Secondary));
-        auto* card = new NeoContainer({QColor(), 14, true, QMargins(14, 12, 14, 12), 3}, body);
-        card->setSurfaceColor(&AppSurfaces::card);
-        auto open = m_onOpenFolder;
-        card->setOnTap([open, folder] {
-            if (open) {
-                open(folder);
-            }
-        });
-        m_rows->addWidget(card);
+        kept.insert(folder.id, tile);
+        m_order.append(folder.id);
     }
-    m_rows->addStretch(1);
+    for (const auto& gone : std::as_const(m_tiles)) {
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    }
+    m_tiles = kept;
+    const bool empty = state.folders.isEmpty();
+    m_empty->setVisible(empty);
+    m_scroll->setVisible(!empty);
+    placeBody();
+    relayout();
+}
+
+void HistoryFolderListPage::confirmDeleteFolder(const DownloadFolderModel& folder) {
+    QPointer<HistoryFolderListPage> self(this);
+    spawn(confirmDeleteFlow(self, m_cubit, folder), QStringLiteral("HistoryFolderList"));
+}
+
+void HistoryFolderListPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBody();
+}
+
+void HistoryFolderListPage::placeBody() {
+    // The body keeps to the top left and is never wider than the content limit.
+    const QRect body(0, 0, qMin(width(), kMaxContentWidth), height());
+    m_empty->setGeometry(body);
+    m_scroll->setGeometry(body);
+}
+
+bool HistoryFolderListPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryFolderListPage::relayout() {
+    const int area = m_scroll->viewport()->width();
+    const int inner = qMax(0, area - 2 * kGridPadding);
+    m_columns = folderGridColumns(inner);
+    const int tileWidth = folderTileWidth(inner, m_columns);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QList<HistoryFolderTile*> list = tiles();
+    int bottom = kGridPadding;
+    for (int i = 0; i < list.size(); ++i) {
+        const int row = i / m_columns;
+        const int column = i % m_columns;
+        const int y = kGridPadding + row * (kFolderTileHeight + kFolderGridGap);
+        const int offset = column * (tileWidth + kFolderGridGap);
+        // A row fills from the leading edge.
+        const int x = rtl ? area - kGridPadding - offset - tileWidth : kGridPadding + offset;
+        // The tile is the card's face plus its shadow, which falls into the gaps.
+        list[i]->setGeometry(x, y, tileWidth + HistoryFolderTile::kShadowOffset,
+                             kFolderTileHeight + HistoryFolderTile::kShadowOffset);
+        bottom = y + kFolderTileHeight;
+    }
+    m_canvas->resize(area, bottom + kGridBottomPadding);
 }

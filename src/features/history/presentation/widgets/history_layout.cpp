@@ -60,4 +60,14 @@ QList<int> masonryColumnsFor(const QList<int>& heights, int columns, int gap) {
     return placement;
 }
 
+int folderGridColumns(int innerWidth) {
+    const int step = kFolderTileMaxWidth + kFolderGridGap;
+    return qMax(1, (qMax(0, innerWidth) + step - 1) / step);
+}
+
+int folderTileWidth(int innerWidth, int columns) {
+    const int n = qMax(1, columns);
+    return qMax(0, (innerWidth - kFolderGridGap * (n - 1)) / n);
+}
+
 }  // namespace HistoryLayout

@@ -37,4 +37,13 @@ QList<QList<std::optional<int>>> gridRows(int count, int columns);
 // on a tie). Returns the column of every card.
 QList<int> masonryColumnsFor(const QList<int>& heights, int columns, int gap = kMasonryGap);
 
+// The folder grid: tiles of a fixed height, at most kFolderTileMaxWidth wide, in as many
+// columns as that needs (at least one); `innerWidth` is the width inside the grid's padding.
+inline constexpr int kFolderTileMaxWidth = 340;
+inline constexpr int kFolderTileHeight = 204;
+inline constexpr int kFolderGridGap = 16;
+int folderGridColumns(int innerWidth);
+// The width of one tile: the row's width without the gaps, shared equally.
+int folderTileWidth(int innerWidth, int columns);
+
 }  // namespace HistoryLayout
