@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "features/home/presentation/pages/youtube_video_player_page.h"
+#include "features/home/presentation/widgets/format_sheet.h"
 #include "infrastructure/shared/views/image_file_dialog.h"
 #include "main_production.h"
 #include "platform/channel/binary_messenger.h"
@@ -21,6 +23,8 @@ AppEngine::AppEngine(QObject* parent)
     if (auto* picker = dynamic_cast<DesktopImagePicker*>(&ImagePickerPlatform::instance())) {
         picker->setFileChooser(std::make_shared<ImageFileDialog>());
     }
+    // A tap on a YouTube item's media card in the format sheet plays it first.
+    FormatSheet::setPreviewOpener(&YoutubeVideoPlayerPage::open);
 }
 
 AppEngine::~AppEngine() = default;

@@ -1,6 +1,8 @@
 #include "fake_media_players.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <qcorosignal.h>
 
 #include "platform/core/app_exception.h"
 
@@ -32,9 +34,26 @@ int& FakeVideoController::created() {
     return count;
 }
 
+QStringList& FakeVideoController::pendingPaths() {
+    static QStringList paths;
+    return paths;
+}
+
 QCoro::Task<> FakeVideoController::initialize() {
     if (failingPaths().contains(m_path)) {
         throw AppException(QStringLiteral("cannot open ") + m_path);
+    }
+    if (pendingPaths().contains(m_path)) {
+        m_initializing = true;
+        QPointer<FakeVideoController> self(this);
+        const QString error = co_await qCoro(this, &FakeVideoController::initializeResolved);
+        if (!self) {
+            co_return;
+        }
+        m_initializing = false;
+        if (!error.isEmpty()) {
+            throw AppException(error);
+        }
     }
     m_initialized = true;
     Q_EMIT changed();
@@ -51,6 +70,18 @@ QCoro::Task<> FakeVideoController::pause() {
     m_playing = false;
     Q_EMIT changed();
     co_return;
+}
+
+void FakeVideoController::resolveInitialize(const QString& error) {
+    if (m_initializing) {
+        Q_EMIT initializeResolved(error);
+    }
+}
+
+void FakeVideoController::breakOff(const QString& description) {
+    m_errorDescription = description;
+    m_playing = false;
+    Q_EMIT changed();
 }
 
 void FakeVideoController::finish() {

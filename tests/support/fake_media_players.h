@@ -6,8 +6,9 @@
 #include "platform/media/audio_preview_player.h"
 #include "platform/media/video_controller.h"
 
-// A video controller that opens instantly (or fails, for paths listed in failingPaths) and
-// plays and pauses on command; finish() plays it to its end.
+// A video controller that opens instantly (or fails, for paths listed in failingPaths; or
+// waits for resolveInitialize(), for paths listed in pendingPaths) and plays and pauses on
+// command; finish() plays it to its end, breakOff() reports a playback error.
 class FakeVideoController : public VideoController {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     // Every controller alive, oldest first.
     static QList<FakeVideoController*>& alive();
     static QStringList& failingPaths();
+    static QStringList& pendingPaths();
     static int& created();
 
     QCoro::Task<> initialize() override;
@@ -29,14 +31,24 @@ public:
     QVideoFrame currentFrame() const override { return {}; }
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
+    QString errorDescription() const override { return m_errorDescription; }
     void finish();
+    // Ends a pending initialisation: an empty error opens it, any other text fails it.
+    void resolveInitialize(const QString& error = QString());
+    void breakOff(const QString& description);
+    bool isInitializing() const { return m_initializing; }
 
     QString path() const { return m_path; }
+
+Q_SIGNALS:
+    void initializeResolved(const QString& error);
 
 private:
     QString m_path;
     bool m_initialized = false;
+    bool m_initializing = false;
     bool m_playing = false;
+    QString m_errorDescription;
 };
 
 class FakeAudioPreviewPlayer : public AudioPreviewPlayer {

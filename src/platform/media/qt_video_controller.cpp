@@ -7,7 +7,15 @@
 #include <QVideoSink>
 #include <qcorosignal.h>
 
+#include "infrastructure/network/fetchable_url.h"
 #include "platform/core/app_exception.h"
+
+namespace {
+// A stream URL as error texts show it: signed stream URLs carry their tokens in the query.
+QString shownUrl(const QString& url) {
+    return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+}  // namespace
 
 QtVideoController::QtVideoController(QString filePath, QObject* parent)
     : VideoController(parent), m_filePath(std::move(filePath)) {
@@ -32,17 +40,28 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia && m_initializing) {
-            finishInitialize(m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
-                                                                : m_player->errorString());
+        if (status == QMediaPlayer::InvalidMedia) {
+            const QString error =
+                m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString();
+            if (m_initializing) {
+                finishInitialize(error);
+            } else if (m_initialized) {
+                reportPlaybackError(error);
+            }
         }
         if (status == QMediaPlayer::EndOfMedia) {
             Q_EMIT changed();
         }
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+        if (error == QMediaPlayer::NoError) {
+            return;
+        }
+        const QString description = text.isEmpty() ? QStringLiteral("playback error") : text;
         if (m_initializing) {
-            finishInitialize(text.isEmpty() ? QStringLiteral("playback error") : text);
+            finishInitialize(description);
+        } else if (m_initialized) {
+            reportPlaybackError(description);
         }
     });
 }
@@ -51,8 +70,27 @@ QtVideoController::~QtVideoController() {
     m_player->stop();
 }
 
+std::unique_ptr<QtVideoController> QtVideoController::forNetworkUrl(QString url, QObject* parent) {
+    auto controller = std::make_unique<QtVideoController>(std::move(url), parent);
+    controller->m_network = true;
+    return controller;
+}
+
 VideoControllerFactory QtVideoController::factory() {
     return [](const QString& path) { return std::make_unique<QtVideoController>(path); };
+}
+
+VideoControllerFactory QtVideoController::networkFactory() {
+    return [](const QString& url) -> std::unique_ptr<VideoController> { return forNetworkUrl(url); };
+}
+
+void QtVideoController::reportPlaybackError(const QString& error) {
+    // The first description stands: what follows a broken stream is usually its echo.
+    if (!m_errorDescription.isEmpty()) {
+        return;
+    }
+    m_errorDescription = error;
+    Q_EMIT changed();
 }
 
 void QtVideoController::finishInitialize(const QString& error) {
@@ -75,14 +113,24 @@ QCoro::Task<> QtVideoController::initialize() {
     if (m_initialized) {
         co_return;
     }
-    if (!QFileInfo::exists(m_filePath)) {
-        throw AppException(QStringLiteral("No file at ") + m_filePath);
+    QUrl source;
+    if (m_network) {
+        // Only web streams go to the player: never a local file, a pipe or a custom scheme.
+        if (!isFetchableUrl(m_filePath)) {
+            throw AppException(QStringLiteral("Not an http or https URL: ") + shownUrl(m_filePath));
+        }
+        source = QUrl(m_filePath);
+    } else {
+        if (!QFileInfo::exists(m_filePath)) {
+            throw AppException(QStringLiteral("No file at ") + m_filePath);
+        }
+        source = QUrl::fromLocalFile(m_filePath);
     }
     m_initializing = true;
     m_attemptAnswered = false;
     m_lastError.clear();
     QPointer<QtVideoController> self(this);
-    m_player->setSource(QUrl::fromLocalFile(m_filePath));
+    m_player->setSource(source);
     // Decoding starts on play; the first frame pauses it again (see the sink above).
     m_player->play();
     if (!m_attemptAnswered) {
@@ -91,7 +139,7 @@ QCoro::Task<> QtVideoController::initialize() {
             co_return;
         }
         if (!answer.has_value()) {
-            finishInitialize(QStringLiteral("timed out opening ") + m_filePath);
+            finishInitialize(QStringLiteral("timed out opening ") + (m_network ? shownUrl(m_filePath) : m_filePath));
         }
     }
     if (!m_lastError.isEmpty()) {

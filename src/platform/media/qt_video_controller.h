@@ -9,14 +9,20 @@ class QMediaPlayer;
 class QVideoSink;
 
 // VideoController over Qt Multimedia: QMediaPlayer decoding into a QVideoSink (painted by
-// a widget of ours) with a QAudioOutput attached.
+// a widget of ours) with a QAudioOutput attached. Plays a local file, or an http(s) stream
+// when made for a network URL.
 class QtVideoController : public VideoController {
     Q_OBJECT
 public:
     explicit QtVideoController(QString filePath, QObject* parent = nullptr);
     ~QtVideoController() override;
 
+    // A player for an http or https stream; any other URL fails to initialise.
+    static std::unique_ptr<QtVideoController> forNetworkUrl(QString url, QObject* parent = nullptr);
+
     static VideoControllerFactory factory();
+    // Makes network players (the source given to the factory is the URL).
+    static VideoControllerFactory networkFactory();
 
     QCoro::Task<> initialize() override;
     bool isInitialized() const override { return m_initialized; }
@@ -27,6 +33,7 @@ public:
     QVideoFrame currentFrame() const override { return m_frame; }
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
+    QString errorDescription() const override { return m_errorDescription; }
 
 Q_SIGNALS:
     // Internal: the first frame arrived or the attempt failed (empty text on success).
@@ -34,8 +41,10 @@ Q_SIGNALS:
 
 private:
     void finishInitialize(const QString& error);
+    void reportPlaybackError(const QString& error);
 
     QString m_filePath;
+    bool m_network = false;
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
     QAudioOutput* m_audio = nullptr;
@@ -44,4 +53,5 @@ private:
     bool m_initializing = false;
     bool m_attemptAnswered = false;
     QString m_lastError;
+    QString m_errorDescription;
 };

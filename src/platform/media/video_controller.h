@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 
-// A player for one local video file: opened once, then played and paused; the view draws its
-// current frame. Lives on the UI thread.
+// A player for one video (a local file, or a network stream where the implementation allows
+// it): opened once, then played and paused; the view draws its current frame. Lives on the UI
+// thread.
 class VideoController : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     virtual QVideoFrame currentFrame() const = 0;
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;
+    // What went wrong after opening (a stream that broke off, a decoder error); empty while
+    // playback is sound. A change is announced through changed().
+    virtual QString errorDescription() const { return QString(); }
 
 Q_SIGNALS:
     // Any change of the playing state, position or size.
@@ -35,4 +39,5 @@ Q_SIGNALS:
     void frameChanged();
 };
 
-using VideoControllerFactory = std::function<std::unique_ptr<VideoController>(const QString& filePath)>;
+// Makes a controller for a local file path, or for a URL where the factory plays network streams.
+using VideoControllerFactory = std::function<std::unique_ptr<VideoController>(const QString& source)>;

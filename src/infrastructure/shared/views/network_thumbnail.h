@@ -17,6 +17,7 @@ public:
                      QWidget* parent = nullptr);
 
     void setPlayMark(bool shown);
+    bool hasPlayMark() const { return m_playMark; }
     bool hasImage() const { return !m_image.isNull(); }
 
     QSize sizeHint() const override { return m_size; }
