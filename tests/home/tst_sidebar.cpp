@@ -14,6 +14,7 @@
 #include "infrastructure/service/firebase_analytics_service.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/service/review_service.h"
+#include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "l10n/app_localizations.h"
@@ -272,6 +273,29 @@ private Q_SLOTS:
         QVERIFY(!sidebar()->isCompact());
         QVERIFY(sidebar()->isGeneralExpanded());
         QVERIFY(find(QStringLiteral("sidebarLanguageRow")));
+    }
+
+    void cardsOpenOverTheirDuration() {
+        Motion::setDurationScale(1.0);
+        Motion::setManualClock(true);
+        QWidget* card = find(QStringLiteral("sidebarStorageCard"));
+        auto* body = card->findChild<SidebarDisclosure*>();
+        auto* arrow = card->findChild<TurningArrow*>();
+        QVERIFY(body && arrow);
+        QCOMPARE(body->height(), 0);
+        sidebar()->setStorageExpanded(true);
+        Motion::advance(SidebarDisclosure::kDurationMs / 2);
+        settle();
+        const int full = body->content()->heightForWidth(body->width());
+        QVERIFY(body->height() > 0 && body->height() < full);
+        QVERIFY(arrow->turn() > 0.0 && arrow->turn() < 1.0);
+        Motion::advance(SidebarDisclosure::kDurationMs);
+        settle();
+        QCOMPARE(body->height(), full);
+        QCOMPARE(arrow->turn(), 1.0);
+        QVERIFY(m_page->isStorageSectionExpanded());
+        Motion::setManualClock(false);
+        Motion::setDurationScale(0.0);
     }
 
     void storageCardShowsThePath() {

@@ -131,13 +131,16 @@ private Q_SLOTS:
         QVERIFY(qAbs(centre - (HomePage::kSidebarCollapsedWidth - 4) / 2) <= 3);
     }
 
+    void languageSheet_data() { forms_data(); }
+
     void languageSheet() {
-        open(false);
+        QFETCH(bool, dark);
+        open(dark);
         spawn(m_page->showLanguageBottomSheet(), QStringLiteral("render"));
         settle();
         QTRY_VERIFY(m_harness->window->findChild<LanguageSheet*>());
         QTest::qWait(50);
-        shot(QStringLiteral("sidebar-language-sheet.png"));
+        shot(QStringLiteral("sidebar-language-sheet-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 
     void rightToLeft() {
