@@ -67,7 +67,6 @@ inline constexpr char16_t volumeOff = 0xe04f;
 inline constexpr char16_t warningAmber = 0xf083;
 inline constexpr char16_t apps = 0xe5c3;
 inline constexpr char16_t arrowForwardIos = 0xe5e1;
-inline constexpr char16_t folderOpen = 0xe2c8;
 inline constexpr char16_t language = 0xe894;
 inline constexpr char16_t mail = 0xe158;
 inline constexpr char16_t star = 0xe838;
