@@ -215,23 +215,10 @@ QCoro::Task<> HistoryCubit::renameFolder(QString folderId, QString newName) {
     const DownloadFolderModel renamed = *it;
     emit(state().copyWith({.folders = std::move(folders)}));
 
-    QPointer<HistoryCubit> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await HistoryFolderRepository::instance().updateFolder(renamed);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The list shows a name that was not stored: read back the one that was.
-        if (self) {
-            co_await reloadQuietly();
-        }
-        std::rethrow_exception(failure);
-    }
-    if (self) {
-        co_await loadDownloads(true);
-    }
+    const std::function<QCoro::Task<>()> store = [&renamed] {
+        return HistoryFolderRepository::instance().updateFolder(renamed);
+    };
+    co_await storeFolderChange(store);
 }
 
 QCoro::Task<> HistoryCubit::deleteFolder(QString folderId) {
@@ -244,15 +231,22 @@ QCoro::Task<> HistoryCubit::deleteFolder(QString folderId) {
     emit(state().copyWith(
         {.folders = std::move(folders), .selectedFolderId = [&selected] { return selected; }}));
 
+    const std::function<QCoro::Task<>()> store = [&folderId] {
+        return HistoryFolderRepository::instance().deleteFolder(folderId);
+    };
+    co_await storeFolderChange(store);
+}
+
+QCoro::Task<> HistoryCubit::storeFolderChange(std::function<QCoro::Task<>()> store) {
     QPointer<HistoryCubit> self(this);
     std::exception_ptr failure;
     try {
-        co_await HistoryFolderRepository::instance().deleteFolder(folderId);
+        co_await store();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        // The folder is still stored: bring it back on screen.
+        // The list already shows a change that was not stored: read back what was.
         if (self) {
             co_await reloadQuietly();
         }

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "features/history/presentation/cubit/history_state.h"
@@ -76,6 +77,9 @@ private:
     void onProgress(const DownloadProgress& event);
     // A silent reload whose failure has already been reported.
     QCoro::Task<> reloadQuietly();
+    // Runs a folder write whose result the state already shows; on success a silent reload,
+    // on failure a reload that puts the stored lists back, then the error again.
+    QCoro::Task<> storeFolderChange(std::function<QCoro::Task<>()> store);
 
     EventStream<DownloadProgress>::Subscription m_progressSubscription;
     quint64 m_reloadsStarted = 0;
