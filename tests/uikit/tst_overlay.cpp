@@ -120,10 +120,12 @@ private Q_SLOTS:
         bool done = false;
         // The closure must outlive the coroutine: its captures are read through it after resuming.
         auto run = [&]() -> QCoro::Task<> {
-            got = co_await AppBottomSheet::showFor<QString>(m_page, [&](QWidget* parent) {
+            // Named: a builder converted inside the co_await expression would be destroyed twice.
+            ContentBuilder builder = [&](QWidget* parent) {
                 content = label(parent, QStringLiteral("sheet"));
                 return content.data();
-            });
+            };
+            got = co_await AppBottomSheet::showFor<QString>(m_page, std::move(builder));
             done = true;
         };
         auto task = run();

@@ -61,7 +61,8 @@ OverlayWindow makeOverlayWindow(const AppTheme& theme, Qt::LayoutDirection direc
 
 void showOverlays(OverlayWindow& w) {
     spawn([](QWidget* page) -> QCoro::Task<> {
-        co_await AppBottomSheet::show(page, [](QWidget* parent) { return buildSampleSheet(parent); });
+        ContentBuilder builder = [](QWidget* parent) { return buildSampleSheet(parent); };
+        co_await AppBottomSheet::show(page, std::move(builder));
     }(w.page));
     AppToast::show(w.page, QStringLiteral("Download failed: the server did not answer."), true);
     AppToast::show(w.page, QStringLiteral("Link copied to the input field."));
@@ -137,7 +138,8 @@ QWidget* buildInteractive() {
     };
     addButton(QStringLiteral("Side sheet"), AppPalette::sunflower, [page] {
         spawn([](QWidget* p) -> QCoro::Task<> {
-            const auto result = co_await AppBottomSheet::show(p, [](QWidget* parent) { return buildSampleSheet(parent); });
+            ContentBuilder builder = [](QWidget* parent) { return buildSampleSheet(parent); };
+            const auto result = co_await AppBottomSheet::show(p, std::move(builder));
             AppToast::show(p, result ? QStringLiteral("Sheet answered ") + result->toString()
                                      : QStringLiteral("Sheet dismissed"));
         }(page));
