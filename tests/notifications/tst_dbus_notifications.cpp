@@ -1,17 +1,12 @@
-#include <sys/prctl.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "infrastructure/service/notification_service.h"
 #include "platform/notifications/dbus_local_notifications.h"
 #include "support/log_capture.h"
+#include "support/private_bus.h"
 
 namespace {
 const QString kName = QStringLiteral("org.freedesktop.Notifications");
@@ -91,36 +86,13 @@ class DbusNotificationsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         // A private bus with no activatable services, so no real notification daemon answers.
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-            QSKIP("dbus-daemon is not installed");
+        QString why;
+        if (!m_bus.start(&why)) {
+            QSKIP(qPrintable(why));
         }
-        QVERIFY(m_dir.isValid());
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        // The daemon ends with this test process, even when the test crashes.
-        m_daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address")});
-        QVERIFY(m_daemon.waitForStarted());
-        while (!m_daemon.canReadLine()) {
-            QVERIFY2(m_daemon.waitForReadyRead(10000), "dbus-daemon printed no address");
-        }
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("klipvane-test-client")));
-        m_serverConnection = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("klipvane-test-server")));
+        m_client = std::make_unique<QDBusConnection>(m_bus.connect(QStringLiteral("klipvane-test-client")));
+        m_serverConnection =
+            std::make_unique<QDBusConnection>(m_bus.connect(QStringLiteral("klipvane-test-server")));
         QVERIFY(m_client->isConnected());
         QVERIFY(m_serverConnection->isConnected());
         Logger::setConsoleEnabled(false);
@@ -130,12 +102,6 @@ private Q_SLOTS:
         Logger::setConsoleEnabled(true);
         m_client.reset();
         m_serverConnection.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("klipvane-test-client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("klipvane-test-server"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished();
-        }
     }
 
     void withoutServerCallsLogAndInitialisationIsRetried() {
@@ -242,8 +208,10 @@ private Q_SLOTS:
 
     void withoutBusCallsLogAndReturn() {
         const QString name = QStringLiteral("klipvane-test-nobus");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         NotificationService service(std::make_shared<DbusLocalNotifications>(
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=%1/absent").arg(m_dir.path()), name)));
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=%1/absent").arg(dir.path()), name)));
         LogCapture log;
         QCoro::waitFor(service.showDownloadComplete(QStringLiteral("/a.mp4"), 1, QStringLiteral("A")));
         QVERIFY(!service.isInitialized());
@@ -256,8 +224,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     std::unique_ptr<QDBusConnection> m_client;
     std::unique_ptr<QDBusConnection> m_serverConnection;
 };
