@@ -35,6 +35,7 @@ inline constexpr char16_t error = 0xe000;
 inline constexpr char16_t errorOutline = 0xe001;
 inline constexpr char16_t fileCopy = 0xe173;
 inline constexpr char16_t folder = 0xe2c7;
+inline constexpr char16_t folderOpen = 0xe2c8;
 inline constexpr char16_t folderShared = 0xe2c9;
 inline constexpr char16_t fullscreen = 0xe5d0;
 inline constexpr char16_t history = 0xe889;
