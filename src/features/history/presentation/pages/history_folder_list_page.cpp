@@ -102,8 +102,8 @@ HistoryFolderListPage::HistoryFolderListPage(bool showScaffold,
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_canvas = new QWidget();
-    m_canvas->setAutoFillBackground(false);
     m_scroll->setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false);  // after setWidget, which turns it on: the panel shows through
 
     m_scroll->hide();
     attachCubit();

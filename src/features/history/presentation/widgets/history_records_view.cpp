@@ -13,8 +13,8 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_canvas = new QWidget();
-    m_canvas->setAutoFillBackground(false);
     setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false);  // after setWidget, which turns it on: the page shows through
 }
 
 void HistoryRecordsView::setOnOpenEditor(std::function<void(const DownloadHistoryModel&)> callback) {
