@@ -6,17 +6,23 @@
 
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_palette.h"
-#include "infrastructure/service/thumbnail_loader.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "platform/core/task_utils.h"
+#include "platform/image/network_image_cache.h"
 
 namespace {
 constexpr QRgb kGreyBox = 0xFFE0E0E0;
 constexpr QRgb kPlayMark = 0x8A000000;
 
+// A picture that cannot be had leaves the placeholder in place; nothing is reported.
 QCoro::Task<> fetchInto(QPointer<NetworkThumbnail> view, QString url, std::function<void(QImage)> apply) {
-    QImage image = co_await ThumbnailLoader::instance().load(url);
+    QImage image;
+    try {
+        image = co_await NetworkImageCache::instance().load(url);
+    } catch (const std::exception&) {
+        co_return;
+    }
     if (view && !image.isNull()) {
         apply(std::move(image));
     }
@@ -33,6 +39,11 @@ NetworkThumbnail::NetworkThumbnail(const std::optional<QString>& url, QSize size
 }
 
 void NetworkThumbnail::load(QString url) {
+    // A sheet rebuilds its thumbnails often: one already fetched shows at once.
+    m_image = NetworkImageCache::instance().cached(url);
+    if (!m_image.isNull()) {
+        return;
+    }
     QPointer<NetworkThumbnail> self(this);
     std::function<void(QImage)> apply = [self](QImage image) {
         if (self) {
