@@ -3,8 +3,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
+#include <coroutine>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
@@ -52,42 +53,56 @@ std::shared_ptr<VideoController> makeController(const QString& url) {
 }
 
 // The end of one initialisation, shared by the task that runs it and the load that waits
-// for it (which may give up first).
-class InitOutcome : public QObject {
-    Q_OBJECT
-public:
+// for it (which may give up first). Whichever comes first, the end or the time-out, wakes
+// the load, directly and once: no queued call is left behind to reach a finished wait.
+struct InitRace {
     bool done = false;
     std::optional<QString> failure;
+    std::coroutine_handle<> waiter;
 
-Q_SIGNALS:
-    void finished();
+    void wake() {
+        if (const std::coroutine_handle<> handle = std::exchange(waiter, {})) {
+            handle.resume();
+        }
+    }
 };
 
-QCoro::Task<> runInitialize(std::shared_ptr<VideoController> controller, std::shared_ptr<InitOutcome> outcome) {
+struct InitRaceAwaiter {
+    std::shared_ptr<InitRace> race;
+    std::chrono::milliseconds timeout;
+
+    bool await_ready() const noexcept { return race->done; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        race->waiter = handle;
+        QTimer::singleShot(timeout, [held = race] { held->wake(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<> runInitialize(std::shared_ptr<VideoController> controller, std::shared_ptr<InitRace> race) {
     std::optional<QString> failure;
     try {
         co_await controller->initialize();
     } catch (...) {
         failure = describeCurrentException();
     }
-    outcome->failure = failure;
-    outcome->done = true;
-    Q_EMIT outcome->finished();
+    race->failure = failure;
+    race->done = true;
+    race->wake();
 }
 
 // Initialises `controller`; answers the failure text, a time-out included (the controller's
 // own attempt then goes on until it ends, held by its task, and is dropped with it).
 QCoro::Task<std::optional<QString>> initializeWithin(std::shared_ptr<VideoController> controller,
                                                      std::chrono::milliseconds timeout) {
-    std::shared_ptr<InitOutcome> outcome(new InitOutcome(), [](InitOutcome* o) { o->deleteLater(); });
-    spawn(runInitialize(controller, outcome), kTag);
-    if (!outcome->done) {
-        co_await qCoro(outcome.get(), &InitOutcome::finished, timeout);
-    }
-    if (!outcome->done) {
+    const auto race = std::make_shared<InitRace>();
+    spawn(runInitialize(controller, race), kTag);
+    InitRaceAwaiter wait{race, timeout};
+    co_await wait;
+    if (!race->done) {
         co_return QStringLiteral("timed out after %1 ms").arg(timeout.count());
     }
-    std::optional<QString> failure = outcome->failure;
+    std::optional<QString> failure = race->failure;
     co_return failure;
 }
 
@@ -514,5 +529,3 @@ void YoutubeVideoPlayerPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(AppPalette::black));
 }
-
-#include "youtube_video_player_page.moc"
