@@ -5,6 +5,7 @@
 #include "features/home/presentation/pages/youtube_video_player_page.h"
 #include "features/home/presentation/widgets/format_sheet.h"
 #include "infrastructure/shared/views/image_file_dialog.h"
+#include "infrastructure/shared/views/share_chooser.h"
 #include "main_production.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/image_picker/image_picker.h"
@@ -25,6 +26,8 @@ AppEngine::AppEngine(QObject* parent)
     }
     // A tap on a YouTube item's media card in the format sheet plays it first.
     FormatSheet::setPreviewOpener(&YoutubeVideoPlayerPage::open);
+    // Shares run the desktop's targets, chosen in a dialog of the window that asks.
+    ShareService::setInstance(std::make_shared<DesktopShareService>(ShareChooser::chooser()));
 }
 
 AppEngine::~AppEngine() = default;

@@ -36,6 +36,8 @@ inline constexpr QRgb indigo200 = 0xFFC7D2FE;    // a selected card on light sur
 inline constexpr QRgb indigo700 = 0xFF4338CA;
 inline constexpr QRgb butter = 0xFFFFF4C2;       // the folder name dialog's card
 inline constexpr QRgb black24 = 0x3D000000;      // the folder name dialog's barrier
+inline constexpr QRgb black30 = 0x4D000000;      // the history card's delete dialog barrier
+inline constexpr QRgb blush = 0xFFFFE7E7;        // the history card's delete dialog
 // Brand colours of the services a download can come from.
 inline constexpr QRgb brandSoundCloud = 0xFFFF5500;
 inline constexpr QRgb brandYouTube = 0xFFFF0000;

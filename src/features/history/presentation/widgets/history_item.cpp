@@ -15,6 +15,7 @@
 #include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/fullscreen_video_page.h"
+#include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "infrastructure/shared/views/app_text.h"
@@ -180,6 +181,8 @@ void HistoryItem::build() {
     }
     m_content = next;
     m_outer->addWidget(next);
+    // Shown now, not at the next turn of the event loop, so the card never lies empty.
+    next->show();
     ++m_buildCount;
     updateGeometry();
     Q_EMIT built();
@@ -203,8 +206,10 @@ QWidget* HistoryItem::buildContent() {
     top->addWidget(buildThumbnail(inner), 0, Qt::AlignTop);
     top->addSpacing(12);
     top->addWidget(buildInfo(inner), 1, Qt::AlignTop);
-    if (!m_params.isSelectionMode && trailingBuilder()) {
-        if (QWidget* trailing = trailingBuilder()(this)) {
+    if (!m_params.isSelectionMode) {
+        QWidget* trailing =
+            trailingBuilder() ? trailingBuilder()(this) : HistoryItemActions::buildTrailing(this, inner);
+        if (trailing) {
             top->addSpacing(8);
             top->addWidget(trailing, 0, Qt::AlignTop);
         }
@@ -213,7 +218,7 @@ QWidget* HistoryItem::buildContent() {
 
     const bool downloading = m_params.download.status == DownloadStatus::downloading;
     if (!m_params.isSelectionMode || downloading) {
-        QWidget* actions = actionsBuilder() ? actionsBuilder()(this) : buildDefaultActions(inner);
+        QWidget* actions = actionsBuilder() ? actionsBuilder()(this) : HistoryItemActions::buildActionsRow(this, inner);
         if (actions) {
             column->addSpacing(10);
             column->addWidget(actions);
@@ -241,13 +246,9 @@ QWidget* HistoryItem::buildContent() {
     auto* frame = new NeoContainer(style, inner, this);
     frame->setObjectName(QStringLiteral("historyCardFrame"));
     frame->setProperty("selected", m_params.isSelected);
-    if (!m_params.isSelectionMode) {
-        frame->setOnTap([this] {
-            if (m_onTap) {
-                m_onTap();
-            }
-        });
-    }
+    // Outside selection mode the frame takes the pointer (for its press animation); the card
+    // watches it there for its own tap and long press.
+    frame->installEventFilter(this);
     return frame;
 }
 
@@ -368,46 +369,6 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     });
     row->addWidget(retry);
     return line;
-}
-
-QWidget* HistoryItem::buildDefaultActions(QWidget* parent) {
-    // Until the full actions row is plugged in: the Missing badge or the preview toggle.
-    const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
-    const auto& l10n = AppLocalizations::of(this);
-    const bool missing = isCompleted() && m_fileExists == false;
-    if (!missing && !canPreview()) {
-        return nullptr;
-    }
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("historyActionsRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (missing) {
-        const QColor red = QColor::fromRgba(AppPalette::coral);
-        auto* badge = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0, row);
-        badge->setObjectName(QStringLiteral("historyMissingBadge"));
-        auto* badgeRow = new QHBoxLayout(badge);
-        badgeRow->setContentsMargins(8, 4, 8, 4);
-        badgeRow->setSpacing(4);
-        badgeRow->addWidget(new IconView(MaterialIcons::error, 13, red, badge));
-        badgeRow->addWidget(new AppText(l10n.historyMissing(), AppTypography::sora(11, 600).withColor(red), badge));
-        layout->addWidget(badge);
-    } else {
-        const bool open = isVideo() ? m_showVideoPreview : m_showAudioPreview;
-        auto* chip = new HistoryBox(surfaces.card, 999, surfaces.border, 1.5, row);
-        chip->setObjectName(QStringLiteral("historyPreviewChip"));
-        auto* chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(10, 6, 10, 6);
-        chipRow->setSpacing(4);
-        chipRow->addWidget(new IconView(open ? MaterialIcons::pause : MaterialIcons::playArrow, 14,
-                                        QColor::fromRgba(AppPalette::teal), chip));
-        chipRow->addWidget(new AppText(open ? l10n.historyHide() : l10n.historyPreview(),
-                                       AppTypography::sora(11, 700).withColor(surfaces.textPrimary), chip));
-        chip->setOnTap([this] { togglePreview(); });
-        layout->addWidget(chip);
-    }
-    layout->addStretch(1);
-    return row;
 }
 
 QWidget* HistoryItem::buildAudioBar(QWidget* parent) {
@@ -741,30 +702,121 @@ void HistoryItem::openFullscreen() {
     FullscreenVideoPage::open(this, m_videoController.get());
 }
 
+void HistoryItem::handleTap() {
+    if (m_onTap) {
+        auto tap = m_onTap;
+        tap();
+        return;
+    }
+    // Outside selection mode a tap on the card does nothing.
+    if (!m_params.isSelectionMode) {
+        return;
+    }
+    if (HistoryCubit* cubit = CubitProvider::of<HistoryCubit>(this)) {
+        cubit->toggleItemSelection(m_params.download.id);
+    }
+}
+
+void HistoryItem::handleLongPress() {
+    if (m_onLongPress) {
+        auto longPress = m_onLongPress;
+        longPress();
+        return;
+    }
+    // Only a completed record enters selection mode, and only from outside it; the pressed
+    // card is not selected by it.
+    if (m_params.isSelectionMode || !isCompleted()) {
+        return;
+    }
+    if (HistoryCubit* cubit = CubitProvider::of<HistoryCubit>(this)) {
+        cubit->toggleSelectionMode();
+    }
+}
+
+void HistoryItem::gesturePress(QPoint at) {
+    m_pressed = true;
+    m_downAt = at;
+    const quint64 generation = ++m_pressGeneration;
+    QPointer<HistoryItem> self(this);
+    Motion::after(this, kLongPressMs, [self, generation] {
+        if (!self || !self->m_pressed || self->m_pressGeneration != generation) {
+            return;
+        }
+        // The press became a long press: its release is no tap.
+        self->m_pressed = false;
+        self->handleLongPress();
+    });
+}
+
+void HistoryItem::gestureMove(QPoint at) {
+    if (m_pressed && (at - m_downAt).manhattanLength() > NeoPressable::kDragSlop) {
+        m_pressed = false;
+        ++m_pressGeneration;
+    }
+}
+
+void HistoryItem::gestureRelease(bool inside) {
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    ++m_pressGeneration;
+    if (wasPressed && inside) {
+        handleTap();
+    }
+}
+
+bool HistoryItem::eventFilter(QObject* watched, QEvent* event) {
+    auto* frame = qobject_cast<NeoContainer*>(watched);
+    // A frame that is not interactive passes its events on to the card itself.
+    if (frame && frame == m_content.data() && frame->isInteractive()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                gesturePress(mouse->globalPosition().toPoint());
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            gestureMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                gestureRelease(frame->rect().contains(mouse->position().toPoint()));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HistoryItem::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_pressedAt = Motion::now();
         event->accept();
+        gesturePress(event->globalPosition().toPoint());
         return;
     }
     QWidget::mousePressEvent(event);
 }
 
-void HistoryItem::mouseReleaseEvent(QMouseEvent* event) {
+void HistoryItem::mouseMoveEvent(QMouseEvent* event) {
     if (!m_pressed) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    gestureMove(event->globalPosition().toPoint());
+}
+
+void HistoryItem::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressed) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    m_pressed = false;
     event->accept();
-    if (!rect().contains(event->position().toPoint())) {
-        return;
-    }
-    const bool held = Motion::now() - m_pressedAt >= 500;
-    if (held && m_onLongPress) {
-        m_onLongPress();
-    } else if (m_onTap) {
-        m_onTap();
-    }
+    gestureRelease(rect().contains(event->position().toPoint()));
 }

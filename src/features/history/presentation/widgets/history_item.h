@@ -50,13 +50,16 @@ public:
 
     // Replaces the failure line's Retry action (by default the provided cubit's resumeDownload).
     void setOnRetry(std::function<void(const DownloadHistoryModel&)> onRetry) { m_onRetry = std::move(onRetry); }
-    // Taps on the card outside its buttons, and presses held on it (selection).
+    // Replace what a tap on the card outside its buttons, and a press held on it, do (by
+    // default: in selection mode a tap toggles the record's selection; outside it a long press
+    // on a completed record enters selection mode).
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
     void setOnLongPress(std::function<void()> onLongPress) { m_onLongPress = std::move(onLongPress); }
+    static constexpr int kLongPressMs = 500;
 
-    // Builds the trailing button (right of the title) and the actions row; the card calls
-    // them at every build with itself as parent. Without a builder the card shows the
-    // preview toggle (or the Missing badge) only.
+    // Replace the trailing button (right of the title) and the actions row; the card calls
+    // them at every build with itself as parent. Without a builder the card builds its own
+    // (HistoryItemActions).
     using SlotBuilder = std::function<QWidget*(HistoryItem* card)>;
     static void setTrailingBuilder(SlotBuilder builder);
     static void setActionsBuilder(SlotBuilder builder);
@@ -88,7 +91,9 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -98,7 +103,6 @@ private:
     QWidget* buildThumbnail(QWidget* parent);
     QWidget* buildInfo(QWidget* parent);
     QWidget* buildStatusLine(QWidget* parent);
-    QWidget* buildDefaultActions(QWidget* parent);
     QWidget* buildAudioBar(QWidget* parent);
     QWidget* buildVideoPreview(QWidget* parent);
     void loadThumbnail();
@@ -108,6 +112,11 @@ private:
     void ensureVideoInitialized();
     void cleanupControllers();
     void releaseVideoController(std::unique_ptr<VideoController> controller);
+    void handleTap();
+    void handleLongPress();
+    void gesturePress(QPoint at);
+    void gestureMove(QPoint at);
+    void gestureRelease(bool inside);
 
     Params m_params;
     HistoryItemMedia m_media;
@@ -136,5 +145,6 @@ private:
     bool m_buildScheduled = false;
     int m_buildCount = 0;
     bool m_pressed = false;
-    qint64 m_pressedAt = 0;
+    QPoint m_downAt;
+    quint64 m_pressGeneration = 0;
 };

@@ -11,6 +11,7 @@
 #include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/cubit/home_cubit.h"
+#include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/icon_view.h"
@@ -120,15 +121,14 @@ void BulkMoveToFolderSheet::rebuild() {
         m_rows->addWidget(empty);
         m_rows->addSpacing(12);
     }
+    AppListTile::Style style;
+    style.padding = QMargins(8, 12, 8, 12);
+    style.titleStyle = AppTypography::sora(15, 500);
     for (const DownloadFolderModel& folder : folders) {
         const QString id = folder.id;
-        auto* row = new PressableRow([this, id] { chooseFolder(id); });
+        auto* row = new AppListTile(MaterialIcons::folder, QColor::fromRgba(AppPalette::indigo), folder.name, style,
+                                    [this, id] { chooseFolder(id); });
         row->setObjectName(QStringLiteral("bulkMoveFolder"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 12, 8, 12);
-        rowLayout->setSpacing(16);
-        rowLayout->addWidget(new IconView(MaterialIcons::folder, 24, QColor::fromRgba(AppPalette::indigo)));
-        rowLayout->addWidget(new AppText(folder.name, AppTypography::sora(15, 500)), 1);
         m_rows->addWidget(row);
     }
     updateGeometry();

@@ -1,0 +1,338 @@
+#include "features/history/presentation/widgets/history_item_actions.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/theme/app_palette.h"
+#include "app/theme/app_theme_context_x.h"
+#include "app/theme/app_typography.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_item.h"
+#include "features/history/presentation/widgets/history_item_format.h"
+#include "features/history/presentation/widgets/history_item_parts.h"
+#include "features/history/presentation/widgets/move_to_folder_sheet.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "infrastructure/shared/views/app_bottom_sheet.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/app_toast.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/paragraph_text.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/task_utils.h"
+#include "platform/share/share_service.h"
+
+namespace {
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The red square with the white bin of the delete dialog.
+class DeleteDialogBadge : public QWidget {
+public:
+    DeleteDialogBadge() {
+        setFixedSize(52, 52);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new IconView(MaterialIcons::deleteOutline, 28, Qt::white), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(AppPalette::coral));
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
+
+QPointer<HistoryCubit> cubitOf(const QWidget* card) {
+    return QPointer<HistoryCubit>(CubitProvider::of<HistoryCubit>(card));
+}
+
+QWidget* missingBadge(QWidget* parent, const QString& text) {
+    const QColor red = QColor::fromRgba(AppPalette::coral);
+    auto* badge = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0, parent);
+    badge->setObjectName(QStringLiteral("historyMissingBadge"));
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    row->addWidget(new IconView(MaterialIcons::error, 13, red, badge));
+    row->addWidget(new AppText(text, AppTypography::sora(11, 600).withColor(red), badge));
+    return badge;
+}
+
+QWidget* previewToggle(HistoryItem* card, QWidget* parent) {
+    const AppSurfaces surfaces = AppThemeContextX::surfaces(card);
+    const AppLocalizations& l10n = AppLocalizations::of(card);
+    // The video preview when it can open, else the audio bar.
+    const bool video = card->isVideo() && card->isVideoInitialized() && card->videoController();
+    const bool open = video ? card->showVideoPreview() : card->showAudioPreview();
+    const char16_t glyph = open    ? MaterialIcons::keyboardArrowUp
+                           : video ? MaterialIcons::playCircleOutline
+                                   : MaterialIcons::musicNote;
+    auto* pill = new HistoryBox(surfaces.card, 999, surfaces.border, 1.5, parent);
+    pill->setObjectName(QStringLiteral("historyPreviewChip"));
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(4);
+    row->addWidget(new IconView(glyph, 14, surfaces.textSecondary, pill));
+    auto* text = new AppText(open ? l10n.historyHide() : l10n.historyPreview(),
+                             AppTypography::sora(11, 700).withColor(surfaces.textSecondary), pill);
+    text->setObjectName(QStringLiteral("historyPreviewText"));
+    row->addWidget(text);
+    QPointer<HistoryItem> self(card);
+    pill->setOnTap([self] {
+        if (self) {
+            self->togglePreview();
+        }
+    });
+    return pill;
+}
+}  // namespace
+
+QWidget* HistoryItemActions::buildActionChip(QWidget* parent, const QColor& accent, char16_t icon, const QString& label,
+                                             std::function<void()> action, const ChipOptions& options) {
+    const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
+    auto* chip = new HistoryBox(options.backgroundColor.value_or(surfaces.card), 999, surfaces.border, 1.5, parent);
+    chip->setToolTip(label);
+    chip->setAccessibleName(label);
+    auto* row = new QHBoxLayout(chip);
+    const QColor iconColor = options.textColor.value_or(accent);
+    if (options.showLabel) {
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(4);
+        row->addWidget(new IconView(icon, 14, iconColor, chip));
+        auto* text = new AppText(label, AppTypography::sora(11, 700).withColor(
+                                            options.textColor.value_or(surfaces.textPrimary)),
+                                 chip);
+        text->setObjectName(QStringLiteral("historyChipLabel"));
+        row->addWidget(text);
+    } else {
+        row->setContentsMargins(8, 8, 8, 8);
+        row->addWidget(new IconView(icon, 16, iconColor, chip));
+    }
+    chip->setOnTap(std::move(action));
+    return chip;
+}
+
+QWidget* HistoryItemActions::buildTrailing(HistoryItem* card, QWidget* parent) {
+    const HistoryItem::Params& params = card->params();
+    if (params.isSelectionMode) {
+        return nullptr;
+    }
+    QPointer<HistoryItem> self(card);
+    const DownloadStatus status = params.download.status;
+    if (card->isCompleted() && (card->isAudio() || card->isVideo())) {
+        const QColor indigo = QColor::fromRgba(AppPalette::indigo);
+        QWidget* edit = buildActionChip(parent, indigo, MaterialIcons::edit, AppLocalizations::of(card).historyEdit(),
+                                        [self] {
+                                            if (self) {
+                                                handleEdit(self);
+                                            }
+                                        },
+                                        {indigo, true, QColor(Qt::white)});
+        edit->setObjectName(QStringLiteral("historyEditChip"));
+        return edit;
+    }
+    if (status == DownloadStatus::failed || status == DownloadStatus::canceled) {
+        QWidget* remove = buildActionChip(parent, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
+                                          AppLocalizations::of(card).btnDelete(),
+                                          [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); },
+                                          {});
+        remove->setObjectName(QStringLiteral("historyDeleteButton"));
+        return remove;
+    }
+    return nullptr;
+}
+
+QWidget* HistoryItemActions::buildActionsRow(HistoryItem* card, QWidget* parent) {
+    const HistoryItem::Params& params = card->params();
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("historyActionsRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (params.isSelectionMode) {
+        return row;  // every element hides; a downloading record keeps the empty row
+    }
+    const AppLocalizations& l10n = AppLocalizations::of(card);
+    const DownloadStatus status = params.download.status;
+    const bool completed = card->isCompleted();
+    if (completed && card->fileExists() == false) {
+        layout->addWidget(missingBadge(row, l10n.historyMissing()));
+    } else if (card->canPreview()) {
+        layout->addWidget(previewToggle(card, row));
+    }
+    layout->addStretch(1);
+    QPointer<HistoryItem> self(card);
+    bool first = true;
+    const auto add = [&](QWidget* chip, const QString& name) {
+        if (!first) {
+            layout->addSpacing(6);
+        }
+        first = false;
+        chip->setObjectName(name);
+        layout->addWidget(chip);
+    };
+    if (completed) {
+        add(buildActionChip(row, QColor::fromRgba(AppPalette::blueGrey), MaterialIcons::drive_file_move,
+                            l10n.historyMove(),
+                            [self] { spawn(showMoveToFolderSheet(self), QStringLiteral("history move")); }, {}),
+            QStringLiteral("historyMoveChip"));
+        add(buildActionChip(row, QColor::fromRgba(AppPalette::teal), MaterialIcons::share, l10n.historyShare(),
+                            [self] { spawn(share(self), QStringLiteral("history share")); }, {}),
+            QStringLiteral("historyShareChip"));
+    }
+    if (status != DownloadStatus::failed && status != DownloadStatus::canceled) {
+        add(buildActionChip(row, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline, l10n.btnDelete(),
+                            [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); }, {}),
+            QStringLiteral("historyDeleteChip"));
+    }
+    if (status == DownloadStatus::downloading) {
+        add(buildActionChip(row, QColor::fromRgba(AppPalette::orange), MaterialIcons::cancel, l10n.btnCancel(),
+                            [self] { spawn(cancel(self), QStringLiteral("history cancel")); }, {}),
+            QStringLiteral("historyCancelChip"));
+    }
+    return row;
+}
+
+void HistoryItemActions::handleEdit(HistoryItem* card) {
+    const DownloadHistoryModel record = card->params().download;
+    if (HistoryItemFormat::isAudioPath(record.savePath) || HistoryItemFormat::isVideoPath(record.savePath)) {
+        if (auto open = card->params().onOpenEditor) {
+            open(record);
+        }
+        return;
+    }
+    AppToast::show(card, QString::fromUtf8(kUnsupportedEditMessage), true);
+}
+
+QCoro::Task<> HistoryItemActions::showMoveToFolderSheet(QPointer<HistoryItem> card) {
+    if (!card) {
+        co_return;
+    }
+    QPointer<HistoryCubit> cubit = cubitOf(card);
+    const DownloadHistoryModel record = card->params().download;
+    const ContentBuilder builder = [cubit, record, card](QWidget* parent) -> QWidget* {
+        auto* sheet = new MoveToFolderSheet(cubit, record, {}, parent);
+        QPointer<QWidget> sheetRef(sheet);
+        const QString id = record.id;
+        sheet->setOnChoose([cubit, id, sheetRef, card](std::optional<QString> folderId) {
+            spawn(handleMoveToFolder(cubit, id, std::move(folderId), sheetRef, card), QStringLiteral("history move"));
+        });
+        return sheet;
+    };
+    auto shown = AppBottomSheet::show(card, builder);
+    co_await std::move(shown);
+}
+
+QCoro::Task<> HistoryItemActions::handleMoveToFolder(QPointer<HistoryCubit> cubit, QString recordId,
+                                                     std::optional<QString> folderId, QPointer<QWidget> sheet,
+                                                     QPointer<HistoryItem> card) {
+    if (!cubit) {
+        co_return;
+    }
+    co_await cubit->assignItemToFolder(recordId, folderId);
+    if (card && sheet) {
+        OverlayHost::pop(sheet);
+    }
+}
+
+QCoro::Task<> HistoryItemActions::showDeleteConfirmation(QPointer<HistoryItem> card) {
+    if (!card) {
+        co_return;
+    }
+    OverlayHost* host = OverlayHost::of(card);
+    if (!host) {
+        co_return;
+    }
+    QPointer<HistoryCubit> cubit = cubitOf(card);
+    const QString id = card->params().download.id;
+    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
+    options.maxWidth = 420;
+    options.inset = QMargins(24, 24, 24, 24);
+    options.name = QStringLiteral("historyDeleteDialog");
+    const ContentBuilder builder = [cubit, id](QWidget* parent) -> QWidget* {
+        const AppLocalizations& l10n = AppLocalizations::of(parent);
+        const QColor black = QColor::fromRgba(AppPalette::black);
+        auto* body = new QWidget();
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* head = new QHBoxLayout();
+        head->setSpacing(14);
+        head->addWidget(new DeleteDialogBadge());
+        auto* title = new AppText(l10n.historyDeleteTitle(), AppTypography::sora(21, 800).withColor(black));
+        title->setObjectName(QStringLiteral("historyDeleteTitle"));
+        title->setWordWrap(true);
+        head->addWidget(title, 1);
+        column->addLayout(head);
+        column->addSpacing(16);
+        auto* message = new ParagraphText(
+            l10n.historyDeleteContent(),
+            AppTypography::sora(14).withHeight(1.45).withColor(QColor::fromRgba(AppPalette::black87)));
+        message->setObjectName(QStringLiteral("historyDeleteMessage"));
+        column->addWidget(message);
+        column->addSpacing(20);
+        auto* card = new NeoContainer({QColor::fromRgba(AppPalette::blush), 28, false, QMargins(22, 22, 22, 22), 6},
+                                      body, parent);
+        card->setObjectName(QStringLiteral("historyDeleteCard"));
+        QPointer<QWidget> dialog(card);
+        QWidget* cancel = HomePage::buildDeleteDialogActionButton(Qt::white, black, MaterialIcons::close,
+                                                                  l10n.btnCancel(), [dialog] {
+                                                                      if (dialog) {
+                                                                          OverlayHost::pop(dialog);
+                                                                      }
+                                                                  });
+        cancel->setObjectName(QStringLiteral("historyDeleteCancel"));
+        QWidget* confirm = HomePage::buildDeleteDialogActionButton(
+            QColor::fromRgba(AppPalette::coral), Qt::white, MaterialIcons::delete_, l10n.btnDelete(), [dialog] {
+                if (dialog) {
+                    OverlayHost::pop(dialog, QVariant(true));
+                }
+            });
+        confirm->setObjectName(QStringLiteral("historyDeleteConfirm"));
+        auto* buttons = new QHBoxLayout();
+        buttons->setSpacing(12);
+        buttons->addWidget(cancel, 1);
+        buttons->addWidget(confirm, 1);
+        column->addLayout(buttons);
+        return card;
+    };
+    auto opened = host->open(options, builder);
+    const std::optional<QVariant> answer = co_await std::move(opened);
+    if (!answer || !answer->toBool() || !cubit) {
+        co_return;
+    }
+    co_await cubit->deleteDownload(id);
+}
+
+QCoro::Task<> HistoryItemActions::share(QPointer<HistoryItem> card) {
+    if (!card) {
+        co_return;
+    }
+    ShareRequest request;
+    request.files = QStringList{card->params().download.savePath};
+    request.origin = card.data();
+    // The result is of no interest here: whatever the user did, the card stays as it is.
+    auto shared = ShareService::instance().share(std::move(request));
+    co_await std::move(shared);
+}
+
+QCoro::Task<> HistoryItemActions::cancel(QPointer<HistoryItem> card) {
+    if (!card) {
+        co_return;
+    }
+    QPointer<HistoryCubit> cubit = cubitOf(card);
+    if (!cubit) {
+        co_return;
+    }
+    co_await cubit->cancelDownload(card->params().download.id);
+}
