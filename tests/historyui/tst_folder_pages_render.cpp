@@ -79,6 +79,28 @@ private Q_SLOTS:
         QTRY_COMPARE(tile->swipeOffset(), 0.0);
     }
 
+    void rightToLeftSwipe() {
+        m_window->window->setLayoutDirection(Qt::RightToLeft);
+        const DownloadFolderModel first = m_world->addFolder(QStringLiteral("Travel"));
+        m_world->addFolder(QStringLiteral("Music"));
+        auto* page = new HistoryFolderListPage(false, {});
+        show(page);
+        HistoryFolderTile* tile = page->tile(first.id);
+        // The first tile heads the row at the right.
+        QVERIFY(tile->x() > page->tile(m_cubit->state().folders.at(1).id)->x());
+        const QPoint start(30, 100);
+        UiTestKit::press(tile->card(), start);
+        for (int step = 1; step <= 3; ++step) {
+            UiTestKit::moveTo(tile->card(), tile->card()->mapFrom(tile, start + QPoint(step * 40, 0)));
+        }
+        QCOMPARE(tile->swipeOffset(), 120.0);
+        const QImage image = shot(QStringLiteral("folder_list_swipe_rtl.png"));
+        const QPoint uncovered = tile->mapTo(m_window->window.get(), QPoint(70, 30));
+        QCOMPARE(image.pixelColor(uncovered * image.devicePixelRatio()), QColor::fromRgba(AppPalette::coral));
+        UiTestKit::release(tile->card(), tile->card()->mapFrom(tile, start + QPoint(120, 0)));
+        QTRY_COMPARE(tile->swipeOffset(), 0.0);
+    }
+
     void folderDownloads() {
         const DownloadFolderModel folder = m_world->addFolder(QStringLiteral("Travel"));
         const DownloadStatus statuses[] = {DownloadStatus::completed, DownloadStatus::failed,
