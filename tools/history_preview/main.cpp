@@ -1,12 +1,14 @@
 // Renders the history tab with sample records offscreen: light and dark, list and masonry
 // widths, to PNG files.
 //
-//   history_preview DIR
+//   history_preview DIR            the history tab
+//   history_preview DIR actions    the card's actions, sheets and dialogs
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "actions_shots.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
@@ -81,6 +83,17 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
 
     int status = 0;
+    if (argc > 2 && QByteArray(argv[2]) == "actions") {
+        const QString work = home.path() + QStringLiteral("/media");
+        QDir().mkpath(work);
+        QTimer::singleShot(0, [&] {
+            spawn([](QString out, QString media) -> QCoro::Task<> {
+                const int rc = co_await renderActionShots(out, media);
+                QCoreApplication::exit(rc);
+            }(dir, work));
+        });
+        return app.exec();
+    }
     QTimer::singleShot(0, [&] {
         spawn([](QString out, int* rc) -> QCoro::Task<> {
             co_await seed();
