@@ -97,9 +97,10 @@ QWidget* previewToggle(HistoryItem* card, QWidget* parent) {
 }
 }  // namespace
 
-QWidget* HistoryItemActions::buildActionChip(QWidget* parent, const QColor& accent, char16_t icon, const QString& label,
-                                             std::function<void()> action, const ChipOptions& options) {
-    const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
+QWidget* HistoryItemActions::buildActionChip(const QWidget* context, QWidget* parent, const QColor& accent, char16_t icon,
+                                             const QString& label, std::function<void()> action,
+                                             const ChipOptions& options) {
+    const AppSurfaces surfaces = AppThemeContextX::surfaces(context);
     auto* chip = new HistoryBox(options.backgroundColor.value_or(surfaces.card), 999, surfaces.border, 1.5, parent);
     chip->setToolTip(label);
     chip->setAccessibleName(label);
@@ -131,7 +132,7 @@ QWidget* HistoryItemActions::buildTrailing(HistoryItem* card, QWidget* parent) {
     const DownloadStatus status = params.download.status;
     if (card->isCompleted() && (card->isAudio() || card->isVideo())) {
         const QColor indigo = QColor::fromRgba(AppPalette::indigo);
-        QWidget* edit = buildActionChip(parent, indigo, MaterialIcons::edit, AppLocalizations::of(card).historyEdit(),
+        QWidget* edit = buildActionChip(card, parent, indigo, MaterialIcons::edit, AppLocalizations::of(card).historyEdit(),
                                         [self] {
                                             if (self) {
                                                 handleEdit(self);
@@ -142,7 +143,7 @@ QWidget* HistoryItemActions::buildTrailing(HistoryItem* card, QWidget* parent) {
         return edit;
     }
     if (status == DownloadStatus::failed || status == DownloadStatus::canceled) {
-        QWidget* remove = buildActionChip(parent, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
+        QWidget* remove = buildActionChip(card, parent, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
                                           AppLocalizations::of(card).btnDelete(),
                                           [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); },
                                           {});
@@ -182,21 +183,21 @@ QWidget* HistoryItemActions::buildActionsRow(HistoryItem* card, QWidget* parent)
         layout->addWidget(chip);
     };
     if (completed) {
-        add(buildActionChip(row, QColor::fromRgba(AppPalette::blueGrey), MaterialIcons::drive_file_move,
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::blueGrey), MaterialIcons::drive_file_move,
                             l10n.historyMove(),
                             [self] { spawn(showMoveToFolderSheet(self), QStringLiteral("history move")); }, {}),
             QStringLiteral("historyMoveChip"));
-        add(buildActionChip(row, QColor::fromRgba(AppPalette::teal), MaterialIcons::share, l10n.historyShare(),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::teal), MaterialIcons::share, l10n.historyShare(),
                             [self] { spawn(share(self), QStringLiteral("history share")); }, {}),
             QStringLiteral("historyShareChip"));
     }
     if (status != DownloadStatus::failed && status != DownloadStatus::canceled) {
-        add(buildActionChip(row, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline, l10n.btnDelete(),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline, l10n.btnDelete(),
                             [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); }, {}),
             QStringLiteral("historyDeleteChip"));
     }
     if (status == DownloadStatus::downloading) {
-        add(buildActionChip(row, QColor::fromRgba(AppPalette::orange), MaterialIcons::cancel, l10n.btnCancel(),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::orange), MaterialIcons::cancel, l10n.btnCancel(),
                             [self] { spawn(cancel(self), QStringLiteral("history cancel")); }, {}),
             QStringLiteral("historyCancelChip"));
     }
