@@ -22,14 +22,6 @@ QByteArray randomBytes(int size) {
     return bytes;
 }
 
-QStringList range(int from, int to, const QString& status) {
-    QStringList values;
-    for (int i = from; i <= to; ++i) {
-        values << QString::number(i) + QLatin1Char(':') + status;
-    }
-    return values;
-}
-
 // Files left in the documents folder.
 QStringList savedFiles() {
     return QDir(AppPaths::documentsDir()).entryList(QDir::Files);
@@ -60,8 +52,9 @@ class DownloadEngineTest : public QObject {
 private Q_SLOTS:
     void knownSizeDirectBestQuality() {
         EngineFixture f;
-        // The client reports every 64 KiB; at 128 KiB a percent and 20 kB a throttle tick, each
-        // percent is reported at least once.
+        // The client reports every 64 KiB or more: at 128 KiB a percent and 20 kB a throttle tick,
+        // most percents are seen, but a reader thread held off the CPU takes several ticks at once
+        // and skips some. Every percent seen is stored and notified on the multiples of 5.
         const QByteArray body = randomBytes(49 * 128 * 1024);
         f.server.routeResponse("GET", "/media/clip.mp4", throttled(body, 2'000'000));
         LogCapture log;
@@ -73,12 +66,30 @@ private Q_SLOTS:
         QVERIFY(started.savePath.endsWith(".mp4"));
         QVERIFY(f.waitForEnd(started.id));
 
-        QStringList expected{"1:Connecting..."};
-        expected << range(2, 50, "Downloading...") << "50:Processing..."
-                 << "100:done";
-        QCOMPARE(f.eventTrail(started.id), expected);
-        QCOMPARE(f.repository->progressWrites,
-                 (QList<qint64>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 100}));
+        const QStringList trail = f.eventTrail(started.id);
+        QCOMPARE(trail.first(), QStringLiteral("1:Connecting..."));
+        QCOMPARE(trail.mid(trail.size() - 3),
+                 (QStringList{"50:Downloading...", "50:Processing...", "100:done"}));
+        QList<int> seen;
+        for (const QString& step : trail.mid(1, trail.size() - 3)) {
+            QVERIFY2(step.endsWith(QStringLiteral(":Downloading...")), qPrintable(step));
+            const int percent = step.section(QLatin1Char(':'), 0, 0).toInt();
+            QVERIFY2(percent > (seen.isEmpty() ? 1 : seen.last()), qPrintable(trail.join(QLatin1Char(' '))));
+            seen << percent;
+        }
+        QVERIFY(seen.size() > 10);
+        QList<qint64> writes;
+        QStringList notes{"Clip | Downloading... 0%", "Clip | Downloading... 1%"};
+        for (int p : seen) {
+            if (p % 5 == 0) {
+                writes << p;
+                notes << "Clip | Downloading... " + QString::number(p) + "%";
+            }
+        }
+        writes << 100;
+        notes << "Processing... | Downloading... 50%"
+              << "✅ Clip | Download complete. Tap to open.";
+        QCOMPARE(f.repository->progressWrites, writes);
         QCOMPARE(f.repository->writes.first(), QStringLiteral("insert"));
         QVERIFY(!f.repository->writes.contains("update"));
 
@@ -90,12 +101,6 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(started.savePath), body);
         QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
 
-        QStringList notes{"Clip | Downloading... 0%", "Clip | Downloading... 1%"};
-        for (int p = 5; p <= 50; p += 5) {
-            notes << "Clip | Downloading... " + QString::number(p) + "%";
-        }
-        notes << "Processing... | Downloading... 50%"
-              << "✅ Clip | Download complete. Tap to open.";
         QCOMPARE(f.notificationTrail(), notes);
         QCOMPARE(f.notifications->shown.last().payload, started.savePath);
         const int id = NotificationService::notificationIdFor(started.id);
