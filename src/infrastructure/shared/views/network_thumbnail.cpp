@@ -12,8 +12,6 @@
 #include "platform/image/network_image_cache.h"
 
 namespace {
-constexpr QRgb kGreyBox = 0xFFE0E0E0;
-constexpr QRgb kPlayMark = 0x8A000000;
 
 // A picture that cannot be had leaves the placeholder in place; nothing is reported.
 QCoro::Task<> fetchInto(QPointer<NetworkThumbnail> view, QString url, std::function<void(QImage)> apply) {
@@ -72,7 +70,7 @@ void NetworkThumbnail::paintEvent(QPaintEvent*) {
                            scaled.height());
         painter.drawImage(target, m_image);
     } else if (m_placeholder == Placeholder::greyBox) {
-        painter.fillRect(rect(), QColor::fromRgba(kGreyBox));
+        painter.fillRect(rect(), QColor::fromRgba(AppPalette::grey300));
     } else {
         painter.fillRect(rect(), QColor::fromRgba(AppPalette::indigo));
         painter.setFont(AppFonts::iconFont(qMin(width(), height()) / 2.0));
@@ -83,7 +81,7 @@ void NetworkThumbnail::paintEvent(QPaintEvent*) {
         const qreal d = qMin(width(), height()) * 0.45;
         const QRectF disc((width() - d) / 2, (height() - d) / 2, d, d);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(kPlayMark));
+        painter.setBrush(QColor::fromRgba(AppPalette::black54));
         painter.drawEllipse(disc);
         painter.setFont(AppFonts::iconFont(d * 0.7));
         painter.setPen(QColor::fromRgba(AppPalette::white));

@@ -17,6 +17,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -31,26 +32,6 @@ QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
     return color;
 }
-
-// The red square with the white bin of the delete dialog.
-class DeleteDialogBadge : public QWidget {
-public:
-    DeleteDialogBadge() {
-        setFixedSize(52, 52);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new IconView(MaterialIcons::deleteOutline, 28, Qt::white), 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(AppPalette::coral));
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
-    }
-};
 
 QPointer<HistoryCubit> cubitOf(const QWidget* card) {
     return QPointer<HistoryCubit>(CubitProvider::of<HistoryCubit>(card));
@@ -269,7 +250,7 @@ QCoro::Task<> HistoryItemActions::showDeleteConfirmation(QPointer<HistoryItem> c
         column->setSpacing(0);
         auto* head = new QHBoxLayout();
         head->setSpacing(14);
-        head->addWidget(new DeleteDialogBadge());
+        head->addWidget(new DeleteBadge(52, 28, 16));
         auto* title = new AppText(l10n.historyDeleteTitle(), AppTypography::sora(21, 800).withColor(black));
         title->setObjectName(QStringLiteral("historyDeleteTitle"));
         title->setWordWrap(true);

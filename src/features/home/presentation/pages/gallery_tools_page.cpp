@@ -22,7 +22,7 @@ struct ToolEntry {
 
 const ToolEntry kEntries[] = {
     {GalleryEditorTool::convertFormat, MaterialIcons::swapHoriz, AppPalette::indigo},
-    {GalleryEditorTool::compress, MaterialIcons::compress, 0xFF2042B8},
+    {GalleryEditorTool::compress, MaterialIcons::compress, AppPalette::cobalt},
     {GalleryEditorTool::removeAudio, MaterialIcons::volumeOff, AppPalette::coral},
     {GalleryEditorTool::trim, MaterialIcons::contentCut, AppPalette::amber},
     {GalleryEditorTool::watermark, MaterialIcons::brandingWatermark, AppPalette::teal},

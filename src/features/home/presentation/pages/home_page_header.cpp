@@ -15,6 +15,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
@@ -24,11 +25,6 @@
 #include "platform/core/task_utils.h"
 
 namespace {
-constexpr QRgb kBackArrowFill = 0xFFE0E7FF;
-constexpr QRgb kMoveFill = 0xFFC7D2FE;
-constexpr QRgb kGrey300 = 0xFFE0E0E0;
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kDeleteBarrier = 0x4D000000;  // black at 30 %
 
 // A flat button of an optional icon and a label, with a light hover wash.
 class HeaderTextButton : public QWidget {
@@ -102,26 +98,6 @@ protected:
     }
 };
 
-// The rounded red square with the delete mark at the top of the bulk delete dialog.
-class DeleteBadge : public QWidget {
-public:
-    DeleteBadge() {
-        setFixedSize(40, 40);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new IconView(MaterialIcons::deleteOutline, 22, Qt::white), 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(AppPalette::coral));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-};
-
 QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit, QPointer<QWidget> dialog) {
     if (!cubit) {
         co_return;
@@ -160,7 +136,7 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
     std::optional<QString> subtitle;
     QList<QWidget*> actions;
     const auto back = [&actions](std::function<void()> action) {
-        actions << roundButton(QStringLiteral("headerBack"), MaterialIcons::arrowBack, kBackArrowFill, std::move(action));
+        actions << roundButton(QStringLiteral("headerBack"), MaterialIcons::arrowBack, AppPalette::periwinkle, std::move(action));
     };
     switch (contentIndex) {
         case HomeTab::history:
@@ -183,7 +159,7 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
                                                  });
                 all->setObjectName(QStringLiteral("headerSelectAll"));
                 auto* cancel = new HeaderTextButton(std::nullopt, l10n.btnCancel(), AppTypography::sora(14, 700),
-                                                    QColor::fromRgba(kRed), [cubit] {
+                                                    QColor::fromRgba(AppPalette::red), [cubit] {
                                                         if (cubit) {
                                                             cubit->toggleSelectionMode();
                                                         }
@@ -318,7 +294,7 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
         row->setSpacing(8);
         row->addWidget(new IconView(glyph, 20, inkColor));
         row->addWidget(new AppText(label, AppTypography::sora(14, 700).withColor(inkColor)));
-        auto* box = new NeoContainer({QColor::fromRgba(enabled ? fill : kGrey300), 14, true, QMargins(22, 12, 22, 12), 3},
+        auto* box = new NeoContainer({QColor::fromRgba(enabled ? fill : AppPalette::grey300), 14, true, QMargins(22, 12, 22, 12), 3},
                                      content);
         box->setObjectName(name);
         if (enabled) {
@@ -327,7 +303,7 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
         }
         return box;
     };
-    auto* move = button(QStringLiteral("selectionMove"), MaterialIcons::folderShared, l10n.historyMove(), kMoveFill,
+    auto* move = button(QStringLiteral("selectionMove"), MaterialIcons::folderShared, l10n.historyMove(), AppPalette::indigo200,
                         AppPalette::black, [self] {
                             if (self) {
                                 spawn(self->showBulkMoveToFolderSheet(), QStringLiteral("HomePage"));
@@ -363,7 +339,7 @@ QCoro::Task<> HomePage::showBulkDeleteConfirmation() {
     }
     const int count = int(m_historyCubit->state().selectedItemIds.size());
     QPointer<HistoryCubit> cubit(m_historyCubit);
-    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(kDeleteBarrier));
+    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
     options.maxWidth = 420;
     options.name = QStringLiteral("bulkDeleteDialog");
     ContentBuilder builder = [count, cubit](QWidget* parent) -> QWidget* {
@@ -374,7 +350,7 @@ QCoro::Task<> HomePage::showBulkDeleteConfirmation() {
         column->setSpacing(16);
         auto* head = new QHBoxLayout();
         head->setSpacing(14);
-        head->addWidget(new DeleteBadge());
+        head->addWidget(new DeleteBadge(40, 22, 12));
         head->addWidget(new AppText(l10n.historyDeleteItemsTitle(), AppTypography::sora(18, 800)), 1);
         column->addLayout(head);
         auto* message = new AppText(l10n.historyDeleteItemsMessage(count), AppTypography::sora(14));

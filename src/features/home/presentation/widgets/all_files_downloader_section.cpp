@@ -19,6 +19,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -28,30 +29,6 @@
 #include "platform/core/task_utils.h"
 
 namespace {
-constexpr QRgb kDisabledGrey = 0xFFBDBDBD;
-
-// A flat icon that acts on a click (the field's clear cross).
-class FlatIconButton : public QWidget {
-public:
-    FlatIconButton(IconView* icon, std::function<void()> onPressed, QWidget* parent = nullptr)
-        : QWidget(parent), m_onPressed(std::move(onPressed)) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->addWidget(icon);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && m_onPressed) {
-            m_onPressed();
-        }
-    }
-
-private:
-    std::function<void()> m_onPressed;
-};
 
 // An icon and a bold label centred in a framed button.
 NeoContainer* actionButton(char16_t glyph, QRgb fill, QRgb ink, AppText** label, IconView** icon = nullptr) {
@@ -103,7 +80,7 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpe
     m_field->setMinimumHeight(40);
     fieldLayout->addWidget(m_field, 1);
     auto* clearIcon = new IconView(MaterialIcons::close, 20);
-    m_clearButton = new FlatIconButton(clearIcon, [this] {
+    m_clearButton = new FlatIconButton(clearIcon, 4, [this] {
         if (m_urlController) {
             m_urlController->clear();
         }
@@ -179,7 +156,7 @@ void AllFilesDownloaderSection::syncFromController() {
 
 void AllFilesDownloaderSection::refreshDownloadButton() {
     const bool enabled = isDownloadEnabled();
-    m_downloadButton->setColor(QColor::fromRgba(enabled ? AppPalette::indigo : kDisabledGrey));
+    m_downloadButton->setColor(QColor::fromRgba(enabled ? AppPalette::indigo : AppPalette::grey400));
     m_downloadButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_clearButton->setVisible(!m_field->text().isEmpty());
 }

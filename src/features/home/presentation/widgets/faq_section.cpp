@@ -17,8 +17,6 @@
 
 namespace {
 // The entries keep their colours in both themes.
-constexpr QRgb kClosedFill = 0xFFFEF3C7;
-constexpr QRgb kWhite90 = 0xE6FFFFFF;
 constexpr int kEntries = 3;
 }  // namespace
 
@@ -53,10 +51,10 @@ FaqSection::FaqSection(std::optional<QString> subtitle, QWidget* parent)
         row->addWidget(entry.question, 1);
         row->addWidget(entry.arrow, 0, Qt::AlignTop);
         column->addLayout(row);
-        entry.answer = new AppText(QString(), AppTypography::sora(13).withColor(QColor::fromRgba(kWhite90)));
+        entry.answer = new AppText(QString(), AppTypography::sora(13).withColor(QColor::fromRgba(AppPalette::white90)));
         entry.answer->setWordWrap(true);
         column->addWidget(entry.answer);
-        entry.card = new NeoContainer({QColor::fromRgba(kClosedFill), 16, true, QMargins(16, 14, 16, 14), 4}, body);
+        entry.card = new NeoContainer({QColor::fromRgba(AppPalette::amber100), 16, true, QMargins(16, 14, 16, 14), 4}, body);
         entry.card->setOnTap([this, i] { toggleEntry(i); });
         if (i > 0) {
             layout->addSpacing(12);
@@ -121,7 +119,7 @@ void FaqSection::applyOpenEntry() {
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries.at(i);
         const bool open = m_openEntry == i;
-        e.card->setColor(QColor::fromRgba(open ? AppPalette::indigo : kClosedFill));
+        e.card->setColor(QColor::fromRgba(open ? AppPalette::indigo : AppPalette::amber100));
         e.card->setShadowOffset(open ? 2 : 4);
         e.question->setTextStyle(
             AppTypography::sora(14, 700).withColor(QColor::fromRgba(open ? AppPalette::white : AppPalette::black87)));

@@ -29,11 +29,7 @@
 
 namespace {
 constexpr QRgb kVideoColor = AppPalette::indigo;
-constexpr QRgb kOriginalColor = 0xFF2E7D32;
 constexpr QRgb kAudioColor = AppPalette::teal;
-constexpr QRgb kBestColor = 0xFF2563EB;
-constexpr QRgb kDisabledButton = 0xFFE0E0E0;
-constexpr QRgb kInfoTint = 0x1A2563EB;
 constexpr int kPickerThumb = 80;
 
 FormatSheet::PreviewOpener& previewOpener() {
@@ -96,8 +92,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(kBestColor), 1.5));
-        painter.setBrush(QColor::fromRgba(kInfoTint));
+        painter.setPen(QPen(QColor::fromRgba(AppPalette::blue600), 1.5));
+        painter.setBrush(QColor::fromRgba(AppPalette::blue600Tint));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
 };
@@ -169,7 +165,7 @@ FormatSheet::FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbac
     m_downloadLabel->setObjectName(QStringLiteral("FormatDownloadLabel"));
     buttonRow->addWidget(m_downloadLabel);
     buttonRow->addStretch(1);
-    m_downloadButton = new NeoContainer({QColor::fromRgba(kDisabledButton), 12, true, QMargins(16, 15, 16, 15), 4},
+    m_downloadButton = new NeoContainer({QColor::fromRgba(AppPalette::grey300), 12, true, QMargins(16, 15, 16, 15), 4},
                                         buttonBody, this);
     m_downloadButton->setObjectName(QStringLiteral("FormatDownloadButton"));
     m_downloadButton->setOnTap([this] { pressDownload(); });
@@ -252,7 +248,7 @@ void FormatSheet::rebuild() {
     for (IconView* icon : m_downloadButton->findChildren<IconView*>()) {
         icon->setColor(labelColor);
     }
-    m_downloadButton->setColor(QColor::fromRgba(chosen ? AppPalette::coral : kDisabledButton));
+    m_downloadButton->setColor(QColor::fromRgba(chosen ? AppPalette::coral : AppPalette::grey300));
     const bool enabled = m_model.canDownload();
     m_downloadButton->setInteractive(enabled);
     m_downloadButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -401,12 +397,12 @@ QWidget* FormatSheet::buildOptions(QWidget* parent) {
         auto* infoRow = new QHBoxLayout(info);
         infoRow->setContentsMargins(16, 16, 16, 16);
         infoRow->setSpacing(12);
-        infoRow->addWidget(new IconView(MaterialIcons::autoAwesome, 26, QColor::fromRgba(kBestColor), info), 0,
+        infoRow->addWidget(new IconView(MaterialIcons::autoAwesome, 26, QColor::fromRgba(AppPalette::blue600), info), 0,
                            Qt::AlignTop);
         auto* infoTexts = new QVBoxLayout();
         infoTexts->setSpacing(4);
         infoTexts->addWidget(new AppText(QStringLiteral("Best Quality Auto-Selected"),
-                                         AppTypography::sora(15, 700).withColor(QColor::fromRgba(kBestColor)), info));
+                                         AppTypography::sora(15, 700).withColor(QColor::fromRgba(AppPalette::blue600)), info));
         auto* line = new AppText(QStringLiteral("We will download the best available quality for this video."),
                                  AppTypography::sora(12), info, AppText::Tone::Secondary);
         line->setWordWrap(true);
@@ -423,11 +419,11 @@ QWidget* FormatSheet::buildOptions(QWidget* parent) {
                                     option(FormatLabels::p720, estimate(FormatLabels::p720), kVideoColor)}));
         column->addWidget(row(box, {option(FormatLabels::p480, estimate(FormatLabels::p480), kVideoColor),
                                     option(FormatLabels::p360, estimate(FormatLabels::p360), kVideoColor)}));
-        column->addWidget(row(box, {option(FormatLabels::original, estimate(FormatLabels::p1080), kOriginalColor)}));
+        column->addWidget(row(box, {option(FormatLabels::original, estimate(FormatLabels::p1080), AppPalette::green800)}));
     } else if (layout == FormatOptionsLayout::tiktok) {
         heading(QStringLiteral("🎬 Video"), 14);
         column->addWidget(
-            row(box, {option(FormatLabels::bestQuality, QStringLiteral("Auto-selected video quality"), kBestColor)}));
+            row(box, {option(FormatLabels::bestQuality, QStringLiteral("Auto-selected video quality"), AppPalette::blue600)}));
     }
     heading(QStringLiteral("🎵 Audio"), 14);
     column->addWidget(row(box, {option(FormatLabels::mp3High, estimate(FormatLabels::mp3High), kAudioColor),

@@ -16,6 +16,7 @@
 #include "app/theme/app_typography.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -94,29 +95,6 @@ private:
     QString m_text;
     TextStyle m_style;
     int m_maxLines;
-};
-
-// A flat icon that acts on a click (the entry's remove cross).
-class FlatIconButton : public QWidget {
-public:
-    FlatIconButton(IconView* icon, std::function<void()> onPressed, QWidget* parent)
-        : QWidget(parent), m_onPressed(std::move(onPressed)) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(6, 6, 6, 6);
-        layout->addWidget(icon);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && m_onPressed) {
-            m_onPressed();
-        }
-    }
-
-private:
-    std::function<void()> m_onPressed;
 };
 
 // The square tile in front of a link.
@@ -327,7 +305,7 @@ QWidget* LinkHistorySheet::buildEntry(const QString& link, QWidget* parent) {
     row->addLayout(texts, 1);
 
     QPointer<LinkHistorySheet> self(this);
-    auto* remove = new FlatIconButton(new IconView(MaterialIcons::close, 20, surfaces.textSecondary),
+    auto* remove = new FlatIconButton(new IconView(MaterialIcons::close, 20, surfaces.textSecondary), 6,
                                       [self, link] {
                                           if (self) {
                                               spawn(self->removeLink(link), tag());
