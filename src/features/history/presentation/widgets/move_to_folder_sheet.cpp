@@ -18,24 +18,8 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/sheet_grab_bar.h"
 #include "l10n/app_localizations.h"
-
-namespace {
-// The 40 x 4 grab handle.
-class GrabHandle : public QWidget {
-public:
-    GrabHandle() { setFixedSize(40, 4); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(AppPalette::grey300));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
-}  // namespace
 
 MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHistoryModel record,
                                      std::function<void(std::optional<QString>)> onChoose, QWidget* parent)
@@ -48,7 +32,7 @@ MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHisto
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new GrabHandle(), 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrabBar(nullptr, AppPalette::grey300), 0, Qt::AlignHCenter);
 
     m_header = new QWidget();
     column->addWidget(m_header);

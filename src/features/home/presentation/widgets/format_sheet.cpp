@@ -22,6 +22,7 @@
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/network_thumbnail.h"
+#include "infrastructure/shared/views/sheet_grab_bar.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -139,13 +140,7 @@ FormatSheet::FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbac
     column->setContentsMargins(0, 16, 0, 20);
     column->setSpacing(12);
 
-    auto* grab = new QWidget(this);
-    grab->setFixedSize(40, 4);
-    grab->setAutoFillBackground(true);
-    QPalette grabPalette = grab->palette();
-    grabPalette.setColor(QPalette::Window, AppThemeContextX::surfaces(this).border);
-    grab->setPalette(grabPalette);
-    column->addWidget(grab, 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrabBar(this), 0, Qt::AlignHCenter);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

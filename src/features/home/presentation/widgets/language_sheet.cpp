@@ -16,6 +16,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/sheet_grab_bar.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -90,13 +91,7 @@ LanguageSheet::LanguageSheet(QString currentCode, ChooseCallback onChoose, QWidg
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
 
-    auto* grab = new QWidget(this);
-    grab->setFixedSize(40, 4);
-    grab->setAutoFillBackground(true);
-    QPalette grabPalette = grab->palette();
-    grabPalette.setColor(QPalette::Window, AppThemeContextX::surfaces(this).border);
-    grab->setPalette(grabPalette);
-    column->addWidget(grab, 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrabBar(this), 0, Qt::AlignHCenter);
     column->addSpacing(20);
 
     m_title = new AppText(QString(), AppTypography::sora(18, 700), this);

@@ -20,6 +20,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/sheet_grab_bar.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -118,20 +119,6 @@ protected:
     }
 };
 
-// The grab bar at the top of the sheet.
-class GrabBar : public QWidget {
-public:
-    explicit GrabBar(QWidget* parent) : QWidget(parent) { setFixedSize(40, 4); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppThemeContextX::surfaces(this).border);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-};
 
 std::optional<QString> hostOf(const QString& link) {
     const QUrl url(link, QUrl::TolerantMode);
@@ -148,7 +135,7 @@ LinkHistorySheet::LinkHistorySheet(QStringList links, Actions actions, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 20);
     column->setSpacing(16);
-    column->addWidget(new GrabBar(this), 0, Qt::AlignHCenter);
+    column->addWidget(new SheetGrabBar(this), 0, Qt::AlignHCenter);
     m_headerSlot = new QVBoxLayout();
     m_headerSlot->setContentsMargins(24, 0, 16, 0);
     column->addLayout(m_headerSlot);
