@@ -50,7 +50,8 @@ double throughLayer(FFmpegSessionManager& manager, const QStringList& arguments,
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString input = MediaFixtures::makeVideo(dir.filePath(QStringLiteral("source.mp4")), 60.0, 1280, 720);
+    const QString input =
+        MediaFixtures::makeVideo(dir.filePath(QStringLiteral("source.mp4")), 60.0, 1280, 720);
     if (input.isEmpty()) {
         std::fprintf(stderr, "could not make the source clip\n");
         return 1;
@@ -72,12 +73,14 @@ int main(int argc, char** argv) {
     }
 
     const double mb = QFileInfo(input).size() / 1e6;
-    std::printf("ffmpeg -c copy remux of a %.1f MB, 60 s clip (1280x720 H.264 + AAC), median of %d runs\n", mb,
-                kRuns);
+    std::printf("ffmpeg -c copy remux of a %.1f MB, 60 s clip (1280x720 H.264 + AAC), median of %d runs\n",
+                mb, kRuns);
     std::printf("  QProcess by hand, -nostdin -hide_banner        %7.1f ms\n", median(plainMs));
     std::printf("  QProcess by hand, the layer's options          %7.1f ms\n", median(sameOptionsMs));
-    std::printf("  FFmpegSessionManager::execute                  %7.1f ms  (%.1f statistics reports per run)\n",
-                median(layerMs), double(reports) / kRuns);
-    std::printf("  layer overhead against plain                   %+7.1f ms\n", median(layerMs) - median(plainMs));
+    std::printf(
+        "  FFmpegSessionManager::execute                  %7.1f ms  (%.1f statistics reports per run)\n",
+        median(layerMs), double(reports) / kRuns);
+    std::printf("  layer overhead against plain                   %+7.1f ms\n",
+                median(layerMs) - median(plainMs));
     return 0;
 }

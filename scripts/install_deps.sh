@@ -12,7 +12,7 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   ffmpeg dbus dbus-x11 xvfb xauth x11-utils curl
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins clang-format clang-tidy
 )
 
 missing=()

@@ -8,8 +8,8 @@
 #include "infrastructure/shared/views/share_chooser.h"
 #include "main_production.h"
 #include "platform/channel/binary_messenger.h"
-#include "platform/image_picker/image_picker.h"
 #include "platform/core/task_utils.h"
+#include "platform/image_picker/image_picker.h"
 #include "platform/plugins/plugin_registry.h"
 
 AppEngine::AppEngine(QObject* parent)
@@ -32,11 +32,17 @@ AppEngine::AppEngine(QObject* parent)
 
 AppEngine::~AppEngine() = default;
 
-QWidget* AppEngine::rootWidget() const { return m_root; }
+QWidget* AppEngine::rootWidget() const {
+    return m_root;
+}
 
-PluginRegistry& AppEngine::registry() const { return *m_registry; }
+PluginRegistry& AppEngine::registry() const {
+    return *m_registry;
+}
 
-BinaryMessenger* AppEngine::messenger() const { return m_messenger; }
+BinaryMessenger* AppEngine::messenger() const {
+    return m_messenger;
+}
 
 void AppEngine::run() {
     QTimer::singleShot(0, this, [this] { spawn(appMain(m_root), QStringLiteral("Startup")); });

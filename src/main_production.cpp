@@ -6,7 +6,9 @@
 #include "infrastructure/env/env_production.h"
 
 namespace {
-QCoro::Task<QWidget*> buildRootView() { co_return new App(); }
+QCoro::Task<QWidget*> buildRootView() {
+    co_return new App();
+}
 }  // namespace
 
 QCoro::Task<> appMain(QWidget* host) {

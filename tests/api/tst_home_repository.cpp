@@ -329,6 +329,5 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
 };
 
-
 QTEST_GUILESS_MAIN(HomeRepositoryTest)
 #include "tst_home_repository.moc"

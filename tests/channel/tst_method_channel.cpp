@@ -13,7 +13,9 @@ const QString kChannel = QStringLiteral("test/channel");
 // A picker implementation other than the desktop one.
 class OtherImagePicker : public ImagePickerPlatform {
 public:
-    QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource, CameraDevice) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource, CameraDevice) override {
+        co_return std::nullopt;
+    }
 };
 }  // namespace
 
@@ -88,8 +90,8 @@ private Q_SLOTS:
         if (withHandler) {
             channel.setMethodCallHandler([kind](const MethodCall&, const MethodResult& result) {
                 if (kind == MethodReply::Kind::Error) {
-                    result.error(QStringLiteral("camera_setup_failed"), QStringLiteral("No camera device was found."),
-                                 QVariant(7));
+                    result.error(QStringLiteral("camera_setup_failed"),
+                                 QStringLiteral("No camera device was found."), QVariant(7));
                 } else {
                     result.notImplemented();
                 }
@@ -143,7 +145,8 @@ private Q_SLOTS:
             if (kind == 0) {
                 result.success(value);
             } else if (kind == 1) {
-                result.error(QStringLiteral("capture_in_progress"), QStringLiteral("A camera capture is already in progress."));
+                result.error(QStringLiteral("capture_in_progress"),
+                             QStringLiteral("A camera capture is already in progress."));
             } else {
                 result.notImplemented();
             }
@@ -201,7 +204,8 @@ private Q_SLOTS:
     void thePickerTakesCameraPhotosThroughItsDelegate() {
         BinaryMessenger messenger;
         MethodChannel host(QString::fromLatin1(DesktopImagePickerCameraDelegate::kChannelName), &messenger);
-        host.setMethodCallHandler([](const MethodCall&, const MethodResult& result) { result.success(QStringLiteral("/p.jpg")); });
+        host.setMethodCallHandler(
+            [](const MethodCall&, const MethodResult& result) { result.success(QStringLiteral("/p.jpg")); });
         DesktopImagePicker picker;
         picker.setCameraDelegate(std::make_shared<DesktopImagePickerCameraDelegate>(&messenger));
         const auto picked = TestTasks::waitFor(picker.pickImage(ImageSource::camera, CameraDevice::rear));

@@ -51,12 +51,14 @@ private:
 
     QString dataDir() const { return m_environment->root() + QStringLiteral("/cloud-data"); }
     std::shared_ptr<CloudAnalytics> analytics(bool withCollector, CloudAnalyticsLimits limits = {}) {
-        return std::make_shared<CloudAnalytics>(dataDir(), withCollector ? QUrl(m_server->url("/events")) : QUrl(),
+        return std::make_shared<CloudAnalytics>(dataDir(),
+                                                withCollector ? QUrl(m_server->url("/events")) : QUrl(),
                                                 HttpHeaders{}, nullptr, limits);
     }
     std::shared_ptr<CloudCrashReporting> crashes(bool withCollector, int maxReports = 20) {
-        return std::make_shared<CloudCrashReporting>(
-            dataDir(), withCollector ? QUrl(m_server->url("/crashes")) : QUrl(), HttpHeaders{}, nullptr, maxReports);
+        return std::make_shared<CloudCrashReporting>(dataDir(),
+                                                     withCollector ? QUrl(m_server->url("/crashes")) : QUrl(),
+                                                     HttpHeaders{}, nullptr, maxReports);
     }
 
 private Q_SLOTS:
@@ -88,12 +90,14 @@ private Q_SLOTS:
         TestTasks::waitFor(service.logEvent(QStringLiteral("create_folder"),
                                             {{QStringLiteral("folder_name"), QStringLiteral("Trips")}}));
         TestTasks::waitFor(service.logEvent(QStringLiteral("click_explore_more_apps")));
-        QCOMPARE(log.lines(LogChannel::Debug), QStringList({"📊 [Analytics] Event logged: create_folder",
-                                                            "📊 [Analytics] Event logged: click_explore_more_apps"}));
+        QCOMPARE(log.lines(LogChannel::Debug),
+                 QStringList({"📊 [Analytics] Event logged: create_folder",
+                              "📊 [Analytics] Event logged: click_explore_more_apps"}));
         const QList<QJsonObject> lines = jsonLines(client->currentFile());
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].value("name").toString(), QStringLiteral("create_folder"));
-        QCOMPARE(lines[0].value("params").toObject().value("folder_name").toString(), QStringLiteral("Trips"));
+        QCOMPARE(lines[0].value("params").toObject().value("folder_name").toString(),
+                 QStringLiteral("Trips"));
         QVERIFY(!lines[0].value("time").toString().isEmpty());
         QCOMPARE(lines[1].value("params").toObject(), QJsonObject());
     }
@@ -115,7 +119,7 @@ private Q_SLOTS:
         TestTasks::waitFor(service.logEvent(name, parameters));
         QCOMPARE(log.lines(LogChannel::Debug).size(), 1);
         QVERIFY(log.lines(LogChannel::Debug)[0].startsWith("❌ [Analytics] Error logging event " + name +
-                                                            ": [analytics/invalid-argument] "));
+                                                           ": [analytics/invalid-argument] "));
         QVERIFY(!QFile::exists(client->currentFile()));
     }
 
@@ -179,9 +183,10 @@ private Q_SLOTS:
         LogCapture log;
         TestTasks::waitFor(service.setCollectionEnabled(true));
         QCOMPARE(log.lines(LogChannel::Debug), QStringList{"🛡️ [Crashlytics] Collection enabled: true"});
-        TestTasks::waitFor(service.recordError(QStringLiteral("Exception: disk full"), QStringLiteral("#0 main")));
-        TestTasks::waitFor(service.recordUiToolkitError(
-            UiErrorDetails{QStringLiteral("bad state"), QStringLiteral("#0 paint"), QStringLiteral("HomePage")}));
+        TestTasks::waitFor(
+            service.recordError(QStringLiteral("Exception: disk full"), QStringLiteral("#0 main")));
+        TestTasks::waitFor(service.recordUiToolkitError(UiErrorDetails{
+            QStringLiteral("bad state"), QStringLiteral("#0 paint"), QStringLiteral("HomePage")}));
         const QStringList files = client->reportFiles();
         QCOMPARE(files.size(), 2);
         QJsonObject first = readReport(files[0]);

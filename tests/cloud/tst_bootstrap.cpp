@@ -4,13 +4,13 @@
 #include "bootstrap.h"
 #include "cloud_test_kit.h"
 #include "firebase_options.h"
-#include "platform/core/app_exception.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/desktop_image_picker_camera_delegate.h"
 #include "infrastructure/service/firebase_analytics_service.h"
 #include "infrastructure/service/firebase_crashlytics_service.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "platform/cloud/cloud_crash_reporting.h"
+#include "platform/core/app_exception.h"
 #include "platform/core/error_hooks.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
@@ -116,7 +116,8 @@ private Q_SLOTS:
         QStringList linesAtBuild;
         QCOMPARE(runStartup(log, &linesAtBuild), 1);  // the builder ran after the first fetch
         const int collection = linesAtBuild.indexOf("🛡️ [Crashlytics] Collection enabled: true");
-        const int applied = log.indexOf(QStringLiteral("✅ [RemoteConfig] initialize hide_yt(effective) = true"));
+        const int applied =
+            log.indexOf(QStringLiteral("✅ [RemoteConfig] initialize hide_yt(effective) = true"));
         const int debugMode = linesAtBuild.indexOf("Is Debug Mode: false");
         QVERIFY(collection >= 0);
         QVERIFY(applied > collection);
@@ -136,7 +137,8 @@ private Q_SLOTS:
                 reportsWhenLogged = QDir(reportsDir()).entryList(QDir::Files).size();
             }
         });
-        ErrorHooks::reportUiError(UiErrorDetails{QStringLiteral("paint failed"), QStringLiteral("#0 paint"), {}});
+        ErrorHooks::reportUiError(
+            UiErrorDetails{QStringLiteral("paint failed"), QStringLiteral("#0 paint"), {}});
         Logger::removeSink(sink);
         QCOMPARE(reportsWhenLogged, 0);  // the kept log-only handler ran first
         QTRY_COMPARE(QDir(reportsDir()).entryList(QDir::Files).size(), 1);
@@ -149,18 +151,20 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(runStartup(log), 0);
         const QStringList lines = log.lines(LogChannel::Debug);
-        const int failed = lines.indexOf(QRegularExpression(
-            QStringLiteral("^⚠️ \\[Firebase\\] Initialization failed: \\[core/not-configured\\] .*apiKey.*")));
+        const int failed = lines.indexOf(QRegularExpression(QStringLiteral(
+            "^⚠️ \\[Firebase\\] Initialization failed: \\[core/not-configured\\] .*apiKey.*")));
         QVERIFY(failed >= 0);
         QCOMPARE(lines.value(failed + 1), QStringLiteral("Is Debug Mode: false"));
-        QCOMPARE(lines.value(failed + 2), QStringLiteral("╔════════════════════════════════════════════════════════════╗"));
+        QCOMPARE(lines.value(failed + 2),
+                 QStringLiteral("╔════════════════════════════════════════════════════════════╗"));
         QVERIFY(!ErrorHooks::reportUncaughtError(QStringLiteral("boom"), {}));  // no crash reporting
         QVERIFY(!FirebaseRemoteConfigService::instance().hideYoutube());
         QVERIFY(!TestTasks::waitFor(FirebaseRemoteConfigService::instance().fetchIsMaintenance()));
         QCOMPARE(m_server->requestCount("/config"), 0);
         log.clear();
         TestTasks::waitFor(FirebaseAnalyticsService::instance().logEvent(QStringLiteral("create_folder")));
-        QVERIFY(log.contains(QStringLiteral("⚠️ [Analytics] Firebase not initialized, analytics will be disabled: ")));
+        QVERIFY(log.contains(
+            QStringLiteral("⚠️ [Analytics] Firebase not initialized, analytics will be disabled: ")));
         QVERIFY(!log.contains(QStringLiteral("Event logged")));
     }
 };

@@ -40,7 +40,8 @@ private Q_SLOTS:
         m_server = std::make_unique<TestHttpServer>();
         QVERIFY(m_server->listen());
         m_document = document(false, false, false);
-        m_server->route("GET", kConfig, [this](const TestHttpRequest&) { return TestHttpResponse::json(m_document); });
+        m_server->route("GET", kConfig,
+                        [this](const TestHttpRequest&) { return TestHttpResponse::json(m_document); });
         m_now = kNow;
         Clock::setOverride([this] { return m_now; });
         CloudTestKit::startApp(CloudTestKit::endpoints(*m_server));
@@ -62,18 +63,21 @@ private Q_SLOTS:
                                  << "✅ [RemoteConfig] initialize hide_yt(effective) = false [hide_yt=false, "
                                     "hide_yt_android=false] is_maintenance = false (hideSource: valueRemote, "
                                     "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
-        QTest::newRow("android only") << document(false, true, false) << false << false
-                                      << "✅ [RemoteConfig] initialize hide_yt(effective) = false [hide_yt=false, "
-                                         "hide_yt_android=true] is_maintenance = false (hideSource: valueRemote, "
-                                         "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
-        QTest::newRow("hide and maintenance") << document(true, false, true) << true << true
-                                              << "✅ [RemoteConfig] initialize hide_yt(effective) = true [hide_yt=true, "
-                                                 "hide_yt_android=false] is_maintenance = true (hideSource: valueRemote, "
-                                                 "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
-        QTest::newRow("keys missing") << QByteArray("{\"other\": 1}") << false << false
-                                      << "✅ [RemoteConfig] initialize hide_yt(effective) = false [hide_yt=false, "
-                                         "hide_yt_android=false] is_maintenance = false (hideSource: valueDefault, "
-                                         "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
+        QTest::newRow("android only")
+            << document(false, true, false) << false << false
+            << "✅ [RemoteConfig] initialize hide_yt(effective) = false [hide_yt=false, "
+               "hide_yt_android=true] is_maintenance = false (hideSource: valueRemote, "
+               "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
+        QTest::newRow("hide and maintenance")
+            << document(true, false, true) << true << true
+            << "✅ [RemoteConfig] initialize hide_yt(effective) = true [hide_yt=true, "
+               "hide_yt_android=false] is_maintenance = true (hideSource: valueRemote, "
+               "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
+        QTest::newRow("keys missing")
+            << QByteArray("{\"other\": 1}") << false << false
+            << "✅ [RemoteConfig] initialize hide_yt(effective) = false [hide_yt=false, "
+               "hide_yt_android=false] is_maintenance = false (hideSource: valueDefault, "
+               "lastFetchStatus: success, lastFetchTime: 2025-03-04T05:06:07.089)";
     }
     void initializeAppliesTheFetchedFlagsWithOneLine() {
         QFETCH(QByteArray, body);
@@ -133,7 +137,8 @@ private Q_SLOTS:
         FirebaseRemoteConfigService service;
         LogCapture log;
         TestTasks::waitFor(service.initialize());
-        QVERIFY(log.contains(QStringLiteral("⚠️ [RemoteConfig] Initialization failed: [remote-config/fetch-timeout]")));
+        QVERIFY(log.contains(
+            QStringLiteral("⚠️ [RemoteConfig] Initialization failed: [remote-config/fetch-timeout]")));
         QVERIFY(!service.hasConfigHandle());
         QCOMPARE(TestTasks::waitFor(service.fetchHideYoutubeFlag()), false);
         QCOMPARE(TestTasks::waitFor(service.fetchIsMaintenance()), false);
@@ -175,15 +180,17 @@ private Q_SLOTS:
         }
         serve(document(false, false, false));
         m_now = m_now.addSecs(1800);
-        CloudTestKit::startApp(CloudTestKit::endpoints(*m_server));  // a new process, as far as the client knows
+        CloudTestKit::startApp(
+            CloudTestKit::endpoints(*m_server));  // a new process, as far as the client knows
         FirebaseRemoteConfigService second;
         LogCapture log;
         TestTasks::waitFor(second.initialize());
         QCOMPARE(m_server->requestCount(kConfig), 1);
         QVERIFY(second.hideYoutube());
         QVERIFY(second.isMaintenance());
-        QVERIFY(log.contains(QStringLiteral("(hideSource: valueRemote, lastFetchStatus: success, "
-                                            "lastFetchTime: 2025-03-04T05:06:07.089)")));
+        QVERIFY(
+            log.contains(QStringLiteral("(hideSource: valueRemote, lastFetchStatus: success, "
+                                        "lastFetchTime: 2025-03-04T05:06:07.089)")));
 
         m_now = m_now.addSecs(1801);  // past the hour: the next start fetches
         CloudTestKit::startApp(CloudTestKit::endpoints(*m_server));
@@ -197,9 +204,8 @@ private Q_SLOTS:
         CloudTestKit::startApp(CloudTestKit::endpoints(*m_server, 20ms));
         auto client = CloudRemoteConfig::instance();
         QList<QSet<QString>> updates;
-        auto probe = client->onConfigUpdated(this, [&updates](const RemoteConfigUpdate& update) {
-            updates << update.updatedKeys;
-        });
+        auto probe = client->onConfigUpdated(
+            this, [&updates](const RemoteConfigUpdate& update) { updates << update.updatedKeys; });
         FirebaseRemoteConfigService service;
         QSignalSpy changes(&service, &RemoteConfigService::isMaintenanceChanged);
         TestTasks::waitFor(service.initialize());

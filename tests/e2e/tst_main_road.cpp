@@ -105,7 +105,8 @@ private Q_SLOTS:
 
         const QString served = m_env->root() + QStringLiteral("/served");
         QDir().mkpath(served);
-        const QString clip = MediaFixtures::makeVideo(served + QStringLiteral("/clip.mp4"), kClipSeconds, 640, 480);
+        const QString clip =
+            MediaFixtures::makeVideo(served + QStringLiteral("/clip.mp4"), kClipSeconds, 640, 480);
         QVERIFY2(!clip.isEmpty(), "ffmpeg could not make the clip");
         QVERIFY(!MediaFixtures::makeImage(served + QStringLiteral("/thumb.png"), 160, 120).isEmpty());
         m_clip = readAll(clip);
@@ -163,16 +164,14 @@ private Q_SLOTS:
             << "/api/tiktok/download"
             << "Best Quality"
             << "/api/tiktok/stream" << 0;
-        QTest::newRow("720p of a generic link")
-            << "https://media.klipvane.test/watch/clip-1"
-            << "/api/downloader"
-            << "720p"
-            << "/media/clip.mp4" << 720;
-        QTest::newRow("Original of a generic link")
-            << "https://media.klipvane.test/watch/clip-2"
-            << "/api/downloader"
-            << "Original"
-            << "/media/clip.mp4" << 0;
+        QTest::newRow("720p of a generic link") << "https://media.klipvane.test/watch/clip-1"
+                                                << "/api/downloader"
+                                                << "720p"
+                                                << "/media/clip.mp4" << 720;
+        QTest::newRow("Original of a generic link") << "https://media.klipvane.test/watch/clip-2"
+                                                    << "/api/downloader"
+                                                    << "Original"
+                                                    << "/media/clip.mp4" << 0;
     }
     void downloadsFromALink() {
         QFETCH(QString, link);
@@ -256,8 +255,8 @@ private Q_SLOTS:
         if (height == 0) {
             QVERIFY(readAll(record->savePath) == m_clip);
         } else {
-            const QString probed = MediaFixtures::probe(record->savePath,
-                                                        QStringLiteral("stream=codec_name,width,height"));
+            const QString probed =
+                MediaFixtures::probe(record->savePath, QStringLiteral("stream=codec_name,width,height"));
             QVERIFY2(probed.contains(QStringLiteral("height=%1").arg(height)), qPrintable(probed));
             QVERIFY2(probed.contains(QStringLiteral("width=960")), qPrintable(probed));
             QVERIFY2(probed.contains(QStringLiteral("codec_name=h264")), qPrintable(probed));

@@ -14,23 +14,40 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<double>>("duration");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("absent") << std::optional<double>() << "1080p" << "-";
-        QTest::newRow("zero") << std::optional<double>(0.0) << "1080p" << "-";
-        QTest::newRow("below one second") << std::optional<double>(0.9) << "720p" << "-";
-        QTest::newRow("negative") << std::optional<double>(-30.0) << "720p" << "-";
-        QTest::newRow("600s 1080p") << std::optional<double>(600.0) << "1080p" << "~85.8 MB";
-        QTest::newRow("1200s 1080p") << std::optional<double>(1200.0) << "1080p" << "~172 MB";
-        QTest::newRow("7200s 1080p") << std::optional<double>(7200.0) << "1080p" << "~1.0 GB";
-        QTest::newRow("7158s just below a GB") << std::optional<double>(7158.0) << "1080p" << "~1024 MB";
-        QTest::newRow("7159s a GB") << std::optional<double>(7159.0) << "1080p" << "~1.0 GB";
-        QTest::newRow("210s MP3 128") << std::optional<double>(210.0) << "MP3 128kbps" << "~3.2 MB";
-        QTest::newRow("fraction truncated") << std::optional<double>(210.9) << "MP3 128kbps" << "~3.2 MB";
-        QTest::newRow("720p") << std::optional<double>(100.0) << "720p" << "~8.6 MB";
-        QTest::newRow("480p") << std::optional<double>(100.0) << "480p" << "~4.8 MB";
-        QTest::newRow("360p") << std::optional<double>(100.0) << "360p" << "~3.3 MB";
-        QTest::newRow("MP3 320") << std::optional<double>(100.0) << "MP3 320kbps" << "~3.8 MB";
-        QTest::newRow("other label") << std::optional<double>(100.0) << "Original" << "~4.8 MB";
-        QTest::newRow("label is exact") << std::optional<double>(100.0) << "1080P" << "~4.8 MB";
+        QTest::newRow("absent") << std::optional<double>() << "1080p"
+                                << "-";
+        QTest::newRow("zero") << std::optional<double>(0.0) << "1080p"
+                              << "-";
+        QTest::newRow("below one second") << std::optional<double>(0.9) << "720p"
+                                          << "-";
+        QTest::newRow("negative") << std::optional<double>(-30.0) << "720p"
+                                  << "-";
+        QTest::newRow("600s 1080p") << std::optional<double>(600.0) << "1080p"
+                                    << "~85.8 MB";
+        QTest::newRow("1200s 1080p") << std::optional<double>(1200.0) << "1080p"
+                                     << "~172 MB";
+        QTest::newRow("7200s 1080p") << std::optional<double>(7200.0) << "1080p"
+                                     << "~1.0 GB";
+        QTest::newRow("7158s just below a GB") << std::optional<double>(7158.0) << "1080p"
+                                               << "~1024 MB";
+        QTest::newRow("7159s a GB") << std::optional<double>(7159.0) << "1080p"
+                                    << "~1.0 GB";
+        QTest::newRow("210s MP3 128") << std::optional<double>(210.0) << "MP3 128kbps"
+                                      << "~3.2 MB";
+        QTest::newRow("fraction truncated") << std::optional<double>(210.9) << "MP3 128kbps"
+                                            << "~3.2 MB";
+        QTest::newRow("720p") << std::optional<double>(100.0) << "720p"
+                              << "~8.6 MB";
+        QTest::newRow("480p") << std::optional<double>(100.0) << "480p"
+                              << "~4.8 MB";
+        QTest::newRow("360p") << std::optional<double>(100.0) << "360p"
+                              << "~3.3 MB";
+        QTest::newRow("MP3 320") << std::optional<double>(100.0) << "MP3 320kbps"
+                                 << "~3.8 MB";
+        QTest::newRow("other label") << std::optional<double>(100.0) << "Original"
+                                     << "~4.8 MB";
+        QTest::newRow("label is exact") << std::optional<double>(100.0) << "1080P"
+                                        << "~4.8 MB";
     }
     void estimateFileSize() {
         QFETCH(std::optional<double>, duration);

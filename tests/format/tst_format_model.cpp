@@ -38,16 +38,19 @@ DataDownloaderEntity reply(const QString& kind) {
         d.extractor = QStringLiteral("youtube");
     } else if (kind == QLatin1String("carousel")) {
         d.id = QStringLiteral("post");
-        d.carousel = QList<CarouselEntity>{entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4"), 30),
-                                           entry(QStringLiteral("c2"), QStringLiteral("https://cdn.example/2.mp4"), 40)};
+        d.carousel = QList<CarouselEntity>{
+            entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4"), 30),
+            entry(QStringLiteral("c2"), QStringLiteral("https://cdn.example/2.mp4"), 40)};
     } else if (kind == QLatin1String("carousel of one")) {
         d.id = QStringLiteral("post");
-        d.carousel = QList<CarouselEntity>{entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4"))};
+        d.carousel =
+            QList<CarouselEntity>{entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4"))};
     } else if (kind == QLatin1String("tiktok carousel")) {
         d.id = QStringLiteral("tt");
         d.bestUrl = QStringLiteral("https://cdn.example/tt.mp4");
-        d.carousel = QList<CarouselEntity>{entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4")),
-                                           entry(QStringLiteral("c2"), QStringLiteral("https://cdn.example/2.mp4"))};
+        d.carousel =
+            QList<CarouselEntity>{entry(QStringLiteral("c1"), QStringLiteral("https://cdn.example/1.mp4")),
+                                  entry(QStringLiteral("c2"), QStringLiteral("https://cdn.example/2.mp4"))};
     } else if (kind == QLatin1String("soundcloud")) {
         d.id = QStringLiteral("sc");
         d.bestUrl = QStringLiteral("https://cdn.example/a.mp3");
@@ -85,49 +88,96 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
 
         QTest::newRow("generic site, nothing chosen")
-            << "https://example.com/v" << "plain" << "----" << "" << FormatOptionsLayout::videoAndAudio << false
-            << "Title" << "data:abc" << "https://cdn.example/v.mp4" << false << false;
+            << "https://example.com/v"
+            << "plain"
+            << "----"
+            << "" << FormatOptionsLayout::videoAndAudio << false << "Title"
+            << "data:abc"
+            << "https://cdn.example/v.mp4" << false << false;
         QTest::newRow("youtube with proxy has a session")
-            << "https://www.YouTube.com/watch?v=yt1" << "youtube" << "y---" << ""
-            << FormatOptionsLayout::videoAndAudio << false << "Title" << "data:yt1"
+            << "https://www.YouTube.com/watch?v=yt1"
+            << "youtube"
+            << "y---"
+            << "" << FormatOptionsLayout::videoAndAudio << false << "Title"
+            << "data:yt1"
             << "https://rr.googlevideo.example/v" << true << false;
         QTest::newRow("youtube short link without proxy: no session")
-            << "https://youtu.be/yt1" << "youtube no proxy" << "y---" << "" << FormatOptionsLayout::videoAndAudio
-            << false << "Title" << "data:yt1" << "https://rr.googlevideo.example/v" << false << false;
+            << "https://youtu.be/yt1"
+            << "youtube no proxy"
+            << "y---"
+            << "" << FormatOptionsLayout::videoAndAudio << false << "Title"
+            << "data:yt1"
+            << "https://rr.googlevideo.example/v" << false << false;
         QTest::newRow("tiktok: best quality chosen")
-            << "https://www.tiktok.com/@u/video/1" << "plain" << "-tb-" << "Best Quality"
-            << FormatOptionsLayout::tiktok << false << "Title" << "data:abc" << "https://cdn.example/v.mp4" << false
-            << true;
+            << "https://www.tiktok.com/@u/video/1"
+            << "plain"
+            << "-tb-"
+            << "Best Quality" << FormatOptionsLayout::tiktok << false << "Title"
+            << "data:abc"
+            << "https://cdn.example/v.mp4" << false << true;
         QTest::newRow("tiktok short host")
-            << "https://vt.tiktok.com/ZS1" << "plain" << "-tb-" << "Best Quality" << FormatOptionsLayout::tiktok
-            << false << "Title" << "data:abc" << "https://cdn.example/v.mp4" << false << true;
+            << "https://vt.tiktok.com/ZS1"
+            << "plain"
+            << "-tb-"
+            << "Best Quality" << FormatOptionsLayout::tiktok << false << "Title"
+            << "data:abc"
+            << "https://cdn.example/v.mp4" << false << true;
         QTest::newRow("tiktok with best url ignores its carousel")
-            << "https://www.tiktok.com/@u/photo/1" << "tiktok carousel" << "-tb-" << "Best Quality"
-            << FormatOptionsLayout::tiktok << false << "Title" << "data:tt" << "https://cdn.example/tt.mp4" << false
-            << true;
+            << "https://www.tiktok.com/@u/photo/1"
+            << "tiktok carousel"
+            << "-tb-"
+            << "Best Quality" << FormatOptionsLayout::tiktok << false << "Title"
+            << "data:tt"
+            << "https://cdn.example/tt.mp4" << false << true;
         QTest::newRow("pornhub: info box, enabled at once")
-            << "https://www.pornhub.com/view_video.php?viewkey=1" << "plain" << "--b-" << "Best Quality"
-            << FormatOptionsLayout::bestQualityInfo << false << "Title" << "data:abc" << "https://cdn.example/v.mp4"
-            << false << true;
+            << "https://www.pornhub.com/view_video.php?viewkey=1"
+            << "plain"
+            << "--b-"
+            << "Best Quality" << FormatOptionsLayout::bestQualityInfo << false << "Title"
+            << "data:abc"
+            << "https://cdn.example/v.mp4" << false << true;
         QTest::newRow("soundcloud by link: audio only, MP3 128 chosen")
-            << "https://soundcloud.com/a/b" << "plain" << "---s" << "MP3 128kbps" << FormatOptionsLayout::audioOnly
-            << false << "Title" << "data:abc" << "https://cdn.example/v.mp4" << false << true;
+            << "https://soundcloud.com/a/b"
+            << "plain"
+            << "---s"
+            << "MP3 128kbps" << FormatOptionsLayout::audioOnly << false << "Title"
+            << "data:abc"
+            << "https://cdn.example/v.mp4" << false << true;
         QTest::newRow("soundcloud by extractor")
-            << "https://on.example/abc" << "soundcloud" << "---s" << "MP3 128kbps" << FormatOptionsLayout::audioOnly
-            << false << "Title" << "data:sc" << "https://cdn.example/a.mp3" << false << true;
+            << "https://on.example/abc"
+            << "soundcloud"
+            << "---s"
+            << "MP3 128kbps" << FormatOptionsLayout::audioOnly << false << "Title"
+            << "data:sc"
+            << "https://cdn.example/a.mp3" << false << true;
         QTest::newRow("tiktok extractor elsewhere is no tiktok source")
-            << "https://other.example/x" << "tiktok extractor" << "----" << "" << FormatOptionsLayout::videoAndAudio
-            << false << "Title" << "data:x" << "https://cdn.example/x.mp4" << false << false;
+            << "https://other.example/x"
+            << "tiktok extractor"
+            << "----"
+            << "" << FormatOptionsLayout::videoAndAudio << false << "Title"
+            << "data:x"
+            << "https://cdn.example/x.mp4" << false << false;
         QTest::newRow("carousel of two: picker, first entry")
-            << "https://www.instagram.com/p/1" << "carousel" << "----" << "" << FormatOptionsLayout::videoAndAudio
-            << true << "Entry c1" << "carousel:c1" << "https://cdn.example/1.mp4" << false << false;
+            << "https://www.instagram.com/p/1"
+            << "carousel"
+            << "----"
+            << "" << FormatOptionsLayout::videoAndAudio << true << "Entry c1"
+            << "carousel:c1"
+            << "https://cdn.example/1.mp4" << false << false;
         QTest::newRow("carousel of one: no picker, the entry is the item")
-            << "https://www.instagram.com/p/1" << "carousel of one" << "----" << ""
-            << FormatOptionsLayout::videoAndAudio << false << "Entry c1" << "carousel:c1"
+            << "https://www.instagram.com/p/1"
+            << "carousel of one"
+            << "----"
+            << "" << FormatOptionsLayout::videoAndAudio << false << "Entry c1"
+            << "carousel:c1"
             << "https://cdn.example/1.mp4" << false << false;
         QTest::newRow("no url: disabled even with a format")
-            << "https://www.tiktok.com/@u/video/1" << "no url" << "-tb-" << "Best Quality"
-            << FormatOptionsLayout::tiktok << false << "Title" << "data:abc" << "" << false << false;
+            << "https://www.tiktok.com/@u/video/1"
+            << "no url"
+            << "-tb-"
+            << "Best Quality" << FormatOptionsLayout::tiktok << false << "Title"
+            << "data:abc"
+            << "" << false << false;
     }
     void model() {
         QFETCH(QString, link);
@@ -164,10 +214,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bestUrl");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
-        QTest::newRow("id") << "i" << "u" << "t" << "data:i";
-        QTest::newRow("best url") << "" << "u" << "t" << "data:u";
-        QTest::newRow("title") << "" << "" << "t" << "data:t";
-        QTest::newRow("nothing") << "" << "" << "" << "data:youtube";
+        QTest::newRow("id") << "i"
+                            << "u"
+                            << "t"
+                            << "data:i";
+        QTest::newRow("best url") << ""
+                                  << "u"
+                                  << "t"
+                                  << "data:u";
+        QTest::newRow("title") << ""
+                               << ""
+                               << "t"
+                               << "data:t";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "data:youtube";
     }
     void dataKeyFallsBackInOrder() {
         QFETCH(QString, id);
@@ -175,14 +237,18 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, key);
         DataDownloaderEntity d;
-        if (!id.isEmpty()) d.id = id;
-        if (!bestUrl.isEmpty()) d.bestUrl = bestUrl;
-        if (!title.isEmpty()) d.title = title;
+        if (!id.isEmpty())
+            d.id = id;
+        if (!bestUrl.isEmpty())
+            d.bestUrl = bestUrl;
+        if (!title.isEmpty())
+            d.title = title;
         QCOMPARE(FormatSheetModel(d, QStringLiteral("https://x.example")).itemKey(), key);
     }
 
     void choosingAnotherEntryKeepsTheFormatAndFollowsTheUrl() {
-        FormatSheetModel m(reply(QStringLiteral("carousel")), QStringLiteral("https://www.instagram.com/p/1"));
+        FormatSheetModel m(reply(QStringLiteral("carousel")),
+                           QStringLiteral("https://www.instagram.com/p/1"));
         m.selectFormat(QStringLiteral("MP3 320kbps"));
         m.selectIndex(1);
         QCOMPARE(m.selectedIndex(), 1);
@@ -196,8 +262,9 @@ private Q_SLOTS:
 
     void oneSessionPerKeyAcrossRefreshes() {
         DataDownloaderEntity d = reply(QStringLiteral("youtube"));
-        d.carousel = QList<CarouselEntity>{entry(QStringLiteral("a"), QStringLiteral("https://rr.example/a")),
-                                           entry(QStringLiteral("b"), QStringLiteral("https://rr.example/b"))};
+        d.carousel =
+            QList<CarouselEntity>{entry(QStringLiteral("a"), QStringLiteral("https://rr.example/a")),
+                                  entry(QStringLiteral("b"), QStringLiteral("https://rr.example/b"))};
         FormatSheetModel m(d, QStringLiteral("https://www.youtube.com/watch?v=yt1"));
         m.refresh();
         const auto first = m.session();
@@ -220,7 +287,8 @@ private Q_SLOTS:
         QVERIFY(first->switchToProxy(QStringLiteral("playback"), QStringLiteral("test")));
         QCOMPARE(m.downloadUrl(), QStringLiteral("https://api.example/proxy/yt1"));
         m.selectFormat(QStringLiteral("720p"));
-        const DownloadStartRequest request = m.downloadRequest(QStringLiteral("https://www.youtube.com/watch?v=yt1"));
+        const DownloadStartRequest request =
+            m.downloadRequest(QStringLiteral("https://www.youtube.com/watch?v=yt1"));
         QCOMPARE(request.youtubeSession.get(), first.get());
         QCOMPARE(request.url, QStringLiteral("https://api.example/proxy/yt1"));
     }
@@ -229,22 +297,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extractor");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("tiktok extractor") << "TikTok" << "https://other.example/a" << "tiktok";
-        QTest::newRow("tiktok word in link") << "" << "https://x.example/?u=TIKTOK" << "tiktok";
-        QTest::newRow("tiktok before pornhub") << "pornhub" << "https://www.tiktok.com/x" << "tiktok";
-        QTest::newRow("pornhub extractor") << "PornHub" << "https://x.example" << "pornhub";
-        QTest::newRow("pornhub link") << "" << "https://www.pornhub.com/v" << "pornhub";
-        QTest::newRow("pornhub before soundcloud") << "soundcloud" << "https://www.pornhub.com/v" << "pornhub";
-        QTest::newRow("soundcloud extractor") << "soundcloud" << "https://x.example" << "soundcloud";
-        QTest::newRow("soundcloud domain") << "" << "https://soundcloud.com/a" << "soundcloud";
-        QTest::newRow("soundcloud word alone is not the domain") << "" << "https://x.example/soundcloud" << "";
-        QTest::newRow("youtube: none") << "youtube" << "https://www.youtube.com/watch?v=1" << "";
+        QTest::newRow("tiktok extractor") << "TikTok"
+                                          << "https://other.example/a"
+                                          << "tiktok";
+        QTest::newRow("tiktok word in link") << ""
+                                             << "https://x.example/?u=TIKTOK"
+                                             << "tiktok";
+        QTest::newRow("tiktok before pornhub") << "pornhub"
+                                               << "https://www.tiktok.com/x"
+                                               << "tiktok";
+        QTest::newRow("pornhub extractor") << "PornHub"
+                                           << "https://x.example"
+                                           << "pornhub";
+        QTest::newRow("pornhub link") << ""
+                                      << "https://www.pornhub.com/v"
+                                      << "pornhub";
+        QTest::newRow("pornhub before soundcloud") << "soundcloud"
+                                                   << "https://www.pornhub.com/v"
+                                                   << "pornhub";
+        QTest::newRow("soundcloud extractor") << "soundcloud"
+                                              << "https://x.example"
+                                              << "soundcloud";
+        QTest::newRow("soundcloud domain") << ""
+                                           << "https://soundcloud.com/a"
+                                           << "soundcloud";
+        QTest::newRow("soundcloud word alone is not the domain") << ""
+                                                                 << "https://x.example/soundcloud"
+                                                                 << "";
+        QTest::newRow("youtube: none") << "youtube"
+                                       << "https://www.youtube.com/watch?v=1"
+                                       << "";
     }
     void proxyType() {
         QFETCH(QString, extractor);
         QFETCH(QString, link);
         QFETCH(QString, expected);
-        const std::optional<QString> ex = extractor.isEmpty() ? std::nullopt : std::optional<QString>(extractor);
+        const std::optional<QString> ex =
+            extractor.isEmpty() ? std::nullopt : std::optional<QString>(extractor);
         QCOMPARE(FormatSheetModel::proxyTypeFor(ex, link).value_or(QString()), expected);
     }
 

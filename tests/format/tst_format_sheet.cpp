@@ -69,7 +69,8 @@ private Q_SLOTS:
             labels << t->label();
         }
         labels.sort();
-        QCOMPARE(labels, QStringList({"1080p", "360p", "480p", "720p", "MP3 128kbps", "MP3 320kbps", "Original"}));
+        QCOMPARE(labels,
+                 QStringList({"1080p", "360p", "480p", "720p", "MP3 128kbps", "MP3 320kbps", "Original"}));
         QCOMPARE(sheet->downloadButtonText(), QStringLiteral("Select a format"));
         QVERIFY(!sheet->downloadEnabled());
         click(sheet->downloadButton());

@@ -33,10 +33,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("first") << QStringList{} << " https://a.example/1 " << QStringList{"https://a.example/1"};
-        QTest::newRow("newest first")
-            << QStringList{"https://a.example/1"} << "https://b.example/2"
-            << QStringList{"https://b.example/2", "https://a.example/1"};
+        QTest::newRow("first") << QStringList{} << " https://a.example/1 "
+                               << QStringList{"https://a.example/1"};
+        QTest::newRow("newest first") << QStringList{"https://a.example/1"} << "https://b.example/2"
+                                      << QStringList{"https://b.example/2", "https://a.example/1"};
         QTest::newRow("case and spaces: the new form wins")
             << QStringList{"https://b.example/2", "https://A.example/X  "} << "https://a.example/x "
             << QStringList{"https://a.example/x", "https://b.example/2"};
@@ -51,10 +51,12 @@ private Q_SLOTS:
         pushed.prepend(QStringLiteral("https://e.example/13"));
         QTest::newRow("the 13th pushes the oldest out") << twelve << "https://e.example/13" << pushed;
         QStringList fourteen = twelve;
-        fourteen << "https://e.example/0" << "https://e.example/-1";
+        fourteen << "https://e.example/0"
+                 << "https://e.example/-1";
         QStringList cut = fourteen.mid(0, 11);
         cut.prepend(QStringLiteral("https://n.example"));
-        QTest::newRow("a longer stored list is cut at the next capture") << fourteen << "https://n.example" << cut;
+        QTest::newRow("a longer stored list is cut at the next capture")
+            << fourteen << "https://n.example" << cut;
     }
     void capture() {
         QFETCH(QStringList, before);
@@ -87,7 +89,8 @@ private Q_SLOTS:
         history.load();
         history.remove(QStringLiteral("https://a.example"));
         QCOMPARE(history.links(), QStringList{"https://A.example"});
-        QCOMPARE(store.getStringList(DesktopLinkHistory::kPreferenceKey).value(), QStringList{"https://A.example"});
+        QCOMPARE(store.getStringList(DesktopLinkHistory::kPreferenceKey).value(),
+                 QStringList{"https://A.example"});
         history.clear();
         QVERIFY(history.links().isEmpty());
         QCOMPARE(store.getStringList(DesktopLinkHistory::kPreferenceKey).value(), QStringList{});

@@ -13,8 +13,8 @@
 using namespace FormatTestKit;
 
 namespace {
-DownloadProgress progressEvent(const QString& id, int progress, std::optional<QString> status, bool completed = false,
-                       std::optional<QString> error = std::nullopt) {
+DownloadProgress progressEvent(const QString& id, int progress, std::optional<QString> status,
+                               bool completed = false, std::optional<QString> error = std::nullopt) {
     DownloadProgress e;
     e.downloadId = id;
     e.progress = progress;
@@ -56,27 +56,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("percent");
         QTest::addColumn<double>("bar");  // -1: runs without a value
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("waiting") << QList<DownloadProgress>{} << "Connecting..." << "Connecting..." << "0%" << 0.0
-                                 << true;
+        QTest::newRow("waiting") << QList<DownloadProgress>{} << "Connecting..."
+                                 << "Connecting..."
+                                 << "0%" << 0.0 << true;
         QTest::newRow("another download changes nothing")
-            << QList<DownloadProgress>{progressEvent("other", 40, QStringLiteral("Downloading..."))} << "Connecting..."
-            << "Connecting..." << "0%" << 0.0 << true;
-        QTest::newRow("running") << QList<DownloadProgress>{progressEvent("d1", 25, QStringLiteral("Downloading..."))}
-                                 << "Downloading..." << "Downloading..." << "25%" << 0.25 << true;
+            << QList<DownloadProgress>{progressEvent("other", 40, QStringLiteral("Downloading..."))}
+            << "Connecting..."
+            << "Connecting..."
+            << "0%" << 0.0 << true;
+        QTest::newRow("running") << QList<DownloadProgress>{progressEvent("d1", 25,
+                                                                          QStringLiteral("Downloading..."))}
+                                 << "Downloading..."
+                                 << "Downloading..."
+                                 << "25%" << 0.25 << true;
         QTest::newRow("unknown size")
-            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading..."))} << "Downloading..."
-            << "Downloading..." << "..." << -1.0 << true;
+            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading..."))}
+            << "Downloading..."
+            << "Downloading..."
+            << "..." << -1.0 << true;
         QTest::newRow("a number after unknown")
-            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading...")), progressEvent("d1", 30, {})}
-            << "Downloading..." << "Downloading..." << "30%" << 0.3 << true;
+            << QList<DownloadProgress>{progressEvent("d1", -1, QStringLiteral("Downloading...")),
+                                       progressEvent("d1", 30, {})}
+            << "Downloading..."
+            << "Downloading..."
+            << "30%" << 0.3 << true;
         QTest::newRow("no status keeps the phase")
-            << QList<DownloadProgress>{progressEvent("d1", 60, QStringLiteral("Processing...")), progressEvent("d1", 70, {})}
-            << "Processing..." << "Processing..." << "70%" << 0.7 << true;
-        QTest::newRow("completed") << QList<DownloadProgress>{progressEvent("d1", 90, QStringLiteral("Processing...")),
+            << QList<DownloadProgress>{progressEvent("d1", 60, QStringLiteral("Processing...")),
+                                       progressEvent("d1", 70, {})}
+            << "Processing..."
+            << "Processing..."
+            << "70%" << 0.7 << true;
+        QTest::newRow("completed") << QList<DownloadProgress>{progressEvent("d1", 90,
+                                                                            QStringLiteral("Processing...")),
                                                               progressEvent("d1", 100, {}, true)}
-                                   << "Download Complete!" << "Processing..." << "100%" << 1.0 << false;
-        QTest::newRow("failed") << QList<DownloadProgress>{progressEvent("d1", 0, {}, false, QStringLiteral("HTTP 404"))}
-                                << "Download Failed" << "Connecting..." << "0%" << 0.0 << false;
+                                   << "Download Complete!"
+                                   << "Processing..."
+                                   << "100%" << 1.0 << false;
+        QTest::newRow("failed") << QList<DownloadProgress>{progressEvent("d1", 0, {}, false,
+                                                                         QStringLiteral("HTTP 404"))}
+                                << "Download Failed"
+                                << "Connecting..."
+                                << "0%" << 0.0 << false;
     }
     void events() {
         QFETCH(QList<DownloadProgress>, events);
@@ -128,7 +148,8 @@ private Q_SLOTS:
             QCOMPARE(counts.completedCalls, 1);
             QCOMPARE(w->review->requests, round + 1);
         }
-        QCOMPARE(w->env->preferences().values().value(DownloadProgressSheet::kFirstDownloadKey).toBool(), true);
+        QCOMPARE(w->env->preferences().values().value(DownloadProgressSheet::kFirstDownloadKey).toBool(),
+                 true);
     }
 
     void aFailureClosesWithoutConsumingTheFlag() {

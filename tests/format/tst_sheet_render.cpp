@@ -24,9 +24,12 @@ private Q_SLOTS:
     void formatSheets_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("name");
-        QTest::newRow("youtube") << "https://www.youtube.com/watch?v=1" << "format_sheet_youtube";
-        QTest::newRow("tiktok") << "https://www.tiktok.com/@u/video/1" << "format_sheet_tiktok";
-        QTest::newRow("pornhub") << "https://www.pornhub.com/view_video.php?viewkey=1" << "format_sheet_best_quality";
+        QTest::newRow("youtube") << "https://www.youtube.com/watch?v=1"
+                                 << "format_sheet_youtube";
+        QTest::newRow("tiktok") << "https://www.tiktok.com/@u/video/1"
+                                << "format_sheet_tiktok";
+        QTest::newRow("pornhub") << "https://www.pornhub.com/view_video.php?viewkey=1"
+                                 << "format_sheet_best_quality";
     }
     void formatSheets() {
         QFETCH(QString, link);
@@ -43,9 +46,13 @@ private Q_SLOTS:
         d.likeCount = 4321;
         if (name == QLatin1String("format_sheet_youtube")) {
             CarouselEntity a, b, c;
-            a.id = "a"; a.bestUrl = "https://cdn.example/a.mp4"; a.duration = 754;
-            b.id = "b"; b.bestUrl = "https://cdn.example/b.mp4";
-            c.id = "c"; c.bestUrl = "https://cdn.example/c.mp4";
+            a.id = "a";
+            a.bestUrl = "https://cdn.example/a.mp4";
+            a.duration = 754;
+            b.id = "b";
+            b.bestUrl = "https://cdn.example/b.mp4";
+            c.id = "c";
+            c.bestUrl = "https://cdn.example/c.mp4";
             d.carousel = QList<CarouselEntity>{a, b, c};
         }
         FormatSheetCallbacks callbacks;
@@ -64,9 +71,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("completed");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("name");
-        QTest::newRow("running") << 37 << false << "" << "progress_sheet_running";
-        QTest::newRow("done") << 100 << true << "" << "progress_sheet_completed";
-        QTest::newRow("failed") << 0 << false << "HTTP 404" << "progress_sheet_failed";
+        QTest::newRow("running") << 37 << false << ""
+                                 << "progress_sheet_running";
+        QTest::newRow("done") << 100 << true << ""
+                              << "progress_sheet_completed";
+        QTest::newRow("failed") << 0 << false << "HTTP 404"
+                                << "progress_sheet_failed";
     }
     void progressSheets() {
         QFETCH(int, progress);

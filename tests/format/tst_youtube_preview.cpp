@@ -104,13 +104,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QString>("pill");
 
-        QTest::newRow("direct plays") << kProxy << false << QStringList{} << kBest
-                                      << QStringList{"attempt", "success"} << QString();
+        QTest::newRow("direct plays")
+            << kProxy << false << QStringList{} << kBest << QStringList{"attempt", "success"} << QString();
         QTest::newRow("direct fails, proxy plays")
             << kProxy << false << QStringList{kBest} << kProxy
             << QStringList{"attempt", "fallback", "attempt", "success"} << QString();
         QTest::newRow("both fail") << kProxy << false << QStringList{kBest, kProxy} << QString()
-                                   << QStringList{"attempt", "fallback", "attempt", "fallback_skipped", "failure"}
+                                   << QStringList{"attempt", "fallback", "attempt", "fallback_skipped",
+                                                  "failure"}
                                    << QStringLiteral("Source: proxy");
         QTest::newRow("no proxy") << QString() << false << QStringList{kBest} << QString()
                                   << QStringList{"attempt", "fallback_skipped", "failure"} << QString();
@@ -135,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(playbackEvents(log), events);
         QVERIFY(!page->isSwitching());
         if (playing.isEmpty()) {
-            QCOMPARE(page->errorText(), std::optional<QString>(QStringLiteral("Video preview failed to load.")));
+            QCOMPARE(page->errorText(),
+                     std::optional<QString>(QStringLiteral("Video preview failed to load.")));
             QCOMPARE(page->statusText(), QStringLiteral("Video preview failed to load."));
             QVERIFY(!page->currentController());
             QTRY_VERIFY(FakeVideoController::alive().isEmpty());
@@ -221,14 +223,16 @@ private Q_SLOTS:
         controllerFor(kBest)->breakOff(QStringLiteral("stream broke off"));
         QTRY_COMPARE(qobject_cast<FakeVideoController*>(page->currentController())->path(), kProxy);
         QTRY_VERIFY(!page->isLoading());
-        QVERIFY(log.contains(QStringLiteral("[YouTube][playback][fallback] label=data:yt1 source=proxy "
-                                            "fallbackUsed=true url=https://api.example/proxy/yt1 "
-                                            "reason=stream broke off")));
+        QVERIFY(
+            log.contains(QStringLiteral("[YouTube][playback][fallback] label=data:yt1 source=proxy "
+                                        "fallbackUsed=true url=https://api.example/proxy/yt1 "
+                                        "reason=stream broke off")));
         controllerFor(kProxy)->breakOff(QStringLiteral("stream broke off again"));
         QTRY_VERIFY(page->errorText());
-        QVERIFY(log.contains(QStringLiteral("[YouTube][playback][failure] label=data:yt1 source=proxy "
-                                            "fallbackUsed=true url=https://api.example/proxy/yt1 "
-                                            "reason=stream broke off again")));
+        QVERIFY(
+            log.contains(QStringLiteral("[YouTube][playback][failure] label=data:yt1 source=proxy "
+                                        "fallbackUsed=true url=https://api.example/proxy/yt1 "
+                                        "reason=stream broke off again")));
         QCOMPARE(item->activeUrl(), kProxy);
         QCOMPARE(topContent<YoutubeVideoPlayerPage>(w->host), page);
     }
@@ -273,7 +277,8 @@ private Q_SLOTS:
         QFETCH(bool, hasTitle);
         QFETCH(QString, shown);
         auto w = openWindow();
-        const std::optional<QString> title = hasTitle ? std::optional<QString>(QStringLiteral("Cats")) : std::nullopt;
+        const std::optional<QString> title =
+            hasTitle ? std::optional<QString>(QStringLiteral("Cats")) : std::nullopt;
         YoutubeVideoPlayerPage* page = openPage(w->host, session(kProxy), title);
         QCOMPARE(page->titleText(), shown);
     }

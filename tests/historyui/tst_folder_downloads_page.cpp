@@ -132,7 +132,8 @@ private Q_SLOTS:
     void handsTheEditorCallbackToTheCards() {
         addRecord(QStringLiteral("1"), m_folder.id, DownloadStatus::completed);
         QList<QString> opened;
-        FolderDownloadsPage* page = loadedPage([&opened](const DownloadHistoryModel& record) { opened.append(record.id); });
+        FolderDownloadsPage* page =
+            loadedPage([&opened](const DownloadHistoryModel& record) { opened.append(record.id); });
         const auto& callback = page->recordsView()->card(QStringLiteral("1"))->params().onOpenEditor;
         QVERIFY(callback);
         callback(page->recordsView()->card(QStringLiteral("1"))->params().download);

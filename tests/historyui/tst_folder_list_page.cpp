@@ -54,8 +54,8 @@ private Q_SLOTS:
         addRecord(QStringLiteral("21"), std::nullopt, DownloadStatus::completed);
 
         HistoryFolderListPage* page = loadedPage();
-        const QHash<QString, int> counts = HistoryFolderListPage::itemCounts(m_cubit->state().folders,
-                                                                             m_cubit->state().downloads);
+        const QHash<QString, int> counts =
+            HistoryFolderListPage::itemCounts(m_cubit->state().folders, m_cubit->state().downloads);
         QCOMPARE(counts.size(), 3);
         QVERIFY(!counts.contains(QStringLiteral("no-such-folder")));
         QStringList chips;
@@ -128,8 +128,8 @@ private Q_SLOTS:
     }
 
     void longNameShowsTwoLinesAndAnEllipsis() {
-        const DownloadFolderModel folder = m_world->addFolder(
-            QStringLiteral("A folder name long enough to need three lines at the width of one tile in this grid"));
+        const DownloadFolderModel folder = m_world->addFolder(QStringLiteral(
+            "A folder name long enough to need three lines at the width of one tile in this grid"));
         m_window->window->resize(400, 800);
         HistoryFolderListPage* page = loadedPage();
         auto* name = page->tile(folder.id)->findChild<ClampedText*>(QStringLiteral("folderTileName"));
@@ -245,7 +245,8 @@ private:
         TestTasks::waitFor(m_world->downloads->insert(record));
     }
     HistoryFolderListPage* loadedPage() {
-        auto* page = new HistoryFolderListPage(false, [this](const DownloadFolderModel& folder) { m_opened.append(folder); });
+        auto* page = new HistoryFolderListPage(
+            false, [this](const DownloadFolderModel& folder) { m_opened.append(folder); });
         m_window->host->setPage(page);
         page->show();
         TestTasks::waitFor(m_cubit->loadDownloads());

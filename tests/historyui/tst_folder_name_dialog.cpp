@@ -34,14 +34,21 @@ private Q_SLOTS:
 
     void answers_data() {
         QTest::addColumn<QString>("initial");
-        QTest::addColumn<QString>("typed");    // replaces the field's text when not null
-        QTest::addColumn<QString>("action");   // enter, confirm, cancel, barrier, escape
+        QTest::addColumn<QString>("typed");   // replaces the field's text when not null
+        QTest::addColumn<QString>("action");  // enter, confirm, cancel, barrier, escape
         QTest::addColumn<bool>("closes");
-        QTest::addColumn<QString>("result");   // null: nothing
-        QTest::newRow("initial trimmed, confirmed at once") << "  Trips  " << QString() << "confirm" << true << "Trips";
-        QTest::newRow("typed with spaces, Enter") << "" << "  My  clips " << "enter" << true << "My  clips";
-        QTest::newRow("blank, Enter stays") << "" << "   " << "enter" << false << QString();
-        QTest::newRow("blank, confirm stays") << "" << "   " << "confirm" << false << QString();
+        QTest::addColumn<QString>("result");  // null: nothing
+        QTest::newRow("initial trimmed, confirmed at once")
+            << "  Trips  " << QString() << "confirm" << true << "Trips";
+        QTest::newRow("typed with spaces, Enter") << ""
+                                                  << "  My  clips "
+                                                  << "enter" << true << "My  clips";
+        QTest::newRow("blank, Enter stays") << ""
+                                            << "   "
+                                            << "enter" << false << QString();
+        QTest::newRow("blank, confirm stays") << ""
+                                              << "   "
+                                              << "confirm" << false << QString();
         QTest::newRow("cancel with a name") << "Music" << QString() << "cancel" << true << QString();
         QTest::newRow("barrier with a name") << "Music" << QString() << "barrier" << true << QString();
         QTest::newRow("escape with a name") << "Music" << QString() << "escape" << true << QString();
@@ -88,8 +95,8 @@ private Q_SLOTS:
     }
 
     void answersOnlyOnce() {
-        auto outcome = captureText(showHistoryCreateFolderDialog(m_window->page, std::nullopt, std::nullopt,
-                                                                 QStringLiteral("A")));
+        auto outcome = captureText(
+            showHistoryCreateFolderDialog(m_window->page, std::nullopt, std::nullopt, QStringLiteral("A")));
         QPointer<QLineEdit> field = this->field();
         NeoContainer* button = confirm();
         QTest::keyClick(field, Qt::Key_Return);
@@ -103,8 +110,12 @@ private Q_SLOTS:
     }
 
 private:
-    QLineEdit* field() const { return m_window->window->findChild<QLineEdit*>(QStringLiteral("folderNameField")); }
-    QLabel* title() const { return m_window->window->findChild<QLabel*>(QStringLiteral("folderDialogTitle")); }
+    QLineEdit* field() const {
+        return m_window->window->findChild<QLineEdit*>(QStringLiteral("folderNameField"));
+    }
+    QLabel* title() const {
+        return m_window->window->findChild<QLabel*>(QStringLiteral("folderDialogTitle"));
+    }
     NeoContainer* confirm() const {
         return m_window->window->findChild<NeoContainer*>(QStringLiteral("folderDialogConfirm"));
     }

@@ -47,16 +47,18 @@ private Q_SLOTS:
     }
 
     void folderListWithFolders() {
-        const QStringList names = {QStringLiteral("Travel"), QStringLiteral("Music videos"),
-                                   QStringLiteral("A folder whose name is far too long to fit on two lines of one tile"),
-                                   QStringLiteral("Empty")};
+        const QStringList names = {
+            QStringLiteral("Travel"), QStringLiteral("Music videos"),
+            QStringLiteral("A folder whose name is far too long to fit on two lines of one tile"),
+            QStringLiteral("Empty")};
         QList<DownloadFolderModel> folders;
         for (const QString& name : names) {
             folders.append(m_world->addFolder(name));
         }
         for (int i = 0; i < 6; ++i) {
             m_world->addRecord(QString::number(i + 1), i);
-            TestTasks::waitFor(m_cubit->assignItemToFolder(QString::number(i + 1), folders[i < 5 ? 0 : 1].id));
+            TestTasks::waitFor(
+                m_cubit->assignItemToFolder(QString::number(i + 1), folders[i < 5 ? 0 : 1].id));
         }
         auto* page = new HistoryFolderListPage(false, {});
         show(page);

@@ -54,14 +54,20 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("all") << "/d/a.mp4" << "720p" << qint64(2048) << qint64(65)
+        QTest::newRow("all") << "/d/a.mp4"
+                             << "720p" << qint64(2048) << qint64(65)
                              << QStringList{"MP4", "720p", "2.0 KB", "01:05"};
-        QTest::newRow("format equals extension") << "/d/a.mp4" << "MP4" << qint64(0) << qint64(0) << QStringList{"MP4"};
-        QTest::newRow("best quality") << "/d/a.mp4" << "Best Quality" << qint64(0) << qint64(0) << QStringList{"MP4"};
-        QTest::newRow("lower-case extension format") << "/d/a.mp3" << "mp3" << qint64(0) << qint64(0)
-                                                     << QStringList{"MP3", "mp3"};
-        QTest::newRow("no dot") << "/d/file" << "" << qint64(0) << qint64(0) << QStringList{"/D/FILE"};
-        QTest::newRow("empty path") << "" << "128kbps" << qint64(0) << qint64(3) << QStringList{"128kbps", "00:03"};
+        QTest::newRow("format equals extension") << "/d/a.mp4"
+                                                 << "MP4" << qint64(0) << qint64(0) << QStringList{"MP4"};
+        QTest::newRow("best quality") << "/d/a.mp4"
+                                      << "Best Quality" << qint64(0) << qint64(0) << QStringList{"MP4"};
+        QTest::newRow("lower-case extension format")
+            << "/d/a.mp3"
+            << "mp3" << qint64(0) << qint64(0) << QStringList{"MP3", "mp3"};
+        QTest::newRow("no dot") << "/d/file"
+                                << "" << qint64(0) << qint64(0) << QStringList{"/D/FILE"};
+        QTest::newRow("empty path") << ""
+                                    << "128kbps" << qint64(0) << qint64(3) << QStringList{"128kbps", "00:03"};
     }
     void tags() {
         QFETCH(QString, savePath);
@@ -85,23 +91,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("extractor");
         QTest::addColumn<HistoryItemFormat::Site>("site");
-        QTest::newRow("empty url") << "" << "youtube" << Site::None;
-        QTest::newRow("tiktok prefix") << "tiktok|https://cdn.example/v.mp4" << "" << Site::TikTok;
-        QTest::newRow("soundcloud prefix") << "soundcloud|https://x/y" << "" << Site::SoundCloud;
-        QTest::newRow("pornhub prefix") << "pornhub|https://x/y" << "" << Site::Pornhub;
-        QTest::newRow("youtube short link") << "https://youtu.be/abc" << "" << Site::YouTube;
-        QTest::newRow("youtube session form") << "youtube_fallback:eyJ9" << "YouTube" << Site::YouTube;
-        QTest::newRow("session form without extractor") << "youtube_fallback:eyJ9" << "" << Site::Link;
-        QTest::newRow("instagram") << "https://www.instagram.com/p/1" << "" << Site::Instagram;
-        QTest::newRow("facebook short") << "https://fb.watch/xyz" << "" << Site::Facebook;
-        QTest::newRow("x domain") << "https://x.com/a/status/1" << "" << Site::X;
-        QTest::newRow("x extractor") << "https://cdn.example/v.mp4" << "x" << Site::X;
-        QTest::newRow("box is not x") << "https://cdn.example/v.mp4" << "dropbox" << Site::Link;
-        QTest::newRow("dailymotion") << "https://www.dailymotion.com/video/x" << "" << Site::Dailymotion;
-        QTest::newRow("threads") << "https://www.threads.net/@a/post/1" << "" << Site::Threads;
-        QTest::newRow("reddit") << "https://www.reddit.com/r/a" << "" << Site::Reddit;
-        QTest::newRow("order: tiktok before x") << "https://www.tiktok.com/@a" << "twitter" << Site::TikTok;
-        QTest::newRow("nothing") << "https://cdn.example/v.mp4" << "generic" << Site::Link;
+        QTest::newRow("empty url") << ""
+                                   << "youtube" << Site::None;
+        QTest::newRow("tiktok prefix") << "tiktok|https://cdn.example/v.mp4"
+                                       << "" << Site::TikTok;
+        QTest::newRow("soundcloud prefix") << "soundcloud|https://x/y"
+                                           << "" << Site::SoundCloud;
+        QTest::newRow("pornhub prefix") << "pornhub|https://x/y"
+                                        << "" << Site::Pornhub;
+        QTest::newRow("youtube short link") << "https://youtu.be/abc"
+                                            << "" << Site::YouTube;
+        QTest::newRow("youtube session form") << "youtube_fallback:eyJ9"
+                                              << "YouTube" << Site::YouTube;
+        QTest::newRow("session form without extractor") << "youtube_fallback:eyJ9"
+                                                        << "" << Site::Link;
+        QTest::newRow("instagram") << "https://www.instagram.com/p/1"
+                                   << "" << Site::Instagram;
+        QTest::newRow("facebook short") << "https://fb.watch/xyz"
+                                        << "" << Site::Facebook;
+        QTest::newRow("x domain") << "https://x.com/a/status/1"
+                                  << "" << Site::X;
+        QTest::newRow("x extractor") << "https://cdn.example/v.mp4"
+                                     << "x" << Site::X;
+        QTest::newRow("box is not x") << "https://cdn.example/v.mp4"
+                                      << "dropbox" << Site::Link;
+        QTest::newRow("dailymotion") << "https://www.dailymotion.com/video/x"
+                                     << "" << Site::Dailymotion;
+        QTest::newRow("threads") << "https://www.threads.net/@a/post/1"
+                                 << "" << Site::Threads;
+        QTest::newRow("reddit") << "https://www.reddit.com/r/a"
+                                << "" << Site::Reddit;
+        QTest::newRow("order: tiktok before x") << "https://www.tiktok.com/@a"
+                                                << "twitter" << Site::TikTok;
+        QTest::newRow("nothing") << "https://cdn.example/v.mp4"
+                                 << "generic" << Site::Link;
     }
     void siteIcon() {
         QFETCH(QString, url);
@@ -151,7 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("heights");
         QTest::addColumn<int>("columns");
         QTest::addColumn<QList<int>>("placement");
-        QTest::newRow("equal heights fill left to right") << QList<int>{10, 10, 10, 10} << 3 << QList<int>{0, 1, 2, 0};
+        QTest::newRow("equal heights fill left to right")
+            << QList<int>{10, 10, 10, 10} << 3 << QList<int>{0, 1, 2, 0};
         QTest::newRow("shortest column wins") << QList<int>{100, 20, 20, 20} << 2 << QList<int>{0, 1, 1, 1};
         QTest::newRow("tie goes left") << QList<int>{50, 50, 30, 10} << 3 << QList<int>{0, 1, 2, 2};
         QTest::newRow("one column") << QList<int>{5, 6} << 1 << QList<int>{0, 0};

@@ -92,7 +92,8 @@ private:
         return page;
     }
     void clickControls(FullscreenVideoPage* page) {
-        click(page->findChild<QWidget*>(QStringLiteral("fullscreenControls")), QPoint(20, page->height() - 20));
+        click(page->findChild<QWidget*>(QStringLiteral("fullscreenControls")),
+              QPoint(20, page->height() - 20));
     }
 
     std::unique_ptr<HistoryTestWindow> m_window;

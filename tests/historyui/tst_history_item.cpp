@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("progressBar");
         QTest::addColumn<QString>("failureText");
         QTest::newRow("pending") << DownloadStatus::pending << AppPalette::indigo << true << QString();
-        QTest::newRow("downloading") << DownloadStatus::downloading << AppPalette::indigo << true << QString();
+        QTest::newRow("downloading") << DownloadStatus::downloading << AppPalette::indigo << true
+                                     << QString();
         QTest::newRow("paused") << DownloadStatus::paused << AppPalette::sunflower << true << QString();
         QTest::newRow("completed") << DownloadStatus::completed << AppPalette::teal << false << QString();
         QTest::newRow("failed") << DownloadStatus::failed << AppPalette::coral << false << "Download failed";
@@ -122,7 +123,8 @@ private Q_SLOTS:
         r.fileSize = 1536;
         r.duration = 65;
         auto* card = makeCard(r);
-        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->text(), QStringLiteral("Unknown File"));
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->text(),
+                 QStringLiteral("Unknown File"));
         QStringList tags;
         for (QLabel* tag : card->findChildren<QLabel*>(QStringLiteral("historyTag"))) {
             tags.append(tag->text());

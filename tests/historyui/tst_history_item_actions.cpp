@@ -26,9 +26,10 @@ Q_DECLARE_METATYPE(DownloadStatus)
 namespace {
 // The card's buttons by short name.
 const QList<QPair<QString, QString>> kElements = {
-    {"edit", "historyEditChip"},     {"deleteButton", "historyDeleteButton"}, {"missing", "historyMissingBadge"},
-    {"preview", "historyPreviewChip"}, {"move", "historyMoveChip"},         {"share", "historyShareChip"},
-    {"delete", "historyDeleteChip"}, {"cancel", "historyCancelChip"},
+    {"edit", "historyEditChip"},        {"deleteButton", "historyDeleteButton"},
+    {"missing", "historyMissingBadge"}, {"preview", "historyPreviewChip"},
+    {"move", "historyMoveChip"},        {"share", "historyShareChip"},
+    {"delete", "historyDeleteChip"},    {"cancel", "historyCancelChip"},
 };
 
 // The newest build's widget of that name (older builds wait hidden for deletion).
@@ -99,8 +100,8 @@ private Q_SLOTS:
             {DownloadStatus::completed, "pdf", false, "missing move share delete"},
         };
         const QList<QPair<DownloadStatus, const char*>> others = {
-            {DownloadStatus::pending, "delete"},          {DownloadStatus::downloading, "delete cancel"},
-            {DownloadStatus::paused, "delete"},           {DownloadStatus::failed, "deleteButton"},
+            {DownloadStatus::pending, "delete"},        {DownloadStatus::downloading, "delete cancel"},
+            {DownloadStatus::paused, "delete"},         {DownloadStatus::failed, "deleteButton"},
             {DownloadStatus::canceled, "deleteButton"},
         };
         QList<Row> all = rows;
@@ -118,8 +119,9 @@ private Q_SLOTS:
                                          .arg(row.present ? "present" : "missing")
                                          .arg(selection ? "-selecting" : "");
                 // In selection mode none of the card's buttons shows.
-                QTest::newRow(qPrintable(name)) << row.status << QString::fromLatin1(row.extension) << row.present
-                                                << selection << (selection ? QString() : QString(row.expected));
+                QTest::newRow(qPrintable(name))
+                    << row.status << QString::fromLatin1(row.extension) << row.present << selection
+                    << (selection ? QString() : QString(row.expected));
             }
         }
     }
@@ -142,7 +144,8 @@ private Q_SLOTS:
 
     void videoPreviewWaitsForItsPlayer() {
         FakeVideoController::failingPaths().append(m_world->env.root() + QStringLiteral("/bad.mp4"));
-        DownloadHistoryModel r = record(QStringLiteral("bad"), DownloadStatus::completed, QStringLiteral("mp4"), true);
+        DownloadHistoryModel r =
+            record(QStringLiteral("bad"), DownloadStatus::completed, QStringLiteral("mp4"), true);
         HistoryItem* card = makeCard(r);
         QTRY_VERIFY(card->fileExists() == true);
         QTest::qWait(20);
@@ -151,7 +154,8 @@ private Q_SLOTS:
     }
 
     void previewAndHide() {
-        DownloadHistoryModel r = record(QStringLiteral("a"), DownloadStatus::completed, QStringLiteral("mp3"), true);
+        DownloadHistoryModel r =
+            record(QStringLiteral("a"), DownloadStatus::completed, QStringLiteral("mp3"), true);
         HistoryItem* card = makeCard(r);
         QCOMPARE(previewText(card), QStringLiteral("Preview"));
         click(shown(card, QStringLiteral("historyPreviewChip")));
@@ -170,7 +174,8 @@ private Q_SLOTS:
     }
 
     void editOpensTheEditor() {
-        DownloadHistoryModel r = record(QStringLiteral("e"), DownloadStatus::completed, QStringLiteral("mp4"), true);
+        DownloadHistoryModel r =
+            record(QStringLiteral("e"), DownloadStatus::completed, QStringLiteral("mp4"), true);
         QStringList opened;
         HistoryItem* card = makeCard(r, false, [&opened](const DownloadHistoryModel& m) { opened << m.id; });
         click(shown(card, QStringLiteral("historyEditChip")));
@@ -179,7 +184,8 @@ private Q_SLOTS:
     }
 
     void editOfAnotherKindShowsAToast() {
-        DownloadHistoryModel r = record(QStringLiteral("p"), DownloadStatus::completed, QStringLiteral("pdf"), true);
+        DownloadHistoryModel r =
+            record(QStringLiteral("p"), DownloadStatus::completed, QStringLiteral("pdf"), true);
         QStringList opened;
         HistoryItem* card = makeCard(r, false, [&opened](const DownloadHistoryModel& m) { opened << m.id; });
         HistoryItemActions::handleEdit(card);
@@ -230,7 +236,8 @@ private Q_SLOTS:
     void tapsInSelectionModeToggleTheRecord() {
         useManualClock(true);
         m_cubit->toggleSelectionMode();
-        HistoryItem* card = makeCard(record(QStringLiteral("t"), DownloadStatus::completed, "mp4", true), true);
+        HistoryItem* card =
+            makeCard(record(QStringLiteral("t"), DownloadStatus::completed, "mp4", true), true);
         QWidget* title = shown(card, QStringLiteral("historyTitle"));
         click(title);
         QCOMPARE(m_cubit->state().selectedItemIds, QStringList{"t"});
@@ -245,7 +252,8 @@ private Q_SLOTS:
     }
 
     void retryInSelectionModeOnlyRetries() {
-        const DownloadHistoryModel stored = m_world->addRecord(QStringLiteral("r"), 1, DownloadStatus::failed);
+        const DownloadHistoryModel stored =
+            m_world->addRecord(QStringLiteral("r"), 1, DownloadStatus::failed);
         TestTasks::waitFor(m_cubit->loadDownloads());
         m_cubit->toggleSelectionMode();
         HistoryItem* card = makeCard(stored, true);
@@ -258,14 +266,16 @@ private Q_SLOTS:
     }
 
     void cancelAsksTheEngine() {
-        const DownloadHistoryModel stored = m_world->addRecord(QStringLiteral("c"), 1, DownloadStatus::downloading);
+        const DownloadHistoryModel stored =
+            m_world->addRecord(QStringLiteral("c"), 1, DownloadStatus::downloading);
         HistoryItem* card = makeCard(stored);
         click(shown(card, QStringLiteral("historyCancelChip")));
         QTRY_COMPARE(m_world->engine->cancelled, QStringList{"c"});
     }
 
     void shareHandsOverTheSavedFile() {
-        DownloadHistoryModel r = record(QStringLiteral("s"), DownloadStatus::completed, QStringLiteral("mp4"), false);
+        DownloadHistoryModel r =
+            record(QStringLiteral("s"), DownloadStatus::completed, QStringLiteral("mp4"), false);
         HistoryItem* card = makeCard(r);
         click(shown(card, QStringLiteral("historyShareChip")));
         QTRY_COMPARE(m_share->requests.size(), 1);
@@ -315,9 +325,11 @@ private Q_SLOTS:
         TestTasks::waitFor(m_world->downloads->update(withFolder(*m_world->stored("m"), trips.id)));
         HistoryItem* card = storedCard(QStringLiteral("m"), false);
         MoveToFolderSheet* sheet = openMoveSheet(card);
-        click(tile(sheet, intoFolder ? QStringLiteral("moveToFolder_") + music.id : QStringLiteral("moveToFolderNone")));
+        click(tile(sheet, intoFolder ? QStringLiteral("moveToFolder_") + music.id
+                                     : QStringLiteral("moveToFolderNone")));
         QTRY_VERIFY(!m_window->host->topRoute());
-        QCOMPARE(m_world->stored("m")->folderId, intoFolder ? std::optional<QString>(music.id) : std::nullopt);
+        QCOMPARE(m_world->stored("m")->folderId,
+                 intoFolder ? std::optional<QString>(music.id) : std::nullopt);
     }
 
     void moveSheetFollowsTheStateWhileOpen() {
@@ -342,17 +354,22 @@ private Q_SLOTS:
         QTest::addColumn<DownloadStatus>("status");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("cancel") << DownloadStatus::completed << "historyDeleteChip" << "cancel";
-        QTest::newRow("barrier") << DownloadStatus::completed << "historyDeleteChip" << "barrier";
-        QTest::newRow("confirm") << DownloadStatus::completed << "historyDeleteChip" << "confirm";
-        QTest::newRow("confirm failed") << DownloadStatus::failed << "historyDeleteButton" << "confirm";
+        QTest::newRow("cancel") << DownloadStatus::completed << "historyDeleteChip"
+                                << "cancel";
+        QTest::newRow("barrier") << DownloadStatus::completed << "historyDeleteChip"
+                                 << "barrier";
+        QTest::newRow("confirm") << DownloadStatus::completed << "historyDeleteChip"
+                                 << "confirm";
+        QTest::newRow("confirm failed") << DownloadStatus::failed << "historyDeleteButton"
+                                        << "confirm";
     }
     void deleteDialog() {
         QFETCH(DownloadStatus, status);
         QFETCH(QString, opener);
         QFETCH(QString, answer);
         // The real engine: it deletes the file and then the record.
-        FfmpegDownloadService::setInstance(std::make_shared<FfmpegDownloadEngine>(std::make_shared<FakeHttpTransport>()));
+        FfmpegDownloadService::setInstance(
+            std::make_shared<FfmpegDownloadEngine>(std::make_shared<FakeHttpTransport>()));
         const DownloadHistoryModel stored = m_world->addRecord(QStringLiteral("d"), 1, status);
         writeFile(stored.savePath);
         TestTasks::waitFor(m_cubit->loadDownloads());
@@ -383,7 +400,8 @@ private Q_SLOTS:
     }
 
 private:
-    DownloadHistoryModel record(const QString& id, DownloadStatus status, const QString& extension, bool present) {
+    DownloadHistoryModel record(const QString& id, DownloadStatus status, const QString& extension,
+                                bool present) {
         DownloadHistoryModel r;
         r.id = id;
         r.title = QStringLiteral("Clip ") + id;

@@ -26,7 +26,8 @@ class HistoryPageTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UiTestKit::init();
-        HistoryItemMedia::setCurrent(HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+        HistoryItemMedia::setCurrent(
+            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
     }
     void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
     void init() {

@@ -71,7 +71,8 @@ public:
         co_return all;
     }
     QCoro::Task<DownloadFolderModel> createFolder(QString name) override {
-        DownloadFolderModel folder = FakeHistoryStore::folder(QStringLiteral("folder-%1").arg(m_store->folders.size() + 1), name);
+        DownloadFolderModel folder =
+            FakeHistoryStore::folder(QStringLiteral("folder-%1").arg(m_store->folders.size() + 1), name);
         m_store->folders << folder;
         co_return folder;
     }
@@ -121,13 +122,14 @@ void FakeHistoryStore::install() {
     FfmpegDownloadService::setInstance(m_engine);
 }
 
-DownloadHistoryModel FakeHistoryStore::record(const QString& id, DownloadStatus status, std::optional<QString> folderId,
-                                              const QString& savePath) {
+DownloadHistoryModel FakeHistoryStore::record(const QString& id, DownloadStatus status,
+                                              std::optional<QString> folderId, const QString& savePath) {
     DownloadHistoryModel r;
     r.id = id;
     r.title = QStringLiteral("Clip ") + id;
     r.url = QStringLiteral("https://cdn.example.com/") + id;
-    r.savePath = savePath.isEmpty() ? QStringLiteral("/tmp/klipvane-test/clip") + id + QStringLiteral(".mp4") : savePath;
+    r.savePath = savePath.isEmpty() ? QStringLiteral("/tmp/klipvane-test/clip") + id + QStringLiteral(".mp4")
+                                    : savePath;
     r.format = QStringLiteral("720p");
     r.status = status;
     r.progress = status == DownloadStatus::completed ? 100 : 40;

@@ -1,7 +1,7 @@
 #include "fake_home_repository.h"
 
-#include <QTimer>
 #include <QCoroTimer>
+#include <QTimer>
 
 QCoro::Task<FailureOr<DownloaderEntity>> FakeHomeRepository::run(const char* method, QString link) {
     // A call may outlive the test that made it: keep the fake until it answers.

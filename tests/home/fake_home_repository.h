@@ -15,15 +15,27 @@ public:
     std::function<FailureOr<DownloaderEntity>(const QString& method, const QString& link)> answer;
     QStringList calls;
 
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadVideo(QString link) override { return run("generic", link); }
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadTiktokVideo(QString link) override { return run("tiktok", link); }
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadRedditVideo(QString link) override { return run("reddit", link); }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadVideo(QString link) override {
+        return run("generic", link);
+    }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadTiktokVideo(QString link) override {
+        return run("tiktok", link);
+    }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadRedditVideo(QString link) override {
+        return run("reddit", link);
+    }
     QCoro::Task<FailureOr<DownloaderEntity>> downloadDailymotionVideo(QString link) override {
         return run("dailymotion", link);
     }
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadYoutubeVideo(QString link) override { return run("youtube", link); }
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadThreadsVideo(QString link) override { return run("threads", link); }
-    QCoro::Task<FailureOr<DownloaderEntity>> downloadPornhubVideo(QString link) override { return run("pornhub", link); }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadYoutubeVideo(QString link) override {
+        return run("youtube", link);
+    }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadThreadsVideo(QString link) override {
+        return run("threads", link);
+    }
+    QCoro::Task<FailureOr<DownloaderEntity>> downloadPornhubVideo(QString link) override {
+        return run("pornhub", link);
+    }
     QCoro::Task<FailureOr<DownloaderEntity>> downloadSoundcloudVideo(QString link) override {
         return run("soundcloud", link);
     }

@@ -46,8 +46,10 @@ private Q_SLOTS:
         row("instagram", "https://www.instagram.com/p/1/", DownloadPlatform::instagram);
         row("other site", "https://vimeo.com/1", DownloadPlatform::general);
         row("upper case", "HTTPS://WWW.TIKTOK.COM/@A", DownloadPlatform::tiktok);
-        row("tiktok in a query", "https://example.com/share?u=https://tiktok.com/x", DownloadPlatform::tiktok);
-        row("two services, earlier wins", "https://youtube.com/watch?v=1&from=reddit.com", DownloadPlatform::reddit);
+        row("tiktok in a query", "https://example.com/share?u=https://tiktok.com/x",
+            DownloadPlatform::tiktok);
+        row("two services, earlier wins", "https://youtube.com/watch?v=1&from=reddit.com",
+            DownloadPlatform::reddit);
         row("instagram and youtube", "https://instagram.com/?next=youtu.be/x", DownloadPlatform::youtube);
         row("empty", "", DownloadPlatform::general);
     }
@@ -58,7 +60,8 @@ private Q_SLOTS:
     }
 
     void platformTextForm() {
-        QCOMPARE(downloadPlatformText(DownloadPlatform::soundcloud), QStringLiteral("DownloadPlatform.soundcloud"));
+        QCOMPARE(downloadPlatformText(DownloadPlatform::soundcloud),
+                 QStringLiteral("DownloadPlatform.soundcloud"));
         QCOMPARE(downloadPlatformText(DownloadPlatform::general), QStringLiteral("DownloadPlatform.general"));
     }
 
@@ -92,8 +95,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("video");
         QTest::addColumn<bool>("audio");
-        const auto row = [](const char* path, bool v, bool a) { QTest::newRow(path) << QString::fromUtf8(path) << v << a; };
-        for (const char* path : {"/d/a.mp4", "/d/a.avi", "/d/a.mov", "/d/a.flv", "/d/a.3gp", "/d/a.webm", "/d/A.MKV"}) {
+        const auto row = [](const char* path, bool v, bool a) {
+            QTest::newRow(path) << QString::fromUtf8(path) << v << a;
+        };
+        for (const char* path :
+             {"/d/a.mp4", "/d/a.avi", "/d/a.mov", "/d/a.flv", "/d/a.3gp", "/d/a.webm", "/d/A.MKV"}) {
             row(path, true, false);
         }
         for (const char* path : {"/d/a.mp3", "/d/a.wav", "/d/A.M4A", "/d/a.aac", "/d/a.ogg", "/d/a.flac"}) {
@@ -125,10 +131,12 @@ private Q_SLOTS:
     }
 
     void mapsFailures() {
-        QCOMPARE(HomeCubit::mapFailureToError(TimeoutFailure()), (HomeError{HomeErrorType::timeout, std::nullopt}));
+        QCOMPARE(HomeCubit::mapFailureToError(TimeoutFailure()),
+                 (HomeError{HomeErrorType::timeout, std::nullopt}));
         QCOMPARE(HomeCubit::mapFailureToError(ServerFailure(QStringLiteral("Bad link"))),
                  (HomeError{HomeErrorType::server, QStringLiteral("Bad link")}));
-        QCOMPARE(HomeCubit::mapFailureToError(NetworkFailure()), (HomeError{HomeErrorType::generic, std::nullopt}));
+        QCOMPARE(HomeCubit::mapFailureToError(NetworkFailure()),
+                 (HomeError{HomeErrorType::generic, std::nullopt}));
     }
 
     void resolvesThroughThePlatformsUsecase() {

@@ -90,7 +90,8 @@ private Q_SLOTS:
     }
 
     void editorFromAFolderReturnsToThatFolder() {
-        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        TestTasks::waitFor(
+            m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
         m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mp4")));
         QCOMPARE(m_nav->tab(), HomeTab::editor);
         QCOMPARE(m_nav->editorReturnTab(), HomeTab::folderDownloads);
@@ -114,7 +115,8 @@ private Q_SLOTS:
     }
 
     void sidebarHistoryFromAFolderEditorForgetsTheFolder() {
-        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        TestTasks::waitFor(
+            m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
         m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mkv")));
         FakeEditor editor{m_nav.get()};
         editor.open();
@@ -128,7 +130,8 @@ private Q_SLOTS:
         FakeEditor editor{m_nav.get(), false};
         editor.open();
         TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::home));
-        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f2"))));
+        TestTasks::waitFor(
+            m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f2"))));
         // The user keeps exporting: nothing moves, the target stays stored.
         QCOMPARE(editor.backRequests, 2);
         QCOMPARE(m_nav->tab(), HomeTab::editor);
@@ -142,7 +145,8 @@ private Q_SLOTS:
     }
 
     void pendingHomeClearsTheFolder() {
-        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
+        TestTasks::waitFor(
+            m_nav->requestDesktopNavigation(HomeTab::folderDownloads, folder(QStringLiteral("f1"))));
         m_nav->openDesktopEditor(record(QStringLiteral("1"), QStringLiteral("/d/a.mp4")));
         FakeEditor editor{m_nav.get(), false};
         editor.open();
@@ -163,11 +167,16 @@ private Q_SLOTS:
     void editedFormat_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("format");
-        QTest::newRow("m4a stored as aac") << "/d/song.m4a" << "AAC";
-        QTest::newRow("mp4") << "/d/edited_1.mp4" << "MP4";
-        QTest::newRow("upper-case extension") << "/d/a.Webm" << "WEBM";
-        QTest::newRow("last dot") << "/d/a.b.mp3" << "MP3";
-        QTest::newRow("no dot") << "/d/out" << "/D/OUT";
+        QTest::newRow("m4a stored as aac") << "/d/song.m4a"
+                                           << "AAC";
+        QTest::newRow("mp4") << "/d/edited_1.mp4"
+                             << "MP4";
+        QTest::newRow("upper-case extension") << "/d/a.Webm"
+                                              << "WEBM";
+        QTest::newRow("last dot") << "/d/a.b.mp3"
+                                  << "MP3";
+        QTest::newRow("no dot") << "/d/out"
+                                << "/D/OUT";
     }
     void editedFormat() {
         QFETCH(QString, path);

@@ -22,7 +22,9 @@
 #include "view_harness.h"
 
 namespace {
-const AppLocalizations& l10n() { return AppLocalizations::of(); }
+const AppLocalizations& l10n() {
+    return AppLocalizations::of();
+}
 
 const QStringList kActionNames{QStringLiteral("linkHistoryButton"), QStringLiteral("headerSelect"),
                                QStringLiteral("headerSelectAll"),   QStringLiteral("headerCancelSelection"),
@@ -93,11 +95,12 @@ class TstHomePage : public QObject {
         using S = DownloadStatus;
         m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
                             FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
-        m_store->records = {FakeHistoryStore::record(QStringLiteral("5"), S::completed, QStringLiteral("f1")),
-                            FakeHistoryStore::record(QStringLiteral("4"), S::downloading, QStringLiteral("f1")),
-                            FakeHistoryStore::record(QStringLiteral("3"), S::completed, QStringLiteral("f2")),
-                            FakeHistoryStore::record(QStringLiteral("2"), S::failed),
-                            FakeHistoryStore::record(QStringLiteral("1"), S::completed)};
+        m_store->records = {
+            FakeHistoryStore::record(QStringLiteral("5"), S::completed, QStringLiteral("f1")),
+            FakeHistoryStore::record(QStringLiteral("4"), S::downloading, QStringLiteral("f1")),
+            FakeHistoryStore::record(QStringLiteral("3"), S::completed, QStringLiteral("f2")),
+            FakeHistoryStore::record(QStringLiteral("2"), S::failed),
+            FakeHistoryStore::record(QStringLiteral("1"), S::completed)};
         m_store->install();
         m_remote = std::make_shared<FakeRemoteConfigService>();
         FirebaseRemoteConfigService::setInstance(m_remote);
@@ -134,21 +137,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QStringList>("actions");
         const QString history = l10n().desktopHeaderHistorySubtitle();
-        QTest::newRow("home") << 0 << false << l10n().navHome() << QString() << QStringList{"linkHistoryButton"};
+        QTest::newRow("home") << 0 << false << l10n().navHome() << QString()
+                              << QStringList{"linkHistoryButton"};
         QTest::newRow("settings shown as home")
             << 2 << false << l10n().navHome() << QString() << QStringList{"linkHistoryButton"};
-        QTest::newRow("history") << 1 << false << l10n().navHistory() << history << QStringList{"headerSelect"};
+        QTest::newRow("history") << 1 << false << l10n().navHistory() << history
+                                 << QStringList{"headerSelect"};
         QTest::newRow("history selecting")
             << 1 << true << l10n().desktopHeaderSelectedCount(0) << l10n().desktopHeaderSelectionSubtitle()
             << QStringList{"headerSelectAll", "headerCancelSelection"};
         QTest::newRow("folder list") << 3 << false << l10n().historyFoldersTitle() << history
                                      << QStringList{"headerBack", "headerCreateFolder"};
-        QTest::newRow("folder list ignores selection")
-            << 3 << true << l10n().historyFoldersTitle() << history << QStringList{"headerBack", "headerCreateFolder"};
-        QTest::newRow("folder downloads") << 4 << false << QStringLiteral("Travel") << history
-                                          << QStringList{"headerBack"};
-        QTest::newRow("gallery tools") << 6 << false << l10n().galleryToolsAllTitle() << QString()
-                                       << QStringList{"headerBack"};
+        QTest::newRow("folder list ignores selection") << 3 << true << l10n().historyFoldersTitle() << history
+                                                       << QStringList{"headerBack", "headerCreateFolder"};
+        QTest::newRow("folder downloads")
+            << 4 << false << QStringLiteral("Travel") << history << QStringList{"headerBack"};
+        QTest::newRow("gallery tools")
+            << 6 << false << l10n().galleryToolsAllTitle() << QString() << QStringList{"headerBack"};
     }
     void headerPerTab() {
         QFETCH(int, tab);
@@ -176,9 +181,12 @@ private Q_SLOTS:
     void editorHeaderNamesTheMedium_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("flac") << "/d/song.flac" << "Edit Audio";
-        QTest::newRow("upper-case m4a") << "/d/SONG.M4A" << "Edit Audio";
-        QTest::newRow("webm") << "/d/clip.webm" << "Video Editor";
+        QTest::newRow("flac") << "/d/song.flac"
+                              << "Edit Audio";
+        QTest::newRow("upper-case m4a") << "/d/SONG.M4A"
+                                        << "Edit Audio";
+        QTest::newRow("webm") << "/d/clip.webm"
+                              << "Video Editor";
     }
     void editorHeaderNamesTheMedium() {
         QFETCH(QString, path);
@@ -249,7 +257,8 @@ private Q_SLOTS:
         OverlayRoute* dialog = m_harness->topRoute();
         QVERIFY(dialog);
         QCOMPARE(dialog->options().name, QStringLiteral("bulkDeleteDialog"));
-        QCOMPARE(find<QLabel>(QStringLiteral("bulkDeleteMessage"))->text(), l10n().historyDeleteItemsMessage(5));
+        QCOMPARE(find<QLabel>(QStringLiteral("bulkDeleteMessage"))->text(),
+                 l10n().historyDeleteItemsMessage(5));
         click(find(QStringLiteral("bulkDeleteConfirm")));
         QTRY_VERIFY(!dialog->isShown());
         QCOMPARE(m_store->deleted, ids);
@@ -308,8 +317,8 @@ private Q_SLOTS:
     void widths() {
         cleanup();
         // The panel's inside is 1600 wide here.
-        const int window = 1600 + 2 * 20 + HomePage::kSidebarExpandedWidth + 20 +
-                           2 * int(NeoContainer::kBorderWidth) + 4;
+        const int window =
+            1600 + 2 * 20 + HomePage::kSidebarExpandedWidth + 20 + 2 * int(NeoContainer::kBorderWidth) + 4;
         setUp(QSize(window, 900));
         QWidget* panel = m_page->tabContent()->parentWidget();
         QCOMPARE(panel->width(), 1600);

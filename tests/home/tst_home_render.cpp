@@ -13,9 +13,9 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "platform/core/task_utils.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
-#include "platform/core/task_utils.h"
 #include "support/wait_for_task.h"
 #include "view_harness.h"
 
@@ -35,11 +35,12 @@ class TstHomeRender : public QObject {
         using S = DownloadStatus;
         m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
                             FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
-        m_store->records = {FakeHistoryStore::record(QStringLiteral("1700000005000"), S::completed, QStringLiteral("f1")),
-                            FakeHistoryStore::record(QStringLiteral("1700000004000"), S::downloading),
-                            FakeHistoryStore::record(QStringLiteral("1700000003000"), S::completed, QStringLiteral("f2"),
-                                                     QStringLiteral("/tmp/klipvane-test/song.m4a")),
-                            FakeHistoryStore::record(QStringLiteral("1700000002000"), S::failed)};
+        m_store->records = {
+            FakeHistoryStore::record(QStringLiteral("1700000005000"), S::completed, QStringLiteral("f1")),
+            FakeHistoryStore::record(QStringLiteral("1700000004000"), S::downloading),
+            FakeHistoryStore::record(QStringLiteral("1700000003000"), S::completed, QStringLiteral("f2"),
+                                     QStringLiteral("/tmp/klipvane-test/song.m4a")),
+            FakeHistoryStore::record(QStringLiteral("1700000002000"), S::failed)};
         m_store->install();
         FirebaseRemoteConfigService::setInstance(std::make_shared<FakeRemoteConfigService>());
         auto repository = std::make_shared<FakeHomeRepository>();
@@ -91,7 +92,8 @@ private Q_SLOTS:
         auto* content = m_page->tabContent()->findChild<HomeContent*>();
         QVERIFY(content);
         QCOMPARE(content->isWide(), wide);
-        const QImage image = shot(QStringLiteral("home-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QImage image =
+            shot(QStringLiteral("home-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
         const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
         QCOMPARE(image.pixelColor(4, 4), surfaces.background);
         const QWidget* panel = m_page->contentPanel();

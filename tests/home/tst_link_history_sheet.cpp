@@ -151,7 +151,8 @@ private Q_SLOTS:
         }
         // Dismissible: a click outside closes it and changes nothing.
         QWidget* barrier = m_harness->window->childAt(200, 400);
-        QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, barrier->mapFrom(m_harness->window.get(), QPoint(200, 400)));
+        QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier,
+                          barrier->mapFrom(m_harness->window.get(), QPoint(200, 400)));
         QTRY_VERIFY(!sheet());
         QCOMPARE(stored(), links);
     }
@@ -163,17 +164,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");
         const QStringList three{"https://a.example/1", "https://A.example/1", "https://b.example/2"};
         QTest::newRow("remove compares exactly")
-            << three << "remove" << "https://a.example/1"
-            << QStringList{"https://A.example/1", "https://b.example/2"};
+            << three << "remove"
+            << "https://a.example/1" << QStringList{"https://A.example/1", "https://b.example/2"};
         QTest::newRow("removing the last leaves the empty state")
-            << QStringList{"https://a.example/1"} << "remove" << "https://a.example/1" << QStringList{};
+            << QStringList{"https://a.example/1"} << "remove"
+            << "https://a.example/1" << QStringList{};
         QTest::newRow("clear all") << three << "clear" << QString() << QStringList{};
         QTest::newRow("reuse moves the link to the top")
-            << three << "reuse" << "https://b.example/2"
+            << three << "reuse"
+            << "https://b.example/2"
             << QStringList{"https://b.example/2", "https://a.example/1", "https://A.example/1"};
         QTest::newRow("reusing the newest keeps the order")
-            << QStringList{"https://b.example/2", "https://c.example/3"} << "reuse" << "https://b.example/2"
-            << QStringList{"https://b.example/2", "https://c.example/3"};
+            << QStringList{"https://b.example/2", "https://c.example/3"} << "reuse"
+            << "https://b.example/2" << QStringList{"https://b.example/2", "https://c.example/3"};
     }
     void actions() {
         QFETCH(QStringList, before);
@@ -259,9 +262,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("links");
         const QStringList links{
             "https://www.tiktok.com/@klipvane/video/7301234567890123456",
-            "https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PL1234567890abcdefghijklmnopqrstuvwxyz&index=7&t=42s",
-            "https://soundcloud.com/klipvane/night-drive",
-            "https://www.instagram.com/reel/C1a2b3c4d5e/"};
+            "https://www.youtube.com/"
+            "watch?v=dQw4w9WgXcQ&list=PL1234567890abcdefghijklmnopqrstuvwxyz&index=7&t=42s",
+            "https://soundcloud.com/klipvane/night-drive", "https://www.instagram.com/reel/C1a2b3c4d5e/"};
         QTest::newRow("light") << false << links;
         QTest::newRow("dark") << true << links;
         QTest::newRow("light-empty") << false << QStringList{};
@@ -285,7 +288,8 @@ private Q_SLOTS:
             image.save(dir + QStringLiteral("/link-history-%1.png").arg(tag));
         }
         const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
-        const QPoint inside = sheet()->mapTo(m_harness->window.get(), QPoint(sheet()->width() - 4, sheet()->height() - 4));
+        const QPoint inside =
+            sheet()->mapTo(m_harness->window.get(), QPoint(sheet()->width() - 4, sheet()->height() - 4));
         QCOMPARE(image.pixelColor(inside), surfaces.sheet);
     }
 

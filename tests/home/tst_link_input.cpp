@@ -20,7 +20,9 @@
 #include "view_harness.h"
 
 namespace {
-const AppLocalizations& l10n() { return AppLocalizations::of(); }
+const AppLocalizations& l10n() {
+    return AppLocalizations::of();
+}
 }  // namespace
 
 class TstLinkInput : public QObject {
@@ -104,7 +106,8 @@ private Q_SLOTS:
         QTest::keyClick(m_card->field(), Qt::Key_Return);
         QTRY_COMPARE(m_repository->calls, QStringList{QStringLiteral("reddit:https://redd.it/abc")});
         QTRY_VERIFY(m_cubit->state().success());
-        QCOMPARE(m_controller->text(), QStringLiteral("  https://redd.it/abc  "));  // the field keeps the link
+        QCOMPARE(m_controller->text(),
+                 QStringLiteral("  https://redd.it/abc  "));  // the field keeps the link
     }
 
     void refusesPlaylistsBeforeReadingTheFlag() {
@@ -125,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(m_repository->calls.isEmpty());
 
         press(QStringLiteral("https://www.tiktok.com/@a/video/1"));
-        QTRY_COMPARE(m_repository->calls, QStringList{QStringLiteral("tiktok:https://www.tiktok.com/@a/video/1")});
+        QTRY_COMPARE(m_repository->calls,
+                     QStringList{QStringLiteral("tiktok:https://www.tiktok.com/@a/video/1")});
 
         // The flag is read again at every press.
         m_remote->setRemoteHideYoutube(false);
@@ -186,7 +190,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_harness->toastMessages().size(), 1);
         QCOMPARE(m_harness->topRoute(), nullptr);
-        QCOMPARE(m_card->field()->text(), QStringLiteral("https://example.com/v/1"));  // the text outlives the card
+        QCOMPARE(m_card->field()->text(),
+                 QStringLiteral("https://example.com/v/1"));  // the text outlives the card
 
         // It does react to what happens while it exists.
         press(QStringLiteral("https://example.com/v/2"));

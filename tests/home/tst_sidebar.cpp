@@ -29,7 +29,9 @@
 #include "view_harness.h"
 
 namespace {
-const AppLocalizations& l10n() { return AppLocalizations::of(); }
+const AppLocalizations& l10n() {
+    return AppLocalizations::of();
+}
 
 const QString kCollapsedKey = QStringLiteral("macos_sidebar_collapsed");
 const QByteArray kSupportEmail = "KLIPVANE_SUPPORT_EMAIL";
@@ -120,7 +122,9 @@ private Q_SLOTS:
         m_opener = std::make_shared<FakeFolderOpener>();
         FolderOpener::setInstance(m_opener);
         m_launcher = std::make_shared<FakeUrlLauncher>();
-        m_launcher->onLaunch = [this](const QUrl& url) { m_log << QStringLiteral("launch:") + url.toString(); };
+        m_launcher->onLaunch = [this](const QUrl& url) {
+            m_log << QStringLiteral("launch:") + url.toString();
+        };
         UrlLauncher::setInstance(m_launcher);
         m_review = std::make_shared<FakeReviewService>();
         ReviewService::setInstance(m_review);
@@ -148,15 +152,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("flag");
         const QList<std::array<const char*, 3>> rows{
-            {"en", "English", "🇺🇸"},     {"es", "Español", "🇪🇸"},   {"id", "Indonesia", "🇮🇩"},
-            {"fr", "Français", "🇫🇷"},    {"de", "Deutsch", "🇩🇪"},   {"zh", "中文", "🇨🇳"},
-            {"ja", "日本語", "🇯🇵"},      {"ko", "한국어", "🇰🇷"},    {"ru", "Русский", "🇷🇺"},
-            {"pt", "Português", "🇵🇹"},   {"it", "Italiano", "🇮🇹"},  {"tr", "Türkçe", "🇹🇷"},
-            {"vi", "Tiếng Việt", "🇻🇳"},  {"th", "ไทย", "🇹🇭"},       {"hi", "हिन्दी", "🇮🇳"},
-            {"ar", "العربية", "🇸🇦"},     {"pl", "Polski", "🇵🇱"},    {"nl", "Nederlands", "🇳🇱"},
-            {"sv", "Svenska", "🇸🇪"},     {"fi", "Suomi", "🇫🇮"},
+            {"en", "English", "🇺🇸"},
+            {"es", "Español", "🇪🇸"},
+            {"id", "Indonesia", "🇮🇩"},
+            {"fr", "Français", "🇫🇷"},
+            {"de", "Deutsch", "🇩🇪"},
+            {"zh", "中文", "🇨🇳"},
+            {"ja", "日本語", "🇯🇵"},
+            {"ko", "한국어", "🇰🇷"},
+            {"ru", "Русский", "🇷🇺"},
+            {"pt", "Português", "🇵🇹"},
+            {"it", "Italiano", "🇮🇹"},
+            {"tr", "Türkçe", "🇹🇷"},
+            {"vi", "Tiếng Việt", "🇻🇳"},
+            {"th", "ไทย", "🇹🇭"},
+            {"hi", "हिन्दी", "🇮🇳"},
+            {"ar", "العربية", "🇸🇦"},
+            {"pl", "Polski", "🇵🇱"},
+            {"nl", "Nederlands", "🇳🇱"},
+            {"sv", "Svenska", "🇸🇪"},
+            {"fi", "Suomi", "🇫🇮"},
             // Outside the table (compared exactly): a globe and English.
-            {"uk", "English", "🌐"},      {"EN", "English", "🌐"},    {"", "English", "🌐"},
+            {"uk", "English", "🌐"},
+            {"EN", "English", "🌐"},
+            {"", "English", "🌐"},
         };
         for (const auto& row : rows) {
             QTest::newRow(row[0][0] ? row[0] : "empty")
@@ -314,15 +333,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("thrown");
         QTest::addColumn<QString>("snackBar");
-        QTest::newRow("done") << int(Type::done) << "" << "" << "";
-        QTest::newRow("not found") << int(Type::fileNotFound) << "gone" << "" << l10n().homeStorageFolderNotFound();
-        QTest::newRow("no app") << int(Type::noAppToOpen) << "" << "" << l10n().homeStorageNoAppToOpenFolder();
+        QTest::newRow("done") << int(Type::done) << ""
+                              << ""
+                              << "";
+        QTest::newRow("not found") << int(Type::fileNotFound) << "gone"
+                                   << "" << l10n().homeStorageFolderNotFound();
+        QTest::newRow("no app") << int(Type::noAppToOpen) << ""
+                                << "" << l10n().homeStorageNoAppToOpenFolder();
         QTest::newRow("permission") << int(Type::permissionDenied) << ""
                                     << "" << l10n().homeStorageOpenPermissionDenied();
-        QTest::newRow("error with words") << int(Type::error) << "gio: Operation not supported" << ""
+        QTest::newRow("error with words") << int(Type::error) << "gio: Operation not supported"
+                                          << ""
                                           << "gio: Operation not supported";
-        QTest::newRow("error without") << int(Type::error) << "" << "" << l10n().homeStorageOpenFailed();
-        QTest::newRow("exception") << int(Type::done) << "" << "boom" << l10n().homeStorageOpenFailed();
+        QTest::newRow("error without") << int(Type::error) << ""
+                                       << "" << l10n().homeStorageOpenFailed();
+        QTest::newRow("exception") << int(Type::done) << ""
+                                   << "boom" << l10n().homeStorageOpenFailed();
     }
 
     void openFolderOutcomes() {

@@ -140,7 +140,8 @@ private Q_SLOTS:
         settle();
         QTRY_VERIFY(m_harness->window->findChild<LanguageSheet*>());
         QTest::qWait(50);
-        shot(QStringLiteral("sidebar-language-sheet-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        shot(QStringLiteral("sidebar-language-sheet-%1.png")
+                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 
     void rightToLeft() {

@@ -34,7 +34,9 @@ QStringList ViewHarness::toastMessages() const {
     return messages;
 }
 
-OverlayRoute* ViewHarness::topRoute() const { return host->topRoute(); }
+OverlayRoute* ViewHarness::topRoute() const {
+    return host->topRoute();
+}
 
 QString ViewHarness::loadingCaption() const {
     OverlayRoute* route = host->topRoute();

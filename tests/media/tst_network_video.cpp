@@ -6,8 +6,8 @@
 #include "platform/logging/logger.h"
 #include "platform/media/qt_video_controller.h"
 #include "support/media_fixtures.h"
-#include "support/test_http_server.h"
 #include "support/test_environment.h"
+#include "support/test_http_server.h"
 #include "support/wait_for_task.h"
 
 // Network players through Qt Multimedia's GStreamer backend, against a local server.
@@ -24,15 +24,16 @@ private Q_SLOTS:
         }
         // A stream is read front to back: the index goes first.
         m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
-        QVERIFY(MediaFixtures::run(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-y"), QStringLiteral("-i"), raw, QStringLiteral("-c"),
-                                    QStringLiteral("copy"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                    m_clip}));
+        QVERIFY(MediaFixtures::run(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-y"), QStringLiteral("-i"), raw, QStringLiteral("-c"), QStringLiteral("copy"),
+             QStringLiteral("-movflags"), QStringLiteral("+faststart"), m_clip}));
         QtVideoController probe(raw);
         try {
             TestTasks::waitFor(probe.initialize());
         } catch (const std::exception& error) {
-            QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") + QString::fromUtf8(error.what())));
+            QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") +
+                             QString::fromUtf8(error.what())));
         }
         TestHttpResponse clip;
         clip.filePath = m_clip;

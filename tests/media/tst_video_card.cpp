@@ -31,7 +31,8 @@ private Q_SLOTS:
         try {
             TestTasks::waitFor(probe.initialize());
         } catch (const std::exception& error) {
-            QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") + QString::fromUtf8(error.what())));
+            QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") +
+                             QString::fromUtf8(error.what())));
         }
     }
 
@@ -79,7 +80,8 @@ private Q_SLOTS:
         QTRY_VERIFY(player.isPlaying());
         player.seek(1000);
         QTRY_VERIFY(player.positionMs() >= 1000);
-        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(player.setFilePath(m_dir.filePath("none.mp3"))));
+        QVERIFY_THROWS_EXCEPTION(AppException,
+                                 TestTasks::waitFor(player.setFilePath(m_dir.filePath("none.mp3"))));
     }
 
     void completedDownloadGetsItsPreview() {
@@ -116,7 +118,7 @@ private Q_SLOTS:
         params.download.savePath = second;
         card.setParams(params);
         QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized() && card.videoController() != old.data(), 10000);
-        QTRY_VERIFY(!old);  // released
+        QTRY_VERIFY(!old);                 // released
         QVERIFY(card.showVideoPreview());  // kept open across the new file
     }
 

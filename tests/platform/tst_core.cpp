@@ -43,10 +43,11 @@ private Q_SLOTS:
         cubit.set(2);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(log.lines(LogChannel::Debug),
-                 QStringList({QStringLiteral("onChange(CounterCubit, Change { currentState: CounterState(value: 0), "
-                                             "nextState: CounterState(value: 1) })"),
-                              QStringLiteral("onChange(CounterCubit, Change { currentState: CounterState(value: 1), "
-                                             "nextState: CounterState(value: 2) })")}));
+                 QStringList(
+                     {QStringLiteral("onChange(CounterCubit, Change { currentState: CounterState(value: 0), "
+                                     "nextState: CounterState(value: 1) })"),
+                      QStringLiteral("onChange(CounterCubit, Change { currentState: CounterState(value: 1), "
+                                     "nextState: CounterState(value: 2) })")}));
         cubit.addError(QStringLiteral("boom"), QStringLiteral("#0 here"));
         QCOMPARE(log.lines(LogChannel::Debug).last(), QStringLiteral("onError(CounterCubit, boom, #0 here)"));
         cubit.close();

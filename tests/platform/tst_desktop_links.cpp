@@ -1,8 +1,8 @@
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include "infrastructure/env/app_links.h"
 #include "infrastructure/service/review_service.h"
@@ -61,7 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<Type>("type");
         QTest::addColumn<QString>("message");
         QTest::newRow("opened") << 0 << "" << Type::done << "";
-        QTest::newRow("syntax") << 1 << "xdg-open: unexpected option" << Type::error << "xdg-open: unexpected option";
+        QTest::newRow("syntax") << 1 << "xdg-open: unexpected option" << Type::error
+                                << "xdg-open: unexpected option";
         QTest::newRow("not found") << 2 << "" << Type::fileNotFound << "";
         QTest::newRow("no tool") << 3 << "no method available" << Type::noAppToOpen << "no method available";
         QTest::newRow("failed") << 4 << "gio: Operation not supported" << Type::error
@@ -137,12 +138,15 @@ private Q_SLOTS:
     }
 
     void mailtoEncodesTheSubjectAsAQueryValue() {
-        const QUrl uri = AppLinks::mailtoUri(QStringLiteral("help@klipvane.test"), QStringLiteral("Klipvane App Feedback"));
-        QCOMPARE(uri.toString(QUrl::FullyEncoded), QStringLiteral("mailto:help@klipvane.test?subject=Klipvane+App+Feedback"));
+        const QUrl uri = AppLinks::mailtoUri(QStringLiteral("help@klipvane.test"),
+                                             QStringLiteral("Klipvane App Feedback"));
+        QCOMPARE(uri.toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:help@klipvane.test?subject=Klipvane+App+Feedback"));
         QCOMPARE(uri.scheme(), QStringLiteral("mailto"));
         QCOMPARE(uri.path(), QStringLiteral("help@klipvane.test"));
         const QUrl odd = AppLinks::mailtoUri(QStringLiteral("help@klipvane.test"), QStringLiteral("a&b=c?"));
-        QCOMPARE(odd.toString(QUrl::FullyEncoded), QStringLiteral("mailto:help@klipvane.test?subject=a%26b%3Dc%3F"));
+        QCOMPARE(odd.toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:help@klipvane.test?subject=a%26b%3Dc%3F"));
     }
 
     void plainAddresses_data() {
@@ -168,9 +172,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reviewUrl");
         QTest::addColumn<QString>("listing");  // empty: unavailable
         QTest::newRow("nothing configured") << QByteArray() << QByteArray() << "";
-        QTest::newRow("component id") << QByteArray("org.example.Klipvane") << QByteArray()
-                                      << "appstream:org.example.Klipvane";
-        QTest::newRow("id wins") << QByteArray("org.example.Klipvane") << QByteArray("https://rate.klipvane.test")
+        QTest::newRow("component id")
+            << QByteArray("org.example.Klipvane") << QByteArray() << "appstream:org.example.Klipvane";
+        QTest::newRow("id wins") << QByteArray("org.example.Klipvane")
+                                 << QByteArray("https://rate.klipvane.test")
                                  << "appstream:org.example.Klipvane";
         QTest::newRow("review page") << QByteArray() << QByteArray("https://rate.klipvane.test/app")
                                      << "https://rate.klipvane.test/app";

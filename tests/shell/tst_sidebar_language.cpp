@@ -89,7 +89,8 @@ private Q_SLOTS:
     void theSheetListsTheLanguagesWithTheCurrentOneMarked() {
         LanguageSheet* sheet = openSheet();
         QVERIFY(sheet);
-        QCOMPARE(sheet->codes(), QString("en es id fr de zh ja ko ru pt it tr vi th hi ar pl nl sv fi").split(' '));
+        QCOMPARE(sheet->codes(),
+                 QString("en es id fr de zh ja ko ru pt it tr vi th hi ar pl nl sv fi").split(' '));
         for (const QString& code : sheet->codes()) {
             QWidget* row = sheet->row(code);
             const bool current = code == QStringLiteral("en");
@@ -148,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(m_env->preferences().value(kLanguageKey), QVariant(QStringLiteral("ar")));
         QCOMPARE(rowSubtitle(), QStringLiteral("العربية"));
         QCOMPARE(page(), home.data());
-        QCOMPARE(shown(m_shell.window.get(), QStringLiteral("desktopSidebar"))->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(shown(m_shell.window.get(), QStringLiteral("desktopSidebar"))->layoutDirection(),
+                 Qt::RightToLeft);
     }
 };
 

@@ -8,4 +8,6 @@ T awaitTask(QCoro::Task<T> task) {
     return TestTasks::waitFor(std::move(task));
 }
 
-inline void awaitTask(QCoro::Task<> task) { TestTasks::waitFor(std::move(task)); }
+inline void awaitTask(QCoro::Task<> task) {
+    TestTasks::waitFor(std::move(task));
+}

@@ -1,12 +1,13 @@
 #include "fake_media_players.h"
 
+#include <qcorosignal.h>
 #include <QFileInfo>
 #include <QPointer>
-#include <qcorosignal.h>
 
 #include "platform/core/app_exception.h"
 
-FakeVideoController::FakeVideoController(QString path, QObject* parent) : VideoController(parent), m_path(std::move(path)) {
+FakeVideoController::FakeVideoController(QString path, QObject* parent)
+    : VideoController(parent), m_path(std::move(path)) {
     alive().append(this);
     ++created();
 }

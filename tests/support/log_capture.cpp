@@ -7,7 +7,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Logger::removeSink(m_handle); }
+LogCapture::~LogCapture() {
+    Logger::removeSink(m_handle);
+}
 
 QList<LogRecord> LogCapture::records() const {
     std::lock_guard lock(m_mutex);
@@ -32,7 +34,9 @@ QStringList LogCapture::allLines() const {
     return result;
 }
 
-bool LogCapture::contains(const QString& fragment) const { return indexOf(fragment) >= 0; }
+bool LogCapture::contains(const QString& fragment) const {
+    return indexOf(fragment) >= 0;
+}
 
 int LogCapture::indexOf(const QString& fragment) const {
     const QStringList all = allLines();

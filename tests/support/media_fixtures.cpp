@@ -34,15 +34,17 @@ QString ffmpeg(const QString& path, QStringList arguments) {
 
 QString makeVideo(const QString& path, double seconds, int width, int height, bool withAudio) {
     const QString duration = QString::number(seconds);
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(duration)};
+    QStringList args{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(duration)};
     if (withAudio) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:duration=%1").arg(duration);
     }
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("webm")) {
-        args << QStringLiteral("-c:v") << QStringLiteral("libvpx") << QStringLiteral("-b:v") << QStringLiteral("200k");
+        args << QStringLiteral("-c:v") << QStringLiteral("libvpx") << QStringLiteral("-b:v")
+             << QStringLiteral("200k");
         if (withAudio) {
             args << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
         }
@@ -72,16 +74,30 @@ QString makeHls(const QString& dir, double seconds) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/index.m3u8");
     const QString duration = QString::number(seconds);
-    return ffmpeg(playlist,
-                  {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration), QStringLiteral("-f"),
-                   QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=frequency=440:duration=%1").arg(duration), QStringLiteral("-c:v"),
-                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
-                   QStringLiteral("aac"), QStringLiteral("-hls_time"), QStringLiteral("1"),
-                   QStringLiteral("-hls_list_size"), QStringLiteral("0"), QStringLiteral("-hls_segment_filename"),
-                   dir + QStringLiteral("/seg_%03d.ts"), QStringLiteral("-f"), QStringLiteral("hls")});
+    return ffmpeg(playlist, {QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration),
+                             QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=440:duration=%1").arg(duration),
+                             QStringLiteral("-c:v"),
+                             QStringLiteral("libx264"),
+                             QStringLiteral("-preset"),
+                             QStringLiteral("ultrafast"),
+                             QStringLiteral("-pix_fmt"),
+                             QStringLiteral("yuv420p"),
+                             QStringLiteral("-c:a"),
+                             QStringLiteral("aac"),
+                             QStringLiteral("-hls_time"),
+                             QStringLiteral("1"),
+                             QStringLiteral("-hls_list_size"),
+                             QStringLiteral("0"),
+                             QStringLiteral("-hls_segment_filename"),
+                             dir + QStringLiteral("/seg_%03d.ts"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("hls")});
 }
 
 QString probe(const QString& path, const QString& entries) {

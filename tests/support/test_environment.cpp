@@ -34,7 +34,9 @@ TestEnvironment::~TestEnvironment() {
     }
 }
 
-QString TestEnvironment::home() const { return m_dir.path() + QStringLiteral("/home"); }
+QString TestEnvironment::home() const {
+    return m_dir.path() + QStringLiteral("/home");
+}
 
 void TestEnvironment::setVariable(const char* name, const QString& value) {
     if (!m_saved.contains(name)) {

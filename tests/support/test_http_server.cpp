@@ -21,7 +21,8 @@ TestHttpResponse TestHttpResponse::json(const QByteArray& body, int status) {
     TestHttpResponse response;
     response.status = status;
     response.body = body;
-    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+    response.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     return response;
 }
 
@@ -36,7 +37,8 @@ TestHttpResponse TestHttpResponse::text(const QByteArray& body, int status) {
 // One client connection: parses requests (keep-alive) and streams the scripted replies.
 class TestHttpConnection : public QObject {
 public:
-    TestHttpConnection(TestHttpServer* server, QTcpSocket* socket) : QObject(socket), m_server(server), m_socket(socket) {
+    TestHttpConnection(TestHttpServer* server, QTcpSocket* socket)
+        : QObject(socket), m_server(server), m_socket(socket) {
         connect(socket, &QTcpSocket::readyRead, this, [this] { readRequests(); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -74,7 +76,8 @@ private:
                 const QByteArray line = lines[i].trimmed();
                 const int colon = line.indexOf(':');
                 if (colon > 0) {
-                    request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+                    request.headers.insert(line.left(colon).trimmed().toLower(),
+                                           line.mid(colon + 1).trimmed());
                 }
             }
             const qint64 length = request.header("content-length").toLongLong();
@@ -115,7 +118,8 @@ private:
                 m_total = m_file->size();
             }
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + " " + reason(m_response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(m_response.status) + " " + reason(m_response.status) + "\r\n";
         bool hasType = false;
         for (const auto& [name, value] : m_response.headers) {
             hasType = hasType || name.toLower() == "content-type";
@@ -179,21 +183,36 @@ private:
 
     static QByteArray reason(int status) {
         switch (status) {
-            case 200: return "OK";
-            case 201: return "Created";
-            case 204: return "No Content";
-            case 206: return "Partial Content";
-            case 301: return "Moved Permanently";
-            case 302: return "Found";
-            case 400: return "Bad Request";
-            case 401: return "Unauthorized";
-            case 403: return "Forbidden";
-            case 404: return "Not Found";
-            case 429: return "Too Many Requests";
-            case 500: return "Internal Server Error";
-            case 502: return "Bad Gateway";
-            case 503: return "Service Unavailable";
-            default: return "Status";
+            case 200:
+                return "OK";
+            case 201:
+                return "Created";
+            case 204:
+                return "No Content";
+            case 206:
+                return "Partial Content";
+            case 301:
+                return "Moved Permanently";
+            case 302:
+                return "Found";
+            case 400:
+                return "Bad Request";
+            case 401:
+                return "Unauthorized";
+            case 403:
+                return "Forbidden";
+            case 404:
+                return "Not Found";
+            case 429:
+                return "Too Many Requests";
+            case 500:
+                return "Internal Server Error";
+            case 502:
+                return "Bad Gateway";
+            case 503:
+                return "Service Unavailable";
+            default:
+                return "Status";
         }
     }
 
@@ -219,7 +238,8 @@ TestHttpServer::~TestHttpServer() {
         }
     }
     if (m_thread) {
-        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         delete m_thread;
@@ -228,9 +248,13 @@ TestHttpServer::~TestHttpServer() {
     }
 }
 
-void TestHttpServer::setTlsConfiguration(const QSslConfiguration& configuration) { m_tls = configuration; }
+void TestHttpServer::setTlsConfiguration(const QSslConfiguration& configuration) {
+    m_tls = configuration;
+}
 
-void TestHttpServer::setSilent(bool silent) { m_silent = silent; }
+void TestHttpServer::setSilent(bool silent) {
+    m_silent = silent;
+}
 
 bool TestHttpServer::listenStalled() {
     m_stalledFd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -279,7 +303,8 @@ bool TestHttpServer::listen(bool ownThread) {
 }
 
 QString TestHttpServer::baseUrl() const {
-    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) + QString::number(m_port);
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(m_port);
 }
 
 void TestHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
@@ -344,8 +369,8 @@ TestHttpResponse TestHttpServer::respond(const TestHttpRequest& request) {
         if (file.startsWith(QDir::cleanPath(dir)) && QFileInfo(file).isFile()) {
             TestHttpResponse response;
             response.filePath = file;
-            response.headers.append(qMakePair(QByteArray("Content-Type"),
-                                              QMimeDatabase().mimeTypeForFile(file).name().toUtf8()));
+            response.headers.append(
+                qMakePair(QByteArray("Content-Type"), QMimeDatabase().mimeTypeForFile(file).name().toUtf8()));
             return response;
         }
     }

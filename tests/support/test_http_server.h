@@ -9,16 +9,16 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 class QTcpServer;
 class QThread;
 
 struct TestHttpRequest {
     QByteArray method;
-    QString path;   // without the query
-    QString query;  // without the "?"
+    QString path;                           // without the query
+    QString query;                          // without the "?"
     QHash<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;
 
@@ -35,7 +35,7 @@ struct TestHttpResponse {
     int delayMs = 0;              // wait before the status line; -1 never answers
     qint64 stallAfterBytes = -1;  // stop sending (but keep the connection) after this many body bytes
     bool closeWithoutReply = false;
-    qint64 declaredLength = -1;   // Content-Length to announce instead of the real one (-1: the real one)
+    qint64 declaredLength = -1;  // Content-Length to announce instead of the real one (-1: the real one)
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);

@@ -18,7 +18,8 @@ class FakePortal : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
-    FakePortal(QDBusConnection connection, bool legacy) : m_connection(std::move(connection)), m_legacy(legacy) {}
+    FakePortal(QDBusConnection connection, bool legacy)
+        : m_connection(std::move(connection)), m_legacy(legacy) {}
     ~FakePortal() override {
         m_connection.unregisterService(kService);
         m_connection.unregisterObject(kPath);
@@ -29,8 +30,8 @@ public:
     }
     void change(uint scheme) {
         m_scheme = scheme;
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                                         QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            kPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
         signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
                << QVariant::fromValue(QDBusVariant(m_scheme));
         m_connection.send(signal);
@@ -41,8 +42,8 @@ public:
 public Q_SLOTS:
     QDBusVariant ReadOne(const QString& group, const QString& key, const QDBusMessage& message) {
         if (m_legacy) {
-            m_connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                                       QStringLiteral("no ReadOne")));
+            m_connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no ReadOne")));
             return {};
         }
         return lookup(group, key, message);
@@ -55,8 +56,8 @@ public Q_SLOTS:
 private:
     QDBusVariant lookup(const QString& group, const QString& key, const QDBusMessage& message) {
         if (group != QStringLiteral("org.freedesktop.appearance") || key != QStringLiteral("color-scheme")) {
-            m_connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                       QStringLiteral("no such key")));
+            m_connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key")));
             return {};
         }
         return QDBusVariant(m_scheme);

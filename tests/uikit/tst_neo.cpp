@@ -31,7 +31,9 @@ NeoContainer* makeBox(QWidget* parent, bool animate, std::function<void()> onTap
 }
 
 // A point on the box's face that is not on its child.
-QPoint faceEdge(NeoContainer*) { return QPoint(6, 6); }
+QPoint faceEdge(NeoContainer*) {
+    return QPoint(6, 6);
+}
 }  // namespace
 
 class NeoTest : public QObject {
@@ -179,8 +181,8 @@ private Q_SLOTS:
         Motion::setDurationScale(1.0);
         useManualClock(true);
         int presses = 0;
-        auto* button = new NeoCircleIconButton(new IconView(MaterialIcons::add, 20), Qt::yellow, [&] { ++presses; },
-                                               m_page);
+        auto* button = new NeoCircleIconButton(
+            new IconView(MaterialIcons::add, 20), Qt::yellow, [&] { ++presses; }, m_page);
         button->resize(button->sizeHint());
         button->show();
         // 20 + 2 * 8 + 2 * ceil(20 / 15) = 40 across, plus the shadow offset.
@@ -207,8 +209,8 @@ private Q_SLOTS:
         NeoLoadingOverlay::hide(second);
         QVERIFY(m_host->routes().isEmpty());
         // A stray hide (twice, or of nothing) closes nothing else.
-        const RouteHandle sheet =
-            m_host->push(AppBottomSheet::routeOptions({}), [](QWidget* p) { return new QLabel(QStringLiteral("s"), p); });
+        const RouteHandle sheet = m_host->push(AppBottomSheet::routeOptions({}),
+                                               [](QWidget* p) { return new QLabel(QStringLiteral("s"), p); });
         NeoLoadingOverlay::hide(second);
         NeoLoadingOverlay::hide(first);
         NeoLoadingOverlay::hide(RouteHandle());
@@ -216,8 +218,8 @@ private Q_SLOTS:
         // An overlay under a sheet that opened later goes without touching the sheet.
         m_host->close(sheet);
         const RouteHandle loading = NeoLoadingOverlay::show(m_page, QStringLiteral("Loading"));
-        const RouteHandle above =
-            m_host->push(AppBottomSheet::routeOptions({}), [](QWidget* p) { return new QLabel(QStringLiteral("s"), p); });
+        const RouteHandle above = m_host->push(AppBottomSheet::routeOptions({}),
+                                               [](QWidget* p) { return new QLabel(QStringLiteral("s"), p); });
         NeoLoadingOverlay::hide(loading);
         QCOMPARE(m_host->routes(), QList<OverlayRoute*>{above.data()});
     }

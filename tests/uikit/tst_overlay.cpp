@@ -142,13 +142,13 @@ private Q_SLOTS:
     void barrierClick() {
         QFETCH(bool, dismissible);
         QPointer<QWidget> content;
-        auto outcome = capture(AppBottomSheet::show(
-            m_page,
-            [&](QWidget* parent) {
-                content = label(parent, QStringLiteral("sheet"));
-                return content.data();
-            },
-            {.isDismissible = dismissible, .enableDrag = dismissible}));
+        auto outcome =
+            capture(AppBottomSheet::show(m_page,
+                                         [&](QWidget* parent) {
+                                             content = label(parent, QStringLiteral("sheet"));
+                                             return content.data();
+                                         },
+                                         {.isDismissible = dismissible, .enableDrag = dismissible}));
         OverlayRoute* route = OverlayHost::routeOf(content);
         // A click inside the panel never dismisses.
         clickAt(m_window.get(), QPoint(1000, 400));
@@ -173,7 +173,8 @@ private Q_SLOTS:
         auto* button = new QWidget(m_page);
         button->setGeometry(10, 10, 100, 40);
         QSignalSpy routes(m_host, &OverlayHost::routesChanged);
-        m_host->push(RouteOptions::dialog(false), [](QWidget* parent) { return label(parent, QStringLiteral("d")); });
+        m_host->push(RouteOptions::dialog(false),
+                     [](QWidget* parent) { return label(parent, QStringLiteral("d")); });
         QWidget* atButton = m_window->childAt(QPoint(20, 20));
         QVERIFY(atButton != button);
         QCOMPARE(OverlayHost::routeOf(atButton), m_host->topRoute());
@@ -208,8 +209,10 @@ private Q_SLOTS:
     }
 
     void closingByHandleLeavesTheOthers() {
-        const RouteHandle a = m_host->push(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("a")); });
-        const RouteHandle b = m_host->push(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("b")); });
+        const RouteHandle a =
+            m_host->push(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("a")); });
+        const RouteHandle b =
+            m_host->push(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("b")); });
         QCOMPARE(m_host->topRoute(), b.data());
         QVERIFY(m_host->close(a));
         QVERIFY(!m_host->isShown(a));
@@ -236,14 +239,15 @@ private Q_SLOTS:
     }
 
     void coverLiesAboveEverythingAndKeepsTheRest() {
-        const RouteHandle sheet =
-            m_host->push(AppBottomSheet::routeOptions({}), [](QWidget* p) { return label(p, QStringLiteral("s")); });
+        const RouteHandle sheet = m_host->push(AppBottomSheet::routeOptions({}),
+                                               [](QWidget* p) { return label(p, QStringLiteral("s")); });
         AppToast::show(m_page, QStringLiteral("hello"));
         auto* cover = label(nullptr, QStringLiteral("maintenance"));
         m_host->setCover(cover);
         for (QPoint at : {QPoint(5, 5), QPoint(1180, 20), QPoint(1000, 400), QPoint(600, 790)}) {
             QWidget* hit = m_window->childAt(at);
-            QVERIFY2(hit == cover || cover->isAncestorOf(hit), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+            QVERIFY2(hit == cover || cover->isAncestorOf(hit),
+                     qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
         }
         // Clicks and Escape do not reach the sheet below.
         clickAt(m_window.get(), QPoint(200, 400));
@@ -301,7 +305,8 @@ private Q_SLOTS:
     void alertDialogAnswersWithTheChosenAction() {
         const QList<AppAlertDialog::Action> actions{{QStringLiteral("Cancel"), false, QColor(0xFF9E9E9E)},
                                                     {QStringLiteral("Delete"), true, QColor(0xFFF44336)}};
-        auto outcome = capture(AppAlertDialog::show(m_page, QStringLiteral("Delete folder?"), QStringLiteral("It goes."), actions));
+        auto outcome = capture(AppAlertDialog::show(m_page, QStringLiteral("Delete folder?"),
+                                                    QStringLiteral("It goes."), actions));
         OverlayRoute* dialog = m_host->topRoute();
         QVERIFY(dialog);
         const auto buttons = dialog->findChildren<AppButton*>();
@@ -318,7 +323,8 @@ private Q_SLOTS:
     }
 
     void destroyedHostAnswersItsWaiters() {
-        auto outcome = capture(m_host->open(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("x")); }));
+        auto outcome = capture(
+            m_host->open(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("x")); }));
         m_window.reset();
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::nullopt);

@@ -83,7 +83,8 @@ private Q_SLOTS:
         DesktopShareService service({}, options(m_bus.connect(QStringLiteral("app"))));
         QVERIFY(TestTasks::waitFor(service.showInFolder({m_file})));
         QCOMPARE(manager.shown.size(), 1);
-        QCOMPARE(manager.shown.first(), QStringList{QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded)});
+        QCOMPARE(manager.shown.first(),
+                 QStringList{QUrl::fromLocalFile(m_file).toString(QUrl::FullyEncoded)});
         QCOMPARE(manager.startupIds.first(), QString());
         QVERIFY(m_opened.isEmpty());
     }
@@ -139,9 +140,9 @@ private Q_SLOTS:
         DesktopShareService::Options o = options(QDBusConnection(QStringLiteral("none")));
         o.emailProgram = m_dir.filePath(QStringLiteral("no-such-mailer"));
         DesktopShareService service({}, o);
-        QCOMPARE(service.availableTargets(), (QList<ShareTarget>{ShareTarget::openWithDefaultApp,
-                                                                 ShareTarget::showInFolder,
-                                                                 ShareTarget::copyToClipboard}));
+        QCOMPARE(service.availableTargets(),
+                 (QList<ShareTarget>{ShareTarget::openWithDefaultApp, ShareTarget::showInFolder,
+                                     ShareTarget::copyToClipboard}));
         QVERIFY(!service.email({m_file}, QString()));
     }
 
@@ -160,7 +161,8 @@ private Q_SLOTS:
         QFETCH(ShareResult::Status, status);
         QFETCH(int, opened);
         QList<ShareRequest> asked;
-        auto chooser = [&asked, choice](ShareRequest r, QList<ShareTarget>) -> QCoro::Task<std::optional<ShareTarget>> {
+        auto chooser = [&asked, choice](ShareRequest r,
+                                        QList<ShareTarget>) -> QCoro::Task<std::optional<ShareTarget>> {
             asked.append(r);
             co_return choice;
         };
@@ -186,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(TestTasks::waitFor(withChooser.share(request({}))).status, ShareResult::Status::unavailable);
         QCOMPARE(asked, 0);
         DesktopShareService withoutChooser({}, options(QDBusConnection(QStringLiteral("none"))));
-        QCOMPARE(TestTasks::waitFor(withoutChooser.share(request({m_file}))).status, ShareResult::Status::unavailable);
+        QCOMPARE(TestTasks::waitFor(withoutChooser.share(request({m_file}))).status,
+                 ShareResult::Status::unavailable);
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -162,7 +162,8 @@ private Q_SLOTS:
         auto* page = new AppText(QStringLiteral("page"), AppTypography::bodyMedium(), &window);
         auto* dialog = new QWidget(&window);
         ThemeScope::set(dialog, AppTheme::light());
-        auto* inDialog = new AppText(QStringLiteral("dialog"), AppTypography::bodyMedium(), dialog, AppText::Tone::Secondary);
+        auto* inDialog = new AppText(QStringLiteral("dialog"), AppTypography::bodyMedium(), dialog,
+                                     AppText::Tone::Secondary);
         QCOMPARE(page->palette().color(QPalette::WindowText), AppSurfaces::light().textPrimary);
         runTask(ThemeController::instance().setMode(ThemeMode::Dark));
         QCOMPARE(page->palette().color(QPalette::WindowText), AppSurfaces::dark().textPrimary);
@@ -183,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(AppThemeContextX::surfaces(page), AppSurfaces::dark());
         QVERIFY(!AppThemeContextX::isDarkMode(inDialog));
         QCOMPARE(AppThemeContextX::surfaces(inDialog), AppSurfaces::light());
-        QCOMPARE(AppThemeContextX::textTheme(inDialog).bodyMedium.color, QColor::fromRgba(AppPalette::midnight));
+        QCOMPARE(AppThemeContextX::textTheme(inDialog).bodyMedium.color,
+                 QColor::fromRgba(AppPalette::midnight));
 
         // A theme without the surface set reads the light set, even inside the dark theme.
         AppTheme bare = AppTheme::dark();
@@ -234,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(light.fontFallbacks.last(), QStringLiteral("sans-serif"));
         // The derived roles keep the seed's hue: the light container is a pale indigo.
         QVERIFY(light.colorScheme.primaryContainer.lightness() > 200);
-        QVERIFY(qAbs(light.colorScheme.primaryContainer.hslHue() - QColor::fromRgba(AppPalette::indigo).hslHue()) < 20);
+        QVERIFY(qAbs(light.colorScheme.primaryContainer.hslHue() -
+                     QColor::fromRgba(AppPalette::indigo).hslHue()) < 20);
     }
 
     void typographyResolvesToSoraFaces_data() {
@@ -260,7 +263,8 @@ private Q_SLOTS:
         QTest::newRow("button") << AppTypography::button() << 16 << 700 << bold;
         QTest::newRow("labelMedium") << AppTypography::labelMedium() << 12 << 600 << semiBold;
         QTest::newRow("labelSmall") << AppTypography::labelSmall() << 11 << 600 << semiBold;
-        QTest::newRow("extra bold") << AppTypography::sora(21, 800) << 21 << 800 << QStringLiteral("ExtraBold");
+        QTest::newRow("extra bold") << AppTypography::sora(21, 800) << 21 << 800
+                                    << QStringLiteral("ExtraBold");
     }
     void typographyResolvesToSoraFaces() {
         QFETCH(TextStyle, style);
@@ -282,7 +286,6 @@ private Q_SLOTS:
 private:
     std::shared_ptr<FixedAppearance> m_appearance;
 };
-
 
 QTEST_MAIN(ThemeTest)
 #include "tst_theme.moc"

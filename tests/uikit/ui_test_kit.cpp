@@ -7,7 +7,9 @@
 
 namespace UiTestKit {
 namespace {
-QPoint resolve(QWidget* widget, QPoint at) { return at == QPoint(-1, -1) ? widget->rect().center() : at; }
+QPoint resolve(QWidget* widget, QPoint at) {
+    return at == QPoint(-1, -1) ? widget->rect().center() : at;
+}
 }  // namespace
 
 void init() {
@@ -15,9 +17,13 @@ void init() {
     Motion::setDurationScale(0.0);
 }
 
-void useManualClock(bool manual) { Motion::setManualClock(manual); }
+void useManualClock(bool manual) {
+    Motion::setManualClock(manual);
+}
 
-void press(QWidget* widget, QPoint at) { QTest::mousePress(widget, Qt::LeftButton, {}, resolve(widget, at)); }
+void press(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, resolve(widget, at));
+}
 
 void release(QWidget* widget, QPoint at) {
     QTest::mouseRelease(widget, Qt::LeftButton, {}, resolve(widget, at));

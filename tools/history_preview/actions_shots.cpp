@@ -25,8 +25,8 @@
 #include "platform/core/task_utils.h"
 
 namespace {
-DownloadHistoryModel make(int n, const QString& title, DownloadStatus status, const QString& path, int progress,
-                          const QString& extractor, const QString& url) {
+DownloadHistoryModel make(int n, const QString& title, DownloadStatus status, const QString& path,
+                          int progress, const QString& extractor, const QString& url) {
     DownloadHistoryModel r;
     r.id = QString::number(1800000000000LL + n);
     r.title = title;
@@ -63,9 +63,9 @@ QCoro::Task<int> renderActionShots(QString out, QString work) {
     // A two-second clip and a tone, made here so the players have something to open.
     const QString clip = work + QStringLiteral("/Sunset timelapse.mp4");
     const QString tone = work + QStringLiteral("/Lo-fi beats.mp3");
-    QProcess::execute(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                                 "testsrc=size=320x180:rate=25:duration=2", "-pix_fmt", "yuv420p",
-                                                 clip});
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc=size=320x180:rate=25:duration=2", "-pix_fmt", "yuv420p", clip});
     QProcess::execute(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                                  "sine=frequency=440:duration=2", tone});
     auto& repo = DownloadHistoryRepository::instance();
@@ -73,12 +73,14 @@ QCoro::Task<int> renderActionShots(QString out, QString work) {
         make(1, QStringLiteral("Sunset timelapse over the harbour"), DownloadStatus::completed, clip, 100,
              QStringLiteral("youtube"), QStringLiteral("https://www.youtube.com/watch?v=a")),
         make(2, QStringLiteral("Cat learns to open the fridge"), DownloadStatus::downloading,
-             work + QStringLiteral("/cat.mp4"), 45, QStringLiteral("tiktok"), QStringLiteral("tiktok|https://cdn/x")),
+             work + QStringLiteral("/cat.mp4"), 45, QStringLiteral("tiktok"),
+             QStringLiteral("tiktok|https://cdn/x")),
         make(3, QStringLiteral("Street food tour, <b>part two</b>"), DownloadStatus::failed,
              work + QStringLiteral("/food.mp4"), 12, QStringLiteral("instagram"),
              QStringLiteral("https://www.instagram.com/reel/1")),
         make(4, QStringLiteral("Interview that was moved away"), DownloadStatus::completed,
-             work + QStringLiteral("/gone.mp4"), 100, QStringLiteral("reddit"), QStringLiteral("https://www.reddit.com/r/a")),
+             work + QStringLiteral("/gone.mp4"), 100, QStringLiteral("reddit"),
+             QStringLiteral("https://www.reddit.com/r/a")),
         make(5, QStringLiteral("Lo-fi beats to study to"), DownloadStatus::completed, tone, 100,
              QStringLiteral("soundcloud"), QStringLiteral("soundcloud|https://cdn/y")),
     };

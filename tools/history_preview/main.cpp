@@ -17,16 +17,16 @@
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
 #include "infrastructure/shared/views/cubit_provider.h"
-#include "l10n/locale_controller.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 
 namespace {
 
-DownloadHistoryModel sample(int n, const QString& title, DownloadStatus status, const QString& ext, qint64 size,
-                            qint64 duration, const QString& url, const QString& extractor, int progress,
-                            const QString& format) {
+DownloadHistoryModel sample(int n, const QString& title, DownloadStatus status, const QString& ext,
+                            qint64 size, qint64 duration, const QString& url, const QString& extractor,
+                            int progress, const QString& format) {
     DownloadHistoryModel r;
     r.id = QString::number(1700000000000LL + n);
     r.title = title;
@@ -45,18 +45,24 @@ DownloadHistoryModel sample(int n, const QString& title, DownloadStatus status, 
 QCoro::Task<> seed() {
     auto& repo = DownloadHistoryRepository::instance();
     const QList<DownloadHistoryModel> records = {
-        sample(1, QStringLiteral("Sunset timelapse over the harbour — 4K"), DownloadStatus::downloading, ".mp4", 0, 0,
-               QStringLiteral("https://www.youtube.com/watch?v=a"), QStringLiteral("youtube"), 45, QStringLiteral("1080p")),
+        sample(1, QStringLiteral("Sunset timelapse over the harbour — 4K"), DownloadStatus::downloading,
+               ".mp4", 0, 0, QStringLiteral("https://www.youtube.com/watch?v=a"), QStringLiteral("youtube"),
+               45, QStringLiteral("1080p")),
         sample(2, QStringLiteral("Lo-fi beats to study to"), DownloadStatus::completed, ".mp3", 5324800, 3725,
-               QStringLiteral("soundcloud|https://cdn/x"), QStringLiteral("soundcloud"), 100, QStringLiteral("320kbps")),
-        sample(3, QStringLiteral("Cat learns to open the fridge"), DownloadStatus::completed, ".mp4", 18350000, 42,
-               QStringLiteral("https://www.tiktok.com/@a/video/1"), QStringLiteral("tiktok"), 100, QStringLiteral("Best Quality")),
-        sample(4, QStringLiteral("Street food tour in Bangkok, part two: the night market"), DownloadStatus::failed, ".mp4",
-               0, 0, QStringLiteral("https://www.instagram.com/reel/1"), QStringLiteral("instagram"), 12, QStringLiteral("720p")),
+               QStringLiteral("soundcloud|https://cdn/x"), QStringLiteral("soundcloud"), 100,
+               QStringLiteral("320kbps")),
+        sample(3, QStringLiteral("Cat learns to open the fridge"), DownloadStatus::completed, ".mp4",
+               18350000, 42, QStringLiteral("https://www.tiktok.com/@a/video/1"), QStringLiteral("tiktok"),
+               100, QStringLiteral("Best Quality")),
+        sample(4, QStringLiteral("Street food tour in Bangkok, part two: the night market"),
+               DownloadStatus::failed, ".mp4", 0, 0, QStringLiteral("https://www.instagram.com/reel/1"),
+               QStringLiteral("instagram"), 12, QStringLiteral("720p")),
         sample(5, QStringLiteral("Reddit clip"), DownloadStatus::paused, ".mp4", 0, 95,
-               QStringLiteral("https://www.reddit.com/r/a"), QStringLiteral("reddit"), 70, QStringLiteral("480p")),
+               QStringLiteral("https://www.reddit.com/r/a"), QStringLiteral("reddit"), 70,
+               QStringLiteral("480p")),
         sample(6, QStringLiteral("Keynote highlights"), DownloadStatus::canceled, ".mp4", 0, 0,
-               QStringLiteral("https://x.com/a/status/1"), QStringLiteral("twitter"), 30, QStringLiteral("720p")),
+               QStringLiteral("https://x.com/a/status/1"), QStringLiteral("twitter"), 30,
+               QStringLiteral("720p")),
         sample(7, QStringLiteral("Some page video"), DownloadStatus::pending, ".webm", 0, 0,
                QStringLiteral("https://example.org/v"), QString(), 1, QStringLiteral("Original")),
     };

@@ -11,8 +11,8 @@
 #include "app/theme/app_typography.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
-#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/app_toast.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
@@ -21,7 +21,9 @@
 #include "infrastructure/shared/views/overlay_host.h"
 
 namespace {
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
+QColor argb(QRgb v) {
+    return QColor::fromRgba(v);
+}
 
 QWidget* row(QWidget* parent, const QList<QWidget*>& items, int spacing = 12) {
     auto* w = new QWidget(parent);
@@ -50,10 +52,13 @@ QWidget* actionButton(const QString& text, QRgb fill, QRgb ink, char16_t glyph =
     return new NeoContainer({argb(fill), 16, true, QMargins(16, 14, 16, 14), 3}, content);
 }
 
-AppText* sectionTitle(const QString& text) { return new AppText(text, AppTypography::labelMedium(), nullptr, AppText::Tone::Secondary); }
+AppText* sectionTitle(const QString& text) {
+    return new AppText(text, AppTypography::labelMedium(), nullptr, AppText::Tone::Secondary);
+}
 }  // namespace
 
-SurfaceFill::SurfaceFill(Role role, QWidget* parent, qreal radius) : QWidget(parent), m_role(role), m_radius(radius) {}
+SurfaceFill::SurfaceFill(Role role, QWidget* parent, qreal radius)
+    : QWidget(parent), m_role(role), m_radius(radius) {}
 
 void SurfaceFill::paintEvent(QPaintEvent*) {
     const AppSurfaces s = AppThemeContextX::surfaces(this);
@@ -78,12 +83,18 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
     // The type scale.
     layout->addWidget(sectionTitle(QStringLiteral("TYPOGRAPHY")));
     const std::pair<const char*, TextStyle> styles[] = {
-        {"displayLarge 57", AppTypography::displayLarge()},   {"headlineLarge 32", AppTypography::headlineLarge()},
-        {"headlineSmall 24", AppTypography::headlineSmall()}, {"titleLarge 22", AppTypography::titleLarge()},
-        {"titleMedium 18", AppTypography::titleMedium()},     {"titleSmall 14", AppTypography::titleSmall()},
-        {"bodyLarge 16", AppTypography::bodyLarge()},         {"bodyMedium 14", AppTypography::bodyMedium()},
-        {"bodySmall 12", AppTypography::bodySmall()},         {"button 16", AppTypography::button()},
-        {"labelMedium 12", AppTypography::labelMedium()},     {"labelSmall 11", AppTypography::labelSmall()},
+        {"displayLarge 57", AppTypography::displayLarge()},
+        {"headlineLarge 32", AppTypography::headlineLarge()},
+        {"headlineSmall 24", AppTypography::headlineSmall()},
+        {"titleLarge 22", AppTypography::titleLarge()},
+        {"titleMedium 18", AppTypography::titleMedium()},
+        {"titleSmall 14", AppTypography::titleSmall()},
+        {"bodyLarge 16", AppTypography::bodyLarge()},
+        {"bodyMedium 14", AppTypography::bodyMedium()},
+        {"bodySmall 12", AppTypography::bodySmall()},
+        {"button 16", AppTypography::button()},
+        {"labelMedium 12", AppTypography::labelMedium()},
+        {"labelSmall 11", AppTypography::labelSmall()},
     };
     auto* type = new QWidget();
     auto* grid = new QGridLayout(type);
@@ -95,7 +106,8 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
         grid->addWidget(new AppText(QString::fromLatin1(name), AppTypography::labelSmall(), nullptr,
                                     AppText::Tone::Secondary),
                         r, 0, Qt::AlignVCenter);
-        const QString sample = style.size > 40 ? QStringLiteral("Aa Sora") : QStringLiteral("Save videos — سورا 한국 ไทย");
+        const QString sample =
+            style.size > 40 ? QStringLiteral("Aa Sora") : QStringLiteral("Save videos — سورا 한국 ไทย");
         grid->addWidget(new AppText(sample, style), r, 1, Qt::AlignVCenter);
         ++r;
     }
@@ -106,8 +118,13 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
     layout->addWidget(sectionTitle(QStringLiteral("SURFACES")));
     const AppSurfaces s = theme.surfacesOrLight();
     const std::pair<const char*, QColor> swatches[] = {
-        {"background", s.background}, {"card", s.card},     {"cardMuted", s.cardMuted}, {"textPrimary", s.textPrimary},
-        {"textSecondary", s.textSecondary}, {"sheet", s.sheet}, {"border", s.border},
+        {"background", s.background},
+        {"card", s.card},
+        {"cardMuted", s.cardMuted},
+        {"textPrimary", s.textPrimary},
+        {"textSecondary", s.textSecondary},
+        {"sheet", s.sheet},
+        {"border", s.border},
     };
     QList<QWidget*> chips;
     for (const auto& [name, color] : swatches) {
@@ -118,7 +135,8 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
         auto* swatch = new QWidget();
         swatch->setFixedSize(44, 32);
         v->addWidget(new NeoContainer({color, 8, false, QMargins(), 2}, swatch), 0, Qt::AlignHCenter);
-        v->addWidget(new AppText(QString::fromLatin1(name), AppTypography::sora(9, 600), nullptr, AppText::Tone::Secondary),
+        v->addWidget(new AppText(QString::fromLatin1(name), AppTypography::sora(9, 600), nullptr,
+                                 AppText::Tone::Secondary),
                      0, Qt::AlignHCenter);
         chips << chip;
     }
@@ -126,21 +144,23 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
 
     // Framed buttons and round icon buttons.
     layout->addWidget(sectionTitle(QStringLiteral("NEO CONTAINER · NEO CIRCLE ICON BUTTON")));
-    layout->addWidget(row(panel, {actionButton(QStringLiteral("Download"), AppPalette::indigo, AppPalette::white,
-                                               MaterialIcons::download),
-                                  actionButton(QStringLiteral("Create folder"), AppPalette::sunflower, AppPalette::black,
-                                               MaterialIcons::add),
+    layout->addWidget(row(panel, {actionButton(QStringLiteral("Download"), AppPalette::indigo,
+                                               AppPalette::white, MaterialIcons::download),
+                                  actionButton(QStringLiteral("Create folder"), AppPalette::sunflower,
+                                               AppPalette::black, MaterialIcons::add),
                                   actionButton(QStringLiteral("Delete"), AppPalette::coral, AppPalette::white,
                                                MaterialIcons::deleteOutline)}));
     auto* back = new IconView(MaterialIcons::arrowBack, 20, argb(AppPalette::black));
     back->setMatchTextDirection(true);
-    layout->addWidget(row(panel, {new NeoCircleIconButton(back, argb(AppPalette::white), [] {}),
-                                  new NeoCircleIconButton(new IconView(MaterialIcons::add, 20, argb(AppPalette::black)),
-                                                          argb(AppPalette::sunflower), [] {}),
-                                  new NeoCircleIconButton(new IconView(MaterialIcons::close, 18, argb(AppPalette::white)),
-                                                          argb(AppPalette::coral), [] {}, nullptr, QMargins(7, 7, 7, 7)),
-                                  new NeoCircleIconButton(new IconView(MaterialIcons::refresh, 30, argb(AppPalette::black)),
-                                                          argb(AppPalette::teal), [] {})}));
+    layout->addWidget(
+        row(panel, {new NeoCircleIconButton(back, argb(AppPalette::white), [] {}),
+                    new NeoCircleIconButton(new IconView(MaterialIcons::add, 20, argb(AppPalette::black)),
+                                            argb(AppPalette::sunflower), [] {}),
+                    new NeoCircleIconButton(
+                        new IconView(MaterialIcons::close, 18, argb(AppPalette::white)),
+                        argb(AppPalette::coral), [] {}, nullptr, QMargins(7, 7, 7, 7)),
+                    new NeoCircleIconButton(new IconView(MaterialIcons::refresh, 30, argb(AppPalette::black)),
+                                            argb(AppPalette::teal), [] {})}));
 
     // The theme's stock buttons, an input field and the progress indicator.
     layout->addWidget(sectionTitle(QStringLiteral("BUTTONS · INPUT · PROGRESS")));
@@ -149,10 +169,11 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
     auto* fieldBox = new NeoContainer({Qt::white, 14, false, QMargins(), 3}, field);
     fieldBox->setSurfaceColor(&AppSurfaces::card);
     fieldBox->setMinimumWidth(200);
-    layout->addWidget(row(panel, {new AppButton(QStringLiteral("Elevated"), AppButton::Variant::Elevated, [] {}),
-                                  new AppButton(QStringLiteral("Outlined"), AppButton::Variant::Outlined, [] {}),
-                                  new AppButton(QStringLiteral("Text"), AppButton::Variant::Text, [] {}),
-                                  new CircularProgress(28, 3)}));
+    layout->addWidget(
+        row(panel, {new AppButton(QStringLiteral("Elevated"), AppButton::Variant::Elevated, [] {}),
+                    new AppButton(QStringLiteral("Outlined"), AppButton::Variant::Outlined, [] {}),
+                    new AppButton(QStringLiteral("Text"), AppButton::Variant::Text, [] {}),
+                    new CircularProgress(28, 3)}));
     layout->addWidget(fieldBox);
 
     // A card in the theme's card colour, and the loader as the loading overlay shows it.
@@ -162,8 +183,9 @@ QWidget* buildKitPanel(const AppTheme& theme, Qt::LayoutDirection direction, con
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(6);
     cardLayout->addWidget(new AppText(QStringLiteral("A card on the page"), AppTypography::titleMedium()));
-    auto* body = new AppText(QStringLiteral("Cards read card, textPrimary and textSecondary from the theme at their place."),
-                             AppTypography::bodySmall(), nullptr, AppText::Tone::Secondary);
+    auto* body = new AppText(
+        QStringLiteral("Cards read card, textPrimary and textSecondary from the theme at their place."),
+        AppTypography::bodySmall(), nullptr, AppText::Tone::Secondary);
     body->setWordWrap(true);
     cardLayout->addWidget(body);
     auto* card = new NeoContainer({s.card, 20, false, QMargins(18, 16, 18, 16), 4}, cardBody);
@@ -188,8 +210,9 @@ QWidget* buildSampleSheet(QWidget* parent) {
     header->addWidget(title, 1);
     header->addWidget(close);
     layout->addLayout(header);
-    auto* note = new AppText(QStringLiteral("A long title from outside <b>stays plain text</b> and wraps inside the panel."),
-                             AppTypography::bodyMedium(), nullptr, AppText::Tone::Secondary);
+    auto* note = new AppText(
+        QStringLiteral("A long title from outside <b>stays plain text</b> and wraps inside the panel."),
+        AppTypography::bodyMedium(), nullptr, AppText::Tone::Secondary);
     note->setWordWrap(true);
     layout->addWidget(note);
     for (const char* label : {"1080p", "720p", "MP3 320kbps"}) {
@@ -199,8 +222,10 @@ QWidget* buildSampleSheet(QWidget* parent) {
         layout->addWidget(option);
     }
     layout->addStretch(1);
-    auto* download = actionButton(QStringLiteral("Download"), AppPalette::indigo, AppPalette::white, MaterialIcons::download);
-    static_cast<NeoContainer*>(download)->setOnTap([sheet] { OverlayHost::pop(sheet, QStringLiteral("1080p")); });
+    auto* download = actionButton(QStringLiteral("Download"), AppPalette::indigo, AppPalette::white,
+                                  MaterialIcons::download);
+    static_cast<NeoContainer*>(download)->setOnTap(
+        [sheet] { OverlayHost::pop(sheet, QStringLiteral("1080p")); });
     layout->addWidget(download);
     return sheet;
 }
@@ -211,10 +236,11 @@ QWidget* buildSamplePage() {
     layout->setContentsMargins(40, 36, 40, 36);
     layout->setSpacing(18);
     layout->addWidget(new AppText(QStringLiteral("Home"), AppTypography::headlineMedium()));
-    layout->addWidget(new AppText(QStringLiteral("Paste a link to save its video or audio."), AppTypography::bodyLarge(),
-                                  nullptr, AppText::Tone::Secondary));
+    layout->addWidget(new AppText(QStringLiteral("Paste a link to save its video or audio."),
+                                  AppTypography::bodyLarge(), nullptr, AppText::Tone::Secondary));
     for (int i = 0; i < 3; ++i) {
-        auto* text = new AppText(QStringLiteral("Download %1 — a card of the history").arg(i + 1), AppTypography::titleSmall());
+        auto* text = new AppText(QStringLiteral("Download %1 — a card of the history").arg(i + 1),
+                                 AppTypography::titleSmall());
         auto* card = new NeoContainer({Qt::white, 20, false, QMargins(20, 22, 20, 22), 4}, text);
         card->setSurfaceColor(&AppSurfaces::card);
         layout->addWidget(card);

@@ -33,10 +33,14 @@ QWidget* buildKit() {
     auto* grid = new QGridLayout(kit);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    grid->addWidget(buildKitPanel(AppTheme::light(), Qt::LeftToRight, QStringLiteral("Light · left to right")), 0, 0);
-    grid->addWidget(buildKitPanel(AppTheme::dark(), Qt::LeftToRight, QStringLiteral("Dark · left to right")), 0, 1);
-    grid->addWidget(buildKitPanel(AppTheme::light(), Qt::RightToLeft, QStringLiteral("Light · right to left")), 1, 0);
-    grid->addWidget(buildKitPanel(AppTheme::dark(), Qt::RightToLeft, QStringLiteral("Dark · right to left")), 1, 1);
+    grid->addWidget(
+        buildKitPanel(AppTheme::light(), Qt::LeftToRight, QStringLiteral("Light · left to right")), 0, 0);
+    grid->addWidget(buildKitPanel(AppTheme::dark(), Qt::LeftToRight, QStringLiteral("Dark · left to right")),
+                    0, 1);
+    grid->addWidget(
+        buildKitPanel(AppTheme::light(), Qt::RightToLeft, QStringLiteral("Light · right to left")), 1, 0);
+    grid->addWidget(buildKitPanel(AppTheme::dark(), Qt::RightToLeft, QStringLiteral("Dark · right to left")),
+                    1, 1);
     return kit;
 }
 
@@ -88,7 +92,8 @@ int saveAll(const QString& dir) {
         const char* name;
         bool dark;
         Qt::LayoutDirection direction;
-    } variants[] = {{"overlays-light.png", false, Qt::LeftToRight}, {"overlays-dark-rtl.png", true, Qt::RightToLeft}};
+    } variants[] = {{"overlays-light.png", false, Qt::LeftToRight},
+                    {"overlays-dark-rtl.png", true, Qt::RightToLeft}};
     for (const auto& v : variants) {
         OverlayWindow w = makeOverlayWindow(v.dark ? AppTheme::dark() : AppTheme::light(), v.direction);
         w.window->show();
@@ -107,7 +112,8 @@ int saveAll(const QString& dir) {
                                                 {QStringLiteral("Delete"), true, QColor(0xFFF44336)}};
     spawn([](QWidget* page, QList<AppAlertDialog::Action> choices) -> QCoro::Task<> {
         co_await AppAlertDialog::show(page, QStringLiteral("Delete folder?"),
-                                      QStringLiteral("The folder goes; its downloads stay in the history."), choices);
+                                      QStringLiteral("The folder goes; its downloads stay in the history."),
+                                      choices);
     }(alert.page, actions));
     ok &= save(alert.window.get(), dir + QStringLiteral("/overlays-alert.png"));
 
@@ -116,8 +122,8 @@ int saveAll(const QString& dir) {
     showOverlays(covered);
     auto* cover = new SurfaceFill(SurfaceFill::Role::Background);
     auto* coverLayout = new QHBoxLayout(cover);
-    coverLayout->addWidget(new AppText(QStringLiteral("Under Maintenance"), AppTypography::headlineSmall()), 0,
-                           Qt::AlignCenter);
+    coverLayout->addWidget(new AppText(QStringLiteral("Under Maintenance"), AppTypography::headlineSmall()),
+                           0, Qt::AlignCenter);
     covered.host->setCover(cover);
     ok &= save(covered.window.get(), dir + QStringLiteral("/overlays-cover.png"));
     return ok ? 0 : 1;
@@ -144,7 +150,8 @@ QWidget* buildInteractive() {
                                      : QStringLiteral("Sheet dismissed"));
         }(page));
     });
-    addButton(QStringLiteral("Toast"), AppPalette::teal, [page] { AppToast::show(page, QStringLiteral("Hello")); });
+    addButton(QStringLiteral("Toast"), AppPalette::teal,
+              [page] { AppToast::show(page, QStringLiteral("Hello")); });
     addButton(QStringLiteral("Error toast"), AppPalette::coral,
               [page] { AppToast::show(page, QStringLiteral("Something failed"), true); });
     addButton(QStringLiteral("Snack bar"), AppPalette::periwinkle,

@@ -11,17 +11,18 @@ WidthClass ResponsiveBreakpoints::classFor(int width) {
 
 QString ResponsiveBreakpoints::name(WidthClass widthClass) {
     switch (widthClass) {
-    case WidthClass::Mobile:
-        return QStringLiteral("MOBILE");
-    case WidthClass::Tablet:
-        return QStringLiteral("TABLET");
-    case WidthClass::Desktop:
-        break;
+        case WidthClass::Mobile:
+            return QStringLiteral("MOBILE");
+        case WidthClass::Tablet:
+            return QStringLiteral("TABLET");
+        case WidthClass::Desktop:
+            break;
     }
     return QStringLiteral("DESKTOP");
 }
 
-AppResponsiveLayoutBuilder::AppResponsiveLayoutBuilder(Builder mobileBuilder, Builder desktopBuilder, QWidget* parent)
+AppResponsiveLayoutBuilder::AppResponsiveLayoutBuilder(Builder mobileBuilder, Builder desktopBuilder,
+                                                       QWidget* parent)
     : QWidget(parent) {
     Q_UNUSED(mobileBuilder);  // the application has one form, the desktop one
     auto* layout = new QVBoxLayout(this);

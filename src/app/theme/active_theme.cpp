@@ -19,7 +19,8 @@ ActiveTheme& ActiveTheme::instance() {
 ActiveTheme::ActiveTheme() : m_light(AppTheme::light()), m_dark(AppTheme::dark()) {
     m_blend = new AnimationController(kThemeChangeMs, this);
     connect(m_blend, &AnimationController::changed, this, &ActiveTheme::applyFrame);
-    connect(&ThemeController::instance(), &ThemeController::themeModeChanged, this, [this] { resolve(true); });
+    connect(&ThemeController::instance(), &ThemeController::themeModeChanged, this,
+            [this] { resolve(true); });
     m_current = m_light;
     m_from = m_to = m_light.surfacesOrLight();
     setAppearance(&SystemAppearance::instance());
@@ -29,7 +30,8 @@ void ActiveTheme::setAppearance(SystemAppearance* appearance) {
     disconnect(m_appearanceConnection);
     m_appearance = appearance;
     if (appearance) {
-        m_appearanceConnection = connect(appearance, &SystemAppearance::changed, this, [this] { resolve(true); });
+        m_appearanceConnection =
+            connect(appearance, &SystemAppearance::changed, this, [this] { resolve(true); });
     }
     resolve(false);
 }
@@ -37,14 +39,14 @@ void ActiveTheme::setAppearance(SystemAppearance* appearance) {
 void ActiveTheme::resolve(bool animate) {
     bool dark = false;
     switch (ThemeController::instance().themeMode()) {
-    case ThemeMode::Light:
-        break;
-    case ThemeMode::Dark:
-        dark = true;
-        break;
-    case ThemeMode::System:
-        dark = m_appearance && m_appearance->prefersDark();
-        break;
+        case ThemeMode::Light:
+            break;
+        case ThemeMode::Dark:
+            dark = true;
+            break;
+        case ThemeMode::System:
+            dark = m_appearance && m_appearance->prefersDark();
+            break;
     }
     if (m_resolved && dark == m_resolvedDark) {
         return;

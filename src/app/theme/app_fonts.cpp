@@ -9,7 +9,9 @@
 #include "platform/logging/logger.h"
 
 // Outside any namespace, as the resource initialiser requires.
-static void initFontResources() { Q_INIT_RESOURCE(fonts); }
+static void initFontResources() {
+    Q_INIT_RESOURCE(fonts);
+}
 
 namespace {
 const char* const kIconFontPath =
@@ -32,7 +34,8 @@ void load() {
     initFontResources();
     const QStringList faces = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("Sora_*.ttf")});
     if (faces.isEmpty()) {
-        Logger::error(QStringLiteral("⚠️ [Fonts] The Sora faces are missing from the resources"), QString());
+        Logger::error(QStringLiteral("⚠️ [Fonts] The Sora faces are missing from the resources"),
+                      QString());
     }
     for (const QString& face : faces) {
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + face);
@@ -54,7 +57,8 @@ void load() {
         }
     }
     if (f.icons.isEmpty()) {
-        Logger::error(QStringLiteral("⚠️ [Fonts] The Material Design icon font is missing: ") + iconPath, QString());
+        Logger::error(QStringLiteral("⚠️ [Fonts] The Material Design icon font is missing: ") + iconPath,
+                      QString());
     }
 }
 }  // namespace

@@ -4,7 +4,9 @@
 #include "app/theme/app_typography.h"
 
 namespace {
-QColor argb(QRgb value) { return QColor::fromRgba(value); }
+QColor argb(QRgb value) {
+    return QColor::fromRgba(value);
+}
 
 TextTheme buildTextTheme(bool isLight) {
     const QColor primary = argb(isLight ? AppPalette::midnight : AppPalette::snow);
@@ -49,13 +51,17 @@ AppTheme build(bool isLight) {
     const QColor outline = argb(isLight ? AppPalette::black : AppPalette::grey700);
     const QColor accent = argb(isLight ? AppPalette::indigo : AppPalette::violet);
     // Elevated buttons take their colours from the scheme (primary text on a low surface).
-    theme.elevatedButton = ButtonTheme{theme.colorScheme.primary,
-                                       isLight ? theme.colorScheme.surface
-                                               : theme.colorScheme.surfaceContainerHighest,
-                                       12, 2, outline, AppTypography::button()};
-    theme.textButton = ButtonTheme{accent, QColor(Qt::transparent), 12, 0, QColor(Qt::transparent),
-                                   AppTypography::titleSmall()};
-    theme.outlinedButton = ButtonTheme{accent, QColor(Qt::transparent), 12, 2, outline, AppTypography::button()};
+    theme.elevatedButton =
+        ButtonTheme{theme.colorScheme.primary,
+                    isLight ? theme.colorScheme.surface : theme.colorScheme.surfaceContainerHighest,
+                    12,
+                    2,
+                    outline,
+                    AppTypography::button()};
+    theme.textButton = ButtonTheme{accent, QColor(Qt::transparent), 12,
+                                   0,      QColor(Qt::transparent), AppTypography::titleSmall()};
+    theme.outlinedButton =
+        ButtonTheme{accent, QColor(Qt::transparent), 12, 2, outline, AppTypography::button()};
 
     theme.input = InputTheme{
         AppTypography::bodyMedium().withColor(argb(isLight ? AppPalette::slate500 : AppPalette::slate400)),
@@ -64,17 +70,22 @@ AppTheme build(bool isLight) {
     theme.snackBar = SnackBarTheme{
         true, 400, 8, argb(isLight ? AppPalette::midnight : AppPalette::nightCard),
         AppTypography::bodyMedium().withColor(argb(isLight ? AppPalette::white : AppPalette::snow))};
-    theme.bottomNavigation =
-        BottomNavigationTheme{theme.scaffoldBackground, accent,
-                              argb(isLight ? AppPalette::slate500 : AppPalette::slate400)};
+    theme.bottomNavigation = BottomNavigationTheme{
+        theme.scaffoldBackground, accent, argb(isLight ? AppPalette::slate500 : AppPalette::slate400)};
     theme.progressIndicator = ProgressIndicatorTheme{argb(AppPalette::indigo)};
     theme.surfaces = isLight ? AppSurfaces::light() : AppSurfaces::dark();
     return theme;
 }
 }  // namespace
 
-AppTheme AppTheme::light() { return build(true); }
+AppTheme AppTheme::light() {
+    return build(true);
+}
 
-AppTheme AppTheme::dark() { return build(false); }
+AppTheme AppTheme::dark() {
+    return build(false);
+}
 
-QStringList AppTheme::fontFamilies() const { return QStringList{fontFamily} + fontFallbacks; }
+QStringList AppTheme::fontFamilies() const {
+    return QStringList{fontFamily} + fontFallbacks;
+}

@@ -50,8 +50,14 @@ const AppTheme& AppThemeContextX::theme(const QWidget* widget) {
     return ActiveTheme::instance().theme();
 }
 
-AppSurfaces AppThemeContextX::surfaces(const QWidget* widget) { return theme(widget).surfacesOrLight(); }
+AppSurfaces AppThemeContextX::surfaces(const QWidget* widget) {
+    return theme(widget).surfacesOrLight();
+}
 
-bool AppThemeContextX::isDarkMode(const QWidget* widget) { return theme(widget).isDark(); }
+bool AppThemeContextX::isDarkMode(const QWidget* widget) {
+    return theme(widget).isDark();
+}
 
-const TextTheme& AppThemeContextX::textTheme(const QWidget* widget) { return theme(widget).textTheme; }
+const TextTheme& AppThemeContextX::textTheme(const QWidget* widget) {
+    return theme(widget).textTheme;
+}

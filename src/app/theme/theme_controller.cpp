@@ -8,12 +8,12 @@ const QString kThemeModeKey = QStringLiteral("theme_mode");
 
 QString themeModeName(ThemeMode mode) {
     switch (mode) {
-    case ThemeMode::Light:
-        return QStringLiteral("light");
-    case ThemeMode::Dark:
-        return QStringLiteral("dark");
-    case ThemeMode::System:
-        break;
+        case ThemeMode::Light:
+            return QStringLiteral("light");
+        case ThemeMode::Dark:
+            return QStringLiteral("dark");
+        case ThemeMode::System:
+            break;
     }
     return QStringLiteral("system");
 }

@@ -2,9 +2,11 @@
 
 #include "platform/logging/logger.h"
 
-void AppStateObserver::onChange(const CubitBase& cubit, const QString& currentState, const QString& nextState) {
-    Logger::debug(QStringLiteral("onChange(") + cubit.typeName() + QStringLiteral(", Change { currentState: ") +
-                  currentState + QStringLiteral(", nextState: ") + nextState + QStringLiteral(" })"));
+void AppStateObserver::onChange(const CubitBase& cubit, const QString& currentState,
+                                const QString& nextState) {
+    Logger::debug(QStringLiteral("onChange(") + cubit.typeName() +
+                  QStringLiteral(", Change { currentState: ") + currentState +
+                  QStringLiteral(", nextState: ") + nextState + QStringLiteral(" })"));
 }
 
 void AppStateObserver::onError(const CubitBase& cubit, const QString& error, const QString& stackTrace) {

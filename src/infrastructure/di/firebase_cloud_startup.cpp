@@ -6,7 +6,9 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_exception.h"
 
-void FirebaseCloudStartup::takeOptions() { m_options = DefaultFirebaseOptions::currentPlatformOrNull(); }
+void FirebaseCloudStartup::takeOptions() {
+    m_options = DefaultFirebaseOptions::currentPlatformOrNull();
+}
 
 QCoro::Task<> FirebaseCloudStartup::initializeApp() {
     if (!m_options) {

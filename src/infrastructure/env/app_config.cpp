@@ -17,16 +17,34 @@ const T& require(const std::optional<T>& field, const char* name) {
 }
 }  // namespace
 
-Flavor AppConfig::flavor() { return require(s_flavor, "flavor"); }
-QString AppConfig::baseUrl() { return require(s_baseUrl, "baseUrl"); }
-QString AppConfig::appName() { return require(s_appName, "appName"); }
-QString AppConfig::requestSignatureSecret() { return require(s_requestSignatureSecret, "requestSignatureSecret"); }
-bool AppConfig::isDevelopment() { return flavor() != Flavor::production; }
+Flavor AppConfig::flavor() {
+    return require(s_flavor, "flavor");
+}
+QString AppConfig::baseUrl() {
+    return require(s_baseUrl, "baseUrl");
+}
+QString AppConfig::appName() {
+    return require(s_appName, "appName");
+}
+QString AppConfig::requestSignatureSecret() {
+    return require(s_requestSignatureSecret, "requestSignatureSecret");
+}
+bool AppConfig::isDevelopment() {
+    return flavor() != Flavor::production;
+}
 
-void AppConfig::setFlavor(Flavor flavor) { s_flavor = flavor; }
-void AppConfig::setBaseUrl(const QString& value) { s_baseUrl = value; }
-void AppConfig::setAppName(const QString& value) { s_appName = value; }
-void AppConfig::setRequestSignatureSecret(const QString& value) { s_requestSignatureSecret = value; }
+void AppConfig::setFlavor(Flavor flavor) {
+    s_flavor = flavor;
+}
+void AppConfig::setBaseUrl(const QString& value) {
+    s_baseUrl = value;
+}
+void AppConfig::setAppName(const QString& value) {
+    s_appName = value;
+}
+void AppConfig::setRequestSignatureSecret(const QString& value) {
+    s_requestSignatureSecret = value;
+}
 
 void AppConfig::reset() {
     s_flavor.reset();

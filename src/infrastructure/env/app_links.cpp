@@ -6,7 +6,8 @@
 #include "platform/settings/runtime_settings.h"
 
 bool AppLinks::isPlainAddress(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
     return pattern.match(text).hasMatch();
 }
 
@@ -29,7 +30,6 @@ std::optional<QUrl> AppLinks::storePageUrl() {
 QUrl AppLinks::mailtoUri(const QString& address, const QString& subject) {
     QByteArray query = QUrl::toPercentEncoding(subject);
     query.replace("%20", "+");
-    const QByteArray encoded =
-        "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" + query;
+    const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" + query;
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }

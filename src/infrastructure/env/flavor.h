@@ -13,4 +13,6 @@ inline QString flavorName(Flavor flavor) {
 }
 
 // "Flavor." + the value's name.
-inline QString flavorText(Flavor flavor) { return QStringLiteral("Flavor.") + flavorName(flavor); }
+inline QString flavorText(Flavor flavor) {
+    return QStringLiteral("Flavor.") + flavorName(flavor);
+}

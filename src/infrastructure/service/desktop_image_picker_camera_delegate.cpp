@@ -22,9 +22,13 @@ void DesktopImagePickerCameraDelegate::install() {
     }
 }
 
-bool DesktopImagePickerCameraDelegate::isInstalled() { return installed(); }
+bool DesktopImagePickerCameraDelegate::isInstalled() {
+    return installed();
+}
 
-void DesktopImagePickerCameraDelegate::resetInstalled() { installed() = false; }
+void DesktopImagePickerCameraDelegate::resetInstalled() {
+    installed() = false;
+}
 
 QCoro::Task<std::optional<PickedFile>> DesktopImagePickerCameraDelegate::takePhoto(CameraDelegateOptions) {
     QVariantMap arguments;

@@ -18,8 +18,9 @@ FirebaseAnalyticsService::FirebaseAnalyticsService(ClientProvider clientProvider
     try {
         m_client = clientProvider();
     } catch (...) {
-        Logger::error(QStringLiteral("⚠️ [Analytics] Firebase not initialized, analytics will be disabled: ") +
-                      describeCurrentException());
+        Logger::error(
+            QStringLiteral("⚠️ [Analytics] Firebase not initialized, analytics will be disabled: ") +
+            describeCurrentException());
     }
 }
 
@@ -31,7 +32,9 @@ AnalyticsService& FirebaseAnalyticsService::instance() {
     return *service;
 }
 
-void FirebaseAnalyticsService::setInstance(std::shared_ptr<AnalyticsService> service) { current() = std::move(service); }
+void FirebaseAnalyticsService::setInstance(std::shared_ptr<AnalyticsService> service) {
+    current() = std::move(service);
+}
 
 QCoro::Task<> FirebaseAnalyticsService::logEvent(QString name, QVariantMap parameters) {
     const std::shared_ptr<AnalyticsClient> client = m_client;

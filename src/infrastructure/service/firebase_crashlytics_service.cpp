@@ -13,13 +13,16 @@ std::shared_ptr<CrashReportingService>& current() {
 
 FirebaseCrashlyticsService::FirebaseCrashlyticsService(ClientProvider clientProvider) {
     if (!clientProvider) {
-        clientProvider = [] { return std::static_pointer_cast<CrashReportingClient>(CloudCrashReporting::instance()); };
+        clientProvider = [] {
+            return std::static_pointer_cast<CrashReportingClient>(CloudCrashReporting::instance());
+        };
     }
     try {
         m_client = clientProvider();
     } catch (...) {
         Logger::error(
-            QStringLiteral("⚠️ [Crashlytics] Firebase not initialized, crash reporting will be disabled: ") +
+            QStringLiteral(
+                "⚠️ [Crashlytics] Firebase not initialized, crash reporting will be disabled: ") +
             describeCurrentException());
     }
 }
@@ -46,7 +49,8 @@ QCoro::Task<> FirebaseCrashlyticsService::setCollectionEnabled(bool enabled) {
         Logger::debug(QStringLiteral("🛡️ [Crashlytics] Collection enabled: ") +
                       (enabled ? QStringLiteral("true") : QStringLiteral("false")));
     } catch (...) {
-        Logger::error(QStringLiteral("❌ [Crashlytics] Error setting collection enabled: ") + describeCurrentException());
+        Logger::error(QStringLiteral("❌ [Crashlytics] Error setting collection enabled: ") +
+                      describeCurrentException());
     }
 }
 
@@ -70,6 +74,7 @@ QCoro::Task<> FirebaseCrashlyticsService::recordUiToolkitError(UiErrorDetails de
     try {
         co_await client->recordUiError(details.exception, details.stackTrace, details.context, true);
     } catch (...) {
-        Logger::error(QStringLiteral("❌ [Crashlytics] Error recording UI error: ") + describeCurrentException());
+        Logger::error(QStringLiteral("❌ [Crashlytics] Error recording UI error: ") +
+                      describeCurrentException());
     }
 }

@@ -15,7 +15,9 @@ std::shared_ptr<RemoteConfigService>& current() {
     return service;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 constexpr RemoteConfigSettings kSettings{10s, 3600s};
 constexpr RemoteConfigSettings kForcedSettings{10s, 0s};
@@ -24,13 +26,17 @@ constexpr RemoteConfigSettings kForcedSettings{10s, 0s};
 FirebaseRemoteConfigService::FirebaseRemoteConfigService(ClientProvider clientProvider, QObject* parent)
     : RemoteConfigService(parent), m_clientProvider(std::move(clientProvider)) {
     if (!m_clientProvider) {
-        m_clientProvider = [] { return std::static_pointer_cast<RemoteConfigClient>(CloudRemoteConfig::instance()); };
+        m_clientProvider = [] {
+            return std::static_pointer_cast<RemoteConfigClient>(CloudRemoteConfig::instance());
+        };
     }
 }
 
 FirebaseRemoteConfigService::~FirebaseRemoteConfigService() = default;
 
-RemoteConfigService& FirebaseRemoteConfigService::instance() { return *shared(); }
+RemoteConfigService& FirebaseRemoteConfigService::instance() {
+    return *shared();
+}
 
 std::shared_ptr<RemoteConfigService> FirebaseRemoteConfigService::shared() {
     auto& service = current();
@@ -71,7 +77,8 @@ QCoro::Task<> FirebaseRemoteConfigService::initialize() {
             spawn(onRealtimeUpdate(), QStringLiteral("RemoteConfig"));
         });
     } catch (...) {
-        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Initialization failed: ") + describeCurrentException());
+        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Initialization failed: ") +
+                      describeCurrentException());
     }
 }
 
@@ -87,7 +94,8 @@ QCoro::Task<> FirebaseRemoteConfigService::onRealtimeUpdate() {
             applyConfigValues(*client, QStringLiteral("realtime_update"));
         }
     } catch (...) {
-        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Realtime activate failed: ") + describeCurrentException());
+        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Realtime activate failed: ") +
+                      describeCurrentException());
     }
 }
 
@@ -97,7 +105,8 @@ QCoro::Task<bool> FirebaseRemoteConfigService::fetchHideYoutubeFlag() {
             applyConfigValues(*m_client, QStringLiteral("read"));
         }
     } catch (...) {
-        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Failed to fetch hide_yt: ") + describeCurrentException());
+        Logger::error(QStringLiteral("⚠️ [RemoteConfig] Failed to fetch hide_yt: ") +
+                      describeCurrentException());
     }
     co_return m_hideYoutube;
 }
@@ -125,11 +134,12 @@ void FirebaseRemoteConfigService::applyConfigValues(const RemoteConfigClient& cl
     setIsMaintenance(client.getBool(QString::fromLatin1(kIsMaintenance)));
     const RemoteConfigValue hide = client.getValue(QString::fromLatin1(kHideYoutube));
     const bool hideAndroid = client.getBool(QString::fromLatin1(kHideYoutubeAndroid));
-    Logger::debug(QStringLiteral("✅ [RemoteConfig] ") + source + QStringLiteral(" hide_yt(effective) = ") +
-                  boolText(m_hideYoutube) + QStringLiteral(" [hide_yt=") + boolText(hide.asBool()) +
-                  QStringLiteral(", hide_yt_android=") + boolText(hideAndroid) + QStringLiteral("]") +
-                  QStringLiteral(" is_maintenance = ") + boolText(isMaintenance()) + QStringLiteral(" (hideSource: ") +
-                  remoteConfigValueSourceName(hide.source()) + QStringLiteral(", lastFetchStatus: ") +
-                  remoteConfigFetchStatusName(client.lastFetchStatus()) + QStringLiteral(", lastFetchTime: ") +
-                  client.lastFetchTime().toString(Qt::ISODateWithMs) + QStringLiteral(")"));
+    Logger::debug(
+        QStringLiteral("✅ [RemoteConfig] ") + source + QStringLiteral(" hide_yt(effective) = ") +
+        boolText(m_hideYoutube) + QStringLiteral(" [hide_yt=") + boolText(hide.asBool()) +
+        QStringLiteral(", hide_yt_android=") + boolText(hideAndroid) + QStringLiteral("]") +
+        QStringLiteral(" is_maintenance = ") + boolText(isMaintenance()) + QStringLiteral(" (hideSource: ") +
+        remoteConfigValueSourceName(hide.source()) + QStringLiteral(", lastFetchStatus: ") +
+        remoteConfigFetchStatusName(client.lastFetchStatus()) + QStringLiteral(", lastFetchTime: ") +
+        client.lastFetchTime().toString(Qt::ISODateWithMs) + QStringLiteral(")"));
 }

@@ -26,12 +26,12 @@ ColorSchemePreference decode(QVariant value) {
         return ColorSchemePreference::NoPreference;
     }
     switch (scheme) {
-    case 1:
-        return ColorSchemePreference::Dark;
-    case 2:
-        return ColorSchemePreference::Light;
-    default:
-        return ColorSchemePreference::NoPreference;
+        case 1:
+            return ColorSchemePreference::Dark;
+        case 2:
+            return ColorSchemePreference::Light;
+        default:
+            return ColorSchemePreference::NoPreference;
     }
 }
 }  // namespace
@@ -48,7 +48,8 @@ void PortalAppearance::start() {
     qRegisterMetaType<QDBusVariant>();
     if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                        SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
-        Logger::error(QStringLiteral("⚠️ [Appearance] Could not follow the desktop's colour scheme"), QString());
+        Logger::error(QStringLiteral("⚠️ [Appearance] Could not follow the desktop's colour scheme"),
+                      QString());
     }
     spawn(refresh(), QStringLiteral("Appearance"));
 }
@@ -58,14 +59,16 @@ QCoro::Task<> PortalAppearance::refresh() {
         co_return;
     }
     QPointer<PortalAppearance> self(this);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
     call << kGroup << kKey;
     QDBusMessage reply = co_await m_bus.asyncCall(call, 5000);
     if (!self) {
         co_return;
     }
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        QDBusMessage legacy = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+        QDBusMessage legacy =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
         legacy << kGroup << kKey;
         reply = co_await m_bus.asyncCall(legacy, 5000);
         if (!self || reply.type() != QDBusMessage::ReplyMessage) {

@@ -29,7 +29,8 @@ public:
         if (!m_answered) {
             answer(StandardMethodCodec::instance().encodeErrorEnvelope(
                 {QStringLiteral("reply_dropped"),
-                 QStringLiteral("The handler of ") + m_channel + QStringLiteral(" finished without answering."),
+                 QStringLiteral("The handler of ") + m_channel +
+                     QStringLiteral(" finished without answering."),
                  {}}));
         }
     }
@@ -69,7 +70,9 @@ void BinaryMessenger::setMessageHandler(const QString& channel, BinaryMessageHan
     }
 }
 
-bool BinaryMessenger::hasMessageHandler(const QString& channel) const { return m_handlers.contains(channel); }
+bool BinaryMessenger::hasMessageHandler(const QString& channel) const {
+    return m_handlers.contains(channel);
+}
 
 void BinaryMessenger::send(const QString& channel, const QByteArray& message, BinaryReply callback) {
     auto pending = std::make_shared<PendingReply>(channel, std::move(callback));
@@ -92,6 +95,10 @@ void BinaryMessenger::send(const QString& channel, const QByteArray& message, Bi
         Qt::QueuedConnection);
 }
 
-BinaryMessenger* BinaryMessenger::defaultMessenger() { return defaultSlot(); }
+BinaryMessenger* BinaryMessenger::defaultMessenger() {
+    return defaultSlot();
+}
 
-void BinaryMessenger::setDefaultMessenger(BinaryMessenger* messenger) { defaultSlot() = messenger; }
+void BinaryMessenger::setDefaultMessenger(BinaryMessenger* messenger) {
+    defaultSlot() = messenger;
+}

@@ -1,6 +1,7 @@
 #include "platform/channel/method_call.h"
 
-PlatformException::PlatformException(MethodChannelError error) : m_error(std::move(error)), m_utf8(text().toUtf8()) {}
+PlatformException::PlatformException(MethodChannelError error)
+    : m_error(std::move(error)), m_utf8(text().toUtf8()) {}
 
 QString PlatformException::text() const {
     const QString details = m_error.details.isNull() ? QStringLiteral("null") : m_error.details.toString();

@@ -22,7 +22,9 @@ class MethodReply {
 public:
     enum class Kind { Success, Error, NotImplemented };
 
-    static MethodReply success(QVariant value = {}) { return MethodReply(Kind::Success, std::move(value), {}); }
+    static MethodReply success(QVariant value = {}) {
+        return MethodReply(Kind::Success, std::move(value), {});
+    }
     static MethodReply error(QString code, QString message = {}, QVariant details = {}) {
         return MethodReply(Kind::Error, {}, {std::move(code), std::move(message), std::move(details)});
     }

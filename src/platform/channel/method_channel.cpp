@@ -45,13 +45,17 @@ private:
 MethodResult::MethodResult(BinaryMessenger::BinaryReply reply, const MethodCodec* codec)
     : m_reply(std::move(reply)), m_codec(codec) {}
 
-void MethodResult::success(const QVariant& value) const { m_reply(m_codec->encodeSuccessEnvelope(value)); }
+void MethodResult::success(const QVariant& value) const {
+    m_reply(m_codec->encodeSuccessEnvelope(value));
+}
 
 void MethodResult::error(const QString& code, const QString& message, const QVariant& details) const {
     m_reply(m_codec->encodeErrorEnvelope({code, message, details}));
 }
 
-void MethodResult::notImplemented() const { m_reply({}); }
+void MethodResult::notImplemented() const {
+    m_reply({});
+}
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger, const MethodCodec* codec)
     : m_name(std::move(name)), m_messenger(messenger), m_usesDefault(messenger == nullptr), m_codec(codec) {}
@@ -96,12 +100,13 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) {
         return;
     }
     const MethodCodec* codec = m_codec;
-    target->setMessageHandler(m_name, [handler = std::move(handler), codec](const QByteArray& message,
-                                                                            BinaryMessenger::BinaryReply reply) {
+    target->setMessageHandler(m_name, [handler = std::move(handler), codec](
+                                          const QByteArray& message, BinaryMessenger::BinaryReply reply) {
         const std::optional<MethodCall> call = codec->decodeMethodCall(message);
         if (!call) {
-            reply(codec->encodeErrorEnvelope(
-                {QStringLiteral("decode_error"), QStringLiteral("The method call could not be decoded."), {}}));
+            reply(codec->encodeErrorEnvelope({QStringLiteral("decode_error"),
+                                              QStringLiteral("The method call could not be decoded."),
+                                              {}}));
             return;
         }
         handler(*call, MethodResult(std::move(reply), codec));

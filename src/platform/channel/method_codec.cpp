@@ -5,7 +5,7 @@
 #include <functional>
 
 namespace {
-constexpr quint8 kCall = 0x43;     // 'C'
+constexpr quint8 kCall = 0x43;  // 'C'
 constexpr quint8 kSuccess = 0x00;
 constexpr quint8 kError = 0x01;
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
@@ -45,7 +45,8 @@ QByteArray StandardMethodCodec::encodeSuccessEnvelope(const QVariant& value) con
 }
 
 QByteArray StandardMethodCodec::encodeErrorEnvelope(const MethodChannelError& error) const {
-    return encode([&](QDataStream& stream) { stream << kError << error.code << error.message << error.details; });
+    return encode(
+        [&](QDataStream& stream) { stream << kError << error.code << error.message << error.details; });
 }
 
 MethodReply StandardMethodCodec::decodeEnvelope(const QByteArray& envelope) const {
@@ -66,8 +67,10 @@ MethodReply StandardMethodCodec::decodeEnvelope(const QByteArray& envelope) cons
         MethodChannelError error;
         stream >> error.code >> error.message >> error.details;
         if (stream.status() == QDataStream::Ok && stream.atEnd()) {
-            return MethodReply::error(std::move(error.code), std::move(error.message), std::move(error.details));
+            return MethodReply::error(std::move(error.code), std::move(error.message),
+                                      std::move(error.details));
         }
     }
-    return MethodReply::error(QStringLiteral("decode_error"), QStringLiteral("The answer could not be decoded."));
+    return MethodReply::error(QStringLiteral("decode_error"),
+                              QStringLiteral("The answer could not be decoded."));
 }

@@ -24,8 +24,8 @@ constexpr int kMaxTextLength = 100;
 
 void checkName(const QString& name, const char* what) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    const bool reserved = name.startsWith(QLatin1String("firebase_")) || name.startsWith(QLatin1String("google_")) ||
-                          name.startsWith(QLatin1String("ga_"));
+    const bool reserved = name.startsWith(QLatin1String("firebase_")) ||
+                          name.startsWith(QLatin1String("google_")) || name.startsWith(QLatin1String("ga_"));
     if (name.size() > kMaxNameLength || !pattern.match(name).hasMatch() || reserved) {
         throw CloudException(kService, QStringLiteral("invalid-argument"),
                              QStringLiteral("Invalid %1 name \"%2\".").arg(QLatin1String(what), name));
@@ -34,20 +34,21 @@ void checkName(const QString& name, const char* what) {
 
 QJsonValue parameterValue(const QString& key, const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString().left(kMaxTextLength);
-    default:
-        throw CloudException(kService, QStringLiteral("invalid-argument"),
-                             QStringLiteral("Parameter \"%1\" must be text, a number or a boolean.").arg(key));
+        case QMetaType::Bool:
+            return value.toBool();
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return value.toDouble();
+        case QMetaType::QString:
+            return value.toString().left(kMaxTextLength);
+        default:
+            throw CloudException(
+                kService, QStringLiteral("invalid-argument"),
+                QStringLiteral("Parameter \"%1\" must be text, a number or a boolean.").arg(key));
     }
 }
 
@@ -90,7 +91,8 @@ CloudAnalytics::CloudAnalytics(const QString& dataDir, QUrl collectorUrl, HttpHe
     QDir().mkpath(m_dir);
     m_uploadTimer.setSingleShot(true);
     m_uploadTimer.setInterval(m_limits.uploadDelay);
-    connect(&m_uploadTimer, &QTimer::timeout, this, [this] { spawn(flush(), QStringLiteral("CloudAnalytics")); });
+    connect(&m_uploadTimer, &QTimer::timeout, this,
+            [this] { spawn(flush(), QStringLiteral("CloudAnalytics")); });
     if (QFile::exists(currentFile()) || QFile::exists(rotatedFile())) {
         scheduleUpload();  // what an earlier run could not send
     }
@@ -98,11 +100,17 @@ CloudAnalytics::CloudAnalytics(const QString& dataDir, QUrl collectorUrl, HttpHe
 
 CloudAnalytics::~CloudAnalytics() = default;
 
-std::shared_ptr<CloudAnalytics> CloudAnalytics::instance() { return CloudApp::defaultApp()->analytics(); }
+std::shared_ptr<CloudAnalytics> CloudAnalytics::instance() {
+    return CloudApp::defaultApp()->analytics();
+}
 
-QString CloudAnalytics::currentFile() const { return m_dir + QStringLiteral("/events.jsonl"); }
+QString CloudAnalytics::currentFile() const {
+    return m_dir + QStringLiteral("/events.jsonl");
+}
 
-QString CloudAnalytics::rotatedFile() const { return m_dir + QStringLiteral("/events.1.jsonl"); }
+QString CloudAnalytics::rotatedFile() const {
+    return m_dir + QStringLiteral("/events.1.jsonl");
+}
 
 QCoro::Task<> CloudAnalytics::logEvent(QString name, QVariantMap parameters) {
     checkName(name, "event");
@@ -183,7 +191,8 @@ QCoro::Task<> CloudAnalytics::flush() {
             co_return;
         }
         if (!result) {
-            Logger::debug(QStringLiteral("⚠️ [CloudAnalytics] Sending events failed: ") + result.error().toString());
+            Logger::debug(QStringLiteral("⚠️ [CloudAnalytics] Sending events failed: ") +
+                          result.error().toString());
             break;
         }
         if (m_rotations == rotationsBefore) {

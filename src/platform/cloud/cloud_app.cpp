@@ -42,28 +42,35 @@ QCoro::Task<std::shared_ptr<CloudApp>> CloudApp::initializeApp(CloudAppOptions o
         if (slot->options() == options) {
             co_return std::shared_ptr<CloudApp>(slot);  // a copy: co_return would move from the slot
         }
-        throw CloudException(QStringLiteral("core"), QStringLiteral("duplicate-app"),
-                             QStringLiteral("A cloud app named \"[DEFAULT]\" already exists with other options."));
+        throw CloudException(
+            QStringLiteral("core"), QStringLiteral("duplicate-app"),
+            QStringLiteral("A cloud app named \"[DEFAULT]\" already exists with other options."));
     }
-    slot = std::shared_ptr<CloudApp>(
-        new CloudApp(std::move(options), endpoints ? std::move(*endpoints) : CloudEndpoints::fromRuntimeSettings()));
+    slot = std::shared_ptr<CloudApp>(new CloudApp(
+        std::move(options), endpoints ? std::move(*endpoints) : CloudEndpoints::fromRuntimeSettings()));
     co_return std::shared_ptr<CloudApp>(slot);
 }
 
 std::shared_ptr<CloudApp> CloudApp::defaultApp() {
     if (!defaultSlot()) {
-        throw CloudException(QStringLiteral("core"), QStringLiteral("no-app"),
-                             QStringLiteral("No cloud app \"[DEFAULT]\" has been created - call initializeApp() first."));
+        throw CloudException(
+            QStringLiteral("core"), QStringLiteral("no-app"),
+            QStringLiteral("No cloud app \"[DEFAULT]\" has been created - call initializeApp() first."));
     }
     return defaultSlot();
 }
 
-bool CloudApp::hasDefaultApp() { return defaultSlot() != nullptr; }
+bool CloudApp::hasDefaultApp() {
+    return defaultSlot() != nullptr;
+}
 
-void CloudApp::deleteDefaultApp() { defaultSlot().reset(); }
+void CloudApp::deleteDefaultApp() {
+    defaultSlot().reset();
+}
 
 QString CloudApp::dataDir() const {
-    const QString path = AppPaths::databaseDir() + QStringLiteral("/cloud/") + folderNameFor(m_options.projectId);
+    const QString path =
+        AppPaths::databaseDir() + QStringLiteral("/cloud/") + folderNameFor(m_options.projectId);
     QDir().mkpath(path);
     return path;
 }
@@ -92,7 +99,8 @@ std::shared_ptr<CloudAnalytics> CloudApp::analytics() {
 
 std::shared_ptr<CloudCrashReporting> CloudApp::crashReporting() {
     if (!m_crashReporting) {
-        m_crashReporting = std::make_shared<CloudCrashReporting>(dataDir(), m_endpoints.crashReportsUrl, requestHeaders());
+        m_crashReporting =
+            std::make_shared<CloudCrashReporting>(dataDir(), m_endpoints.crashReportsUrl, requestHeaders());
     }
     return m_crashReporting;
 }

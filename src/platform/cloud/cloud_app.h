@@ -20,7 +20,7 @@ public:
     // missing, and with "[core/duplicate-app]" when a default app with other options exists
     // (the same options give back the existing app). Endpoints default to the run-time settings.
     static QCoro::Task<std::shared_ptr<CloudApp>> initializeApp(CloudAppOptions options,
-                                                               std::optional<CloudEndpoints> endpoints = {});
+                                                                std::optional<CloudEndpoints> endpoints = {});
     // Fails with "[core/no-app]" before initializeApp has succeeded.
     static std::shared_ptr<CloudApp> defaultApp();
     static bool hasDefaultApp();

@@ -34,8 +34,10 @@ TerminateTarget& terminateTarget() {
 }
 
 bool writeReport(const QString& dir, const QJsonObject& report) {
-    QSaveFile file(dir + QLatin1Char('/') + report.value(QLatin1String("id")).toString() + QStringLiteral(".json"));
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(report).toJson()) >= 0 && file.commit();
+    QSaveFile file(dir + QLatin1Char('/') + report.value(QLatin1String("id")).toString() +
+                   QStringLiteral(".json"));
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(report).toJson()) >= 0 &&
+           file.commit();
 }
 
 [[noreturn]] void onTerminate() {
@@ -58,7 +60,8 @@ bool writeReport(const QString& dir, const QJsonObject& report) {
                         error = QStringLiteral("Uncaught exception: ") + describeCurrentException();
                     }
                 }
-                writeReport(dir, crashReportJson(QStringLiteral("terminate"), error, currentStackTrace(1), {}, true));
+                writeReport(
+                    dir, crashReportJson(QStringLiteral("terminate"), error, currentStackTrace(1), {}, true));
             }
         } catch (...) {
             // Nothing more can be done on the way out.
@@ -71,8 +74,8 @@ bool writeReport(const QString& dir, const QJsonObject& report) {
 }
 }  // namespace
 
-QJsonObject crashReportJson(const QString& kind, const QString& error, const QString& stack, const QString& context,
-                            bool fatal) {
+QJsonObject crashReportJson(const QString& kind, const QString& error, const QString& stack,
+                            const QString& context, bool fatal) {
     const QDateTime now = Clock::now().toUTC();
     QJsonObject report;
     report.insert(QLatin1String("id"), now.toString(QStringLiteral("yyyyMMdd-HHmmsszzz")) + QLatin1Char('-') +
@@ -100,7 +103,8 @@ CloudCrashReporting::CloudCrashReporting(const QString& dataDir, QUrl collectorU
     QDir().mkpath(m_reportsDir);
     QFile settings(m_settingsFile);
     if (settings.open(QIODevice::ReadOnly)) {
-        const QJsonValue enabled = QJsonDocument::fromJson(settings.readAll()).object().value(QLatin1String("collectionEnabled"));
+        const QJsonValue enabled =
+            QJsonDocument::fromJson(settings.readAll()).object().value(QLatin1String("collectionEnabled"));
         m_enabled = enabled.isBool() ? enabled.toBool() : true;
     }
     auto& target = terminateTarget();
@@ -114,7 +118,8 @@ CloudCrashReporting::CloudCrashReporting(const QString& dataDir, QUrl collectorU
     }
     publishTerminateTarget();
     if (m_enabled && !m_collectorUrl.isEmpty() && !reportFiles().isEmpty()) {
-        QTimer::singleShot(0, this, [this] { spawn(sendUnsentReports(), QStringLiteral("CloudCrashReporting")); });
+        QTimer::singleShot(0, this,
+                           [this] { spawn(sendUnsentReports(), QStringLiteral("CloudCrashReporting")); });
     }
 }
 
@@ -144,7 +149,8 @@ QCoro::Task<> CloudCrashReporting::setCrashlyticsCollectionEnabled(bool enabled)
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("collectionEnabled"), enabled}}).toJson()) < 0 ||
         !file.commit()) {
-        throw AppException(QStringLiteral("Cannot store the crash collection setting: ") + file.errorString());
+        throw AppException(QStringLiteral("Cannot store the crash collection setting: ") +
+                           file.errorString());
     }
     m_enabled = enabled;
     publishTerminateTarget();
@@ -158,7 +164,8 @@ QCoro::Task<> CloudCrashReporting::recordError(QString error, QString stackTrace
     co_return;
 }
 
-QCoro::Task<> CloudCrashReporting::recordUiError(QString exception, QString stackTrace, QString context, bool fatal) {
+QCoro::Task<> CloudCrashReporting::recordUiError(QString exception, QString stackTrace, QString context,
+                                                 bool fatal) {
     if (m_enabled) {
         write(QStringLiteral("ui"), exception, stackTrace, context, fatal);
     }

@@ -40,7 +40,8 @@ public:
     QStringList reportFiles() const;
 
 private:
-    void write(const QString& kind, const QString& error, const QString& stack, const QString& context, bool fatal);
+    void write(const QString& kind, const QString& error, const QString& stack, const QString& context,
+               bool fatal);
     void prune();
     void publishTerminateTarget();
 
@@ -55,5 +56,5 @@ private:
 };
 
 // Builds one report; used by the client and its terminate handler.
-QJsonObject crashReportJson(const QString& kind, const QString& error, const QString& stack, const QString& context,
-                            bool fatal);
+QJsonObject crashReportJson(const QString& kind, const QString& error, const QString& stack,
+                            const QString& context, bool fatal);

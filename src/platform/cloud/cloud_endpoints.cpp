@@ -7,7 +7,8 @@
 QUrl cloudEndpointUrl(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         return {};
     }
     return url;
@@ -15,14 +16,17 @@ QUrl cloudEndpointUrl(const QString& text) {
 
 CloudEndpoints CloudEndpoints::fromRuntimeSettings() {
     CloudEndpoints endpoints;
-    endpoints.remoteConfigUrl = cloudEndpointUrl(RuntimeSettings::value(QStringLiteral("cloud_remote_config_url")));
+    endpoints.remoteConfigUrl =
+        cloudEndpointUrl(RuntimeSettings::value(QStringLiteral("cloud_remote_config_url")));
     endpoints.analyticsUrl = cloudEndpointUrl(RuntimeSettings::value(QStringLiteral("cloud_analytics_url")));
-    endpoints.crashReportsUrl = cloudEndpointUrl(RuntimeSettings::value(QStringLiteral("cloud_crash_reports_url")));
+    endpoints.crashReportsUrl =
+        cloudEndpointUrl(RuntimeSettings::value(QStringLiteral("cloud_crash_reports_url")));
     const QString poll = RuntimeSettings::value(QStringLiteral("cloud_remote_config_poll_seconds")).trimmed();
     bool ok = false;
     const double seconds = poll.toDouble(&ok);
     if (ok && std::isfinite(seconds) && seconds >= 0) {
-        endpoints.realtimePollInterval = std::chrono::milliseconds(std::llround(std::min(seconds, 86400.0) * 1000));
+        endpoints.realtimePollInterval =
+            std::chrono::milliseconds(std::llround(std::min(seconds, 86400.0) * 1000));
     }
     return endpoints;
 }

@@ -20,18 +20,18 @@ constexpr qint64 kLongestBackoffMs = 4 * 3600'000;
 
 QString scalarText(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 17);
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Array:
+            return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        default:
+            return {};
     }
 }
 
@@ -91,7 +91,9 @@ CloudRemoteConfig::CloudRemoteConfig(const QString& dataDir, CloudEndpoints endp
 
 CloudRemoteConfig::~CloudRemoteConfig() = default;
 
-std::shared_ptr<CloudRemoteConfig> CloudRemoteConfig::instance() { return CloudApp::defaultApp()->remoteConfig(); }
+std::shared_ptr<CloudRemoteConfig> CloudRemoteConfig::instance() {
+    return CloudApp::defaultApp()->remoteConfig();
+}
 
 QCoro::Task<> CloudRemoteConfig::setConfigSettings(RemoteConfigSettings settings) {
     m_settings = settings;
@@ -170,14 +172,17 @@ RemoteConfigValue CloudRemoteConfig::getValue(const QString& key) const {
     return {};
 }
 
-RemoteConfigFetchStatus CloudRemoteConfig::lastFetchStatus() const { return m_state.lastFetchStatus; }
+RemoteConfigFetchStatus CloudRemoteConfig::lastFetchStatus() const {
+    return m_state.lastFetchStatus;
+}
 
 QDateTime CloudRemoteConfig::lastFetchTime() const {
-    return m_state.lastSuccessfulFetch.isValid() ? m_state.lastSuccessfulFetch : QDateTime::fromMSecsSinceEpoch(0);
+    return m_state.lastSuccessfulFetch.isValid() ? m_state.lastSuccessfulFetch
+                                                 : QDateTime::fromMSecsSinceEpoch(0);
 }
 
 std::shared_ptr<RemoteConfigUpdateSubscription> CloudRemoteConfig::onConfigUpdated(QObject* context,
-                                                                                  UpdateListener listener) {
+                                                                                   UpdateListener listener) {
     auto subscription = std::make_shared<Subscription>(this, m_updates.listen(context, std::move(listener)));
     ++m_listeners;
     updateListenerCount();
@@ -214,7 +219,8 @@ QCoro::Task<> CloudRemoteConfig::checkForUpdates() {
         m_polling = false;
         if (!m_pollFailing) {
             m_pollFailing = true;
-            Logger::debug(QStringLiteral("⚠️ [CloudRemoteConfig] Live update check failed: ") + error.text());
+            Logger::debug(QStringLiteral("⚠️ [CloudRemoteConfig] Live update check failed: ") +
+                          error.text());
         }
         co_return;
     }
@@ -274,10 +280,12 @@ QCoro::Task<QHash<QString, QString>> CloudRemoteConfig::download() {
     }
     if (!result) {
         const HttpError& error = result.error();
-        if (error.kind == HttpErrorKind::BadResponse && (error.statusCode() == 429 || error.statusCode() == 503)) {
+        if (error.kind == HttpErrorKind::BadResponse &&
+            (error.statusCode() == 429 || error.statusCode() == 503)) {
             throttle(error.response->headers.value("Retry-After"));
-            throw CloudException(kService, QStringLiteral("throttled"),
-                                 QStringLiteral("The server throttled the fetch (HTTP %1).").arg(error.statusCode()));
+            throw CloudException(
+                kService, QStringLiteral("throttled"),
+                QStringLiteral("The server throttled the fetch (HTTP %1).").arg(error.statusCode()));
         }
         throw CloudException(kService, QStringLiteral("fetch-failed"), error.toString());
     }
@@ -310,4 +318,6 @@ void CloudRemoteConfig::throttle(const QByteArray& retryAfter) {
     store();
 }
 
-void CloudRemoteConfig::store() { m_store.save(m_state); }
+void CloudRemoteConfig::store() {
+    m_store.save(m_state);
+}

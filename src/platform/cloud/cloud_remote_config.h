@@ -38,7 +38,7 @@ public:
     RemoteConfigFetchStatus lastFetchStatus() const override;
     QDateTime lastFetchTime() const override;
     std::shared_ptr<RemoteConfigUpdateSubscription> onConfigUpdated(QObject* context,
-                                                                   UpdateListener listener) override;
+                                                                    UpdateListener listener) override;
 
     const RemoteConfigSettings& settings() const { return m_settings; }
     // One live-update poll; the poll timer calls it.

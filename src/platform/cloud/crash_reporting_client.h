@@ -13,5 +13,6 @@ public:
     // An error with its stack trace.
     virtual QCoro::Task<> recordError(QString error, QString stackTrace, bool fatal) = 0;
     // An error that a view reported from its boundary, with where it was caught.
-    virtual QCoro::Task<> recordUiError(QString exception, QString stackTrace, QString context, bool fatal) = 0;
+    virtual QCoro::Task<> recordUiError(QString exception, QString stackTrace, QString context,
+                                        bool fatal) = 0;
 };

@@ -2,26 +2,26 @@
 
 QString remoteConfigValueSourceName(RemoteConfigValueSource source) {
     switch (source) {
-    case RemoteConfigValueSource::valueStatic:
-        return QStringLiteral("valueStatic");
-    case RemoteConfigValueSource::valueDefault:
-        return QStringLiteral("valueDefault");
-    case RemoteConfigValueSource::valueRemote:
-        return QStringLiteral("valueRemote");
+        case RemoteConfigValueSource::valueStatic:
+            return QStringLiteral("valueStatic");
+        case RemoteConfigValueSource::valueDefault:
+            return QStringLiteral("valueDefault");
+        case RemoteConfigValueSource::valueRemote:
+            return QStringLiteral("valueRemote");
     }
     return {};
 }
 
 QString remoteConfigFetchStatusName(RemoteConfigFetchStatus status) {
     switch (status) {
-    case RemoteConfigFetchStatus::noFetchYet:
-        return QStringLiteral("noFetchYet");
-    case RemoteConfigFetchStatus::success:
-        return QStringLiteral("success");
-    case RemoteConfigFetchStatus::failure:
-        return QStringLiteral("failure");
-    case RemoteConfigFetchStatus::throttle:
-        return QStringLiteral("throttle");
+        case RemoteConfigFetchStatus::noFetchYet:
+            return QStringLiteral("noFetchYet");
+        case RemoteConfigFetchStatus::success:
+            return QStringLiteral("success");
+        case RemoteConfigFetchStatus::failure:
+            return QStringLiteral("failure");
+        case RemoteConfigFetchStatus::throttle:
+            return QStringLiteral("throttle");
     }
     return {};
 }

@@ -28,7 +28,8 @@ struct RemoteConfigSettings {
 class RemoteConfigValue {
 public:
     RemoteConfigValue() = default;
-    RemoteConfigValue(QString text, RemoteConfigValueSource source) : m_text(std::move(text)), m_source(source) {}
+    RemoteConfigValue(QString text, RemoteConfigValueSource source)
+        : m_text(std::move(text)), m_source(source) {}
 
     QString asString() const { return m_text; }
     // "true", "1", "yes", "y" and "on" (any case) are true; everything else is false.
@@ -78,5 +79,5 @@ public:
     // Listens to live updates, delivered queued on `context`'s thread until cancelled or
     // until `context` is gone.
     virtual std::shared_ptr<RemoteConfigUpdateSubscription> onConfigUpdated(QObject* context,
-                                                                           UpdateListener listener) = 0;
+                                                                            UpdateListener listener) = 0;
 };

@@ -32,7 +32,8 @@ QJsonValue timeToJson(const QDateTime& time) {
 }
 
 QDateTime timeFromJson(const QJsonValue& value) {
-    return value.isDouble() ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value.toDouble())) : QDateTime();
+    return value.isDouble() ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(value.toDouble()))
+                            : QDateTime();
 }
 
 RemoteConfigFetchStatus statusFromName(const QString& name) {
@@ -73,8 +74,10 @@ bool RemoteConfigStore::save(const RemoteConfigState& state) const {
     object.insert(QLatin1String("throttleEnd"), timeToJson(state.throttleEnd));
     object.insert(QLatin1String("throttleCount"), state.throttleCount);
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
-        Logger::error(QStringLiteral("⚠️ [CloudRemoteConfig] Cannot store the remote configuration: ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 ||
+        !file.commit()) {
+        Logger::error(QStringLiteral("⚠️ [CloudRemoteConfig] Cannot store the remote configuration: ") +
+                      file.errorString());
         return false;
     }
     return true;

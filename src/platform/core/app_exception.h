@@ -22,8 +22,8 @@ private:
 class LateInitializationError : public std::logic_error {
 public:
     explicit LateInitializationError(const QString& field)
-        : std::logic_error(("LateInitializationError: Field '" + field + "' has not been initialized.")
-                               .toStdString()) {}
+        : std::logic_error(
+              ("LateInitializationError: Field '" + field + "' has not been initialized.").toStdString()) {}
 };
 
 // Text form of any caught exception, for log lines.

@@ -15,7 +15,9 @@ void CancelToken::cancel(const QString& reason) {
     Q_EMIT m_state->triggered();
 }
 
-bool CancelToken::isCancelled() const { return m_state->cancelled.load(); }
+bool CancelToken::isCancelled() const {
+    return m_state->cancelled.load();
+}
 
 QString CancelToken::reason() const {
     std::lock_guard lock(m_state->mutex);

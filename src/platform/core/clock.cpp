@@ -12,6 +12,10 @@ QDateTime Clock::now() {
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-qint64 Clock::nowMs() { return now().toMSecsSinceEpoch(); }
+qint64 Clock::nowMs() {
+    return now().toMSecsSinceEpoch();
+}
 
-void Clock::setOverride(std::function<QDateTime()> clock) { overrideClock() = std::move(clock); }
+void Clock::setOverride(std::function<QDateTime()> clock) {
+    overrideClock() = std::move(clock);
+}

@@ -5,7 +5,9 @@
 
 namespace Crypto {
 
-QString uuidV4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString uuidV4() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QString hmacSha256Hex(const QByteArray& key, const QByteArray& message) {
     return QString::fromLatin1(

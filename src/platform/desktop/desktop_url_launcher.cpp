@@ -21,7 +21,9 @@ bool DesktopUrlLauncher::isLaunchable(const QUrl& url) {
     return false;
 }
 
-QCoro::Task<bool> DesktopUrlLauncher::canLaunch(QUrl url) { co_return isLaunchable(url); }
+QCoro::Task<bool> DesktopUrlLauncher::canLaunch(QUrl url) {
+    co_return isLaunchable(url);
+}
 
 QCoro::Task<bool> DesktopUrlLauncher::launch(QUrl url) {
     if (!isLaunchable(url)) {

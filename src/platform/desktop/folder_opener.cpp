@@ -17,4 +17,6 @@ FolderOpener& FolderOpener::instance() {
     return *opener;
 }
 
-void FolderOpener::setInstance(std::shared_ptr<FolderOpener> opener) { installed() = std::move(opener); }
+void FolderOpener::setInstance(std::shared_ptr<FolderOpener> opener) {
+    installed() = std::move(opener);
+}

@@ -17,4 +17,6 @@ UrlLauncher& UrlLauncher::instance() {
     return *launcher;
 }
 
-void UrlLauncher::setInstance(std::shared_ptr<UrlLauncher> launcher) { installed() = std::move(launcher); }
+void UrlLauncher::setInstance(std::shared_ptr<UrlLauncher> launcher) {
+    installed() = std::move(launcher);
+}

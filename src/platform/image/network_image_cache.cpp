@@ -1,5 +1,7 @@
 #include "platform/image/network_image_cache.h"
 
+#include <qcorofuture.h>
+#include <qcorosignal.h>
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
@@ -8,8 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QtConcurrent>
-#include <qcorofuture.h>
-#include <qcorosignal.h>
 #include <tuple>
 
 #include "infrastructure/network/fetchable_url.h"
@@ -118,17 +118,19 @@ void NetworkImageCache::startTransfer(const QString& url) {
             return;
         }
         const int maxDimension = m_limits.maxDimension;
-        QFuture<Decoded> future = QtConcurrent::run([bytes, maxDimension] { return decode(bytes, maxDimension); });
+        QFuture<Decoded> future =
+            QtConcurrent::run([bytes, maxDimension] { return decode(bytes, maxDimension); });
         auto* watcher = new QFutureWatcher<Decoded>(this);
         connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, url] {
             watcher->deleteLater();
             const Decoded decoded = watcher->result();
             if (!decoded.image.isNull()) {
-                m_memory.insert(url, new QImage(decoded.image), int(qMax<qint64>(1, decoded.image.sizeInBytes() / 1024)));
+                m_memory.insert(url, new QImage(decoded.image),
+                                int(qMax<qint64>(1, decoded.image.sizeInBytes() / 1024)));
             }
-            Q_EMIT transferFinished(url, decoded.image,
-                                    decoded.image.isNull() ? QStringLiteral("cannot decode image: ") + decoded.error
-                                                           : QString());
+            Q_EMIT transferFinished(
+                url, decoded.image,
+                decoded.image.isNull() ? QStringLiteral("cannot decode image: ") + decoded.error : QString());
         });
         watcher->setFuture(future);
     });

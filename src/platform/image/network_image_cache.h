@@ -19,9 +19,9 @@ class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
     struct Limits {
-        qint64 maxBytes = 8 * 1024 * 1024;     // body size
-        int transferTimeoutMs = 20000;         // no progress for this long ends the transfer
-        int maxDimension = 4096;               // larger pictures are decoded scaled down
+        qint64 maxBytes = 8 * 1024 * 1024;  // body size
+        int transferTimeoutMs = 20000;      // no progress for this long ends the transfer
+        int maxDimension = 4096;            // larger pictures are decoded scaled down
         int memoryCacheKiB = 64 * 1024;
     };
 

@@ -8,7 +8,9 @@ std::shared_ptr<ImagePickerPlatform>& current() {
 }  // namespace
 
 ImagePickerException::ImagePickerException(QString code, QString message)
-    : m_code(std::move(code)), m_message(std::move(message)), m_utf8((m_code + QStringLiteral(": ") + m_message).toUtf8()) {}
+    : m_code(std::move(code)),
+      m_message(std::move(message)),
+      m_utf8((m_code + QStringLiteral(": ") + m_message).toUtf8()) {}
 
 ImagePickerPlatform& ImagePickerPlatform::instance() {
     auto& platform = current();
@@ -18,10 +20,12 @@ ImagePickerPlatform& ImagePickerPlatform::instance() {
     return *platform;
 }
 
-void ImagePickerPlatform::setInstance(std::shared_ptr<ImagePickerPlatform> platform) { current() = std::move(platform); }
+void ImagePickerPlatform::setInstance(std::shared_ptr<ImagePickerPlatform> platform) {
+    current() = std::move(platform);
+}
 
 QCoro::Task<std::optional<PickedFile>> DesktopImagePicker::pickImage(ImageSource source,
-                                                                    CameraDevice preferredCameraDevice) {
+                                                                     CameraDevice preferredCameraDevice) {
     if (source == ImageSource::camera) {
         const auto delegate = m_cameraDelegate;  // kept alive across the wait
         if (!delegate) {

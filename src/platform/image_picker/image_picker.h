@@ -53,7 +53,8 @@ class ImagePickerPlatform {
 public:
     virtual ~ImagePickerPlatform() = default;
     // Nothing when the user cancelled. Errors of the source reach the caller unchanged.
-    virtual QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource source, CameraDevice preferredCameraDevice) = 0;
+    virtual QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource source,
+                                                             CameraDevice preferredCameraDevice) = 0;
 
     // The desktop implementation until another is installed.
     static ImagePickerPlatform& instance();
@@ -64,9 +65,12 @@ public:
 // delegate has been given; without one a camera request fails.
 class DesktopImagePicker : public ImagePickerPlatform {
 public:
-    QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource source, CameraDevice preferredCameraDevice) override;
+    QCoro::Task<std::optional<PickedFile>> pickImage(ImageSource source,
+                                                     CameraDevice preferredCameraDevice) override;
 
-    void setCameraDelegate(std::shared_ptr<ImagePickerCameraDelegate> delegate) { m_cameraDelegate = std::move(delegate); }
+    void setCameraDelegate(std::shared_ptr<ImagePickerCameraDelegate> delegate) {
+        m_cameraDelegate = std::move(delegate);
+    }
     const std::shared_ptr<ImagePickerCameraDelegate>& cameraDelegate() const { return m_cameraDelegate; }
     void setFileChooser(std::shared_ptr<ImageFileChooser> chooser) { m_fileChooser = std::move(chooser); }
     const std::shared_ptr<ImageFileChooser>& fileChooser() const { return m_fileChooser; }

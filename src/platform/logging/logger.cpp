@@ -22,13 +22,17 @@ LoggerState& state() {
 }
 }  // namespace
 
-void Logger::debug(const QString& line) { write({LogChannel::Debug, line, {}}); }
+void Logger::debug(const QString& line) {
+    write({LogChannel::Debug, line, {}});
+}
 
 void Logger::error(const QString& line, const QString& stack) {
     write({LogChannel::Debug, line, stack.isEmpty() ? currentStackTrace(2) : stack});
 }
 
-void Logger::out(const QString& line) { write({LogChannel::Stdout, line, {}}); }
+void Logger::out(const QString& line) {
+    write({LogChannel::Stdout, line, {}});
+}
 
 int Logger::addSink(Sink sink) {
     auto& s = state();
@@ -44,7 +48,9 @@ void Logger::removeSink(int handle) {
     s.sinks.erase(handle);
 }
 
-void Logger::setConsoleEnabled(bool enabled) { state().console = enabled; }
+void Logger::setConsoleEnabled(bool enabled) {
+    state().console = enabled;
+}
 
 void Logger::write(LogRecord record) {
     auto& s = state();
@@ -58,7 +64,8 @@ void Logger::write(LogRecord record) {
                 std::fflush(stdout);
             } else {
                 const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-                std::fprintf(stderr, "[%s] %s\n", stamp.toUtf8().constData(), record.line.toUtf8().constData());
+                std::fprintf(stderr, "[%s] %s\n", stamp.toUtf8().constData(),
+                             record.line.toUtf8().constData());
                 if (!record.stack.isEmpty()) {
                     std::fprintf(stderr, "%s\n", record.stack.toUtf8().constData());
                 }

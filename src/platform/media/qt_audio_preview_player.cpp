@@ -1,11 +1,11 @@
 #include "platform/media/qt_audio_preview_player.h"
 
+#include <qcorosignal.h>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
-#include <qcorosignal.h>
 
 #include "platform/core/app_exception.h"
 
@@ -14,15 +14,15 @@ QtAudioPreviewPlayer::QtAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer
     m_output = new QAudioOutput(this);
     m_player->setAudioOutput(m_output);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT playerStateChanged(); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) { Q_EMIT positionChanged(ms); });
+    connect(m_player, &QMediaPlayer::positionChanged, this,
+            [this](qint64 ms) { Q_EMIT positionChanged(ms); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         if (ms > 0) {
             Q_EMIT durationChanged(ms);
         }
     });
-    connect(m_player, &QMediaPlayer::bufferProgressChanged, this, [this] {
-        Q_EMIT bufferedPositionChanged(bufferedPositionMs());
-    });
+    connect(m_player, &QMediaPlayer::bufferProgressChanged, this,
+            [this] { Q_EMIT bufferedPositionChanged(bufferedPositionMs()); });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         Q_EMIT playerStateChanged();
         if (!m_loading) {
@@ -34,7 +34,8 @@ QtAudioPreviewPlayer::QtAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer
             Q_EMIT loadFinished(QString());
         } else if (status == QMediaPlayer::InvalidMedia) {
             m_loading = false;
-            m_loadError = m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString();
+            m_loadError =
+                m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString();
             Q_EMIT loadFinished(m_loadError);
         }
     });
@@ -66,7 +67,8 @@ QCoro::Task<> QtAudioPreviewPlayer::setFilePath(QString path) {
     m_player->setSource(QUrl());
     m_player->setSource(QUrl::fromLocalFile(path));
     if (m_loading) {
-        const auto answer = co_await qCoro(this, &QtAudioPreviewPlayer::loadFinished, std::chrono::seconds(20));
+        const auto answer =
+            co_await qCoro(this, &QtAudioPreviewPlayer::loadFinished, std::chrono::seconds(20));
         if (!self) {
             co_return;
         }
@@ -102,17 +104,17 @@ bool QtAudioPreviewPlayer::isPlaying() const {
 
 AudioPreviewPlayer::ProcessingState QtAudioPreviewPlayer::processingState() const {
     switch (m_player->mediaStatus()) {
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::BufferingMedia:
-        return ProcessingState::Loading;
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
-        return ProcessingState::Ready;
-    case QMediaPlayer::EndOfMedia:
-        return ProcessingState::Completed;
-    default:
-        return ProcessingState::Idle;
+        case QMediaPlayer::LoadingMedia:
+        case QMediaPlayer::StalledMedia:
+        case QMediaPlayer::BufferingMedia:
+            return ProcessingState::Loading;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferedMedia:
+            return ProcessingState::Ready;
+        case QMediaPlayer::EndOfMedia:
+            return ProcessingState::Completed;
+        default:
+            return ProcessingState::Idle;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "platform/media/qt_video_controller.h"
 
+#include <qcorosignal.h>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
-#include <qcorosignal.h>
 
 #include "infrastructure/network/fetchable_url.h"
 #include "platform/core/app_exception.h"
@@ -53,17 +53,18 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
             Q_EMIT changed();
         }
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-        if (error == QMediaPlayer::NoError) {
-            return;
-        }
-        const QString description = text.isEmpty() ? QStringLiteral("playback error") : text;
-        if (m_initializing) {
-            finishInitialize(description);
-        } else if (m_initialized) {
-            reportPlaybackError(description);
-        }
-    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error error, const QString& text) {
+                if (error == QMediaPlayer::NoError) {
+                    return;
+                }
+                const QString description = text.isEmpty() ? QStringLiteral("playback error") : text;
+                if (m_initializing) {
+                    finishInitialize(description);
+                } else if (m_initialized) {
+                    reportPlaybackError(description);
+                }
+            });
 }
 
 QtVideoController::~QtVideoController() {
@@ -134,12 +135,14 @@ QCoro::Task<> QtVideoController::initialize() {
     // Decoding starts on play; the first frame pauses it again (see the sink above).
     m_player->play();
     if (!m_attemptAnswered) {
-        const auto answer = co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
+        const auto answer =
+            co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
         if (!self) {
             co_return;
         }
         if (!answer.has_value()) {
-            finishInitialize(QStringLiteral("timed out opening ") + (m_network ? shownUrl(m_filePath) : m_filePath));
+            finishInitialize(QStringLiteral("timed out opening ") +
+                             (m_network ? shownUrl(m_filePath) : m_filePath));
         }
     }
     if (!m_lastError.isEmpty()) {

@@ -8,7 +8,9 @@
 #include "platform/core/app_exception.h"
 
 namespace {
-QString env(const char* name) { return qEnvironmentVariable(name); }
+QString env(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 QString ensure(const QString& path) {
     if (!QDir().mkpath(path)) {

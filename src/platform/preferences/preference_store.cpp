@@ -58,4 +58,6 @@ PreferenceStore& PreferenceStore::instance() {
     return *store;
 }
 
-void PreferenceStore::setInstance(std::shared_ptr<PreferenceStore> store) { current() = std::move(store); }
+void PreferenceStore::setInstance(std::shared_ptr<PreferenceStore> store) {
+    current() = std::move(store);
+}

@@ -5,7 +5,9 @@
 
 #include "platform/paths/app_paths.h"
 
-QString RuntimeSettings::filePath() { return AppPaths::configDir() + QStringLiteral("/klipvane.conf"); }
+QString RuntimeSettings::filePath() {
+    return AppPaths::configDir() + QStringLiteral("/klipvane.conf");
+}
 
 QString RuntimeSettings::value(const QString& key) {
     const QByteArray variable = "KLIPVANE_" + key.toUpper().toLatin1();

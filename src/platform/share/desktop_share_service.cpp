@@ -24,7 +24,8 @@ QString absolute(const QString& path) {
 }
 }  // namespace
 
-DesktopShareService::DesktopShareService(Chooser chooser) : DesktopShareService(std::move(chooser), Options{}) {}
+DesktopShareService::DesktopShareService(Chooser chooser)
+    : DesktopShareService(std::move(chooser), Options{}) {}
 
 DesktopShareService::DesktopShareService(Chooser chooser, Options options)
     : m_chooser(std::move(chooser)), m_options(std::move(options)) {
@@ -77,18 +78,18 @@ QCoro::Task<ShareResult> DesktopShareService::share(ShareRequest request) {
     }
     bool ran = false;
     switch (*target) {
-    case ShareTarget::openWithDefaultApp:
-        ran = openWithDefaultApp(request.files);
-        break;
-    case ShareTarget::showInFolder:
-        ran = co_await showInFolder(request.files);
-        break;
-    case ShareTarget::copyToClipboard:
-        ran = copyToClipboard(request.files);
-        break;
-    case ShareTarget::email:
-        ran = email(request.files, request.subject);
-        break;
+        case ShareTarget::openWithDefaultApp:
+            ran = openWithDefaultApp(request.files);
+            break;
+        case ShareTarget::showInFolder:
+            ran = co_await showInFolder(request.files);
+            break;
+        case ShareTarget::copyToClipboard:
+            ran = copyToClipboard(request.files);
+            break;
+        case ShareTarget::email:
+            ran = email(request.files, request.subject);
+            break;
     }
     co_return ShareResult{ran ? ShareResult::Status::success : ShareResult::Status::unavailable, target};
 }
@@ -113,8 +114,8 @@ QCoro::Task<bool> DesktopShareService::showInFolder(QStringList files) {
         uris.append(url.toString(QUrl::FullyEncoded));
     }
     if (m_options.bus.isConnected()) {
-        QDBusMessage message = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
-                                                              kFileManagerInterface, QStringLiteral("ShowItems"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kFileManagerService, kFileManagerPath, kFileManagerInterface, QStringLiteral("ShowItems"));
         message.setArguments({uris, QString()});
         const QDBusPendingCall pending = m_options.bus.asyncCall(message, m_options.fileManagerTimeoutMs);
         const QDBusMessage reply = co_await pending;

@@ -22,7 +22,7 @@ public:
 
     struct Options {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        UrlOpener openUrl;              // QDesktopServices::openUrl when empty
+        UrlOpener openUrl;                                   // QDesktopServices::openUrl when empty
         QString emailProgram = QStringLiteral("xdg-email");  // looked up on PATH
         int fileManagerTimeoutMs = 5000;
     };

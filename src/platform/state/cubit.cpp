@@ -18,6 +18,10 @@ void CubitBase::addError(const QString& error, const QString& stackTrace) {
     }
 }
 
-void CubitBase::setObserver(std::shared_ptr<CubitObserver> observer) { installedObserver() = std::move(observer); }
+void CubitBase::setObserver(std::shared_ptr<CubitObserver> observer) {
+    installedObserver() = std::move(observer);
+}
 
-CubitObserver* CubitBase::observer() { return installedObserver().get(); }
+CubitObserver* CubitBase::observer() {
+    return installedObserver().get();
+}

@@ -43,7 +43,8 @@ private:
 template <class State>
 class Cubit : public CubitBase {
 public:
-    explicit Cubit(State initial, QObject* parent = nullptr) : CubitBase(parent), m_state(std::move(initial)) {}
+    explicit Cubit(State initial, QObject* parent = nullptr)
+        : CubitBase(parent), m_state(std::move(initial)) {}
 
     const State& state() const { return m_state; }
 

@@ -25,6 +25,10 @@ const QStringList& MediaKind::audioExtensions() {
     return list;
 }
 
-bool MediaKind::isVideoPath(const QString& path) { return endsWithAny(path, videoExtensions()); }
+bool MediaKind::isVideoPath(const QString& path) {
+    return endsWithAny(path, videoExtensions());
+}
 
-bool MediaKind::isAudioPath(const QString& path) { return endsWithAny(path, audioExtensions()); }
+bool MediaKind::isAudioPath(const QString& path) {
+    return endsWithAny(path, audioExtensions());
+}

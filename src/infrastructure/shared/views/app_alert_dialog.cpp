@@ -34,7 +34,8 @@ public:
         for (const auto& action : actions) {
             const QVariant value = action.value;
             auto* button = new AppButton(action.label, AppButton::Variant::Text, {}, this, action.color);
-            QObject::connect(button, &AppButton::pressed, this, [this, value] { OverlayHost::pop(this, value); });
+            QObject::connect(button, &AppButton::pressed, this,
+                             [this, value] { OverlayHost::pop(this, value); });
             row->addWidget(button);
         }
         layout->addLayout(row);
@@ -55,13 +56,16 @@ QCoro::Task<std::optional<QVariant>> AppAlertDialog::show(QWidget* context, QStr
                                                           QList<Action> actions) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
-        Logger::error(QStringLiteral("⚠️ [AppAlertDialog] No window host to open the dialog in"), QString());
+        Logger::error(QStringLiteral("⚠️ [AppAlertDialog] No window host to open the dialog in"),
+                      QString());
         co_return std::nullopt;
     }
     RouteOptions options = RouteOptions::dialog(true);
     options.maxWidth = 400;
     options.name = QStringLiteral("AppAlertDialog");
-    const ContentBuilder builder = [&](QWidget* parent) { return new AlertCard(title, message, actions, parent); };
+    const ContentBuilder builder = [&](QWidget* parent) {
+        return new AlertCard(title, message, actions, parent);
+    };
     auto answer = host->open(options, builder);
     co_return co_await std::move(answer);
 }

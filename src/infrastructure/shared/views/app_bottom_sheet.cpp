@@ -12,7 +12,8 @@ QCoro::Task<std::optional<QVariant>> AppBottomSheet::show(QWidget* context, Cont
                                                           Options options) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
-        Logger::error(QStringLiteral("⚠️ [AppBottomSheet] No window host to open the sheet in"), QString());
+        Logger::error(QStringLiteral("⚠️ [AppBottomSheet] No window host to open the sheet in"),
+                      QString());
         co_return std::nullopt;
     }
     // Named locals: temporaries inside a co_await expression are not safe with every compiler.

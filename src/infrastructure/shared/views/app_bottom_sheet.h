@@ -20,14 +20,16 @@ public:
 
     // Completes with the value the panel was closed with, or nothing when it was dismissed
     // (or no window host was found).
-    static QCoro::Task<std::optional<QVariant>> show(QWidget* context, ContentBuilder builder, Options options);
+    static QCoro::Task<std::optional<QVariant>> show(QWidget* context, ContentBuilder builder,
+                                                     Options options);
     static QCoro::Task<std::optional<QVariant>> show(QWidget* context, ContentBuilder builder) {
         return show(context, std::move(builder), Options{});
     }
 
     // The same with the result converted to T (nothing when the value is absent or not a T).
     template <class T>
-    static QCoro::Task<std::optional<T>> showFor(QWidget* context, ContentBuilder builder, Options options = {}) {
+    static QCoro::Task<std::optional<T>> showFor(QWidget* context, ContentBuilder builder,
+                                                 Options options = {}) {
         const std::optional<QVariant> value = co_await show(context, std::move(builder), options);
         if (!value || !value->canConvert<T>()) {
             co_return std::nullopt;

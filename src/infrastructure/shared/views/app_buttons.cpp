@@ -11,7 +11,11 @@
 
 AppButton::AppButton(const QString& label, Variant variant, std::function<void()> onPressed, QWidget* parent,
                      const QColor& foreground)
-    : QWidget(parent), m_label(label), m_variant(variant), m_onPressed(std::move(onPressed)), m_foreground(foreground) {
+    : QWidget(parent),
+      m_label(label),
+      m_variant(variant),
+      m_onPressed(std::move(onPressed)),
+      m_foreground(foreground) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -123,7 +127,8 @@ void AppInputStyle::apply(QLineEdit* field, const TextStyle& textStyle) {
     field->setFont(textStyle.font());
     field->setTextMargins(input.contentPadding);
     QPalette p = field->palette();
-    p.setColor(QPalette::PlaceholderText, input.hintStyle.colorOr(AppThemeContextX::surfaces(field).textSecondary));
+    p.setColor(QPalette::PlaceholderText,
+               input.hintStyle.colorOr(AppThemeContextX::surfaces(field).textSecondary));
     if (textStyle.color) {
         p.setColor(QPalette::Text, *textStyle.color);
     }

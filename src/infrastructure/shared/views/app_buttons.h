@@ -15,8 +15,8 @@ class AppButton : public QWidget {
 public:
     enum class Variant { Elevated, Text, Outlined };
 
-    AppButton(const QString& label, Variant variant, std::function<void()> onPressed, QWidget* parent = nullptr,
-              const QColor& foreground = QColor());
+    AppButton(const QString& label, Variant variant, std::function<void()> onPressed,
+              QWidget* parent = nullptr, const QColor& foreground = QColor());
 
     QString label() const { return m_label; }
     void setLabel(const QString& label);

@@ -11,7 +11,8 @@ class AppText : public QLabel {
 public:
     enum class Tone { Primary, Secondary };
 
-    AppText(const QString& text, const TextStyle& style, QWidget* parent = nullptr, Tone tone = Tone::Primary);
+    AppText(const QString& text, const TextStyle& style, QWidget* parent = nullptr,
+            Tone tone = Tone::Primary);
 
     void setTextStyle(const TextStyle& style);
     const TextStyle& textStyle() const { return m_style; }

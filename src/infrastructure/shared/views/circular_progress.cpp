@@ -23,9 +23,13 @@ void CircularProgress::setColor(const QColor& color) {
     update();
 }
 
-void CircularProgress::showEvent(QShowEvent*) { m_spin->repeat(false); }
+void CircularProgress::showEvent(QShowEvent*) {
+    m_spin->repeat(false);
+}
 
-void CircularProgress::hideEvent(QHideEvent*) { m_spin->stop(); }
+void CircularProgress::hideEvent(QHideEvent*) {
+    m_spin->stop();
+}
 
 void CircularProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -104,7 +104,8 @@ void ClampedText::paintEvent(QPaintEvent*) {
     const int lineHeight = lineHeightPx();
     // The glyphs sit in the middle of each line's box, as the style's line height asks.
     const qreal lead = (lineHeight - metrics.height()) / 2.0;
-    const Qt::Alignment align = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Qt::Alignment align =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     int y = 0;
     for (const QString& line : visibleLines()) {
         const QRectF box(0, y + lead, width(), metrics.height());

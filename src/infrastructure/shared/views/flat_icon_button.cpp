@@ -16,7 +16,9 @@ FlatIconButton::FlatIconButton(IconView* icon, int padding, std::function<void()
     setCursor(Qt::PointingHandCursor);
 }
 
-void FlatIconButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void FlatIconButton::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void FlatIconButton::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()) && m_onPressed) {
@@ -24,7 +26,8 @@ void FlatIconButton::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-DeleteBadge::DeleteBadge(int side, qreal iconSize, qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {
+DeleteBadge::DeleteBadge(int side, qreal iconSize, qreal radius, QWidget* parent)
+    : QWidget(parent), m_radius(radius) {
     setFixedSize(side, side);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

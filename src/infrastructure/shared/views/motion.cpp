@@ -26,22 +26,22 @@ double applyCurve(Curve curve, double t) {
         return eval(y1, y2, (lo + hi) / 2);
     };
     switch (curve) {
-    case Curve::Linear:
-        return t;
-    case Curve::Ease:
-        return bezier(0.25, 0.1, 0.25, 1.0);
-    case Curve::EaseIn:
-        return bezier(0.42, 0.0, 1.0, 1.0);
-    case Curve::EaseOut:
-        return bezier(0.0, 0.0, 0.58, 1.0);
-    case Curve::EaseInOut:
-        return bezier(0.42, 0.0, 0.58, 1.0);
-    case Curve::EaseInCubic:
-        return bezier(0.55, 0.055, 0.675, 0.19);
-    case Curve::EaseOutCubic:
-        return bezier(0.215, 0.61, 0.355, 1.0);
-    case Curve::EaseInOutCubic:
-        return bezier(0.645, 0.045, 0.355, 1.0);
+        case Curve::Linear:
+            return t;
+        case Curve::Ease:
+            return bezier(0.25, 0.1, 0.25, 1.0);
+        case Curve::EaseIn:
+            return bezier(0.42, 0.0, 1.0, 1.0);
+        case Curve::EaseOut:
+            return bezier(0.0, 0.0, 0.58, 1.0);
+        case Curve::EaseInOut:
+            return bezier(0.42, 0.0, 0.58, 1.0);
+        case Curve::EaseInCubic:
+            return bezier(0.55, 0.055, 0.675, 0.19);
+        case Curve::EaseOutCubic:
+            return bezier(0.215, 0.61, 0.355, 1.0);
+        case Curve::EaseInOutCubic:
+            return bezier(0.645, 0.045, 0.355, 1.0);
     }
     return t;
 }
@@ -121,9 +121,13 @@ private:
     QList<AnimationController*> m_running;
 };
 
-double Motion::durationScale() { return state().scale; }
+double Motion::durationScale() {
+    return state().scale;
+}
 
-void Motion::setDurationScale(double scale) { state().scale = std::max(0.0, scale); }
+void Motion::setDurationScale(double scale) {
+    state().scale = std::max(0.0, scale);
+}
 
 qint64 Motion::now() {
     auto& s = state();
@@ -152,7 +156,9 @@ void Motion::setManualClock(bool manual) {
     MotionTicker::instance().clockModeChanged();
 }
 
-bool Motion::isManualClock() { return state().manual; }
+bool Motion::isManualClock() {
+    return state().manual;
+}
 
 void Motion::advance(qint64 ms) {
     auto& s = state();
@@ -182,7 +188,8 @@ void Motion::advance(qint64 ms) {
 void Motion::after(QObject* context, int ms, std::function<void()> callback) {
     auto& s = state();
     if (s.manual) {
-        s.delays.append(PendingDelay{s.manualNow + std::max(0, ms), s.nextOrder++, context, std::move(callback)});
+        s.delays.append(
+            PendingDelay{s.manualNow + std::max(0, ms), s.nextOrder++, context, std::move(callback)});
         return;
     }
     QTimer::singleShot(std::max(0, ms), context, std::move(callback));
@@ -191,7 +198,9 @@ void Motion::after(QObject* context, int ms, std::function<void()> callback) {
 AnimationController::AnimationController(int durationMs, QObject* parent)
     : QObject(parent), m_durationMs(durationMs) {}
 
-AnimationController::~AnimationController() { MotionTicker::instance().remove(this); }
+AnimationController::~AnimationController() {
+    MotionTicker::instance().remove(this);
+}
 
 void AnimationController::forward() {
     m_repeat = false;
@@ -225,7 +234,9 @@ void AnimationController::setProgress(double progress) {
     Q_EMIT changed();
 }
 
-double AnimationController::progress() const { return m_running ? progressAt(Motion::now()) : m_progress; }
+double AnimationController::progress() const {
+    return m_running ? progressAt(Motion::now()) : m_progress;
+}
 
 double AnimationController::value() const {
     return applyCurve(m_forward ? m_curve : m_reverseCurve, progress());

@@ -6,8 +6,8 @@
 #include "app/theme/app_palette.h"
 
 NeoCircleIconButton::NeoCircleIconButton(IconView* icon, const QColor& backgroundColor,
-                                         std::function<void()> onPressed, QWidget* parent, const QMargins& padding,
-                                         qreal shadowOffset)
+                                         std::function<void()> onPressed, QWidget* parent,
+                                         const QMargins& padding, qreal shadowOffset)
     : NeoPressable(kPressMs, Curve::EaseOut, parent),
       m_icon(icon),
       m_background(backgroundColor),
@@ -51,7 +51,9 @@ QRectF NeoCircleIconButton::restingFaceRect() const {
     return QRectF(0, 0, std::max<qreal>(0, side), std::max<qreal>(0, side));
 }
 
-QRectF NeoCircleIconButton::shadowRect() const { return restingFaceRect().translated(m_shadowOffset, m_shadowOffset); }
+QRectF NeoCircleIconButton::shadowRect() const {
+    return restingFaceRect().translated(m_shadowOffset, m_shadowOffset);
+}
 
 QRectF NeoCircleIconButton::faceRect() const {
     const qreal shift = m_shadowOffset * pressProgress();
@@ -65,7 +67,8 @@ void NeoCircleIconButton::layoutIcon() {
     const QSize size = m_icon->sizeHint();
     const QPointF centre = faceRect().center();
     m_icon->setGeometry(QRect(int(std::lround(centre.x() - size.width() / 2.0)),
-                              int(std::lround(centre.y() - size.height() / 2.0)), size.width(), size.height()));
+                              int(std::lround(centre.y() - size.height() / 2.0)), size.width(),
+                              size.height()));
 }
 
 void NeoCircleIconButton::pressMoved() {
@@ -73,7 +76,9 @@ void NeoCircleIconButton::pressMoved() {
     update();
 }
 
-void NeoCircleIconButton::resizeEvent(QResizeEvent*) { layoutIcon(); }
+void NeoCircleIconButton::resizeEvent(QResizeEvent*) {
+    layoutIcon();
+}
 
 void NeoCircleIconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

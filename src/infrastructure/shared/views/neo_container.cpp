@@ -68,7 +68,9 @@ void NeoContainer::setShadowOffset(qreal offset) {
     update();
 }
 
-int NeoContainer::offsetPx() const { return int(std::ceil(std::max<qreal>(0, m_style.shadowOffset))); }
+int NeoContainer::offsetPx() const {
+    return int(std::ceil(std::max<qreal>(0, m_style.shadowOffset)));
+}
 
 QMargins NeoContainer::inner() const {
     const int border = int(kBorderWidth);
@@ -80,7 +82,9 @@ QRectF NeoContainer::restingFaceRect() const {
     return QRectF(0, 0, std::max(0, width() - o), std::max(0, height() - o));
 }
 
-QRectF NeoContainer::shadowRect() const { return restingFaceRect().translated(m_style.shadowOffset, m_style.shadowOffset); }
+QRectF NeoContainer::shadowRect() const {
+    return restingFaceRect().translated(m_style.shadowOffset, m_style.shadowOffset);
+}
 
 QRectF NeoContainer::faceRect() const {
     const qreal shift = m_style.shadowOffset * pressProgress();
@@ -97,7 +101,9 @@ QSize childHint(const QWidget* child) {
     if (!hint.isValid()) {
         hint = hint.expandedTo(QSize(0, 0));
     }
-    return hint.expandedTo(child->minimumSizeHint()).expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+    return hint.expandedTo(child->minimumSizeHint())
+        .expandedTo(child->minimumSize())
+        .boundedTo(child->maximumSize());
 }
 }  // namespace
 
@@ -115,7 +121,9 @@ QSize NeoContainer::minimumSizeHint() const {
                  std::max(0, content.height()) + m.top() + m.bottom() + offsetPx());
 }
 
-bool NeoContainer::hasHeightForWidth() const { return m_child && m_child->hasHeightForWidth(); }
+bool NeoContainer::hasHeightForWidth() const {
+    return m_child && m_child->hasHeightForWidth();
+}
 
 int NeoContainer::heightForWidth(int width) const {
     if (!hasHeightForWidth()) {
@@ -131,7 +139,8 @@ void NeoContainer::layoutChild() {
         return;
     }
     const QRect face = faceRect().toAlignedRect();
-    const QRect area = QRect(face.topLeft(), restingFaceRect().toAlignedRect().size()).marginsRemoved(inner());
+    const QRect area =
+        QRect(face.topLeft(), restingFaceRect().toAlignedRect().size()).marginsRemoved(inner());
     if (m_child->geometry() != area) {
         m_child->setGeometry(area);
     }
@@ -142,7 +151,9 @@ void NeoContainer::pressMoved() {
     update();
 }
 
-void NeoContainer::resizeEvent(QResizeEvent*) { layoutChild(); }
+void NeoContainer::resizeEvent(QResizeEvent*) {
+    layoutChild();
+}
 
 bool NeoContainer::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {

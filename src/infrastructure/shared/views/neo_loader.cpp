@@ -13,8 +13,8 @@
 NeoLoader::NeoLoader(const QString& message, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* icon = new IconView(MaterialIcons::downloading, 30, QColor::fromRgba(AppPalette::indigo));
-    m_box = new NeoContainer({QColor::fromRgba(AppPalette::periwinkle), 12, false, QMargins(15, 15, 15, 15), 4}, icon,
-                             this);
+    m_box = new NeoContainer(
+        {QColor::fromRgba(AppPalette::periwinkle), 12, false, QMargins(15, 15, 15, 15), 4}, icon, this);
     m_caption = new QLabel(this);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setAlignment(Qt::AlignCenter);
@@ -31,14 +31,19 @@ NeoLoader::NeoLoader(const QString& message, QWidget* parent) : QWidget(parent) 
     layoutParts();
 }
 
-QString NeoLoader::message() const { return m_caption->text(); }
+QString NeoLoader::message() const {
+    return m_caption->text();
+}
 
-qreal NeoLoader::bounceOffset() const { return -kBounceHeight * m_bounce->value(); }
+qreal NeoLoader::bounceOffset() const {
+    return -kBounceHeight * m_bounce->value();
+}
 
 QSize NeoLoader::sizeHint() const {
     const QSize box = m_box->sizeHint();
     const QSize caption = m_caption->sizeHint();
-    return QSize(std::max(box.width(), caption.width()), kBounceHeight + box.height() + kGap + caption.height());
+    return QSize(std::max(box.width(), caption.width()),
+                 kBounceHeight + box.height() + kGap + caption.height());
 }
 
 void NeoLoader::layoutParts() {
@@ -49,4 +54,6 @@ void NeoLoader::layoutParts() {
     m_caption->setGeometry(0, captionTop, width(), m_caption->sizeHint().height());
 }
 
-void NeoLoader::resizeEvent(QResizeEvent*) { layoutParts(); }
+void NeoLoader::resizeEvent(QResizeEvent*) {
+    layoutParts();
+}

@@ -10,19 +10,22 @@
 NeoLoadingOverlay::NeoLoadingOverlay(const QString& message, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_loader = new NeoLoader(message);
-    m_card = new NeoContainer({QColor::fromRgba(AppPalette::white), 16, false, QMargins(40, 32, 40, 32), 5}, m_loader,
-                              this);
+    m_card = new NeoContainer({QColor::fromRgba(AppPalette::white), 16, false, QMargins(40, 32, 40, 32), 5},
+                              m_loader, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card, 0, Qt::AlignCenter);
 }
 
-QSize NeoLoadingOverlay::sizeHint() const { return m_card->sizeHint(); }
+QSize NeoLoadingOverlay::sizeHint() const {
+    return m_card->sizeHint();
+}
 
 RouteHandle NeoLoadingOverlay::show(QWidget* context, const QString& message) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
-        Logger::error(QStringLiteral("⚠️ [NeoLoadingOverlay] No window host to show the overlay in"), QString());
+        Logger::error(QStringLiteral("⚠️ [NeoLoadingOverlay] No window host to show the overlay in"),
+                      QString());
         return {};
     }
     RouteOptions options = RouteOptions::dialog(false);

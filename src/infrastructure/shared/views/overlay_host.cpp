@@ -85,7 +85,8 @@ RouteHandle OverlayHost::push(const RouteOptions& options, const ContentBuilder&
     return route;
 }
 
-QCoro::Task<std::optional<QVariant>> OverlayHost::open(const RouteOptions& options, const ContentBuilder& builder) {
+QCoro::Task<std::optional<QVariant>> OverlayHost::open(const RouteOptions& options,
+                                                       const ContentBuilder& builder) {
     const RouteHandle route = push(options, builder);
     return route->result();
 }
@@ -125,7 +126,8 @@ OverlayRoute* OverlayHost::routeOf(const QWidget* widget) {
 }
 
 bool OverlayHost::isShown(const OverlayRoute* route) const {
-    return route && std::any_of(m_routes.cbegin(), m_routes.cend(), [route](const auto& r) { return r == route; });
+    return route &&
+           std::any_of(m_routes.cbegin(), m_routes.cend(), [route](const auto& r) { return r == route; });
 }
 
 OverlayRoute* OverlayHost::topRoute() const {
@@ -241,8 +243,9 @@ void OverlayHost::setCover(QWidget* cover) {
     } else {
         restack();
         if (OverlayRoute* top = topRoute()) {
-            focusLayer(top, m_focusBeforeCover && top->isAncestorOf(m_focusBeforeCover) ? m_focusBeforeCover.data()
-                                                                                          : nullptr);
+            focusLayer(top, m_focusBeforeCover && top->isAncestorOf(m_focusBeforeCover)
+                                ? m_focusBeforeCover.data()
+                                : nullptr);
         } else if (m_focusBeforeCover) {
             m_focusBeforeCover->setFocus(Qt::OtherFocusReason);
         }

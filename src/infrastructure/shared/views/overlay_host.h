@@ -18,7 +18,10 @@ enum class ToastKind { Info, Error };
 struct SnackBarRequest {
     SnackBarRequest(QString text, std::optional<QColor> backgroundColor = std::nullopt,
                     std::optional<QColor> foregroundColor = std::nullopt, int duration = 4000)
-        : message(std::move(text)), background(backgroundColor), foreground(foregroundColor), durationMs(duration) {}
+        : message(std::move(text)),
+          background(backgroundColor),
+          foreground(foregroundColor),
+          durationMs(duration) {}
 
     QString message;
     std::optional<QColor> background;  // the theme's snack-bar colour when absent

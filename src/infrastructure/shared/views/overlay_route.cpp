@@ -76,19 +76,19 @@ OverlayRoute::OverlayRoute(OverlayHost* host, const RouteOptions& options)
     m_animation = new AnimationController(options.transitionMs, this);
     m_animation->setReverseDuration(options.reverseTransitionMs);
     switch (options.kind) {
-    case RouteKind::SidePanel:
-        m_animation->setCurve(Curve::EaseOutCubic);
-        m_animation->setReverseCurve(Curve::EaseInCubic);
-        break;
-    case RouteKind::Dialog:
-        m_animation->setCurve(Curve::EaseOut);
-        m_animation->setReverseCurve(Curve::EaseOut);
-        break;
-    case RouteKind::BottomSheet:
-    case RouteKind::Page:
-        m_animation->setCurve(Curve::EaseOutCubic);
-        m_animation->setReverseCurve(Curve::EaseInCubic);
-        break;
+        case RouteKind::SidePanel:
+            m_animation->setCurve(Curve::EaseOutCubic);
+            m_animation->setReverseCurve(Curve::EaseInCubic);
+            break;
+        case RouteKind::Dialog:
+            m_animation->setCurve(Curve::EaseOut);
+            m_animation->setReverseCurve(Curve::EaseOut);
+            break;
+        case RouteKind::BottomSheet:
+        case RouteKind::Page:
+            m_animation->setCurve(Curve::EaseOutCubic);
+            m_animation->setReverseCurve(Curve::EaseInCubic);
+            break;
     }
     connect(m_animation, &AnimationController::changed, this, [this] {
         layoutContent();
@@ -117,7 +117,9 @@ void OverlayRoute::setContent(QWidget* content) {
     layoutContent();
 }
 
-QCoro::Task<std::optional<QVariant>> OverlayRoute::result() const { return awaitOutcome(m_outcome); }
+QCoro::Task<std::optional<QVariant>> OverlayRoute::result() const {
+    return awaitOutcome(m_outcome);
+}
 
 QRect OverlayRoute::restingContentRect() const {
     const QRect area = rect();
@@ -125,25 +127,25 @@ QRect OverlayRoute::restingContentRect() const {
         return {};
     }
     switch (m_options.kind) {
-    case RouteKind::SidePanel: {
-        const int w = std::min(m_options.panelWidth, area.width());
-        return QRect(area.width() - w, 0, w, area.height());
-    }
-    case RouteKind::Page:
-        return area;
-    case RouteKind::BottomSheet: {
-        const int w = m_options.maxWidth > 0 ? std::min(m_options.maxWidth, area.width()) : area.width();
-        const int h = std::min(contentHeightFor(m_content, w), area.height() * 9 / 16);
-        return QRect((area.width() - w) / 2, area.height() - h, w, h);
-    }
-    case RouteKind::Dialog: {
-        const QRect room = area.marginsRemoved(m_options.inset);
-        int w = m_options.maxWidth > 0 ? m_options.maxWidth : m_content->sizeHint().width();
-        w = std::max(0, std::min({w, room.width(), m_content->maximumWidth()}));
-        w = std::max(w, std::min(m_content->minimumSizeHint().width(), room.width()));
-        const int h = std::max(0, std::min(contentHeightFor(m_content, w), room.height()));
-        return QRect(room.x() + (room.width() - w) / 2, room.y() + (room.height() - h) / 2, w, h);
-    }
+        case RouteKind::SidePanel: {
+            const int w = std::min(m_options.panelWidth, area.width());
+            return QRect(area.width() - w, 0, w, area.height());
+        }
+        case RouteKind::Page:
+            return area;
+        case RouteKind::BottomSheet: {
+            const int w = m_options.maxWidth > 0 ? std::min(m_options.maxWidth, area.width()) : area.width();
+            const int h = std::min(contentHeightFor(m_content, w), area.height() * 9 / 16);
+            return QRect((area.width() - w) / 2, area.height() - h, w, h);
+        }
+        case RouteKind::Dialog: {
+            const QRect room = area.marginsRemoved(m_options.inset);
+            int w = m_options.maxWidth > 0 ? m_options.maxWidth : m_content->sizeHint().width();
+            w = std::max(0, std::min({w, room.width(), m_content->maximumWidth()}));
+            w = std::max(w, std::min(m_content->minimumSizeHint().width(), room.width()));
+            const int h = std::max(0, std::min(contentHeightFor(m_content, w), room.height()));
+            return QRect(room.x() + (room.width() - w) / 2, room.y() + (room.height() - h) / 2, w, h);
+        }
     }
     return {};
 }
@@ -155,23 +157,23 @@ void OverlayRoute::layoutContent() {
     QRect target = restingContentRect();
     const double v = m_animation->value();
     switch (m_options.kind) {
-    case RouteKind::SidePanel:
-    case RouteKind::Page:
-        target.translate(int(std::lround(target.width() * (1.0 - v))), 0);
-        break;
-    case RouteKind::BottomSheet:
-        target.translate(0, int(std::lround(target.height() * (1.0 - v))));
-        break;
-    case RouteKind::Dialog:
-        if (m_animation->isAnimating()) {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(m_content);
-                m_content->setGraphicsEffect(effect);
+        case RouteKind::SidePanel:
+        case RouteKind::Page:
+            target.translate(int(std::lround(target.width() * (1.0 - v))), 0);
+            break;
+        case RouteKind::BottomSheet:
+            target.translate(0, int(std::lround(target.height() * (1.0 - v))));
+            break;
+        case RouteKind::Dialog:
+            if (m_animation->isAnimating()) {
+                auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect());
+                if (!effect) {
+                    effect = new QGraphicsOpacityEffect(m_content);
+                    m_content->setGraphicsEffect(effect);
+                }
+                effect->setOpacity(v);
             }
-            effect->setOpacity(v);
-        }
-        break;
+            break;
     }
     if (m_content->geometry() != target) {
         m_content->setGeometry(target);
@@ -194,7 +196,8 @@ void OverlayRoute::leave(std::optional<QVariant> value) {
     m_outcome->done = true;
     m_outcome->value = std::move(value);
     for (auto handle : std::exchange(m_outcome->waiters, {})) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
     Q_EMIT closed();
     m_animation->reverse();
@@ -211,7 +214,9 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), barrier);
 }
 
-void OverlayRoute::resizeEvent(QResizeEvent*) { layoutContent(); }
+void OverlayRoute::resizeEvent(QResizeEvent*) {
+    layoutContent();
+}
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
     // Everything under the route is blocked; only a click outside the content may dismiss.
@@ -228,4 +233,6 @@ void OverlayRoute::mouseReleaseEvent(QMouseEvent* event) {
     m_pressOnBarrier = false;
 }
 
-void OverlayRoute::wheelEvent(QWheelEvent* event) { event->accept(); }
+void OverlayRoute::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}

@@ -30,15 +30,16 @@ struct RouteOptions {
     // A click on the barrier and Escape close the route only when true.
     bool dismissible = true;
     int transitionMs = 150;
-    int reverseTransitionMs = -1;  // -1: same as transitionMs
-    int panelWidth = 450;          // SidePanel
-    int maxWidth = 0;              // Dialog, BottomSheet: 0 = the content's own width
+    int reverseTransitionMs = -1;    // -1: same as transitionMs
+    int panelWidth = 450;            // SidePanel
+    int maxWidth = 0;                // Dialog, BottomSheet: 0 = the content's own width
     QMargins inset{40, 24, 40, 24};  // Dialog: the least gap to the window's edges
-    QString name;                   // for logs and tests
+    QString name;                    // for logs and tests
 
     // The application's side sheet (450 wide, 300 ms, ease-out/ease-in cubic).
     static RouteOptions sidePanel(bool dismissible = true);
-    static RouteOptions dialog(bool dismissible = true, QColor barrier = QColor::fromRgba(AppPalette::barrier));
+    static RouteOptions dialog(bool dismissible = true,
+                               QColor barrier = QColor::fromRgba(AppPalette::barrier));
     static RouteOptions bottomSheet(bool dismissible = true);
     static RouteOptions page();
 };

@@ -18,28 +18,28 @@
 QString ShareChooser::label(ShareTarget target) {
     // Fixed English: the catalogue has no texts for the desktop's own share targets.
     switch (target) {
-    case ShareTarget::openWithDefaultApp:
-        return QStringLiteral("Open");
-    case ShareTarget::showInFolder:
-        return QStringLiteral("Show in Folder");
-    case ShareTarget::copyToClipboard:
-        return QStringLiteral("Copy to Clipboard");
-    case ShareTarget::email:
-        return QStringLiteral("Send by Email");
+        case ShareTarget::openWithDefaultApp:
+            return QStringLiteral("Open");
+        case ShareTarget::showInFolder:
+            return QStringLiteral("Show in Folder");
+        case ShareTarget::copyToClipboard:
+            return QStringLiteral("Copy to Clipboard");
+        case ShareTarget::email:
+            return QStringLiteral("Send by Email");
     }
     return {};
 }
 
 char16_t ShareChooser::icon(ShareTarget target) {
     switch (target) {
-    case ShareTarget::openWithDefaultApp:
-        return MaterialIcons::openInNew;
-    case ShareTarget::showInFolder:
-        return MaterialIcons::folderOpen;
-    case ShareTarget::copyToClipboard:
-        return MaterialIcons::contentCopy;
-    case ShareTarget::email:
-        return MaterialIcons::email;
+        case ShareTarget::openWithDefaultApp:
+            return MaterialIcons::openInNew;
+        case ShareTarget::showInFolder:
+            return MaterialIcons::folderOpen;
+        case ShareTarget::copyToClipboard:
+            return MaterialIcons::contentCopy;
+        case ShareTarget::email:
+            return MaterialIcons::email;
     }
     return MaterialIcons::share;
 }
@@ -53,7 +53,8 @@ QWidget* ShareChooser::build(QWidget* parent, const QStringList& files, const QL
     auto* head = new QHBoxLayout();
     head->setSpacing(10);
     head->addWidget(new IconView(MaterialIcons::share, 22, indigo));
-    head->addWidget(new AppText(AppLocalizations::of(parent).historyShare(), AppTypography::sora(18, 800)), 1);
+    head->addWidget(new AppText(AppLocalizations::of(parent).historyShare(), AppTypography::sora(18, 800)),
+                    1);
     column->addLayout(head);
     QStringList names;
     for (const QString& file : files) {
@@ -86,7 +87,8 @@ QWidget* ShareChooser::build(QWidget* parent, const QStringList& files, const QL
     return card;
 }
 
-QCoro::Task<std::optional<ShareTarget>> ShareChooser::choose(ShareRequest request, QList<ShareTarget> targets) {
+QCoro::Task<std::optional<ShareTarget>> ShareChooser::choose(ShareRequest request,
+                                                             QList<ShareTarget> targets) {
     auto* origin = qobject_cast<QWidget*>(request.origin.data());
     OverlayHost* host = origin ? OverlayHost::of(origin) : nullptr;
     if (!host) {
@@ -97,7 +99,9 @@ QCoro::Task<std::optional<ShareTarget>> ShareChooser::choose(ShareRequest reques
     options.maxWidth = 380;
     options.name = QStringLiteral("shareChooser");
     const QStringList files = request.files;
-    const ContentBuilder builder = [files, targets](QWidget* parent) { return build(parent, files, targets); };
+    const ContentBuilder builder = [files, targets](QWidget* parent) {
+        return build(parent, files, targets);
+    };
     auto opened = host->open(options, builder);
     const std::optional<QVariant> answer = co_await std::move(opened);
     if (!answer || !answer->canConvert<int>()) {
@@ -107,5 +111,7 @@ QCoro::Task<std::optional<ShareTarget>> ShareChooser::choose(ShareRequest reques
 }
 
 DesktopShareService::Chooser ShareChooser::chooser() {
-    return [](ShareRequest request, QList<ShareTarget> targets) { return choose(std::move(request), std::move(targets)); };
+    return [](ShareRequest request, QList<ShareTarget> targets) {
+        return choose(std::move(request), std::move(targets));
+    };
 }

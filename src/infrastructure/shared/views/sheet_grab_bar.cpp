@@ -13,6 +13,7 @@ void SheetGrabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fixedColor ? QColor::fromRgba(*m_fixedColor) : AppThemeContextX::surfaces(this).border);
+    painter.setBrush(m_fixedColor ? QColor::fromRgba(*m_fixedColor)
+                                  : AppThemeContextX::surfaces(this).border);
     painter.drawRoundedRect(QRectF(rect()), 2, 2);
 }

@@ -37,14 +37,15 @@ void bindFade(QWidget* widget, AnimationController* animation) {
 }
 }  // namespace
 
-ToastView::ToastView(const QString& message, ToastKind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {
+ToastView::ToastView(const QString& message, ToastKind kind, QWidget* parent)
+    : QWidget(parent), m_kind(kind) {
     setObjectName(QStringLiteral("Toast"));
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    m_icon = new IconView(kind == ToastKind::Error ? MaterialIcons::errorOutline : MaterialIcons::infoOutline, 24,
-                          QColor(), this);
+    m_icon = new IconView(kind == ToastKind::Error ? MaterialIcons::errorOutline : MaterialIcons::infoOutline,
+                          24, QColor(), this);
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
@@ -67,9 +68,13 @@ ToastView::ToastView(const QString& message, ToastKind kind, QWidget* parent) : 
     restyle();
 }
 
-QString ToastView::message() const { return m_label->text(); }
+QString ToastView::message() const {
+    return m_label->text();
+}
 
-void ToastView::enter() { m_animation->forward(); }
+void ToastView::enter() {
+    m_animation->forward();
+}
 
 void ToastView::leave() {
     if (m_leaving) {
@@ -117,7 +122,8 @@ void ToastView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-SnackBarView::SnackBarView(const SnackBarRequest& request, QWidget* parent) : QWidget(parent), m_request(request) {
+SnackBarView::SnackBarView(const SnackBarRequest& request, QWidget* parent)
+    : QWidget(parent), m_request(request) {
     setObjectName(QStringLiteral("SnackBar"));
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(this);
@@ -138,9 +144,13 @@ SnackBarView::SnackBarView(const SnackBarRequest& request, QWidget* parent) : QW
     restyle();
 }
 
-QString SnackBarView::message() const { return m_label->text(); }
+QString SnackBarView::message() const {
+    return m_label->text();
+}
 
-void SnackBarView::enter() { m_animation->forward(); }
+void SnackBarView::enter() {
+    m_animation->forward();
+}
 
 void SnackBarView::leave() {
     if (m_leaving) {

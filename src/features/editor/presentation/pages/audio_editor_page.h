@@ -7,7 +7,7 @@ class AudioEditorPage : public EditorPageStandIn {
     Q_OBJECT
 public:
     AudioEditorPage(QString filePath, bool showAppBar, EditorCloseCallback onClose,
-                   EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent = nullptr)
-        : EditorPageStandIn(QStringLiteral("Audio editor"), std::move(filePath), showAppBar, std::move(onClose),
-                            std::move(onRegisterBackHandler), parent) {}
+                    EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent = nullptr)
+        : EditorPageStandIn(QStringLiteral("Audio editor"), std::move(filePath), showAppBar,
+                            std::move(onClose), std::move(onRegisterBackHandler), parent) {}
 };

@@ -16,7 +16,8 @@ QCoro::Task<> runBackHandler(QPointer<EditorPageStandIn> editor) {
 }
 }  // namespace
 
-EditorPageStandIn::EditorPageStandIn(QString kind, QString filePath, bool showAppBar, EditorCloseCallback onClose,
+EditorPageStandIn::EditorPageStandIn(QString kind, QString filePath, bool showAppBar,
+                                     EditorCloseCallback onClose,
                                      EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent)
     : QWidget(parent),
       m_filePath(std::move(filePath)),
@@ -27,7 +28,8 @@ EditorPageStandIn::EditorPageStandIn(QString kind, QString filePath, bool showAp
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(8);
     layout->addWidget(new AppText(kind, AppTypography::sora(16, 700)));
-    auto* name = new AppText(QFileInfo(m_filePath).fileName(), AppTypography::sora(13), nullptr, AppText::Tone::Secondary);
+    auto* name = new AppText(QFileInfo(m_filePath).fileName(), AppTypography::sora(13), nullptr,
+                             AppText::Tone::Secondary);
     name->setWordWrap(true);
     layout->addWidget(name);
     layout->addStretch(1);

@@ -7,7 +7,7 @@ class VideoEditorPage : public EditorPageStandIn {
     Q_OBJECT
 public:
     VideoEditorPage(QString filePath, bool showAppBar, EditorCloseCallback onClose,
-                   EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent = nullptr)
-        : EditorPageStandIn(QStringLiteral("Video editor"), std::move(filePath), showAppBar, std::move(onClose),
-                            std::move(onRegisterBackHandler), parent) {}
+                    EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent = nullptr)
+        : EditorPageStandIn(QStringLiteral("Video editor"), std::move(filePath), showAppBar,
+                            std::move(onClose), std::move(onRegisterBackHandler), parent) {}
 };

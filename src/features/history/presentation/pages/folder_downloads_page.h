@@ -21,12 +21,14 @@ class FolderDownloadsPage : public QWidget {
     Q_OBJECT
 public:
     FolderDownloadsPage(DownloadFolderModel folder, bool showScaffold,
-                        std::function<void(const DownloadHistoryModel&)> onOpenEditor, QWidget* parent = nullptr);
+                        std::function<void(const DownloadHistoryModel&)> onOpenEditor,
+                        QWidget* parent = nullptr);
 
     const DownloadFolderModel& folder() const { return m_folder; }
 
     // The folder's records in list order, of every status.
-    static QList<DownloadHistoryModel> recordsOf(const QString& folderId, const QList<DownloadHistoryModel>& downloads);
+    static QList<DownloadHistoryModel> recordsOf(const QString& folderId,
+                                                 const QList<DownloadHistoryModel>& downloads);
 
     HistoryRecordsView* recordsView() const { return m_records; }
     HistoryLayoutChoice layoutChoice() const;

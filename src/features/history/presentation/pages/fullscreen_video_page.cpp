@@ -22,7 +22,8 @@ QColor blackAt(qreal alpha) {
 // A round button of the page: a white icon on a translucent black disc.
 class RoundButton : public QWidget {
 public:
-    RoundButton(IconView* icon, const QColor& fill, int padding, QWidget* parent) : QWidget(parent), m_fill(fill) {
+    RoundButton(IconView* icon, const QColor& fill, int padding, QWidget* parent)
+        : QWidget(parent), m_fill(fill) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(padding, padding, padding, padding);
         icon->setParent(this);

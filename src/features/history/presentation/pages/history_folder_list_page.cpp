@@ -28,8 +28,8 @@ constexpr int kGridBottomPadding = 24;
 
 // The deletion runs to its end even when the page has gone; the toast tells of a deletion only
 // once it is stored.
-QCoro::Task<> deleteFolderAndReport(QPointer<HistoryCubit> cubit, QPointer<QWidget> toastContext, QString folderId,
-                                    QString deletedMessage) {
+QCoro::Task<> deleteFolderAndReport(QPointer<HistoryCubit> cubit, QPointer<QWidget> toastContext,
+                                    QString folderId, QString deletedMessage) {
     if (!cubit) {
         co_return;
     }
@@ -37,7 +37,8 @@ QCoro::Task<> deleteFolderAndReport(QPointer<HistoryCubit> cubit, QPointer<QWidg
         co_await cubit->deleteFolder(folderId);
     } catch (...) {
         // The cubit has shown the stored folders again.
-        Logger::error(QStringLiteral("❌ [HistoryFolderList] Failed to delete folder: ") + describeCurrentException());
+        Logger::error(QStringLiteral("❌ [HistoryFolderList] Failed to delete folder: ") +
+                      describeCurrentException());
         co_return;
     }
     if (toastContext) {
@@ -89,9 +90,9 @@ HistoryFolderListPage::HistoryFolderListPage(bool showScaffold,
     Q_UNUSED(showScaffold);  // the desktop places the page in its own frame
     setObjectName(QStringLiteral("historyFolderListPage"));
 
-    m_empty = new HistoryEmptyState(MaterialIcons::folderOpen,
-                                    [](const AppLocalizations& l10n) { return l10n.historyFoldersEmptyTitle(); },
-                                    {}, this);
+    m_empty = new HistoryEmptyState(
+        MaterialIcons::folderOpen,
+        [](const AppLocalizations& l10n) { return l10n.historyFoldersEmptyTitle(); }, {}, this);
     m_empty->setObjectName(QStringLiteral("folderListEmptyState"));
 
     m_scroll = new QScrollArea(this);

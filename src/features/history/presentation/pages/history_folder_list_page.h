@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "infrastructure/database/download_folder_model.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
+#include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
 
 class HistoryCubit;

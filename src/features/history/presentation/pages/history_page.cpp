@@ -37,12 +37,14 @@ QWidget* emptyStateBody(QWidget* parent) {
     icon->setObjectName(QStringLiteral("historyEmptyIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    auto* title = new AppText(l10n.historyEmptyTitle(), AppTypography::sora(16, 700), body, AppText::Tone::Secondary);
+    auto* title =
+        new AppText(l10n.historyEmptyTitle(), AppTypography::sora(16, 700), body, AppText::Tone::Secondary);
     title->setObjectName(QStringLiteral("historyEmptyTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);
-    auto* subtitle = new AppText(l10n.historyEmptySubtitle(), AppTypography::sora(12), body, AppText::Tone::Secondary);
+    auto* subtitle =
+        new AppText(l10n.historyEmptySubtitle(), AppTypography::sora(12), body, AppText::Tone::Secondary);
     subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(subtitle);
     column->addStretch(1);
@@ -78,7 +80,8 @@ public:
         palette.setColor(QPalette::Window, line);
         divider->setPalette(palette);
         column->addWidget(divider);
-        column->addWidget(row(MaterialIcons::edit, l10n.historyRename(), surfaces.textPrimary, QStringLiteral("rename")));
+        column->addWidget(
+            row(MaterialIcons::edit, l10n.historyRename(), surfaces.textPrimary, QStringLiteral("rename")));
         column->addWidget(row(MaterialIcons::delete_, l10n.btnDelete(), QColor::fromRgba(AppPalette::coral),
                               QStringLiteral("delete")));
     }
@@ -118,7 +121,8 @@ QCoro::Task<> createFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit
     }
 }
 
-QCoro::Task<> renameFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit> cubit, DownloadFolderModel folder) {
+QCoro::Task<> renameFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit> cubit,
+                               DownloadFolderModel folder) {
     const QString title = AppLocalizations::of(page.data()).historyFolderRenameTitle();
     const QString action = AppLocalizations::of(page.data()).historyFolderRenameAction();
     const QString current = folder.name;
@@ -133,7 +137,8 @@ QCoro::Task<> renameFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit
     co_await cubit->renameFolder(folder.id, *name);
 }
 
-QCoro::Task<> deleteFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit> cubit, DownloadFolderModel folder) {
+QCoro::Task<> deleteFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit> cubit,
+                               DownloadFolderModel folder) {
     const auto& l10n = AppLocalizations::of(page.data());
     QList<AppAlertDialog::Action> actions;
     actions.append({l10n.btnCancel(), QVariant(false), QColor::fromRgba(AppPalette::grey500)});
@@ -156,7 +161,9 @@ QCoro::Task<> folderOptionsFlow(QPointer<HistoryPage> page, DownloadFolderModel 
     RouteOptions options = RouteOptions::bottomSheet(true);
     options.name = QStringLiteral("HistoryFolderOptions");
     const QString name = folder.name;
-    const ContentBuilder builder = [name](QWidget* parent) -> QWidget* { return new FolderOptionsSheet(name, parent); };
+    const ContentBuilder builder = [name](QWidget* parent) -> QWidget* {
+        return new FolderOptionsSheet(name, parent);
+    };
     auto sheet = host->open(options, builder);
     const std::optional<QVariant> answer = co_await std::move(sheet);
     if (!page || !answer) {
@@ -171,7 +178,8 @@ QCoro::Task<> folderOptionsFlow(QPointer<HistoryPage> page, DownloadFolderModel 
 
 }  // namespace
 
-HistoryPage::HistoryPage(bool useStaggeredLayout, std::function<void(const DownloadHistoryModel&)> onOpenEditor,
+HistoryPage::HistoryPage(bool useStaggeredLayout,
+                         std::function<void(const DownloadHistoryModel&)> onOpenEditor,
                          std::function<void()> onManageFolders, QWidget* parent)
     : QWidget(parent),
       m_useStaggeredLayout(useStaggeredLayout),

@@ -44,7 +44,8 @@ NeoContainer* dialogActionButton(QWidget* parent, const QColor& color, char16_t 
 // The dialog's card. Its colours are fixed: it looks the same in the light and dark theme.
 class FolderNameCard : public QWidget {
 public:
-    FolderNameCard(const QString& title, const QString& actionLabel, const QString& initialText, QWidget* parent)
+    FolderNameCard(const QString& title, const QString& actionLabel, const QString& initialText,
+                   QWidget* parent)
         : QWidget(parent) {
         const auto& l10n = AppLocalizations::of(parent);
         auto* body = new QWidget();
@@ -60,8 +61,9 @@ public:
         tileStyle.shadowOffset = 0;
         tileStyle.animateOnTap = false;
         tileStyle.padding = QMargins(10, 10, 10, 10);
-        auto* tile = new NeoContainer(tileStyle, new IconView(MaterialIcons::createNewFolder, 28,
-                                                              QColor::fromRgba(AppPalette::white)), body);
+        auto* tile = new NeoContainer(
+            tileStyle, new IconView(MaterialIcons::createNewFolder, 28, QColor::fromRgba(AppPalette::white)),
+            body);
         tile->setFixedSize(52, 52);
         heading->addWidget(tile, 0, Qt::AlignVCenter);
         auto* titleText = new AppText(title, AppTypography::sora(22, 800).withColor(kBlack), body);
@@ -134,7 +136,8 @@ public:
 
 private:
     void refreshConfirm() {
-        m_confirm->setColor(QColor::fromRgba(m_folderName.isEmpty() ? AppPalette::grey300 : AppPalette::sunflower));
+        m_confirm->setColor(
+            QColor::fromRgba(m_folderName.isEmpty() ? AppPalette::grey300 : AppPalette::sunflower));
         m_confirm->setProperty("enabledAction", !m_folderName.isEmpty());
     }
 
@@ -152,12 +155,15 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> showHistoryCreateFolderDialog(QWidget* context, std::optional<QString> title,
+QCoro::Task<std::optional<QString>> showHistoryCreateFolderDialog(QWidget* context,
+                                                                  std::optional<QString> title,
                                                                   std::optional<QString> actionLabel,
                                                                   std::optional<QString> initialValue) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) {
-        Logger::error(QStringLiteral("⚠️ [HistoryCreateFolderDialog] No window host to open the dialog in"), QString());
+        Logger::error(
+            QStringLiteral("⚠️ [HistoryCreateFolderDialog] No window host to open the dialog in"),
+            QString());
         co_return std::nullopt;
     }
     const auto& l10n = AppLocalizations::of(context);

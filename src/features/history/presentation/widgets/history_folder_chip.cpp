@@ -66,13 +66,15 @@ void HistoryFolderChip::paintEvent(QPaintEvent*) {
         if (!m_label.isEmpty()) {
             x += kIconSize + 6;
             painter.setFont(labelFont(false));
-            painter.drawText(QRectF(x, 0, width() - x - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+            painter.drawText(QRectF(x, 0, width() - x - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             m_label);
         }
         return;
     }
     painter.setFont(labelFont(m_selected));
     const QRectF textBox(kPadX, 0, width() - 2 * kPadX, height());
-    const QString shown = QFontMetrics(painter.font()).elidedText(m_label, Qt::ElideRight, int(textBox.width()));
+    const QString shown =
+        QFontMetrics(painter.font()).elidedText(m_label, Qt::ElideRight, int(textBox.width()));
     painter.drawText(textBox, Qt::AlignCenter, shown);
 }
 

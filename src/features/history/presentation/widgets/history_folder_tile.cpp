@@ -49,7 +49,8 @@ QWidget* iconBox(int side, QRgb fill, qreal radius, char16_t glyph, int iconSize
     box->setFixedSize(side, side);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(glyph, iconSize, QColor::fromRgba(AppPalette::black), box), 0, Qt::AlignCenter);
+    layout->addWidget(new IconView(glyph, iconSize, QColor::fromRgba(AppPalette::black), box), 0,
+                      Qt::AlignCenter);
     return box;
 }
 
@@ -77,7 +78,9 @@ public:
         const int line = std::max(1, name->minimumSizeHint().height());
         int gapName = 8;
         int gapItems = 14;
-        const auto overflow = [&] { return topHeight + nameHeight + gapName + itemsHeight + gapItems + bottomHeight - h; };
+        const auto overflow = [&] {
+            return topHeight + nameHeight + gapName + itemsHeight + gapItems + bottomHeight - h;
+        };
         if (overflow() > 0) {
             gapItems = std::max(4, gapItems - overflow());
         }
@@ -119,22 +122,28 @@ HistoryFolderTile::HistoryFolderTile(const DownloadFolderModel& folder, int coun
     auto* top = new QHBoxLayout(topRow);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    top->addWidget(iconBox(54, AppPalette::sunflower, 16, MaterialIcons::folder, 28, topRow), 0, Qt::AlignTop);
+    top->addWidget(iconBox(54, AppPalette::sunflower, 16, MaterialIcons::folder, 28, topRow), 0,
+                   Qt::AlignTop);
     top->addStretch(1);
     auto* chip = new OutlinedBox(AppPalette::white, 14, topRow);
     auto* chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(10, 8, 10, 8);
-    m_countChip = new AppText(QString(), AppTypography::sora(12, 800).withColor(QColor::fromRgba(AppPalette::black)), chip);
+    m_countChip = new AppText(
+        QString(), AppTypography::sora(12, 800).withColor(QColor::fromRgba(AppPalette::black)), chip);
     m_countChip->setObjectName(QStringLiteral("folderTileCount"));
     m_countChip->setAlignment(Qt::AlignCenter);
     chipLayout->addWidget(m_countChip);
     top->addWidget(chip, 0, Qt::AlignTop);
     body->top = topRow;
 
-    m_name = new ClampedText(QString(), AppTypography::sora(18, 800).withHeight(1.25).withColor(QColor::fromRgba(AppPalette::black)), 2, body);
+    m_name = new ClampedText(
+        QString(),
+        AppTypography::sora(18, 800).withHeight(1.25).withColor(QColor::fromRgba(AppPalette::black)), 2,
+        body);
     m_name->setObjectName(QStringLiteral("folderTileName"));
     body->name = m_name;
-    m_items = new AppText(QString(), AppTypography::sora(12, 600).withColor(QColor::fromRgba(AppPalette::black87)), body);
+    m_items = new AppText(
+        QString(), AppTypography::sora(12, 600).withColor(QColor::fromRgba(AppPalette::black87)), body);
     m_items->setObjectName(QStringLiteral("folderTileItems"));
     body->items = m_items;
 
@@ -142,25 +151,26 @@ HistoryFolderTile::HistoryFolderTile(const DownloadFolderModel& folder, int coun
     auto* bottom = new QHBoxLayout(bottomRow);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
-    m_openLabel = new AppText(QString(), AppTypography::sora(12, 700).withColor(QColor::fromRgba(AppPalette::black)), bottomRow);
+    m_openLabel = new AppText(
+        QString(), AppTypography::sora(12, 700).withColor(QColor::fromRgba(AppPalette::black)), bottomRow);
     m_openLabel->setObjectName(QStringLiteral("folderTileOpen"));
     bottom->addWidget(m_openLabel, 1);
     bottom->addWidget(iconBox(38, AppPalette::white, 14, MaterialIcons::openInNew, 18, bottomRow));
     body->bottom = bottomRow;
     m_body = body;
 
-    m_card = new NeoContainer({QColor::fromRgba(AppPalette::indigo200), kCardRadius, true,
-                               QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding), HistoryFolderTile::kShadowOffset},
-                              body, this);
+    m_card = new NeoContainer(
+        {QColor::fromRgba(AppPalette::indigo200), kCardRadius, true,
+         QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding), HistoryFolderTile::kShadowOffset},
+        body, this);
     m_card->setObjectName(QStringLiteral("folderTileCard"));
     m_card->installEventFilter(this);
 
     m_settle = new AnimationController(kSettleMs, this);
     m_settle->setCurve(Curve::EaseOutCubic);
     m_settle->setReverseCurve(Curve::EaseOutCubic);
-    connect(m_settle, &AnimationController::changed, this, [this] {
-        setOffset(m_settleFrom + (m_settleTo - m_settleFrom) * m_settle->value());
-    });
+    connect(m_settle, &AnimationController::changed, this,
+            [this] { setOffset(m_settleFrom + (m_settleTo - m_settleFrom) * m_settle->value()); });
     connect(m_settle, &AnimationController::finished, this, [this] {
         if (m_onSlidOut && std::abs(m_offset) >= width()) {
             auto slidOut = std::move(m_onSlidOut);
@@ -281,61 +291,62 @@ bool HistoryFolderTile::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) {
-            break;
-        }
-        if (m_awaitingConfirmation || m_settle->isAnimating() || m_onSlidOut) {
-            return true;  // the card is on its way; it takes no new gesture
-        }
-        m_tracking = true;
-        m_dragging = false;
-        m_pressAt = mouse->globalPosition();
-        break;
-    }
-    case QEvent::MouseMove: {
-        if (!m_tracking) {
-            break;
-        }
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF delta = mouse->globalPosition() - m_pressAt;
-        if (!m_dragging) {
-            // A horizontal drag past the press slop becomes a swipe (the press lets go of the
-            // card on the same move, so no tap follows).
-            if (std::abs(delta.x()) > NeoPressable::kDragSlop && std::abs(delta.x()) > std::abs(delta.y())) {
-                m_dragging = true;
-            } else {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
                 break;
             }
-        }
-        // Only towards the leading edge.
-        const qreal along = std::clamp(delta.x() * swipeSign(), 0.0, qreal(width()));
-        setOffset(along * swipeSign());
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_tracking || mouse->button() != Qt::LeftButton) {
+            if (m_awaitingConfirmation || m_settle->isAnimating() || m_onSlidOut) {
+                return true;  // the card is on its way; it takes no new gesture
+            }
+            m_tracking = true;
+            m_dragging = false;
+            m_pressAt = mouse->globalPosition();
             break;
         }
-        m_tracking = false;
-        if (!m_dragging) {
+        case QEvent::MouseMove: {
+            if (!m_tracking) {
+                break;
+            }
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPointF delta = mouse->globalPosition() - m_pressAt;
+            if (!m_dragging) {
+                // A horizontal drag past the press slop becomes a swipe (the press lets go of the
+                // card on the same move, so no tap follows).
+                if (std::abs(delta.x()) > NeoPressable::kDragSlop &&
+                    std::abs(delta.x()) > std::abs(delta.y())) {
+                    m_dragging = true;
+                } else {
+                    break;
+                }
+            }
+            // Only towards the leading edge.
+            const qreal along = std::clamp(delta.x() * swipeSign(), 0.0, qreal(width()));
+            setOffset(along * swipeSign());
+            return false;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_tracking || mouse->button() != Qt::LeftButton) {
+                break;
+            }
+            m_tracking = false;
+            if (!m_dragging) {
+                break;
+            }
+            m_dragging = false;
+            if (std::abs(m_offset) >= kDismissThreshold * width() && m_onDismissRequested) {
+                m_awaitingConfirmation = true;
+                auto request = m_onDismissRequested;
+                request();
+            } else {
+                animateTo(0);
+            }
+            return true;
+        }
+        default:
             break;
-        }
-        m_dragging = false;
-        if (std::abs(m_offset) >= kDismissThreshold * width() && m_onDismissRequested) {
-            m_awaitingConfirmation = true;
-            auto request = m_onDismissRequested;
-            request();
-        } else {
-            animateTo(0);
-        }
-        return true;
-    }
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -30,7 +30,9 @@ public:
 
     void setOnOpen(std::function<void()> onOpen);
     // Called once a swipe went far enough; the tile waits for settleSwipe().
-    void setOnDismissRequested(std::function<void()> onRequest) { m_onDismissRequested = std::move(onRequest); }
+    void setOnDismissRequested(std::function<void()> onRequest) {
+        m_onDismissRequested = std::move(onRequest);
+    }
     // Confirmed: the card slides out of the tile and `slidOut` runs once it is gone (also when
     // the tile is destroyed first). Refused: the card slides back.
     void settleSwipe(bool confirmed, std::function<void()> slidOut = {});

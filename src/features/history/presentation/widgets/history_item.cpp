@@ -1,5 +1,6 @@
 #include "features/history/presentation/widgets/history_item.h"
 
+#include <qcorofuture.h>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -8,7 +9,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
-#include <qcorofuture.h>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
@@ -134,7 +134,8 @@ void HistoryItem::setParams(Params params) {
     const DownloadHistoryModel old = m_params.download;
     m_params = std::move(params);
     const DownloadHistoryModel& now = m_params.download;
-    const bool becameCompleted = old.status != DownloadStatus::completed && now.status == DownloadStatus::completed;
+    const bool becameCompleted =
+        old.status != DownloadStatus::completed && now.status == DownloadStatus::completed;
     if (old.savePath != now.savePath || becameCompleted) {
         cleanupControllers();
         m_fileExists.reset();
@@ -218,7 +219,8 @@ QWidget* HistoryItem::buildContent() {
 
     const bool downloading = m_params.download.status == DownloadStatus::downloading;
     if (!m_params.isSelectionMode || downloading) {
-        QWidget* actions = actionsBuilder() ? actionsBuilder()(this) : HistoryItemActions::buildActionsRow(this, inner);
+        QWidget* actions =
+            actionsBuilder() ? actionsBuilder()(this) : HistoryItemActions::buildActionsRow(this, inner);
         if (actions) {
             column->addSpacing(10);
             column->addWidget(actions);
@@ -232,8 +234,8 @@ QWidget* HistoryItem::buildContent() {
         column->addSpacing(8);
         column->addWidget(buildAudioBar(inner));
     }
-    if (isCompleted() && isVideo() && m_isVideoInitialized && m_videoController && !m_params.isSelectionMode &&
-        m_showVideoPreview) {
+    if (isCompleted() && isVideo() && m_isVideoInitialized && m_videoController &&
+        !m_params.isSelectionMode && m_showVideoPreview) {
         column->addSpacing(8);
         column->addWidget(buildVideoPreview(inner));
     }
@@ -328,8 +330,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
     const DownloadStatus status = m_params.download.status;
     if (status != DownloadStatus::failed && status != DownloadStatus::canceled) {
-        auto* bar = new HistoryProgressBar(m_params.download.progress / 100.0, statusColor(status), surfaces.cardMuted,
-                                           parent);
+        auto* bar = new HistoryProgressBar(m_params.download.progress / 100.0, statusColor(status),
+                                           surfaces.cardMuted, parent);
         bar->setObjectName(QStringLiteral("historyProgressBar"));
         return bar;
     }
@@ -344,8 +346,9 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     labelRow->setContentsMargins(8, 4, 8, 4);
     labelRow->setSpacing(4);
     labelRow->addWidget(new IconView(MaterialIcons::error, 13, red, label));
-    auto* text = new AppText(status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
-                             AppTypography::sora(11, 600).withColor(red), label);
+    auto* text = new AppText(
+        status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
+        AppTypography::sora(11, 600).withColor(red), label);
     text->setObjectName(QStringLiteral("historyFailureText"));
     labelRow->addWidget(text);
     row->addWidget(label);
@@ -355,7 +358,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     auto* retryRow = new QHBoxLayout(retry);
     retryRow->setContentsMargins(12, 6, 12, 6);
     retryRow->setSpacing(5);
-    retryRow->addWidget(new IconView(MaterialIcons::refresh, 14, QColor::fromRgba(AppPalette::indigo), retry));
+    retryRow->addWidget(
+        new IconView(MaterialIcons::refresh, 14, QColor::fromRgba(AppPalette::indigo), retry));
     retryRow->addWidget(new AppText(l10n.historyRetryDownload(),
                                     AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry));
     retry->setOnTap([this] {
@@ -384,8 +388,8 @@ QWidget* HistoryItem::buildAudioBar(QWidget* parent) {
     auto* playLayout = new QHBoxLayout(play);
     playLayout->setContentsMargins(0, 0, 0, 0);
     const bool playing = m_audioPlayer && m_audioPlayer->isPlaying();
-    playLayout->addWidget(
-        new IconView(playing ? MaterialIcons::pauseCircleFilled : MaterialIcons::playCircleFilled, 36, indigo, play));
+    playLayout->addWidget(new IconView(
+        playing ? MaterialIcons::pauseCircleFilled : MaterialIcons::playCircleFilled, 36, indigo, play));
     play->setOnTap([this] { toggleAudio(); });
     row->addWidget(play, 0, Qt::AlignVCenter);
     MediaSeekBar::Style style;
@@ -416,8 +420,8 @@ namespace {
 // play sign while paused and a full-screen button in the corner.
 class InlineVideoPreview : public QWidget {
 public:
-    InlineVideoPreview(VideoController* controller, std::function<void()> onToggle, std::function<void()> onFullscreen,
-                       QWidget* parent)
+    InlineVideoPreview(VideoController* controller, std::function<void()> onToggle,
+                       std::function<void()> onFullscreen, QWidget* parent)
         : QWidget(parent), m_controller(controller), m_onToggle(std::move(onToggle)) {
         setObjectName(QStringLiteral("historyVideoPreview"));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -454,7 +458,8 @@ protected:
         if (picture.height() > height()) {
             picture = QSize(int(height() * ratio), height());
         }
-        m_view->setGeometry(QRect(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture));
+        m_view->setGeometry(
+            QRect(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture));
         m_playSign->adjustSize();
         m_playSign->move((width() - m_playSign->width()) / 2, (height() - m_playSign->height()) / 2);
         m_fullscreen->adjustSize();
@@ -486,8 +491,8 @@ private:
 }  // namespace
 
 QWidget* HistoryItem::buildVideoPreview(QWidget* parent) {
-    return new InlineVideoPreview(m_videoController.get(), [this] { toggleVideo(); }, [this] { openFullscreen(); },
-                                  parent);
+    return new InlineVideoPreview(
+        m_videoController.get(), [this] { toggleVideo(); }, [this] { openFullscreen(); }, parent);
 }
 
 void HistoryItem::loadThumbnail() {
@@ -672,7 +677,8 @@ void HistoryItem::toggleAudio() {
         m_audioPlayer->pause();
         return;
     }
-    auto run = [](QPointer<HistoryItem> card, QPointer<AudioPreviewPlayer> player, QString path) -> QCoro::Task<> {
+    auto run = [](QPointer<HistoryItem> card, QPointer<AudioPreviewPlayer> player,
+                  QString path) -> QCoro::Task<> {
         QString failure;
         try {
             if (!player) {
@@ -769,26 +775,26 @@ bool HistoryItem::eventFilter(QObject* watched, QEvent* event) {
     // A frame that is not interactive passes its events on to the card itself.
     if (frame && frame == m_content.data() && frame->isInteractive()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                gesturePress(mouse->globalPosition().toPoint());
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton) {
+                    gesturePress(mouse->globalPosition().toPoint());
+                }
+                break;
             }
-            break;
-        }
-        case QEvent::MouseMove:
-            gestureMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            break;
-        case QEvent::MouseButtonRelease: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                gestureRelease(frame->rect().contains(mouse->position().toPoint()));
+            case QEvent::MouseMove:
+                gestureMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+                break;
+            case QEvent::MouseButtonRelease: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton) {
+                    gestureRelease(frame->rect().contains(mouse->position().toPoint()));
+                }
+                break;
             }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -49,7 +49,9 @@ public:
     void setParams(Params params);
 
     // Replaces the failure line's Retry action (by default the provided cubit's resumeDownload).
-    void setOnRetry(std::function<void(const DownloadHistoryModel&)> onRetry) { m_onRetry = std::move(onRetry); }
+    void setOnRetry(std::function<void(const DownloadHistoryModel&)> onRetry) {
+        m_onRetry = std::move(onRetry);
+    }
     // Replace what a tap on the card outside its buttons, and a press held on it, do (by
     // default: in selection mode a tap toggles the record's selection; outside it a long press
     // on a completed record enters selection mode).

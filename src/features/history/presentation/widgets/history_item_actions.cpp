@@ -78,11 +78,12 @@ QWidget* previewToggle(HistoryItem* card, QWidget* parent) {
 }
 }  // namespace
 
-QWidget* HistoryItemActions::buildActionChip(const QWidget* context, QWidget* parent, const QColor& accent, char16_t icon,
-                                             const QString& label, std::function<void()> action,
-                                             const ChipOptions& options) {
+QWidget* HistoryItemActions::buildActionChip(const QWidget* context, QWidget* parent, const QColor& accent,
+                                             char16_t icon, const QString& label,
+                                             std::function<void()> action, const ChipOptions& options) {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(context);
-    auto* chip = new HistoryBox(options.backgroundColor.value_or(surfaces.card), 999, surfaces.border, 1.5, parent);
+    auto* chip =
+        new HistoryBox(options.backgroundColor.value_or(surfaces.card), 999, surfaces.border, 1.5, parent);
     chip->setToolTip(label);
     chip->setAccessibleName(label);
     auto* row = new QHBoxLayout(chip);
@@ -91,9 +92,9 @@ QWidget* HistoryItemActions::buildActionChip(const QWidget* context, QWidget* pa
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(4);
         row->addWidget(new IconView(icon, 14, iconColor, chip));
-        auto* text = new AppText(label, AppTypography::sora(11, 700).withColor(
-                                            options.textColor.value_or(surfaces.textPrimary)),
-                                 chip);
+        auto* text = new AppText(
+            label, AppTypography::sora(11, 700).withColor(options.textColor.value_or(surfaces.textPrimary)),
+            chip);
         text->setObjectName(QStringLiteral("historyChipLabel"));
         row->addWidget(text);
     } else {
@@ -113,7 +114,8 @@ QWidget* HistoryItemActions::buildTrailing(HistoryItem* card, QWidget* parent) {
     const DownloadStatus status = params.download.status;
     if (card->isCompleted() && (card->isAudio() || card->isVideo())) {
         const QColor indigo = QColor::fromRgba(AppPalette::indigo);
-        QWidget* edit = buildActionChip(card, parent, indigo, MaterialIcons::edit, AppLocalizations::of(card).historyEdit(),
+        QWidget* edit = buildActionChip(card, parent, indigo, MaterialIcons::edit,
+                                        AppLocalizations::of(card).historyEdit(),
                                         [self] {
                                             if (self) {
                                                 handleEdit(self);
@@ -124,10 +126,10 @@ QWidget* HistoryItemActions::buildTrailing(HistoryItem* card, QWidget* parent) {
         return edit;
     }
     if (status == DownloadStatus::failed || status == DownloadStatus::canceled) {
-        QWidget* remove = buildActionChip(card, parent, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
-                                          AppLocalizations::of(card).btnDelete(),
-                                          [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); },
-                                          {});
+        QWidget* remove = buildActionChip(
+            card, parent, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
+            AppLocalizations::of(card).btnDelete(),
+            [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); }, {});
         remove->setObjectName(QStringLiteral("historyDeleteButton"));
         return remove;
     }
@@ -166,19 +168,24 @@ QWidget* HistoryItemActions::buildActionsRow(HistoryItem* card, QWidget* parent)
     if (completed) {
         add(buildActionChip(card, row, QColor::fromRgba(AppPalette::blueGrey), MaterialIcons::drive_file_move,
                             l10n.historyMove(),
-                            [self] { spawn(showMoveToFolderSheet(self), QStringLiteral("history move")); }, {}),
+                            [self] { spawn(showMoveToFolderSheet(self), QStringLiteral("history move")); },
+                            {}),
             QStringLiteral("historyMoveChip"));
-        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::teal), MaterialIcons::share, l10n.historyShare(),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::teal), MaterialIcons::share,
+                            l10n.historyShare(),
                             [self] { spawn(share(self), QStringLiteral("history share")); }, {}),
             QStringLiteral("historyShareChip"));
     }
     if (status != DownloadStatus::failed && status != DownloadStatus::canceled) {
-        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline, l10n.btnDelete(),
-                            [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); }, {}),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::coral), MaterialIcons::deleteOutline,
+                            l10n.btnDelete(),
+                            [self] { spawn(showDeleteConfirmation(self), QStringLiteral("history delete")); },
+                            {}),
             QStringLiteral("historyDeleteChip"));
     }
     if (status == DownloadStatus::downloading) {
-        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::orange), MaterialIcons::cancel, l10n.btnCancel(),
+        add(buildActionChip(card, row, QColor::fromRgba(AppPalette::orange), MaterialIcons::cancel,
+                            l10n.btnCancel(),
                             [self] { spawn(cancel(self), QStringLiteral("history cancel")); }, {}),
             QStringLiteral("historyCancelChip"));
     }
@@ -207,7 +214,8 @@ QCoro::Task<> HistoryItemActions::showMoveToFolderSheet(QPointer<HistoryItem> ca
         QPointer<QWidget> sheetRef(sheet);
         const QString id = record.id;
         sheet->setOnChoose([cubit, id, sheetRef, card](std::optional<QString> folderId) {
-            spawn(handleMoveToFolder(cubit, id, std::move(folderId), sheetRef, card), QStringLiteral("history move"));
+            spawn(handleMoveToFolder(cubit, id, std::move(folderId), sheetRef, card),
+                  QStringLiteral("history move"));
         });
         return sheet;
     };
@@ -263,8 +271,8 @@ QCoro::Task<> HistoryItemActions::showDeleteConfirmation(QPointer<HistoryItem> c
         message->setObjectName(QStringLiteral("historyDeleteMessage"));
         column->addWidget(message);
         column->addSpacing(20);
-        auto* card = new NeoContainer({QColor::fromRgba(AppPalette::blush), 28, false, QMargins(22, 22, 22, 22), 6},
-                                      body, parent);
+        auto* card = new NeoContainer(
+            {QColor::fromRgba(AppPalette::blush), 28, false, QMargins(22, 22, 22, 22), 6}, body, parent);
         card->setObjectName(QStringLiteral("historyDeleteCard"));
         QPointer<QWidget> dialog(card);
         QWidget* cancel = HomePage::buildDeleteDialogActionButton(Qt::white, black, MaterialIcons::close,
@@ -274,12 +282,13 @@ QCoro::Task<> HistoryItemActions::showDeleteConfirmation(QPointer<HistoryItem> c
                                                                       }
                                                                   });
         cancel->setObjectName(QStringLiteral("historyDeleteCancel"));
-        QWidget* confirm = HomePage::buildDeleteDialogActionButton(
-            QColor::fromRgba(AppPalette::coral), Qt::white, MaterialIcons::delete_, l10n.btnDelete(), [dialog] {
-                if (dialog) {
-                    OverlayHost::pop(dialog, QVariant(true));
-                }
-            });
+        QWidget* confirm =
+            HomePage::buildDeleteDialogActionButton(QColor::fromRgba(AppPalette::coral), Qt::white,
+                                                    MaterialIcons::delete_, l10n.btnDelete(), [dialog] {
+                                                        if (dialog) {
+                                                            OverlayHost::pop(dialog, QVariant(true));
+                                                        }
+                                                    });
         confirm->setObjectName(QStringLiteral("historyDeleteConfirm"));
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(12);

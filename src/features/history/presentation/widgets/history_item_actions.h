@@ -31,8 +31,9 @@ public:
     static QWidget* buildActionsRow(HistoryItem* card, QWidget* parent);
     // A pill with a border: the icon alone, or the icon and the label; a tap runs `action`.
     // Its surfaces are those of the theme at `context` (the card).
-    static QWidget* buildActionChip(const QWidget* context, QWidget* parent, const QColor& accent, char16_t icon, const QString& label,
-                                    std::function<void()> action, const ChipOptions& options);
+    static QWidget* buildActionChip(const QWidget* context, QWidget* parent, const QColor& accent,
+                                    char16_t icon, const QString& label, std::function<void()> action,
+                                    const ChipOptions& options);
 
     // Opens the editor for an audio or video record, else shows an error toast.
     static void handleEdit(HistoryItem* card);

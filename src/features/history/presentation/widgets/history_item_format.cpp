@@ -47,23 +47,27 @@ QList<Tag> tagsFor(const DownloadHistoryModel& record) {
 
 QColor statusColor(DownloadStatus status) {
     switch (status) {
-    case DownloadStatus::pending:
-    case DownloadStatus::downloading:
-        return QColor::fromRgba(AppPalette::indigo);
-    case DownloadStatus::paused:
-        return QColor::fromRgba(AppPalette::sunflower);
-    case DownloadStatus::completed:
-        return QColor::fromRgba(AppPalette::teal);
-    case DownloadStatus::failed:
-    case DownloadStatus::canceled:
-        return QColor::fromRgba(AppPalette::coral);
+        case DownloadStatus::pending:
+        case DownloadStatus::downloading:
+            return QColor::fromRgba(AppPalette::indigo);
+        case DownloadStatus::paused:
+            return QColor::fromRgba(AppPalette::sunflower);
+        case DownloadStatus::completed:
+            return QColor::fromRgba(AppPalette::teal);
+        case DownloadStatus::failed:
+        case DownloadStatus::canceled:
+            return QColor::fromRgba(AppPalette::coral);
     }
     return QColor::fromRgba(AppPalette::indigo);
 }
 
-bool isVideoPath(const QString& path) { return MediaKind::isVideoPath(path); }
+bool isVideoPath(const QString& path) {
+    return MediaKind::isVideoPath(path);
+}
 
-bool isAudioPath(const QString& path) { return MediaKind::isAudioPath(path); }
+bool isAudioPath(const QString& path) {
+    return MediaKind::isAudioPath(path);
+}
 
 Site siteFor(const QString& url, const std::optional<QString>& extractor) {
     if (url.isEmpty()) {
@@ -111,27 +115,27 @@ Site siteFor(const QString& url, const std::optional<QString>& extractor) {
 
 QColor siteColor(Site site) {
     switch (site) {
-    case Site::TikTok:
-    case Site::X:
-    case Site::Threads:
-        return QColor::fromRgba(AppPalette::black);
-    case Site::SoundCloud:
-        return QColor::fromRgba(AppPalette::brandSoundCloud);
-    case Site::YouTube:
-        return QColor::fromRgba(AppPalette::brandYouTube);
-    case Site::Instagram:
-        return QColor::fromRgba(AppPalette::brandInstagram);
-    case Site::Facebook:
-        return QColor::fromRgba(AppPalette::brandFacebook);
-    case Site::Pornhub:
-        return QColor::fromRgba(AppPalette::orange);
-    case Site::Dailymotion:
-        return QColor::fromRgba(AppPalette::brandDailymotion);
-    case Site::Reddit:
-        return QColor::fromRgba(AppPalette::brandReddit);
-    case Site::None:
-    case Site::Link:
-        break;
+        case Site::TikTok:
+        case Site::X:
+        case Site::Threads:
+            return QColor::fromRgba(AppPalette::black);
+        case Site::SoundCloud:
+            return QColor::fromRgba(AppPalette::brandSoundCloud);
+        case Site::YouTube:
+            return QColor::fromRgba(AppPalette::brandYouTube);
+        case Site::Instagram:
+            return QColor::fromRgba(AppPalette::brandInstagram);
+        case Site::Facebook:
+            return QColor::fromRgba(AppPalette::brandFacebook);
+        case Site::Pornhub:
+            return QColor::fromRgba(AppPalette::orange);
+        case Site::Dailymotion:
+            return QColor::fromRgba(AppPalette::brandDailymotion);
+        case Site::Reddit:
+            return QColor::fromRgba(AppPalette::brandReddit);
+        case Site::None:
+        case Site::Link:
+            break;
     }
     return QColor::fromRgba(AppPalette::grey500);
 }

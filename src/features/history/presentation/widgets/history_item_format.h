@@ -30,7 +30,20 @@ QColor statusColor(DownloadStatus status);
 bool isVideoPath(const QString& path);
 bool isAudioPath(const QString& path);
 
-enum class Site { None, Link, TikTok, SoundCloud, YouTube, Instagram, Facebook, X, Pornhub, Dailymotion, Threads, Reddit };
+enum class Site {
+    None,
+    Link,
+    TikTok,
+    SoundCloud,
+    YouTube,
+    Instagram,
+    Facebook,
+    X,
+    Pornhub,
+    Dailymotion,
+    Threads,
+    Reddit
+};
 // The service a record came from, by its extractor name and stored link; None for an empty
 // link, Link when nothing matches.
 Site siteFor(const QString& url, const std::optional<QString>& extractor);

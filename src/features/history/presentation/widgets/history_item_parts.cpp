@@ -53,36 +53,37 @@ void HistoryThumbnailView::paintEvent(QPaintEvent*) {
     painter.setClipPath(clip);
     const QRectF box(rect());
     switch (m_mode) {
-    case Mode::Image: {
-        const QSizeF source = m_image.size();
-        const qreal scale = qMax(box.width() / source.width(), box.height() / source.height());
-        const QSizeF shown(box.width() / scale, box.height() / scale);
-        const QRectF crop(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2), shown);
-        painter.drawImage(box, m_image, crop);
-        break;
-    }
-    case Mode::Loading: {
-        painter.fillRect(box, QColor::fromRgba(AppPalette::grey100));
-        QPen pen(QColor::fromRgba(AppPalette::grey500), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF arc(box.center() - QPointF(9, 9), QSizeF(18, 18));
-        painter.drawArc(arc.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
-        break;
-    }
-    case Mode::Failed: {
-        QColor fill = m_statusColor;
-        fill.setAlphaF(0.2);
-        painter.fillRect(box, fill);
-        painter.setFont(iconFont(24));
-        painter.setPen(m_statusColor);
-        painter.drawText(box, Qt::AlignCenter, QString(QChar(MaterialIcons::brokenImage)));
-        break;
-    }
-    case Mode::Site:
-        painter.fillRect(box, QColor::fromRgba(AppPalette::grey100));
-        paintSiteIcon(painter, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), m_site);
-        break;
+        case Mode::Image: {
+            const QSizeF source = m_image.size();
+            const qreal scale = qMax(box.width() / source.width(), box.height() / source.height());
+            const QSizeF shown(box.width() / scale, box.height() / scale);
+            const QRectF crop(
+                QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2), shown);
+            painter.drawImage(box, m_image, crop);
+            break;
+        }
+        case Mode::Loading: {
+            painter.fillRect(box, QColor::fromRgba(AppPalette::grey100));
+            QPen pen(QColor::fromRgba(AppPalette::grey500), 2);
+            pen.setCapStyle(Qt::RoundCap);
+            painter.setPen(pen);
+            const QRectF arc(box.center() - QPointF(9, 9), QSizeF(18, 18));
+            painter.drawArc(arc.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+            break;
+        }
+        case Mode::Failed: {
+            QColor fill = m_statusColor;
+            fill.setAlphaF(0.2);
+            painter.fillRect(box, fill);
+            painter.setFont(iconFont(24));
+            painter.setPen(m_statusColor);
+            painter.drawText(box, Qt::AlignCenter, QString(QChar(MaterialIcons::brokenImage)));
+            break;
+        }
+        case Mode::Site:
+            painter.fillRect(box, QColor::fromRgba(AppPalette::grey100));
+            paintSiteIcon(painter, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), m_site);
+            break;
     }
 }
 
@@ -118,9 +119,9 @@ void paintSiteIcon(QPainter& painter, const QRectF& box, Site site) {
         return;
     }
     static const QHash<Site, QString> initials = {
-        {Site::TikTok, QStringLiteral("♪")},   {Site::SoundCloud, QStringLiteral("S")},
-        {Site::Instagram, QStringLiteral("I")}, {Site::Facebook, QStringLiteral("f")},
-        {Site::X, QStringLiteral("X")},         {Site::Pornhub, QStringLiteral("P")},
+        {Site::TikTok, QStringLiteral("♪")},      {Site::SoundCloud, QStringLiteral("S")},
+        {Site::Instagram, QStringLiteral("I")},   {Site::Facebook, QStringLiteral("f")},
+        {Site::X, QStringLiteral("X")},           {Site::Pornhub, QStringLiteral("P")},
         {Site::Dailymotion, QStringLiteral("d")}, {Site::Threads, QStringLiteral("@")},
         {Site::Reddit, QStringLiteral("r")},
     };
@@ -143,7 +144,8 @@ void paintSiteIcon(QPainter& painter, const QRectF& box, Site site) {
     painter.restore();
 }
 
-HistoryProgressBar::HistoryProgressBar(double fraction, const QColor& fill, const QColor& track, QWidget* parent)
+HistoryProgressBar::HistoryProgressBar(double fraction, const QColor& fill, const QColor& track,
+                                       QWidget* parent)
     : QWidget(parent), m_fraction(qBound(0.0, fraction, 1.0)), m_fill(fill), m_track(track) {
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -160,7 +162,8 @@ void HistoryProgressBar::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(0, 0, width() * m_fraction, height()), m_fill);
 }
 
-HistoryBox::HistoryBox(const QColor& fill, qreal radius, const QColor& border, qreal borderWidth, QWidget* parent)
+HistoryBox::HistoryBox(const QColor& fill, qreal radius, const QColor& border, qreal borderWidth,
+                       QWidget* parent)
     : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border), m_borderWidth(borderWidth) {}
 
 void HistoryBox::setOnTap(std::function<void()> onTap) {

@@ -126,45 +126,46 @@ void HistoryRecordsView::relayout() {
                               ? inner
                               : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
     switch (m_choice.kind) {
-    case HistoryLayoutChoice::Kind::List:
-        for (HistoryItem* item : items) {
-            const int h = item->heightForWidth(cellWidth);
-            item->setGeometry(left, bottom, cellWidth, h);
-            bottom += h;
-        }
-        break;
-    case HistoryLayoutChoice::Kind::RowGrid:
-        for (const auto& row : gridRows(int(items.size()), columns)) {
-            int rowHeight = 0;
-            for (int i = 0; i < row.size(); ++i) {
-                if (!row[i]) {
-                    continue;  // an empty cell keeps its share of the width
-                }
-                HistoryItem* item = items[*row[i]];
+        case HistoryLayoutChoice::Kind::List:
+            for (HistoryItem* item : items) {
                 const int h = item->heightForWidth(cellWidth);
-                item->setGeometry(left + i * (cellWidth + kColumnGap), bottom, cellWidth, h);
-                rowHeight = qMax(rowHeight, h);
+                item->setGeometry(left, bottom, cellWidth, h);
+                bottom += h;
             }
-            bottom += rowHeight + kRowGap;
+            break;
+        case HistoryLayoutChoice::Kind::RowGrid:
+            for (const auto& row : gridRows(int(items.size()), columns)) {
+                int rowHeight = 0;
+                for (int i = 0; i < row.size(); ++i) {
+                    if (!row[i]) {
+                        continue;  // an empty cell keeps its share of the width
+                    }
+                    HistoryItem* item = items[*row[i]];
+                    const int h = item->heightForWidth(cellWidth);
+                    item->setGeometry(left + i * (cellWidth + kColumnGap), bottom, cellWidth, h);
+                    rowHeight = qMax(rowHeight, h);
+                }
+                bottom += rowHeight + kRowGap;
+            }
+            break;
+        case HistoryLayoutChoice::Kind::Masonry: {
+            QList<int> heights;
+            for (HistoryItem* item : items) {
+                heights.append(item->heightForWidth(cellWidth));
+            }
+            const QList<int> placement = masonryColumnsFor(heights, columns, kMasonryGap);
+            QList<int> columnBottoms(columns, bottom);
+            for (int i = 0; i < items.size(); ++i) {
+                const int c = placement[i];
+                items[i]->setGeometry(left + c * (cellWidth + kColumnGap), columnBottoms[c], cellWidth,
+                                      heights[i]);
+                columnBottoms[c] += heights[i] + kMasonryGap;
+            }
+            for (int b : columnBottoms) {
+                bottom = qMax(bottom, b);
+            }
+            break;
         }
-        break;
-    case HistoryLayoutChoice::Kind::Masonry: {
-        QList<int> heights;
-        for (HistoryItem* item : items) {
-            heights.append(item->heightForWidth(cellWidth));
-        }
-        const QList<int> placement = masonryColumnsFor(heights, columns, kMasonryGap);
-        QList<int> columnBottoms(columns, bottom);
-        for (int i = 0; i < items.size(); ++i) {
-            const int c = placement[i];
-            items[i]->setGeometry(left + c * (cellWidth + kColumnGap), columnBottoms[c], cellWidth, heights[i]);
-            columnBottoms[c] += heights[i] + kMasonryGap;
-        }
-        for (int b : columnBottoms) {
-            bottom = qMax(bottom, b);
-        }
-        break;
-    }
     }
     m_canvas->resize(viewport()->width(), bottom + kPadding);
 }

@@ -23,7 +23,10 @@
 
 MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHistoryModel record,
                                      std::function<void(std::optional<QString>)> onChoose, QWidget* parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_record(std::move(record)), m_onChoose(std::move(onChoose)) {
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_record(std::move(record)),
+      m_onChoose(std::move(onChoose)) {
     setObjectName(QStringLiteral("moveToFolderSheet"));
     if (m_cubit) {
         CubitProvider::provide(this, m_cubit.data());
@@ -74,8 +77,9 @@ void MoveToFolderSheet::rebuild() {
                               AppTypography::sora(18, 700).withColor(surfaces.textPrimary), m_header);
     title->setObjectName(QStringLiteral("moveToFolderTitle"));
     head->addWidget(title, 1);
-    auto* close = new NeoCircleIconButton(new IconView(MaterialIcons::close, 24, surfaces.textPrimary),
-                                          surfaces.cardMuted, [this] { OverlayHost::pop(this); }, m_header);
+    auto* close = new NeoCircleIconButton(
+        new IconView(MaterialIcons::close, 24, surfaces.textPrimary), surfaces.cardMuted,
+        [this] { OverlayHost::pop(this); }, m_header);
     close->setObjectName(QStringLiteral("moveToFolderClose"));
     head->addWidget(close);
 
@@ -106,8 +110,8 @@ void MoveToFolderSheet::rebuild() {
             }
         };
     };
-    auto* none = new AppListTile(MaterialIcons::folderOff, QColor::fromRgba(AppPalette::grey500), l10n.historyNoFolder(),
-                                 style, choose(std::nullopt));
+    auto* none = new AppListTile(MaterialIcons::folderOff, QColor::fromRgba(AppPalette::grey500),
+                                 l10n.historyNoFolder(), style, choose(std::nullopt));
     none->setObjectName(QStringLiteral("moveToFolderNone"));
     if (!currentFolder) {
         none->setTrailing(MaterialIcons::check, indigo);

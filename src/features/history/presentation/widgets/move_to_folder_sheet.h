@@ -22,7 +22,9 @@ public:
     MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHistoryModel record,
                       std::function<void(std::optional<QString>)> onChoose, QWidget* parent = nullptr);
 
-    void setOnChoose(std::function<void(std::optional<QString>)> onChoose) { m_onChoose = std::move(onChoose); }
+    void setOnChoose(std::function<void(std::optional<QString>)> onChoose) {
+        m_onChoose = std::move(onChoose);
+    }
 
     static constexpr qreal kCornerRadius = 20;
 

@@ -1,7 +1,8 @@
 #include "features/home/domain/entities/gallery_editor_tool.h"
 
 QString galleryEditorToolText(GalleryEditorTool tool) {
-    static const char* const names[] = {"convertFormat", "compress", "removeAudio", "trim", "watermark", "all"};
+    static const char* const names[] = {"convertFormat", "compress",  "removeAudio",
+                                        "trim",          "watermark", "all"};
     return QStringLiteral("GalleryEditorTool.") + QLatin1String(names[static_cast<int>(tool)]);
 }
 

@@ -9,7 +9,8 @@
 class MediaLinkHosts {
 public:
     static constexpr QLatin1String tiktokWeb{"tiktok.com"};
-    static constexpr QLatin1String tiktokShort{"vt.tiktok"};  // the short-link host without its top-level domain
+    static constexpr QLatin1String tiktokShort{
+        "vt.tiktok"};  // the short-link host without its top-level domain
     static constexpr QLatin1String redditWeb{"reddit.com"};
     static constexpr QLatin1String redditShort{"redd.it"};
     static constexpr QLatin1String pornhubWeb{"pornhub.com"};

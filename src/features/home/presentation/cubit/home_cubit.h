@@ -17,7 +17,17 @@
 #include "platform/state/cubit.h"
 
 // The service whose use case resolves a link; `general` is the generic path.
-enum class DownloadPlatform { tiktok, reddit, pornhub, dailymotion, youtube, threads, soundcloud, instagram, general };
+enum class DownloadPlatform {
+    tiktok,
+    reddit,
+    pornhub,
+    dailymotion,
+    youtube,
+    threads,
+    soundcloud,
+    instagram,
+    general
+};
 
 // "DownloadPlatform." followed by the value's name.
 QString downloadPlatformText(DownloadPlatform platform);

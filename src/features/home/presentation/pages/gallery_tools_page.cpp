@@ -43,8 +43,9 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(14);
-        row->addWidget(new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(10, 10, 10, 10), 2},
-                                        new IconView(entry.icon, 24, QColor::fromRgba(AppPalette::white))));
+        row->addWidget(
+            new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(10, 10, 10, 10), 2},
+                             new IconView(entry.icon, 24, QColor::fromRgba(AppPalette::white))));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(4);
         auto* title = new AppText(QString(), AppTypography::sora(15, 700));

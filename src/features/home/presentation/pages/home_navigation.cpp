@@ -21,7 +21,8 @@ void deleteReplacedFile(const QString& storedPath) {
             Logger::error(QStringLiteral("Error deleting original edited file: ") + file.errorString());
         }
     } catch (const std::exception& error) {
-        Logger::error(QStringLiteral("Error deleting original edited file: ") + QString::fromUtf8(error.what()));
+        Logger::error(QStringLiteral("Error deleting original edited file: ") +
+                      QString::fromUtf8(error.what()));
     }
 }
 }  // namespace
@@ -29,7 +30,9 @@ void deleteReplacedFile(const QString& storedPath) {
 HomeNavigation::HomeNavigation(UpdateDownloadFile updateDownloadFile, QObject* parent)
     : QObject(parent), m_updateDownloadFile(std::move(updateDownloadFile)) {}
 
-int HomeNavigation::contentIndexFor(int tab) { return tab == HomeTab::settings ? HomeTab::home : tab; }
+int HomeNavigation::contentIndexFor(int tab) {
+    return tab == HomeTab::settings ? HomeTab::home : tab;
+}
 
 int HomeNavigation::sidebarIndexFor(int tab) {
     switch (tab) {
@@ -75,10 +78,13 @@ QCoro::Task<> HomeNavigation::requestDesktopNavigation(int tab, std::optional<Do
     Q_EMIT changed();
 }
 
-QCoro::Task<> HomeNavigation::openFolderManagement() { return requestDesktopNavigation(HomeTab::folderList); }
+QCoro::Task<> HomeNavigation::openFolderManagement() {
+    return requestDesktopNavigation(HomeTab::folderList);
+}
 
 void HomeNavigation::openDesktopFolderDownloads(DownloadFolderModel folder) {
-    spawn(requestDesktopNavigation(HomeTab::folderDownloads, std::move(folder)), QStringLiteral("HomeNavigation"));
+    spawn(requestDesktopNavigation(HomeTab::folderDownloads, std::move(folder)),
+          QStringLiteral("HomeNavigation"));
 }
 
 void HomeNavigation::openDesktopEditor(DownloadHistoryModel record) {
@@ -91,7 +97,9 @@ void HomeNavigation::openDesktopEditor(DownloadHistoryModel record) {
     Q_EMIT changed();
 }
 
-void HomeNavigation::registerEditorBackHandler(EditorBackHandler handler) { m_backHandler = std::move(handler); }
+void HomeNavigation::registerEditorBackHandler(EditorBackHandler handler) {
+    m_backHandler = std::move(handler);
+}
 
 QString HomeNavigation::editedFileFormat(const QString& outputPath) {
     const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));

@@ -118,19 +118,28 @@ HomePage::~HomePage() {
     m_historyCubit->close();
 }
 
-int HomePage::tab() const { return m_navigation->tab(); }
+int HomePage::tab() const {
+    return m_navigation->tab();
+}
 
-QWidget* HomePage::contentPanel() const { return m_contentPanel; }
+QWidget* HomePage::contentPanel() const {
+    return m_contentPanel;
+}
 
-bool HomePage::isVideoPath(const QString& path) { return MediaKind::isVideoPath(path); }
+bool HomePage::isVideoPath(const QString& path) {
+    return MediaKind::isVideoPath(path);
+}
 
-bool HomePage::isAudioPath(const QString& path) { return MediaKind::isAudioPath(path); }
+bool HomePage::isAudioPath(const QString& path) {
+    return MediaKind::isAudioPath(path);
+}
 
 void HomePage::buildFrame() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
     row->setSpacing(kFrameGap);
-    m_sidebarArea = new DesktopSidebarArea(kSidebarExpandedWidth, kSidebarCollapsedWidth, kSidebarAnimationMs);
+    m_sidebarArea =
+        new DesktopSidebarArea(kSidebarExpandedWidth, kSidebarCollapsedWidth, kSidebarAnimationMs);
     row->addWidget(m_sidebarArea);
     connect(m_sidebarArea, &DesktopSidebarArea::widthChanged, this, [this] { rebuildSidebar(); });
 
@@ -161,7 +170,9 @@ void HomePage::onNavigationChanged() {
     rebuildTabContent();
 }
 
-void HomePage::onHistoryStateChanged() { rebuildChrome(); }
+void HomePage::onHistoryStateChanged() {
+    rebuildChrome();
+}
 
 void HomePage::rebuildChrome() {
     const int contentIndex = m_navigation->contentIndex();
@@ -258,7 +269,8 @@ QWidget* HomePage::buildBody(int contentIndex) {
             // Only the editor made now may register: a leaving one clears nothing of its
             // successor's.
             const int generation = m_contentGeneration;
-            EditorBackHandlerRegistration onRegister = [self, navigation, generation](EditorBackHandler handler) {
+            EditorBackHandlerRegistration onRegister = [self, navigation,
+                                                        generation](EditorBackHandler handler) {
                 if (self && navigation && self->m_contentGeneration == generation) {
                     navigation->registerEditorBackHandler(std::move(handler));
                 }
@@ -290,7 +302,8 @@ QWidget* HomePage::buildHomeContent() {
                 spawn(self->captureLinkHistoryEntry(link), QStringLiteral("HomePage"));
             }
         });
-    auto* tools = new HomeGalleryToolsSection([self](GalleryEditorTool tool) { return runGalleryTool(self, tool); });
+    auto* tools =
+        new HomeGalleryToolsSection([self](GalleryEditorTool tool) { return runGalleryTool(self, tool); });
     return new HomeContent(card, tools);
 }
 
@@ -322,7 +335,9 @@ void HomePage::showSnackbar(const QString& message) {
     }
 }
 
-void HomePage::openDesktopEditor(const DownloadHistoryModel& record) { m_navigation->openDesktopEditor(record); }
+void HomePage::openDesktopEditor(const DownloadHistoryModel& record) {
+    m_navigation->openDesktopEditor(record);
+}
 
 QCoro::Task<> HomePage::handleDesktopEditorClose(std::optional<QString> outputPath) {
     QPointer<HomeNavigation> navigation(m_navigation);

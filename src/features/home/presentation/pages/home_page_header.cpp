@@ -77,7 +77,8 @@ private:
     std::function<void()> m_action;
 };
 
-NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill, std::function<void()> action) {
+NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill,
+                                 std::function<void()> action) {
     auto* icon = new IconView(glyph, 20, QColor::fromRgba(AppPalette::black));
     icon->setMatchTextDirection(glyph == MaterialIcons::arrowBack);
     auto* button = new NeoCircleIconButton(icon, QColor::fromRgba(fill), std::move(action));
@@ -122,7 +123,8 @@ QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit, QPointer<QWidget> dial
 
 QString HomePage::desktopEditorTitle() const {
     const auto& record = m_navigation->desktopEditorDownload();
-    return record && isAudioPath(record->savePath) ? QStringLiteral("Edit Audio") : QStringLiteral("Video Editor");
+    return record && isAudioPath(record->savePath) ? QStringLiteral("Edit Audio")
+                                                   : QStringLiteral("Video Editor");
 }
 
 QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& state) {
@@ -136,34 +138,36 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
     std::optional<QString> subtitle;
     QList<QWidget*> actions;
     const auto back = [&actions](std::function<void()> action) {
-        actions << roundButton(QStringLiteral("headerBack"), MaterialIcons::arrowBack, AppPalette::periwinkle, std::move(action));
+        actions << roundButton(QStringLiteral("headerBack"), MaterialIcons::arrowBack, AppPalette::periwinkle,
+                               std::move(action));
     };
     switch (contentIndex) {
         case HomeTab::history:
             if (selecting) {
                 title = l10n.desktopHeaderSelectedCount(int(state.selectedItemIds.size()));
                 subtitle = l10n.desktopHeaderSelectionSubtitle();
-                auto* all = new HeaderTextButton(std::nullopt, l10n.historyAll(), AppTypography::sora(14, 700),
-                                                 std::nullopt, [cubit] {
-                                                     if (!cubit) {
-                                                         return;
-                                                     }
-                                                     // Every completed record, whatever folder is shown.
-                                                     QStringList ids;
-                                                     for (const DownloadHistoryModel& record : cubit->state().downloads) {
-                                                         if (record.status == DownloadStatus::completed) {
-                                                             ids << record.id;
-                                                         }
-                                                     }
-                                                     cubit->selectAll(ids);
-                                                 });
+                auto* all = new HeaderTextButton(
+                    std::nullopt, l10n.historyAll(), AppTypography::sora(14, 700), std::nullopt, [cubit] {
+                        if (!cubit) {
+                            return;
+                        }
+                        // Every completed record, whatever folder is shown.
+                        QStringList ids;
+                        for (const DownloadHistoryModel& record : cubit->state().downloads) {
+                            if (record.status == DownloadStatus::completed) {
+                                ids << record.id;
+                            }
+                        }
+                        cubit->selectAll(ids);
+                    });
                 all->setObjectName(QStringLiteral("headerSelectAll"));
-                auto* cancel = new HeaderTextButton(std::nullopt, l10n.btnCancel(), AppTypography::sora(14, 700),
-                                                    QColor::fromRgba(AppPalette::red), [cubit] {
-                                                        if (cubit) {
-                                                            cubit->toggleSelectionMode();
-                                                        }
-                                                    });
+                auto* cancel =
+                    new HeaderTextButton(std::nullopt, l10n.btnCancel(), AppTypography::sora(14, 700),
+                                         QColor::fromRgba(AppPalette::red), [cubit] {
+                                             if (cubit) {
+                                                 cubit->toggleSelectionMode();
+                                             }
+                                         });
                 cancel->setObjectName(QStringLiteral("headerCancelSelection"));
                 actions << all << cancel;
             } else {
@@ -190,16 +194,19 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
             actions << roundButton(QStringLiteral("headerCreateFolder"), MaterialIcons::createNewFolder,
                                    AppPalette::sunflower, [self] {
                                        if (self) {
-                                           spawn(self->showDesktopCreateFolderDialog(), QStringLiteral("HomePage"));
+                                           spawn(self->showDesktopCreateFolderDialog(),
+                                                 QStringLiteral("HomePage"));
                                        }
                                    });
             break;
         case HomeTab::folderDownloads:
-            title = m_navigation->desktopFolder() ? m_navigation->desktopFolder()->name : l10n.historyFoldersTitle();
+            title = m_navigation->desktopFolder() ? m_navigation->desktopFolder()->name
+                                                  : l10n.historyFoldersTitle();
             subtitle = l10n.desktopHeaderHistorySubtitle();
             back([navigation] {
                 if (navigation) {
-                    spawn(navigation->requestDesktopNavigation(HomeTab::folderList), QStringLiteral("HomePage"));
+                    spawn(navigation->requestDesktopNavigation(HomeTab::folderList),
+                          QStringLiteral("HomePage"));
                 }
             });
             break;
@@ -236,7 +243,8 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
     titleText->setObjectName(QStringLiteral("headerTitle"));
     texts->addWidget(titleText);
     if (subtitle) {
-        auto* subtitleText = new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+        auto* subtitleText =
+            new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
         texts->addWidget(subtitleText);
     }
@@ -265,8 +273,9 @@ QString HomePage::headerSubtitle() const {
     return text ? text->text() : QString();
 }
 
-QWidget* HomePage::buildDeleteDialogActionButton(const QColor& background, const QColor& foreground, char16_t icon,
-                                                  const QString& label, std::function<void()> action) {
+QWidget* HomePage::buildDeleteDialogActionButton(const QColor& background, const QColor& foreground,
+                                                 char16_t icon, const QString& label,
+                                                 std::function<void()> action) {
     auto* content = new QWidget();
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +294,8 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
     const AppLocalizations& l10n = AppLocalizations::of(this);
     QPointer<HomePage> self(this);
     const bool enabled = !state.selectedItemIds.isEmpty();
-    const auto button = [enabled](const QString& name, char16_t glyph, const QString& label, QRgb fill, QRgb ink,
-                                  std::function<void()> action) {
+    const auto button = [enabled](const QString& name, char16_t glyph, const QString& label, QRgb fill,
+                                  QRgb ink, std::function<void()> action) {
         const QColor inkColor = QColor::fromRgba(ink);
         auto* content = new QWidget();
         auto* row = new QHBoxLayout(content);
@@ -294,8 +303,9 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
         row->setSpacing(8);
         row->addWidget(new IconView(glyph, 20, inkColor));
         row->addWidget(new AppText(label, AppTypography::sora(14, 700).withColor(inkColor)));
-        auto* box = new NeoContainer({QColor::fromRgba(enabled ? fill : AppPalette::grey300), 14, true, QMargins(22, 12, 22, 12), 3},
-                                     content);
+        auto* box = new NeoContainer(
+            {QColor::fromRgba(enabled ? fill : AppPalette::grey300), 14, true, QMargins(22, 12, 22, 12), 3},
+            content);
         box->setObjectName(name);
         if (enabled) {
             box->setOnTap(std::move(action));
@@ -303,14 +313,14 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
         }
         return box;
     };
-    auto* move = button(QStringLiteral("selectionMove"), MaterialIcons::folderShared, l10n.historyMove(), AppPalette::indigo200,
-                        AppPalette::black, [self] {
+    auto* move = button(QStringLiteral("selectionMove"), MaterialIcons::folderShared, l10n.historyMove(),
+                        AppPalette::indigo200, AppPalette::black, [self] {
                             if (self) {
                                 spawn(self->showBulkMoveToFolderSheet(), QStringLiteral("HomePage"));
                             }
                         });
-    auto* del = button(QStringLiteral("selectionDelete"), MaterialIcons::delete_, l10n.btnDelete(), AppPalette::coral,
-                       AppPalette::white, [self] {
+    auto* del = button(QStringLiteral("selectionDelete"), MaterialIcons::delete_, l10n.btnDelete(),
+                       AppPalette::coral, AppPalette::white, [self] {
                            if (self) {
                                spawn(self->showBulkDeleteConfirmation(), QStringLiteral("HomePage"));
                            }
@@ -363,18 +373,16 @@ QCoro::Task<> HomePage::showBulkDeleteConfirmation() {
         card->setSurfaceColor(&AppSurfaces::card);
         const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
         QPointer<QWidget> dialog(card);
-        QWidget* cancel = buildDeleteDialogActionButton(surfaces.card, surfaces.textPrimary, MaterialIcons::close,
-                                                        l10n.btnCancel(), [dialog] {
+        QWidget* cancel = buildDeleteDialogActionButton(surfaces.card, surfaces.textPrimary,
+                                                        MaterialIcons::close, l10n.btnCancel(), [dialog] {
                                                             if (dialog) {
                                                                 OverlayHost::pop(dialog);
                                                             }
                                                         });
         cancel->setObjectName(QStringLiteral("bulkDeleteCancel"));
-        QWidget* confirm = buildDeleteDialogActionButton(QColor::fromRgba(AppPalette::coral), Qt::white,
-                                                         MaterialIcons::delete_, l10n.btnDelete(), [cubit, dialog] {
-                                                             spawn(runBulkDelete(cubit, dialog),
-                                                                   QStringLiteral("HomePage"));
-                                                         });
+        QWidget* confirm = buildDeleteDialogActionButton(
+            QColor::fromRgba(AppPalette::coral), Qt::white, MaterialIcons::delete_, l10n.btnDelete(),
+            [cubit, dialog] { spawn(runBulkDelete(cubit, dialog), QStringLiteral("HomePage")); });
         confirm->setObjectName(QStringLiteral("bulkDeleteConfirm"));
         buttons->addWidget(cancel, 1);
         buttons->addWidget(confirm, 1);

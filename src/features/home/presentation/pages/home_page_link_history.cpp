@@ -74,13 +74,13 @@ QWidget* HomePage::buildDesktopLinkHistoryButton() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new IconView(MaterialIcons::contentCopy, 18, QColor::fromRgba(AppPalette::black)));
-    row->addWidget(new AppText(l10n.homeLinkHistoryTitle(),
-                               AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::black87))));
+    row->addWidget(new AppText(l10n.homeLinkHistoryTitle(), AppTypography::sora(13, 700).withColor(
+                                                                QColor::fromRgba(AppPalette::black87))));
     if (!desktopLinkHistory().isEmpty()) {
         row->addWidget(new CountBadge(int(desktopLinkHistory().size())));
     }
-    auto* button = new NeoContainer({QColor::fromRgba(AppPalette::periwinkle), 14, true, QMargins(14, 10, 14, 10), 3},
-                                    content);
+    auto* button = new NeoContainer(
+        {QColor::fromRgba(AppPalette::periwinkle), 14, true, QMargins(14, 10, 14, 10), 3}, content);
     button->setObjectName(QStringLiteral("linkHistoryButton"));
     button->setToolTip(l10n.homeShowCopiedLinkHistory());
     button->setCursor(Qt::PointingHandCursor);
@@ -93,7 +93,9 @@ QWidget* HomePage::buildDesktopLinkHistoryButton() {
     return button;
 }
 
-const QStringList& HomePage::desktopLinkHistory() const { return m_desktopLinkHistory->links(); }
+const QStringList& HomePage::desktopLinkHistory() const {
+    return m_desktopLinkHistory->links();
+}
 
 QCoro::Task<> HomePage::loadDesktopLinkHistory() {
     m_desktopLinkHistory->load();
@@ -118,7 +120,9 @@ QCoro::Task<> HomePage::clearLinkHistory() {
 QCoro::Task<> HomePage::showDesktopLinkHistorySheet() {
     QPointer<HomePage> self(this);
     LinkHistorySheet::Actions actions;
-    actions.use = [self](QPointer<QWidget> entry, QString link) { return useEntry(self, entry, std::move(link)); };
+    actions.use = [self](QPointer<QWidget> entry, QString link) {
+        return useEntry(self, entry, std::move(link));
+    };
     actions.remove = [self](QString link) { return removeEntry(self, std::move(link)); };
     actions.clear = [self] { return clearEntries(self); };
     // The sheet keeps a copy of the list as it is now.

@@ -92,7 +92,9 @@ QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
     return new DesktopSidebar(std::move(model), std::move(actions));
 }
 
-DesktopSidebar* HomePage::desktopSidebar() const { return qobject_cast<DesktopSidebar*>(m_sidebarArea->sidebar()); }
+DesktopSidebar* HomePage::desktopSidebar() const {
+    return qobject_cast<DesktopSidebar*>(m_sidebarArea->sidebar());
+}
 
 // --- the two forms ---
 
@@ -130,7 +132,9 @@ QCoro::Task<> HomePage::saveMacosSidebarPreference(bool collapsed) {
 
 // --- the download folder ---
 
-QCoro::Task<QString> HomePage::resolveStorageLocation() { co_return QStringLiteral("app"); }
+QCoro::Task<QString> HomePage::resolveStorageLocation() {
+    co_return QStringLiteral("app");
+}
 
 QCoro::Task<QString> HomePage::resolveStoragePath() {
     co_await resolveStorageLocation();
@@ -199,9 +203,13 @@ QString HomePage::describeOpenFileResult(const OpenFolderResult& result) const {
 
 // --- language ---
 
-QString HomePage::getLanguageFlag(const QString& code) { return LanguageOptions::flagOf(code); }
+QString HomePage::getLanguageFlag(const QString& code) {
+    return LanguageOptions::flagOf(code);
+}
 
-QString HomePage::getLanguageName(const QString& code) { return LanguageOptions::nameOf(code); }
+QString HomePage::getLanguageName(const QString& code) {
+    return LanguageOptions::nameOf(code);
+}
 
 QCoro::Task<> HomePage::showLanguageBottomSheet() {
     QPointer<HomePage> self(this);

@@ -43,13 +43,13 @@ std::chrono::milliseconds& installedTimeout() {
 // next turn of the event loop.
 std::shared_ptr<VideoController> makeController(const QString& url) {
     const VideoControllerFactory& installed = installedFactory();
-    std::unique_ptr<VideoController> made = installed ? installed(url) : QtVideoController::networkFactory()(url);
+    std::unique_ptr<VideoController> made =
+        installed ? installed(url) : QtVideoController::networkFactory()(url);
     if (!made) {
         throw AppException(QStringLiteral("no video player"));
     }
-    return std::shared_ptr<VideoController>(made.release(), [](VideoController* controller) {
-        controller->deleteLater();
-    });
+    return std::shared_ptr<VideoController>(made.release(),
+                                            [](VideoController* controller) { controller->deleteLater(); });
 }
 
 // The end of one initialisation, shared by the task that runs it and the load that waits
@@ -141,14 +141,17 @@ private:
 // One line of text cut with an ellipsis at the end.
 class ElidedTitle : public QWidget {
 public:
-    ElidedTitle(QString text, const TextStyle& style, QWidget* parent) : QWidget(parent), m_text(std::move(text)) {
+    ElidedTitle(QString text, const TextStyle& style, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)) {
         setFont(style.font());
         m_color = style.colorOr(QColor::fromRgba(AppPalette::white));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setMinimumWidth(20);
     }
     const QString& text() const { return m_text; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -383,7 +386,8 @@ QCoro::Task<> YoutubeVideoPlayerPage::loadActiveSource(QPointer<YoutubeVideoPlay
     co_await handlePlaybackFailure(page, reason);
 }
 
-QCoro::Task<> YoutubeVideoPlayerPage::handlePlaybackFailure(QPointer<YoutubeVideoPlayerPage> page, QString reason) {
+QCoro::Task<> YoutubeVideoPlayerPage::handlePlaybackFailure(QPointer<YoutubeVideoPlayerPage> page,
+                                                            QString reason) {
     if (!page || !page->isMounted() || page->m_handlingFailure) {
         co_return;
     }
@@ -515,7 +519,8 @@ void YoutubeVideoPlayerPage::layoutBody() {
         tap->setGeometry(m_video->rect());
     }
     m_playButton->adjustSize();
-    m_playButton->move((area.width() - m_playButton->width()) / 2, (area.height() - m_playButton->height()) / 2);
+    m_playButton->move((area.width() - m_playButton->width()) / 2,
+                       (area.height() - m_playButton->height()) / 2);
     m_playButton->raise();
     m_cover->setGeometry(area);
     m_cover->raise();

@@ -52,8 +52,8 @@ NeoContainer* actionButton(char16_t glyph, QRgb fill, QRgb ink, AppText** label,
 }  // namespace
 
 AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpenHistory,
-                                                     TextEditingController* urlController, LinkCallback onLinkCaptured,
-                                                     QWidget* parent)
+                                                     TextEditingController* urlController,
+                                                     LinkCallback onLinkCaptured, QWidget* parent)
     : QWidget(parent),
       m_onOpenHistory(std::move(onOpenHistory)),
       m_urlController(urlController),
@@ -89,10 +89,11 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpe
     auto* fieldBox = new NeoContainer({QColor(), 14, false, QMargins(12, 4, 8, 4), 3}, fieldRow);
     fieldBox->setSurfaceColor(&AppSurfaces::cardMuted);
 
-    m_pasteButton = actionButton(MaterialIcons::contentPaste, AppPalette::sunflower, AppPalette::black, &m_pasteLabel);
+    m_pasteButton =
+        actionButton(MaterialIcons::contentPaste, AppPalette::sunflower, AppPalette::black, &m_pasteLabel);
     m_pasteButton->setOnTap([this] { pasteFromClipboard(); });
-    m_downloadButton = actionButton(MaterialIcons::download, AppPalette::indigo, AppPalette::white, &m_downloadLabel,
-                                    &m_downloadIcon);
+    m_downloadButton = actionButton(MaterialIcons::download, AppPalette::indigo, AppPalette::white,
+                                    &m_downloadLabel, &m_downloadIcon);
     m_downloadButton->setOnTap([this] {
         if (isDownloadEnabled()) {
             spawn(handleDownloadPressed(), QStringLiteral("AllFilesDownloaderSection"));
@@ -130,14 +131,17 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpe
     connect(m_field, &QLineEdit::returnPressed, this,
             [this] { spawn(handleDownloadPressed(), QStringLiteral("AllFilesDownloaderSection")); });
     if (m_urlController) {
-        connect(m_urlController, &TextEditingController::changed, this, &AllFilesDownloaderSection::syncFromController);
+        connect(m_urlController, &TextEditingController::changed, this,
+                &AllFilesDownloaderSection::syncFromController);
     }
     syncFromController();
     retranslate();
     bindCubit();
 }
 
-bool AllFilesDownloaderSection::isDownloadEnabled() const { return !m_field->text().isEmpty(); }
+bool AllFilesDownloaderSection::isDownloadEnabled() const {
+    return !m_field->text().isEmpty();
+}
 
 void AllFilesDownloaderSection::syncFromController() {
     if (m_syncing) {
@@ -229,7 +233,8 @@ void AllFilesDownloaderSection::onStateChanged() {
         QString message = l10n.errorGeneric();
         if (error->type == HomeErrorType::timeout) {
             message = l10n.errorTimeout();
-        } else if (error->type == HomeErrorType::server && error->message && !error->message->trimmed().isEmpty()) {
+        } else if (error->type == HomeErrorType::server && error->message &&
+                   !error->message->trimmed().isEmpty()) {
             message = *error->message;
         }
         AppToast::show(this, message, true);
@@ -246,7 +251,8 @@ void AllFilesDownloaderSection::retranslate() {
 }
 
 void AllFilesDownloaderSection::styleField() {
-    AppInputStyle::apply(m_field, AppTypography::sora(14).withColor(AppThemeContextX::surfaces(m_field).textPrimary));
+    AppInputStyle::apply(m_field,
+                         AppTypography::sora(14).withColor(AppThemeContextX::surfaces(m_field).textPrimary));
 }
 
 void AllFilesDownloaderSection::changeEvent(QEvent* event) {

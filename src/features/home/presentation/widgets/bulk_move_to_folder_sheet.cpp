@@ -66,8 +66,8 @@ QCoro::Task<> moveSelection(QPointer<HistoryCubit> cubit, QString folderId, QPoi
 }
 }  // namespace
 
-BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit, QPointer<HomeCubit> homeCubit,
-                                             QWidget* parent)
+BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit,
+                                             QPointer<HomeCubit> homeCubit, QWidget* parent)
     : QWidget(parent), m_historyCubit(std::move(historyCubit)) {
     setObjectName(QStringLiteral("bulkMoveSheet"));
     if (m_historyCubit) {
@@ -81,8 +81,8 @@ BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit
     layout->setContentsMargins(kBorder + 20, kBorder + 16, kBorder + 20, 20);
     layout->setSpacing(8);
     auto* head = new QHBoxLayout();
-    head->addWidget(new AppText(AppLocalizations::of(this).historyMoveToFolderTitle(), AppTypography::sora(18, 700)),
-                    1);
+    head->addWidget(
+        new AppText(AppLocalizations::of(this).historyMoveToFolderTitle(), AppTypography::sora(18, 700)), 1);
     auto* close = new PressableRow([this] { OverlayHost::pop(this); });
     close->setObjectName(QStringLiteral("bulkMoveClose"));
     auto* closeLayout = new QHBoxLayout(close);
@@ -97,7 +97,8 @@ BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit
 }
 
 void BulkMoveToFolderSheet::chooseFolder(const QString& folderId) {
-    spawn(moveSelection(m_historyCubit, folderId, QPointer<QWidget>(this)), QStringLiteral("BulkMoveToFolderSheet"));
+    spawn(moveSelection(m_historyCubit, folderId, QPointer<QWidget>(this)),
+          QStringLiteral("BulkMoveToFolderSheet"));
 }
 
 void BulkMoveToFolderSheet::rebuild() {
@@ -126,15 +127,17 @@ void BulkMoveToFolderSheet::rebuild() {
     style.titleStyle = AppTypography::sora(15, 500);
     for (const DownloadFolderModel& folder : folders) {
         const QString id = folder.id;
-        auto* row = new AppListTile(MaterialIcons::folder, QColor::fromRgba(AppPalette::indigo), folder.name, style,
-                                    [this, id] { chooseFolder(id); });
+        auto* row = new AppListTile(MaterialIcons::folder, QColor::fromRgba(AppPalette::indigo), folder.name,
+                                    style, [this, id] { chooseFolder(id); });
         row->setObjectName(QStringLiteral("bulkMoveFolder"));
         m_rows->addWidget(row);
     }
     updateGeometry();
 }
 
-QSize BulkMoveToFolderSheet::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(560, 0)); }
+QSize BulkMoveToFolderSheet::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(QSize(560, 0));
+}
 
 void BulkMoveToFolderSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -4,7 +4,8 @@
 
 #include "platform/preferences/preference_store.h"
 
-DesktopLinkHistory::DesktopLinkHistory(PreferenceStore* store, QObject* parent) : QObject(parent), m_store(store) {}
+DesktopLinkHistory::DesktopLinkHistory(PreferenceStore* store, QObject* parent)
+    : QObject(parent), m_store(store) {}
 
 PreferenceStore& DesktopLinkHistory::store() const {
     return m_store ? *m_store : PreferenceStore::instance();

@@ -22,7 +22,9 @@
 
 // The images live in a static library's resources, which must be registered by hand (outside
 // any namespace).
-static void initHomeResources() { Q_INIT_RESOURCE(home); }
+static void initHomeResources() {
+    Q_INIT_RESOURCE(home);
+}
 
 namespace {
 constexpr QRgb kLanguageTile = AppPalette::indigo200;
@@ -39,7 +41,9 @@ const NavEntry kEntries[] = {
     {MaterialIcons::history, AppPalette::teal, "sidebarHistory"},
 };
 
-QString entryLabel(const AppLocalizations& l10n, int index) { return index == 0 ? l10n.navHome() : l10n.navHistory(); }
+QString entryLabel(const AppLocalizations& l10n, int index) {
+    return index == 0 ? l10n.navHome() : l10n.navHistory();
+}
 
 // An image from the resources, `height` high, crisp on high-density screens.
 QLabel* imageOf(const char* resource, int height, int width = 0) {
@@ -47,7 +51,8 @@ QLabel* imageOf(const char* resource, int height, int width = 0) {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QString::fromLatin1(resource));
     if (!pixmap.isNull()) {
-        pixmap = width > 0 ? pixmap.scaled(QSize(width, height) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        pixmap = width > 0 ? pixmap.scaled(QSize(width, height) * ratio, Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation)
                            : pixmap.scaledToHeight(int(height * ratio), Qt::SmoothTransformation);
         pixmap.setDevicePixelRatio(ratio);
         label->setPixmap(pixmap);
@@ -113,8 +118,9 @@ bool DesktopSidebar::isCompactFor(bool collapsed, std::optional<int> offeredWidt
 }
 
 DesktopSidebar::DesktopSidebar(DesktopSidebarModel model, DesktopSidebarActions actions, QWidget* parent)
-    : NeoContainer({QColor(), 24, false, model.compact ? QMargins(14, 20, 14, 20) : QMargins(14, 20, 8, 16), 4},
-                   nullptr, parent),
+    : NeoContainer(
+          {QColor(), 24, false, model.compact ? QMargins(14, 20, 14, 20) : QMargins(14, 20, 8, 16), 4},
+          nullptr, parent),
       m_model(std::move(model)),
       m_actions(std::move(actions)) {
     static const bool resourcesReady = (initHomeResources(), true);
@@ -145,8 +151,8 @@ void DesktopSidebar::restyle() {
 
 QWidget* DesktopSidebar::buildToggle(bool compact) {
     const AppLocalizations& l10n = AppLocalizations::of(this);
-    auto* icon = new IconView(compact ? MaterialIcons::keyboardDoubleArrowRight : MaterialIcons::keyboardDoubleArrowLeft,
-                              20);
+    auto* icon = new IconView(
+        compact ? MaterialIcons::keyboardDoubleArrowRight : MaterialIcons::keyboardDoubleArrowLeft, 20);
     icon->setMatchTextDirection(true);
     QPointer<DesktopSidebar> self(this);
     auto* toggle = new NeoCircleIconButton(icon, AppSurfaces::light().cardMuted, [self, compact] {
@@ -205,7 +211,8 @@ QWidget* DesktopSidebar::buildExpanded() {
     column->addWidget(scrollColumn(list), 1);
 
     column->addSpacing(12);
-    auto* version = new AppText(l10n.drawerVersion(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+    auto* version =
+        new AppText(l10n.drawerVersion(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
     version->setObjectName(QStringLiteral("sidebarVersion"));
     version->setLogicalAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(version);
@@ -269,7 +276,8 @@ QWidget* DesktopSidebar::buildNavEntry(int index) {
     if (selected) {
         row->addWidget(forwardArrow(14, Qt::black));
     }
-    auto* item = new NeoContainer({QColor::fromRgba(entry.accent), 14, true, QMargins(16, 12, 16, 12), 3}, content);
+    auto* item =
+        new NeoContainer({QColor::fromRgba(entry.accent), 14, true, QMargins(16, 12, 16, 12), 3}, content);
     item->setObjectName(QString::fromLatin1(entry.objectName));
     if (!selected) {
         item->setSurfaceColor(&AppSurfaces::card);
@@ -314,7 +322,8 @@ QWidget* DesktopSidebar::buildGeneralCard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_generalArrow = new TurningArrow(m_model.generalExpanded);
-    column->addLayout(cardHeader(AppPalette::sunflower, MaterialIcons::tune, l10n.settingsGeneralTitle(), m_generalArrow));
+    column->addLayout(
+        cardHeader(AppPalette::sunflower, MaterialIcons::tune, l10n.settingsGeneralTitle(), m_generalArrow));
 
     auto* panel = new MutedPanel();
     auto* rows = new QVBoxLayout(panel);
@@ -328,19 +337,19 @@ QWidget* DesktopSidebar::buildGeneralCard() {
         };
     };
     const QString code = m_model.languageCode;
-    auto* language = new SidebarSettingRow(kLanguageTile, MaterialIcons::language, l10n.settingsLanguageTitle(),
-                                           LanguageOptions::nameOf(code), new FlagText(LanguageOptions::flagOf(code), 18),
-                                           call(&DesktopSidebarActions::chooseLanguage));
+    auto* language = new SidebarSettingRow(
+        kLanguageTile, MaterialIcons::language, l10n.settingsLanguageTitle(), LanguageOptions::nameOf(code),
+        new FlagText(LanguageOptions::flagOf(code), 18), call(&DesktopSidebarActions::chooseLanguage));
     language->setObjectName(QStringLiteral("sidebarLanguageRow"));
     rows->addWidget(language);
     rows->addWidget(new ThinDivider());
-    auto* rate = new SidebarSettingRow(AppPalette::sunflower, MaterialIcons::star, l10n.settingsRateUs(), QString(),
-                                       nullptr, call(&DesktopSidebarActions::rateApp));
+    auto* rate = new SidebarSettingRow(AppPalette::sunflower, MaterialIcons::star, l10n.settingsRateUs(),
+                                       QString(), nullptr, call(&DesktopSidebarActions::rateApp));
     rate->setObjectName(QStringLiteral("sidebarRateRow"));
     rows->addWidget(rate);
     rows->addWidget(new ThinDivider());
-    auto* contact = new SidebarSettingRow(AppPalette::coral, MaterialIcons::mail, l10n.settingsContact(), QString(),
-                                          nullptr, call(&DesktopSidebarActions::contactUs));
+    auto* contact = new SidebarSettingRow(AppPalette::coral, MaterialIcons::mail, l10n.settingsContact(),
+                                          QString(), nullptr, call(&DesktopSidebarActions::contactUs));
     contact->setObjectName(QStringLiteral("sidebarContactRow"));
     rows->addWidget(contact);
 
@@ -371,7 +380,8 @@ QWidget* DesktopSidebar::buildStorageCard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_storageArrow = new TurningArrow(m_model.storageExpanded);
-    column->addLayout(cardHeader(kFolderTile, MaterialIcons::folderOpen, l10n.sidebarDownloadFolder(), m_storageArrow));
+    column->addLayout(
+        cardHeader(kFolderTile, MaterialIcons::folderOpen, l10n.sidebarDownloadFolder(), m_storageArrow));
 
     auto* openPart = new QWidget();
     auto* openColumn = new QVBoxLayout(openPart);
@@ -390,8 +400,10 @@ QWidget* DesktopSidebar::buildStorageCard() {
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(6);
     buttonRow->addWidget(new IconView(MaterialIcons::folderOpen, 16, Qt::black));
-    buttonRow->addWidget(new AppText(QString::fromLatin1(kOpenFolderLabel), AppTypography::sora(11, 700).withColor(Qt::black)));
-    auto* open = new NeoContainer({QColor::fromRgba(kFolderTile), 10, true, QMargins(10, 6, 10, 6), 2}, buttonBody);
+    buttonRow->addWidget(new AppText(QString::fromLatin1(kOpenFolderLabel),
+                                     AppTypography::sora(11, 700).withColor(Qt::black)));
+    auto* open =
+        new NeoContainer({QColor::fromRgba(kFolderTile), 10, true, QMargins(10, 6, 10, 6), 2}, buttonBody);
     open->setObjectName(QStringLiteral("sidebarOpenFolder"));
     open->setCursor(Qt::PointingHandCursor);
     open->setOnTap([self] {

@@ -57,7 +57,9 @@ void DesktopSidebarArea::setSidebar(QWidget* sidebar) {
     }
 }
 
-QSize DesktopSidebarArea::sizeHint() const { return QSize(width(), 400); }
+QSize DesktopSidebarArea::sizeHint() const {
+    return QSize(width(), 400);
+}
 
 void DesktopSidebarArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -126,13 +126,13 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     auto* cardRow = new QHBoxLayout(cardBody);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    cardRow->addWidget(new NetworkThumbnail(m_args.thumbnail, QSize(80, 60), NetworkThumbnail::Placeholder::playBox,
-                                            8, cardBody),
+    cardRow->addWidget(new NetworkThumbnail(m_args.thumbnail, QSize(80, 60),
+                                            NetworkThumbnail::Placeholder::playBox, 8, cardBody),
                        0, Qt::AlignTop);
     auto* cardTexts = new QVBoxLayout();
     cardTexts->setSpacing(8);
-    auto* title = new AppText(m_args.title.value_or(QStringLiteral("Downloading...")), AppTypography::sora(14, 600),
-                              cardBody);
+    auto* title = new AppText(m_args.title.value_or(QStringLiteral("Downloading...")),
+                              AppTypography::sora(14, 600), cardBody);
     title->setObjectName(QStringLiteral("ProgressTitle"));
     title->setWordWrap(true);
     // At most two lines: a longer title is cut below the second one, never above the first.
@@ -143,8 +143,8 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     auto* chip = new TintBox(kChipTint, 6, cardBody);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(8, 3, 8, 3);
-    auto* chipText = new AppText(m_args.format, AppTypography::sora(11, 600).withColor(QColor::fromRgba(AppPalette::indigo)),
-                                 chip);
+    auto* chipText = new AppText(
+        m_args.format, AppTypography::sora(11, 600).withColor(QColor::fromRgba(AppPalette::indigo)), chip);
     chipText->setObjectName(QStringLiteral("ProgressFormat"));
     chipRow->addWidget(chipText);
     cardTexts->addWidget(chip, 0, Qt::AlignLeft);
@@ -160,12 +160,14 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(10);
     auto* statusRow = new QHBoxLayout();
-    m_statusLabel = new AppText(QString(), AppTypography::sora(13), m_progressBlock, AppText::Tone::Secondary);
+    m_statusLabel =
+        new AppText(QString(), AppTypography::sora(13), m_progressBlock, AppText::Tone::Secondary);
     m_statusLabel->setObjectName(QStringLiteral("ProgressStatus"));
     m_percentLabel = new AppText(QString(), AppTypography::sora(14, 700), m_progressBlock);
     m_percentLabel->setObjectName(QStringLiteral("ProgressPercent"));
     // Room for "100%" from the start: the row does not shift while the number grows.
-    m_percentLabel->setMinimumWidth(m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 2);
+    m_percentLabel->setMinimumWidth(m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")) +
+                                    2);
     m_percentLabel->setLogicalAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRow->addWidget(m_statusLabel, 1);
     statusRow->addWidget(m_percentLabel);
@@ -180,11 +182,12 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     const QColor white = QColor::fromRgba(AppPalette::white);
     cancelRow->addStretch(1);
     cancelRow->addWidget(new IconView(MaterialIcons::cancel, 20, white, cancelBody));
-    cancelRow->addWidget(new AppText(QStringLiteral("Cancel Download"), AppTypography::sora(15, 700).withColor(white),
-                                     cancelBody));
+    cancelRow->addWidget(new AppText(QStringLiteral("Cancel Download"),
+                                     AppTypography::sora(15, 700).withColor(white), cancelBody));
     cancelRow->addStretch(1);
-    m_cancelButton = new NeoContainer({QColor::fromRgba(AppPalette::coral), 12, true, QMargins(16, 14, 16, 14), 4},
-                                      cancelBody, m_progressBlock);
+    m_cancelButton =
+        new NeoContainer({QColor::fromRgba(AppPalette::coral), 12, true, QMargins(16, 14, 16, 14), 4},
+                         cancelBody, m_progressBlock);
     m_cancelButton->setObjectName(QStringLiteral("CancelDownloadButton"));
     m_cancelButton->setCursor(Qt::PointingHandCursor);
     m_cancelButton->setOnTap([this] { cancelDownload(); });
@@ -196,10 +199,11 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(14, 14, 14, 14);
     errorRow->setSpacing(10);
-    errorRow->addWidget(new IconView(MaterialIcons::warningAmber, 22, QColor::fromRgba(AppPalette::coral), m_errorBox),
-                        0, Qt::AlignTop);
-    m_errorLabel = new AppText(QString(), AppTypography::sora(13).withColor(QColor::fromRgba(AppPalette::coral)),
-                               m_errorBox);
+    errorRow->addWidget(
+        new IconView(MaterialIcons::warningAmber, 22, QColor::fromRgba(AppPalette::coral), m_errorBox), 0,
+        Qt::AlignTop);
+    m_errorLabel = new AppText(
+        QString(), AppTypography::sora(13).withColor(QColor::fromRgba(AppPalette::coral)), m_errorBox);
     m_errorLabel->setObjectName(QStringLiteral("ProgressError"));
     m_errorLabel->setWordWrap(true);
     errorRow->addWidget(m_errorLabel, 1);
@@ -310,7 +314,8 @@ bool DownloadProgressSheet::consumeFirstDownloadFlag() {
         store.setValue(kFirstDownloadKey, true);
         return true;
     } catch (...) {
-        Logger::error(QStringLiteral("❌ [DownloadProgressSheet] First-download flag: ") + describeCurrentException());
+        Logger::error(QStringLiteral("❌ [DownloadProgressSheet] First-download flag: ") +
+                      describeCurrentException());
         return false;
     }
 }

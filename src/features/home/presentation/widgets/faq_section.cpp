@@ -51,10 +51,12 @@ FaqSection::FaqSection(std::optional<QString> subtitle, QWidget* parent)
         row->addWidget(entry.question, 1);
         row->addWidget(entry.arrow, 0, Qt::AlignTop);
         column->addLayout(row);
-        entry.answer = new AppText(QString(), AppTypography::sora(13).withColor(QColor::fromRgba(AppPalette::white90)));
+        entry.answer =
+            new AppText(QString(), AppTypography::sora(13).withColor(QColor::fromRgba(AppPalette::white90)));
         entry.answer->setWordWrap(true);
         column->addWidget(entry.answer);
-        entry.card = new NeoContainer({QColor::fromRgba(AppPalette::amber100), 16, true, QMargins(16, 14, 16, 14), 4}, body);
+        entry.card = new NeoContainer(
+            {QColor::fromRgba(AppPalette::amber100), 16, true, QMargins(16, 14, 16, 14), 4}, body);
         entry.card->setOnTap([this, i] { toggleEntry(i); });
         if (i > 0) {
             layout->addSpacing(12);
@@ -69,7 +71,9 @@ FaqSection::FaqSection(std::optional<QString> subtitle, QWidget* parent)
     spawn(syncHideYoutube(), QStringLiteral("FaqSection"));
 }
 
-NeoContainer* FaqSection::entryCard(int index) const { return m_entries.value(index).card; }
+NeoContainer* FaqSection::entryCard(int index) const {
+    return m_entries.value(index).card;
+}
 
 QString FaqSection::question(int index) const {
     const Entry e = m_entries.value(index);
@@ -121,8 +125,8 @@ void FaqSection::applyOpenEntry() {
         const bool open = m_openEntry == i;
         e.card->setColor(QColor::fromRgba(open ? AppPalette::indigo : AppPalette::amber100));
         e.card->setShadowOffset(open ? 2 : 4);
-        e.question->setTextStyle(
-            AppTypography::sora(14, 700).withColor(QColor::fromRgba(open ? AppPalette::white : AppPalette::black87)));
+        e.question->setTextStyle(AppTypography::sora(14, 700).withColor(
+            QColor::fromRgba(open ? AppPalette::white : AppPalette::black87)));
         e.arrow->setGlyph(open ? MaterialIcons::keyboardArrowUp : MaterialIcons::keyboardArrowDown);
         e.arrow->setColor(QColor::fromRgba(open ? AppPalette::white : AppPalette::black54));
         e.answer->setVisible(open);

@@ -48,7 +48,8 @@ QString formatDuration(std::optional<double> duration) {
     if (rest < 0) {
         rest += 60;
     }
-    return QString::number(minutes) + QLatin1Char(':') + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+    return QString::number(minutes) + QLatin1Char(':') +
+           QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
 }
 
 QString formatCount(std::optional<qint64> count) {

@@ -41,8 +41,11 @@ FormatSheet::PreviewOpener& previewOpener() {
 // The picker's thumbnail: a grey box until it loads; the chosen one has an accent border and tint.
 class PickerEntry : public NeoPressable {
 public:
-    PickerEntry(const std::optional<QString>& thumbnail, bool chosen, std::function<void()> onTap, QWidget* parent)
-        : NeoPressable(60, Curve::EaseOut, parent), m_chosen(chosen), m_motion(new AnimationController(200, this)) {
+    PickerEntry(const std::optional<QString>& thumbnail, bool chosen, std::function<void()> onTap,
+                QWidget* parent)
+        : NeoPressable(60, Curve::EaseOut, parent),
+          m_chosen(chosen),
+          m_motion(new AnimationController(200, this)) {
         setFixedSize(kPickerThumb, kPickerThumb);
         setCursor(Qt::PointingHandCursor);
         auto* image = new NetworkThumbnail(thumbnail, QSize(kPickerThumb, kPickerThumb),
@@ -111,7 +114,8 @@ QWidget* row(QWidget* parent, const QList<QWidget*>& tiles) {
 }
 
 // The download action once the sheet is closed. Parameters by value: the sheet is gone.
-QCoro::Task<> runDownload(QPointer<OverlayHost> host, DownloadStartRequest request, DownloadProgressSheet::Args args) {
+QCoro::Task<> runDownload(QPointer<OverlayHost> host, DownloadStartRequest request,
+                          DownloadProgressSheet::Args args) {
     try {
         FfmpegDownloadService& engine = FfmpegDownloadService::instance();
         const DownloadHistoryModel record = co_await engine.startDownload(std::move(request));
@@ -155,13 +159,14 @@ FormatSheet::FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbac
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(8);
     buttonRow->addStretch(1);
-    buttonRow->addWidget(new IconView(MaterialIcons::download, 20, QColor::fromRgba(AppPalette::white), buttonBody));
+    buttonRow->addWidget(
+        new IconView(MaterialIcons::download, 20, QColor::fromRgba(AppPalette::white), buttonBody));
     m_downloadLabel = new AppText(QString(), AppTypography::sora(15, 700), buttonBody);
     m_downloadLabel->setObjectName(QStringLiteral("FormatDownloadLabel"));
     buttonRow->addWidget(m_downloadLabel);
     buttonRow->addStretch(1);
-    m_downloadButton = new NeoContainer({QColor::fromRgba(AppPalette::grey300), 12, true, QMargins(16, 15, 16, 15), 4},
-                                        buttonBody, this);
+    m_downloadButton = new NeoContainer(
+        {QColor::fromRgba(AppPalette::grey300), 12, true, QMargins(16, 15, 16, 15), 4}, buttonBody, this);
     m_downloadButton->setObjectName(QStringLiteral("FormatDownloadButton"));
     m_downloadButton->setOnTap([this] { pressDownload(); });
     auto* buttonWrap = new QHBoxLayout();
@@ -175,7 +180,8 @@ FormatSheet::FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbac
 FormatSheet::~FormatSheet() = default;
 
 void FormatSheet::show(QWidget* context, DataDownloaderEntity data, FormatSheetCallbacks callbacks) {
-    ContentBuilder builder = [data = std::move(data), callbacks = std::move(callbacks)](QWidget* parent) -> QWidget* {
+    ContentBuilder builder = [data = std::move(data),
+                              callbacks = std::move(callbacks)](QWidget* parent) -> QWidget* {
         return new FormatSheet(data, callbacks, parent);
     };
     spawn(
@@ -237,7 +243,8 @@ void FormatSheet::rebuild() {
 
     const AppLocalizations& l10n = AppLocalizations::of(this);
     const bool chosen = m_model.selectedFormat().has_value();
-    m_downloadLabel->setText(chosen ? l10n.homeDownloadFormat(*m_model.selectedFormat()) : l10n.homeSelectFormat());
+    m_downloadLabel->setText(chosen ? l10n.homeDownloadFormat(*m_model.selectedFormat())
+                                    : l10n.homeSelectFormat());
     const QColor labelColor = QColor::fromRgba(chosen ? AppPalette::white : AppPalette::grey700);
     m_downloadLabel->setTextStyle(AppTypography::sora(15, 700).withColor(labelColor));
     for (IconView* icon : m_downloadButton->findChildren<IconView*>()) {
@@ -274,13 +281,14 @@ QWidget* FormatSheet::buildPicker(QWidget* parent) {
     line->setSpacing(12);
     QPointer<FormatSheet> self(this);
     for (int i = 0; i < entries.size(); ++i) {
-        line->addWidget(new PickerEntry(entries.at(i).thumbnail, i == m_model.selectedIndex(),
-                                        [self, i] {
-                                            if (self) {
-                                                self->selectEntry(i);
-                                            }
-                                        },
-                                        inner));
+        line->addWidget(new PickerEntry(
+            entries.at(i).thumbnail, i == m_model.selectedIndex(),
+            [self, i] {
+                if (self) {
+                    self->selectEntry(i);
+                }
+            },
+            inner));
     }
     line->addStretch(1);
     strip->setWidget(inner);
@@ -298,7 +306,8 @@ QWidget* FormatSheet::buildMediaCard(QWidget* parent) {
     auto* rowLayout = new QHBoxLayout(body);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(12);
-    auto* thumb = new NetworkThumbnail(item.thumbnail, QSize(100, 75), NetworkThumbnail::Placeholder::playBox, 8, body);
+    auto* thumb =
+        new NetworkThumbnail(item.thumbnail, QSize(100, 75), NetworkThumbnail::Placeholder::playBox, 8, body);
     thumb->setObjectName(QStringLiteral("FormatThumbnail"));
     thumb->setPlayMark(hasSession);
     thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -317,7 +326,8 @@ QWidget* FormatSheet::buildMediaCard(QWidget* parent) {
     texts->addWidget(title);
     const std::optional<QString> author = data.uploader ? data.uploader : data.channel;
     if (author) {
-        auto* uploader = new AppText(QStringLiteral("@") + *author, AppTypography::sora(12), body, AppText::Tone::Secondary);
+        auto* uploader = new AppText(QStringLiteral("@") + *author, AppTypography::sora(12), body,
+                                     AppText::Tone::Secondary);
         uploader->setObjectName(QStringLiteral("FormatUploader"));
         texts->addWidget(uploader);
     }
@@ -334,13 +344,16 @@ QWidget* FormatSheet::buildMediaCard(QWidget* parent) {
         stats->addSpacing(8);
     };
     if (item.duration) {
-        addStat(std::nullopt, FormatEstimates::formatDuration(item.duration), QStringLiteral("FormatDuration"));
+        addStat(std::nullopt, FormatEstimates::formatDuration(item.duration),
+                QStringLiteral("FormatDuration"));
     }
     if (data.viewCount) {
-        addStat(MaterialIcons::visibility, FormatEstimates::formatCount(data.viewCount), QStringLiteral("FormatViews"));
+        addStat(MaterialIcons::visibility, FormatEstimates::formatCount(data.viewCount),
+                QStringLiteral("FormatViews"));
     }
     if (data.likeCount) {
-        addStat(MaterialIcons::thumbUp, FormatEstimates::formatCount(data.likeCount), QStringLiteral("FormatLikes"));
+        addStat(MaterialIcons::thumbUp, FormatEstimates::formatCount(data.likeCount),
+                QStringLiteral("FormatLikes"));
     }
     stats->addStretch(1);
     texts->addLayout(stats);
@@ -372,15 +385,18 @@ QWidget* FormatSheet::buildOptions(QWidget* parent) {
     QPointer<FormatSheet> self(this);
     const auto option = [&](const QString& label, const QString& subtitle, QRgb color) -> QWidget* {
         const bool selected = m_model.selectedFormat() == label;
-        return new QualityOptionTile(label, subtitle, QColor::fromRgba(color), selected,
-                                     [self, label] {
-                                         if (self) {
-                                             self->selectFormat(label);
-                                         }
-                                     },
-                                     box);
+        return new QualityOptionTile(
+            label, subtitle, QColor::fromRgba(color), selected,
+            [self, label] {
+                if (self) {
+                    self->selectFormat(label);
+                }
+            },
+            box);
     };
-    const auto estimate = [&](const QString& label) { return FormatEstimates::estimateFileSize(duration, label); };
+    const auto estimate = [&](const QString& label) {
+        return FormatEstimates::estimateFileSize(duration, label);
+    };
     const auto heading = [&](const QString& text, int size) {
         auto* label = new AppText(text, AppTypography::sora(size, 700), box);
         column->addWidget(label);
@@ -392,14 +408,17 @@ QWidget* FormatSheet::buildOptions(QWidget* parent) {
         auto* infoRow = new QHBoxLayout(info);
         infoRow->setContentsMargins(16, 16, 16, 16);
         infoRow->setSpacing(12);
-        infoRow->addWidget(new IconView(MaterialIcons::autoAwesome, 26, QColor::fromRgba(AppPalette::blue600), info), 0,
-                           Qt::AlignTop);
+        infoRow->addWidget(
+            new IconView(MaterialIcons::autoAwesome, 26, QColor::fromRgba(AppPalette::blue600), info), 0,
+            Qt::AlignTop);
         auto* infoTexts = new QVBoxLayout();
         infoTexts->setSpacing(4);
-        infoTexts->addWidget(new AppText(QStringLiteral("Best Quality Auto-Selected"),
-                                         AppTypography::sora(15, 700).withColor(QColor::fromRgba(AppPalette::blue600)), info));
-        auto* line = new AppText(QStringLiteral("We will download the best available quality for this video."),
-                                 AppTypography::sora(12), info, AppText::Tone::Secondary);
+        infoTexts->addWidget(
+            new AppText(QStringLiteral("Best Quality Auto-Selected"),
+                        AppTypography::sora(15, 700).withColor(QColor::fromRgba(AppPalette::blue600)), info));
+        auto* line =
+            new AppText(QStringLiteral("We will download the best available quality for this video."),
+                        AppTypography::sora(12), info, AppText::Tone::Secondary);
         line->setWordWrap(true);
         infoTexts->addWidget(line);
         infoRow->addLayout(infoTexts, 1);
@@ -414,11 +433,13 @@ QWidget* FormatSheet::buildOptions(QWidget* parent) {
                                     option(FormatLabels::p720, estimate(FormatLabels::p720), kVideoColor)}));
         column->addWidget(row(box, {option(FormatLabels::p480, estimate(FormatLabels::p480), kVideoColor),
                                     option(FormatLabels::p360, estimate(FormatLabels::p360), kVideoColor)}));
-        column->addWidget(row(box, {option(FormatLabels::original, estimate(FormatLabels::p1080), AppPalette::green800)}));
+        column->addWidget(
+            row(box, {option(FormatLabels::original, estimate(FormatLabels::p1080), AppPalette::green800)}));
     } else if (layout == FormatOptionsLayout::tiktok) {
         heading(QStringLiteral("🎬 Video"), 14);
         column->addWidget(
-            row(box, {option(FormatLabels::bestQuality, QStringLiteral("Auto-selected video quality"), AppPalette::blue600)}));
+            row(box, {option(FormatLabels::bestQuality, QStringLiteral("Auto-selected video quality"),
+                             AppPalette::blue600)}));
     }
     heading(QStringLiteral("🎵 Audio"), 14);
     column->addWidget(row(box, {option(FormatLabels::mp3High, estimate(FormatLabels::mp3High), kAudioColor),

@@ -34,8 +34,8 @@ class FormatSheet : public SideSheetSurface {
     Q_OBJECT
 public:
     // Opens the YouTube preview of an item over the window of `context`; completes when it closes.
-    using PreviewOpener =
-        std::function<QCoro::Task<>(QWidget* context, std::shared_ptr<YoutubeSourceSession>, std::optional<QString>)>;
+    using PreviewOpener = std::function<QCoro::Task<>(QWidget* context, std::shared_ptr<YoutubeSourceSession>,
+                                                      std::optional<QString>)>;
 
     FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbacks, QWidget* parent = nullptr);
     ~FormatSheet() override;

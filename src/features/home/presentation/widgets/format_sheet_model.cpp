@@ -18,7 +18,9 @@ bool hasText(const std::optional<QString>& value) {
 }  // namespace
 
 FormatSheetModel::FormatSheetModel(DataDownloaderEntity data, const QString& linkText)
-    : m_data(std::move(data)), m_link(linkText.toLower()), m_extractor(m_data.extractor.value_or(QString()).toLower()) {
+    : m_data(std::move(data)),
+      m_link(linkText.toLower()),
+      m_extractor(m_data.extractor.value_or(QString()).toLower()) {
     m_youtube = m_extractor.contains(QLatin1String("youtube")) || m_link.contains(kYoutubeWeb) ||
                 m_link.contains(kYoutubeShort);
     m_tiktok = m_link.contains(kTiktokWeb) || m_link.contains(kTiktokShort);
@@ -57,7 +59,8 @@ bool FormatSheetModel::usesCarousel() const {
 FormatSheetItem FormatSheetModel::item() const {
     if (usesCarousel()) {
         const QList<CarouselEntity> entries = items();
-        const CarouselEntity& entry = entries.at(qBound(0, m_selectedIndex, static_cast<int>(entries.size()) - 1));
+        const CarouselEntity& entry =
+            entries.at(qBound(0, m_selectedIndex, static_cast<int>(entries.size()) - 1));
         return {entry.thumbnail, entry.title, entry.duration, entry.bestUrl, true};
     }
     std::optional<double> duration;

@@ -84,7 +84,8 @@ public:
 
     static std::optional<QString> defaultFormat(bool bestQualitySource, bool soundcloudSource);
     // "tiktok", "pornhub", "soundcloud" or nothing: plain-word tests, extractor first.
-    static std::optional<QString> proxyTypeFor(const std::optional<QString>& extractor, const QString& linkText);
+    static std::optional<QString> proxyTypeFor(const std::optional<QString>& extractor,
+                                               const QString& linkText);
 
 private:
     DataDownloaderEntity m_data;

@@ -28,7 +28,9 @@ QScrollArea* scrollArea(QWidget* parent) {
     return area;
 }
 
-QVBoxLayout* columnOf(QScrollArea* area) { return static_cast<QVBoxLayout*>(area->widget()->layout()); }
+QVBoxLayout* columnOf(QScrollArea* area) {
+    return static_cast<QVBoxLayout*>(area->widget()->layout());
+}
 }  // namespace
 
 const QString& HomeContent::wideFaqSubtitle() {

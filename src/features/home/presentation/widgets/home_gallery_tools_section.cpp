@@ -42,9 +42,10 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     head->addLayout(titles, 1);
-    m_showAll = new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::indigo)));
-    auto* showAll = new NeoContainer({QColor::fromRgba(AppPalette::periwinkle), 12, true, QMargins(12, 8, 12, 8), 2},
-                                     m_showAll);
+    m_showAll =
+        new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::indigo)));
+    auto* showAll = new NeoContainer(
+        {QColor::fromRgba(AppPalette::periwinkle), 12, true, QMargins(12, 8, 12, 8), 2}, m_showAll);
     showAll->setOnTap([this] { select(GalleryEditorTool::all); });
     head->addWidget(showAll, 0, Qt::AlignVCenter);
     layout->addLayout(head);
@@ -57,9 +58,10 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        column->addWidget(new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(8, 8, 8, 8), 2},
-                                           new IconView(entry.icon, 22, QColor::fromRgba(AppPalette::black))),
-                          0, Qt::AlignLeft);
+        column->addWidget(
+            new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(8, 8, 8, 8), 2},
+                             new IconView(entry.icon, 22, QColor::fromRgba(AppPalette::black))),
+            0, Qt::AlignLeft);
         auto* title = new AppText(QString(), AppTypography::sora(14, 700));
         title->setWordWrap(true);
         auto* subtitle = new AppText(QString(), AppTypography::sora(11), nullptr, AppText::Tone::Secondary);

@@ -60,7 +60,8 @@ protected:
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool tap = m_down && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool tap =
+            m_down && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         m_down = false;
         update();
         if (tap && m_onPressed) {
@@ -152,4 +153,6 @@ void LanguageSheet::changeEvent(QEvent* event) {
     }
 }
 
-void LanguageSheet::retranslate() { m_title->setText(AppLocalizations::of(this).settingsLanguageTitle()); }
+void LanguageSheet::retranslate() {
+    m_title->setText(AppLocalizations::of(this).settingsLanguageTitle());
+}

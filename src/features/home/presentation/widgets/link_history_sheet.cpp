@@ -105,8 +105,8 @@ public:
         setFixedSize(kTile, kTile);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new IconView(MaterialIcons::link, 22, QColor::fromRgba(AppPalette::indigo), this), 0,
-                          Qt::AlignCenter);
+        layout->addWidget(new IconView(MaterialIcons::link, 22, QColor::fromRgba(AppPalette::indigo), this),
+                          0, Qt::AlignCenter);
     }
 
 protected:
@@ -118,7 +118,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 };
-
 
 std::optional<QString> hostOf(const QString& link) {
     const QUrl url(link, QUrl::TolerantMode);
@@ -292,13 +291,14 @@ QWidget* LinkHistorySheet::buildEntry(const QString& link, QWidget* parent) {
     row->addLayout(texts, 1);
 
     QPointer<LinkHistorySheet> self(this);
-    auto* remove = new FlatIconButton(new IconView(MaterialIcons::close, 20, surfaces.textSecondary), 6,
-                                      [self, link] {
-                                          if (self) {
-                                              spawn(self->removeLink(link), tag());
-                                          }
-                                      },
-                                      content);
+    auto* remove = new FlatIconButton(
+        new IconView(MaterialIcons::close, 20, surfaces.textSecondary), 6,
+        [self, link] {
+            if (self) {
+                spawn(self->removeLink(link), tag());
+            }
+        },
+        content);
     remove->setObjectName(QStringLiteral("linkHistoryRemove"));
     remove->setToolTip(AppLocalizations::of(this).homeRemoveTooltip());
     row->addWidget(remove, 0, Qt::AlignVCenter);

@@ -159,7 +159,9 @@ void TurningArrow::setOpen(bool open) {
     update();
 }
 
-double TurningArrow::turn() const { return m_animation->value(); }
+double TurningArrow::turn() const {
+    return m_animation->value();
+}
 
 void TurningArrow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -272,8 +274,9 @@ bool SidebarDisclosure::eventFilter(QObject* watched, QEvent* event) {
 
 // --- SidebarSettingRow ---
 
-SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QString& title, const QString& subtitle,
-                                     QWidget* trailing, std::function<void()> onPressed, QWidget* parent)
+SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QString& title,
+                                     const QString& subtitle, QWidget* trailing,
+                                     std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent), m_onPressed(std::move(onPressed)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -298,7 +301,9 @@ SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QStri
     row->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
-QString SidebarSettingRow::title() const { return static_cast<ElidedText*>(m_title)->fullText(); }
+QString SidebarSettingRow::title() const {
+    return static_cast<ElidedText*>(m_title)->fullText();
+}
 
 QString SidebarSettingRow::subtitle() const {
     return m_subtitle ? static_cast<ElidedText*>(m_subtitle)->fullText() : QString();
@@ -349,7 +354,9 @@ ElidedText::ElidedText(const QString& text, const TextStyle& style, Tone tone, Q
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-QSize ElidedText::minimumSizeHint() const { return {0, AppText::minimumSizeHint().height()}; }
+QSize ElidedText::minimumSizeHint() const {
+    return {0, AppText::minimumSizeHint().height()};
+}
 
 void ElidedText::resizeEvent(QResizeEvent* event) {
     AppText::resizeEvent(event);
@@ -399,11 +406,13 @@ TextStyle flagStyle(qreal size) {
 }
 }  // namespace
 
-FlagText::FlagText(const QString& flag, qreal size, QWidget* parent) : AppText(flag, flagStyle(size), parent) {}
+FlagText::FlagText(const QString& flag, qreal size, QWidget* parent)
+    : AppText(flag, flagStyle(size), parent) {}
 
 // --- SecondaryIcon ---
 
-SecondaryIcon::SecondaryIcon(char16_t glyph, qreal size, QWidget* parent) : IconView(glyph, size, QColor(), parent) {
+SecondaryIcon::SecondaryIcon(char16_t glyph, qreal size, QWidget* parent)
+    : IconView(glyph, size, QColor(), parent) {
     restyle();
     connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &SecondaryIcon::restyle);
 }
@@ -413,4 +422,6 @@ void SecondaryIcon::showEvent(QShowEvent* event) {
     restyle();
 }
 
-void SecondaryIcon::restyle() { setColor(AppThemeContextX::surfaces(this).textSecondary); }
+void SecondaryIcon::restyle() {
+    setColor(AppThemeContextX::surfaces(this).textSecondary);
+}

@@ -146,7 +146,8 @@ private:
 class ElidedText : public AppText {
     Q_OBJECT
 public:
-    ElidedText(const QString& text, const TextStyle& style, Tone tone = Tone::Primary, QWidget* parent = nullptr);
+    ElidedText(const QString& text, const TextStyle& style, Tone tone = Tone::Primary,
+               QWidget* parent = nullptr);
     QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override;
 

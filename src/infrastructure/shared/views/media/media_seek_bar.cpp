@@ -39,13 +39,17 @@ QString MediaSeekBar::timeText(qint64 ms) {
     const qint64 m = seconds % 3600 / 60;
     const qint64 s = seconds % 60;
     if (h > 0) {
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(h)
+            .arg(m, 2, 10, QLatin1Char('0'))
+            .arg(s, 2, 10, QLatin1Char('0'));
     }
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
 QSize MediaSeekBar::sizeHint() const {
-    const int label = QFontMetrics(AppTypography::sora(m_style.labelSize, m_style.labelWeight).font()).height();
+    const int label =
+        QFontMetrics(AppTypography::sora(m_style.labelSize, m_style.labelWeight).font()).height();
     return {200, int(m_style.thumbRadius * 2) + 2 + label};
 }
 
@@ -85,7 +89,8 @@ void MediaSeekBar::paintEvent(QPaintEvent*) {
     const QRectF played = part(m_position);
     painter.drawRoundedRect(played, radius, radius);
     painter.setBrush(m_style.thumbColor);
-    painter.drawEllipse(QPointF(played.right(), track.center().y()), m_style.thumbRadius, m_style.thumbRadius);
+    painter.drawEllipse(QPointF(played.right(), track.center().y()), m_style.thumbRadius,
+                        m_style.thumbRadius);
 
     const QFont font = AppTypography::sora(m_style.labelSize, m_style.labelWeight).font();
     painter.setFont(font);

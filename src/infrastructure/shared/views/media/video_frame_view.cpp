@@ -14,7 +14,8 @@ void VideoFrameView::setController(VideoController* controller) {
     disconnect(m_frameConnection);
     m_controller = controller;
     if (controller) {
-        m_frameConnection = connect(controller, &VideoController::frameChanged, this, qOverload<>(&QWidget::update));
+        m_frameConnection =
+            connect(controller, &VideoController::frameChanged, this, qOverload<>(&QWidget::update));
     }
     update();
 }
