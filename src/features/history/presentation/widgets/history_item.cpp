@@ -350,6 +350,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
         status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
         AppTypography::sora(11, 600).withColor(red), label);
     text->setObjectName(QStringLiteral("historyFailureText"));
+    // A narrow card wraps the two texts instead of cutting them.
+    text->setWordWrap(true);
     labelRow->addWidget(text);
     row->addWidget(label);
     row->addStretch(1);
@@ -360,8 +362,10 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     retryRow->setSpacing(5);
     retryRow->addWidget(
         new IconView(MaterialIcons::refresh, 14, QColor::fromRgba(AppPalette::indigo), retry));
-    retryRow->addWidget(new AppText(l10n.historyRetryDownload(),
-                                    AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry));
+    auto* retryText = new AppText(l10n.historyRetryDownload(),
+                                  AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry);
+    retryText->setWordWrap(true);
+    retryRow->addWidget(retryText);
     retry->setOnTap([this] {
         if (m_onRetry) {
             m_onRetry(m_params.download);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
@@ -10,6 +11,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/responsive_row.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -19,6 +21,8 @@ struct ToolEntry {
     char16_t icon;
     QRgb color;
 };
+
+constexpr int kMinCardWidth = 220;
 
 const ToolEntry kEntries[] = {
     {GalleryEditorTool::convertFormat, MaterialIcons::swapHoriz, AppPalette::indigo},
@@ -33,10 +37,23 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
     : QWidget(parent), m_onToolSelected(std::move(onToolSelected)) {
     Q_UNUSED(showAppBar);
     setObjectName(QStringLiteral("galleryToolsPage"));
-    auto* layout = new QVBoxLayout(this);
+    // The cards scroll when the window is low, and pair up only while both fit side by side.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("galleryToolsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QWidget();
+    column->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* grid = new QGridLayout();
-    grid->setSpacing(16);
+    layout->setSpacing(16);
+    scroll->setWidget(column);
+    outer->addWidget(scroll);
+    ResponsiveRow* pair = nullptr;
     int index = 0;
     for (const ToolEntry& entry : kEntries) {
         auto* body = new QWidget();
@@ -49,6 +66,7 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
         auto* texts = new QVBoxLayout();
         texts->setSpacing(4);
         auto* title = new AppText(QString(), AppTypography::sora(15, 700));
+        title->setWordWrap(true);
         auto* subtitle = new AppText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitle->setWordWrap(true);
         texts->addWidget(title);
@@ -62,11 +80,20 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
                 spawn(m_onToolSelected(tool), QStringLiteral("GalleryToolsPage"));
             }
         });
-        grid->addWidget(card, index / 2, index % 2);
+        if (index % 2 == 0) {
+            pair = new ResponsiveRow(16, kMinCardWidth);
+            layout->addWidget(pair);
+        }
+        pair->addWidget(card);
         m_cards.append(std::make_pair(title, subtitle));
         ++index;
     }
-    layout->addLayout(grid);
+    if (index % 2 == 1) {
+        // A lone last card keeps the width of the others.
+        auto* filler = new QWidget();
+        filler->setMinimumWidth(0);
+        pair->addWidget(filler);
+    }
     layout->addStretch(1);
     retranslate();
 }

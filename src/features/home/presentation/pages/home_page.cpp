@@ -26,6 +26,7 @@
 #include "infrastructure/di/sl.h"
 #include "infrastructure/shared/media/media_kind.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/focus_order.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
@@ -178,6 +179,7 @@ void HomePage::rebuildChrome() {
     const int contentIndex = m_navigation->contentIndex();
     const HistoryState& state = m_historyCubit->state();
 
+    const QString focused = FocusOrder::focusedName(m_header);
     QWidget* header = buildDesktopHeader(contentIndex, state);
     if (m_header) {
         m_header->hide();
@@ -185,6 +187,7 @@ void HomePage::rebuildChrome() {
     }
     m_header = header;
     m_headerSlot->addWidget(header);
+    FocusOrder::refocus(header, focused);
 
     if (m_selectionBar) {
         m_selectionBar->hide();
@@ -316,7 +319,9 @@ void HomePage::rebuildSidebar(bool force) {
     }
     m_sidebarSelected = selected;
     m_sidebarCompact = compact;
+    const QString focused = FocusOrder::focusedName(m_sidebarArea);
     m_sidebarArea->setSidebar(buildDesktopSidebar(selected, compact));
+    FocusOrder::refocus(m_sidebarArea, focused);
 }
 
 QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<DownloadFolderModel> folder) {

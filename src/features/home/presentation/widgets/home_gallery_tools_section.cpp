@@ -10,6 +10,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/responsive_row.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -19,6 +20,8 @@ struct ToolEntry {
     char16_t icon;
     QRgb color;
 };
+
+constexpr int kMinCardWidth = 140;
 
 const ToolEntry kEntries[] = {
     {GalleryEditorTool::convertFormat, MaterialIcons::swapHoriz, AppPalette::indigo},
@@ -37,6 +40,7 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     auto* titles = new QVBoxLayout();
     titles->setSpacing(4);
     m_title = new AppText(QString(), AppTypography::sora(18, 700));
+    m_title->setWordWrap(true);
     m_subtitle = new AppText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
     m_subtitle->setWordWrap(true);
     titles->addWidget(m_title);
@@ -51,8 +55,8 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     layout->addLayout(head);
     layout->addSpacing(14);
 
-    auto* cards = new QHBoxLayout();
-    cards->setSpacing(14);
+    // Three cards side by side; stacked when each would be too narrow for its texts.
+    auto* cards = new ResponsiveRow(14, kMinCardWidth);
     for (const ToolEntry& entry : kEntries) {
         auto* body = new QWidget();
         auto* column = new QVBoxLayout(body);
@@ -73,10 +77,10 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
         card->setSurfaceColor(&AppSurfaces::card);
         const GalleryEditorTool tool = entry.tool;
         card->setOnTap([this, tool] { select(tool); });
-        cards->addWidget(card, 1);
+        cards->addWidget(card);
         m_cards.append(std::make_pair(title, subtitle));
     }
-    layout->addLayout(cards);
+    layout->addWidget(cards);
     retranslate();
 }
 
