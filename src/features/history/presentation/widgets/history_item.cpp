@@ -21,6 +21,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/media_seek_bar.h"
@@ -102,6 +103,11 @@ HistoryItem::HistoryItem(Params params, QWidget* parent)
     m_outer->setContentsMargins(0, 0, 0, 12);
     checkFileExists();
     initMediaPreview();
+    // In selection mode the keyboard selects cards too (the frame's face, above its shadow
+    // and the gap below the card).
+    KeyboardPress::install(this, FocusRing::ShapeOf([this] {
+                               return FocusShape{QRectF(rect()).adjusted(0, 0, -4, -16), 12, false};
+                           }));
     build();
 }
 
@@ -181,6 +187,7 @@ void HistoryItem::build() {
         m_content->deleteLater();
     }
     m_content = next;
+    setFocusPolicy(m_params.isSelectionMode ? Qt::TabFocus : Qt::NoFocus);
     m_outer->addWidget(next);
     // Shown now, not at the next turn of the event loop, so the card never lies empty.
     next->show();
