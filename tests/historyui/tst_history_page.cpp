@@ -217,11 +217,15 @@ private Q_SLOTS:
             QCOMPARE(label->palette().color(QPalette::WindowText), secondary);
         }
         QCOMPARE(empty->title(), QStringLiteral("No downloads yet"));
-        LocaleController::instance().setLocale(QStringLiteral("de"));
-        QCoreApplication::processEvents();
+        // As the root view does on a switch: the catalogue, then a language change event.
+        const auto switchTo = [this](const QString& code) {
+            LocaleController::instance().setLocale(code);
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(m_window->window.get(), &change);
+        };
+        switchTo(QStringLiteral("de"));
         const QString german = empty->title();
-        LocaleController::instance().setLocale(QStringLiteral("en"));
-        QCoreApplication::processEvents();
+        switchTo(QStringLiteral("en"));
         QVERIFY(german != QStringLiteral("No downloads yet") && !german.isEmpty());
         QCOMPARE(empty->title(), QStringLiteral("No downloads yet"));
     }

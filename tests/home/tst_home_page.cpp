@@ -333,9 +333,12 @@ private Q_SLOTS:
             return list->viewport()->rect().contains(at);
         };
         QVERIFY(!inView(last));
-        QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
-                          QPoint(0, -120 * 40), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        // The wheel, a notch at a time, reaches it.
+        for (int notch = 0; notch < 100 && !inView(last); ++notch) {
+            QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &wheel);
+        }
         QVERIFY(inView(last));
         auto* tile = qobject_cast<AppListTile*>(last);
         QVERIFY(tile);

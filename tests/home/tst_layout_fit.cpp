@@ -12,6 +12,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/scroll_helpers.h"
 #include "support/fake_remote_config_service.h"
@@ -23,6 +24,7 @@
 // with the sidebar expanded and compact, in both themes, and fails when anything visible is
 // cut off horizontally: a view beyond the edge of what clips it (a scroll area that does not
 // scroll sideways, the window), or a one-line text wider than its box without an ellipsis.
+// It also fails on a control the pointer can press that Tab cannot reach.
 // With KLIPVANE_SCREENSHOT_DIR set, every arrangement is also written there as a PNG.
 namespace {
 
@@ -53,8 +55,14 @@ QStringList clippedViews(QWidget* root) {
     QStringList faults;
     const QList<QWidget*> all = root->findChildren<QWidget*>();
     for (QWidget* w : all) {
-        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->isWindow()) {
+        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->isWindow() ||
+            qobject_cast<FocusRing*>(w)) {
             continue;
+        }
+        // What the pointer can press (it shows the hand), Tab can reach.
+        if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor &&
+            w->isEnabled() && !(w->focusPolicy() & Qt::TabFocus)) {
+            faults << QStringLiteral("%1 takes clicks but not the keyboard").arg(describe(w));
         }
         // Walk up, keeping the horizontal span that is still on screen.
         int left = 0;

@@ -252,8 +252,6 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
             new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
         subtitleText->setWordWrap(true);
-        subtitleText->setMinimumWidth(1);
-        subtitleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(subtitleText);
     }
     row->addLayout(texts, 1);

@@ -48,6 +48,7 @@ SidebarIconButton::SidebarIconButton(char16_t glyph, const QString& tooltip, std
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSide, kSide);
     setAttribute(Qt::WA_Hover);
+    KeyboardPress::install(this, 12);
 }
 
 void SidebarIconButton::setFill(const QColor& color) {
@@ -281,7 +282,6 @@ SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QStri
     : QWidget(parent), m_onPressed(std::move(onPressed)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    KeyboardPress::install(this, 12);
     KeyboardPress::install(this, 12);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
