@@ -1,12 +1,16 @@
 #include "bootstrap.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "infrastructure/database/database_helper.h"
 #include "infrastructure/di/app_state_observer.h"
+#include "infrastructure/di/download_lifecycle.h"
 #include "infrastructure/di/injections.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/env/configuration_banner.h"
+#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/error_hooks.h"
 #include "platform/core/task_utils.h"
@@ -38,6 +42,20 @@ QCoro::Task<> initializeCloud(std::shared_ptr<CloudStartup> cloud) {
 
     co_await cloud->initializeRemoteConfig();
 }
+// Once, after a damaged history file was moved aside at the open: where the old file is.
+QCoro::Task<> tellDamagedDatabase(QPointer<QWidget> root, QString aside) {
+    if (!root) {
+        co_return;
+    }
+    const QString title = QStringLiteral("Download history could not be read");
+    const QString message =
+        QStringLiteral(
+            "The history file was damaged, so a new, empty history was started. Downloads work as "
+            "before. The old file was kept, untouched, at:\n%1")
+            .arg(aside);
+    QList<AppAlertDialog::Action> actions{{QStringLiteral("OK"), true, QColor()}};
+    co_await AppAlertDialog::show(root, title, message, actions);
+}
 }  // namespace
 
 QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices services) {
@@ -50,6 +68,9 @@ QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices 
     ErrorHooks::setUiErrorHandler(logOnlyUiErrorHandler);
     co_await Injections::init();
     CubitBase::setObserver(std::make_shared<AppStateObserver>());
+    // Before any view reads the history: nothing may claim to run that does not.
+    co_await DownloadLifecycle::recoverInterrupted();
+    DownloadLifecycle::installQuitHandling();
 
     if (services.cloud) {
         services.cloud->takeOptions();
@@ -76,5 +97,8 @@ QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices 
         auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(root);
+    }
+    if (const std::optional<QString> aside = DatabaseHelper::instance().takeDamagedFileNotice()) {
+        spawn(tellDamagedDatabase(root, *aside), QStringLiteral("Database"));
     }
 }
