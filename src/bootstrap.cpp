@@ -1,16 +1,15 @@
 #include "bootstrap.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/damaged_history_notice.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/di/app_state_observer.h"
 #include "infrastructure/di/download_lifecycle.h"
 #include "infrastructure/di/injections.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/env/configuration_banner.h"
-#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/error_hooks.h"
 #include "platform/core/task_utils.h"
@@ -41,20 +40,6 @@ QCoro::Task<> initializeCloud(std::shared_ptr<CloudStartup> cloud) {
     });
 
     co_await cloud->initializeRemoteConfig();
-}
-// Once, after a damaged history file was moved aside at the open: where the old file is.
-QCoro::Task<> tellDamagedDatabase(QPointer<QWidget> root, QString aside) {
-    if (!root) {
-        co_return;
-    }
-    const QString title = QStringLiteral("Download history could not be read");
-    const QString message =
-        QStringLiteral(
-            "The history file was damaged, so a new, empty history was started. Downloads work as "
-            "before. The old file was kept, untouched, at:\n%1")
-            .arg(aside);
-    QList<AppAlertDialog::Action> actions{{QStringLiteral("OK"), true, QColor()}};
-    co_await AppAlertDialog::show(root, title, message, actions);
 }
 }  // namespace
 
@@ -99,6 +84,6 @@ QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices 
         layout->addWidget(root);
     }
     if (const std::optional<QString> aside = DatabaseHelper::instance().takeDamagedFileNotice()) {
-        spawn(tellDamagedDatabase(root, *aside), QStringLiteral("Database"));
+        spawn(showDamagedHistoryNotice(root, *aside), QStringLiteral("Database"));
     }
 }
