@@ -11,6 +11,7 @@
 
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "features/home/presentation/widgets/download_progress_sheet.h"
@@ -20,6 +21,7 @@
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/download_status.h"
 #include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -293,6 +295,9 @@ private Q_SLOTS:
         record.createdAt = QDateTime::currentDateTimeUtc();
         record.updatedAt = record.createdAt;
         TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+        // The history shows what the state holder last loaded: reload it as a finished
+        // download would.
+        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
 
         click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
         QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
