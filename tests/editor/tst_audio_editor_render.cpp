@@ -37,7 +37,8 @@ private Q_SLOTS:
     void editor_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
+        // 480: the content area of the narrowest window beside the sidebar.
+        for (int width : {480, 640, 720, 960}) {
             QTest::addRow("%d light", width) << width << false;
             QTest::addRow("%d dark", width) << width << true;
         }

@@ -344,26 +344,63 @@ QString EditorActionContent::label() const {
 }
 
 namespace {
+// The focus ring over a framed button's face, shown while the button has the focus.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(NeoContainer* button) : QWidget(button), m_button(button) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void follow() {
+        setGeometry(m_button->rect());
+        setVisible(m_button->hasFocus());
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focusColor(), 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        const qreal radius = m_button->style().borderRadius;
+        painter.drawRoundedRect(m_button->restingFaceRect().adjusted(3, 3, -3, -3), radius - 2, radius - 2);
+    }
+
+private:
+    NeoContainer* m_button;
+};
+
 class KeyboardTap : public QObject {
 public:
-    explicit KeyboardTap(NeoContainer* button) : QObject(button), m_button(button) {}
+    explicit KeyboardTap(NeoContainer* button)
+        : QObject(button), m_button(button), m_ring(new FocusRing(button)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && isActivationKey(static_cast<QKeyEvent*>(event))) {
-            if (m_button->animateOnTap()) {
-                Q_EMIT m_button->tapped();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            m_button->update();
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (isActivationKey(static_cast<QKeyEvent*>(event))) {
+                    if (m_button->animateOnTap()) {
+                        Q_EMIT m_button->tapped();
+                    }
+                    return true;
+                }
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::Resize:
+                m_ring->follow();
+                break;
+            default:
+                break;
         }
         return false;
     }
 
 private:
     NeoContainer* m_button;
+    FocusRing* m_ring;
 };
 }  // namespace
 
