@@ -65,6 +65,12 @@ QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<QString> outp
     }
 }
 
+// The audio editor's services as wired at start-up (the real ones when nothing was wired).
+AudioEditorServices audioEditorServices() {
+    return sl.isRegistered<AudioEditorServices>() ? *sl.get<AudioEditorServices>()
+                                                  : AudioEditorServices::real();
+}
+
 QCoro::Task<> runGalleryTool(QPointer<HomePage> page, GalleryEditorTool tool) {
     if (page) {
         co_await page->handleGalleryToolSelected(tool);
@@ -276,7 +282,8 @@ QWidget* HomePage::buildBody(int contentIndex) {
                 }
             };
             if (isAudioPath(path)) {
-                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister));
+                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister),
+                                           audioEditorServices());
             }
             return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister));
         }
