@@ -17,6 +17,8 @@ using Position = GalleryWatermarkPosition;
 
 Q_DECLARE_METATYPE(GalleryMediaKind)
 Q_DECLARE_METATYPE(GalleryWatermarkPosition)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 namespace {
 QStringList split(const char* text) {
