@@ -515,7 +515,10 @@ private Q_SLOTS:
             exporter.trim(video ? m_video : m_audio, video ? Kind::video : Kind::audio, 500ms, 1500ms));
         QVERIFY(path.endsWith(video ? ".mp4" : ".mp3"));
         QVERIFY(QFileInfo(path).fileName().startsWith("trimmed_"));
-        const qint64 ms = probedMs(path);
+        // Each kept stream lasts the span; the container's own figure also counts the start
+        // offset that the encoder's reordering leaves on the video stream.
+        const QString selector = video ? "v:0" : "a:0";
+        const qint64 ms = qRound64(probeStream(path, qPrintable(selector), "duration").toDouble() * 1000.0);
         QVERIFY2(qAbs(ms - 1000) <= 50, qPrintable(QString::number(ms)));
         QCOMPARE(probeStream(path, "v:0", "codec_name"), video ? "h264" : "");
     }

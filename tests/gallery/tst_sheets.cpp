@@ -71,16 +71,14 @@ class TestGallerySheets : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<GalleryTestWindow> m_window;
-    SheetRunner m_runner;
+    std::unique_ptr<SheetRunner> m_runner;
 
 private Q_SLOTS:
     void initTestCase() { prepareGalleryViewTests(); }
     void init() {
         m_env = std::make_unique<TestEnvironment>();
         m_window = std::make_unique<GalleryTestWindow>();
-        m_runner.durationMs = 2000;
-        m_runner.probeFailure.reset();
-        m_runner.startFailure.reset();
+        m_runner = std::make_unique<SheetRunner>();
     }
     void cleanup() {
         m_window.reset();
@@ -105,7 +103,7 @@ private Q_SLOTS:
         QFETCH(GalleryMediaKind, kind);
         QFETCH(QStringList, chips);
         auto outcome =
-            capturePath(GalleryMediaActionSheet::showConvert(m_window->window.get(), m_runner, path, kind));
+            capturePath(GalleryMediaActionSheet::showConvert(m_window->window.get(), *m_runner, path, kind));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
         QCOMPARE(chipStates(sheet), chips);
@@ -125,7 +123,7 @@ private Q_SLOTS:
 
     void compressRunsAtDefaultLevelAndCloses() {
         auto outcome = capturePath(GalleryMediaActionSheet::showCompress(
-            m_window->window.get(), m_runner, "/m/clip.webm", GalleryMediaKind::video));
+            m_window->window.get(), *m_runner, "/m/clip.webm", GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
         QCOMPARE(sheet->levelText(), "55%");
@@ -134,9 +132,9 @@ private Q_SLOTS:
         sheet->setCompressionLevel(1);
         QCOMPARE(sheet->levelText(), "100%");
         sheet->setCompressionLevel(0.55);
-        m_runner.enqueue({.outputBytes = QByteArray("webm bytes"), .holdUntilReleased = true});
+        m_runner->enqueue({.outputBytes = QByteArray("webm bytes"), .holdUntilReleased = true});
         clickWidget(sheet->actionButton());
-        QTRY_COMPARE(m_runner.runningIds().size(), 1);
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
         // Busy: Cancel, the action and the slider are locked, the route refuses to close.
         QVERIFY(sheet->isBusy());
         QVERIFY(!sheet->cancelButton()->trigger());
@@ -145,9 +143,9 @@ private Q_SLOTS:
         QVERIFY(sheet->actionButton()->isLoading());
         QTest::keyClick(m_window->window.get(), Qt::Key_Escape);
         QCOMPARE(m_window->top<GalleryMediaActionSheet>(), sheet);
-        const QStringList arguments = m_runner.calls().first();
+        const QStringList arguments = m_runner->calls().first();
         QVERIFY(arguments.join(' ').contains("-c:v libvpx-vp9 -b:v 0 -crf 38"));
-        m_runner.release(m_runner.runningIds().first());
+        m_runner->release(m_runner->runningIds().first());
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->value);
         QVERIFY(QFileInfo(*outcome->value).fileName().startsWith("compressed_"));
@@ -173,25 +171,25 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QColor, color);
         auto outcome = capturePath(
-            GalleryMediaActionSheet::showRemoveAudio(m_window->window.get(), m_runner, "/m/clip.mkv"));
+            GalleryMediaActionSheet::showRemoveAudio(m_window->window.get(), *m_runner, "/m/clip.mkv"));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
-        m_runner.enqueue({.returnCode = code, .logs = logs});
+        m_runner->enqueue({.returnCode = code, .logs = logs});
         clickWidget(sheet->actionButton());
         QTRY_VERIFY(!sheet->isBusy());
         QCOMPARE(m_window->snackText(), message);
         QCOMPARE(m_window->snackColor(), color);
         QVERIFY(!outcome->done);
         QVERIFY(sheet->cancelButton()->isActionEnabled());
-        QVERIFY(m_runner.calls().last().join(' ').contains("-c:v copy -f matroska -an"));
+        QVERIFY(m_runner->calls().last().join(' ').contains("-c:v copy -f matroska -an"));
         QCOMPARE(tempFiles(), QStringList());
     }
 
     void otherErrorsShowTheCatalogueText() {
         auto outcome = capturePath(GalleryMediaActionSheet::showConvert(
-            m_window->window.get(), m_runner, "/m/song.mp3", GalleryMediaKind::audio));
+            m_window->window.get(), *m_runner, "/m/song.mp3", GalleryMediaKind::audio));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
-        m_runner.startFailure = QStringLiteral("no ffmpeg");
+        m_runner->startFailure = QStringLiteral("no ffmpeg");
         clickWidget(sheet->actionButton());
         QTRY_VERIFY(!m_window->snackText().isEmpty());
         QCOMPARE(m_window->snackText(), "Error exporting media: Exception: no ffmpeg");
@@ -214,8 +212,8 @@ private Q_SLOTS:
     }
 
     void trimRefusesShortRanges() {
-        auto outcome = capturePath(
-            GalleryTrimSheet::show(m_window->window.get(), m_runner, "/m/song.m4a", GalleryMediaKind::audio));
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/song.m4a",
+                                                          GalleryMediaKind::audio));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QVERIFY(sheet);
         QTRY_VERIFY(!sheet->isLoading());
@@ -227,28 +225,28 @@ private Q_SLOTS:
         clickWidget(sheet->trimButton());
         QTRY_COMPARE(m_window->snackText(), "Please select a longer trim range.");
         QCOMPARE(m_window->snackColor(), kWarning);
-        QVERIFY(m_runner.calls().isEmpty());
+        QVERIFY(m_runner->calls().isEmpty());
 
-        m_runner.enqueue({.outputBytes = QByteArray("m4a"), .holdUntilReleased = true});
+        m_runner->enqueue({.outputBytes = QByteArray("m4a"), .holdUntilReleased = true});
         sheet->setSelectedRange(1499, 2000);
         clickWidget(sheet->trimButton());
-        QTRY_COMPARE(m_runner.runningIds().size(), 1);
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
         QCOMPARE(sheet->trimButton()->label(), "Trimming");
         QVERIFY(!sheet->cancelButton()->trigger());
         QVERIFY(!sheet->slider()->isEnabled());
-        QVERIFY(m_runner.calls().first().join(' ').startsWith(
+        QVERIFY(m_runner->calls().first().join(' ').startsWith(
             "-y -ss 00:00:01.499 -t 00:00:00.501 -i /m/song.m4a"));
-        m_runner.release(m_runner.runningIds().first());
+        m_runner->release(m_runner->runningIds().first());
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->value && outcome->value->endsWith(".m4a"));
         QCOMPARE(m_window->snackColor(), kSuccess);
     }
 
     void trimWithoutDuration() {
-        m_runner.probeFailure = QStringLiteral("unreadable");
-        auto outcome = capturePath(
-            GalleryTrimSheet::show(m_window->window.get(), m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+        m_runner->probeFailure = QStringLiteral("unreadable");
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
+                                                          GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(m_window->snackText(), "Failed to load media: Exception: unreadable");
@@ -256,17 +254,17 @@ private Q_SLOTS:
         QCOMPARE(sheet->rangeEnd(), 1.0);
         QVERIFY(sheet->trimButton()->trigger());  // enabled, but it does nothing
         QTest::qWait(20);
-        QVERIFY(m_runner.calls().isEmpty());
+        QVERIFY(m_runner->calls().isEmpty());
         QVERIFY(!sheet->isBusy());
     }
 
     // Errors other than the exporter's own reach the user as the action sheet shows them.
     void trimOtherErrorIsShown() {
-        auto outcome = capturePath(
-            GalleryTrimSheet::show(m_window->window.get(), m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
+                                                          GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QTRY_VERIFY(!sheet->isLoading());
-        m_runner.startFailure = QStringLiteral("disk gone");
+        m_runner->startFailure = QStringLiteral("disk gone");
         clickWidget(sheet->trimButton());
         QTRY_COMPARE(m_window->snackText(), "Error exporting media: Exception: disk gone");
         QCOMPARE(m_window->snackColor(), kError);
@@ -295,7 +293,7 @@ private Q_SLOTS:
 
     void watermarkSheetRun() {
         auto outcome =
-            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), m_runner, "/m/clip.mov"));
+            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mov"));
         auto* sheet = m_window->top<GalleryWatermarkSheet>();
         QVERIFY(sheet);
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::bottomRight);
@@ -307,7 +305,7 @@ private Q_SLOTS:
         clickWidget(sheet->actionButton());
         QTRY_COMPARE(m_window->snackText(), "Watermark text is required.");
         QCOMPARE(m_window->snackColor(), kWarning);
-        QVERIFY(m_runner.calls().isEmpty());
+        QVERIFY(m_runner->calls().isEmpty());
 
         // At most 80 characters.
         sheet->textField()->clear();
@@ -320,21 +318,21 @@ private Q_SLOTS:
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
         QCOMPARE(sheet->positionLabelText(), "Top Left");
 
-        m_runner.enqueue({.outputBytes = QByteArray("mov"), .holdUntilReleased = true});
+        m_runner->enqueue({.outputBytes = QByteArray("mov"), .holdUntilReleased = true});
         clickWidget(sheet->actionButton());
-        QTRY_COMPARE(m_runner.runningIds().size(), 1);
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
         QVERIFY(!sheet->textField()->isEnabled());
         clickWidget(sheet->cells().last());
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
-        const QStringList arguments = m_runner.calls().first();
+        const QStringList arguments = m_runner->calls().first();
         const QString png = arguments.at(arguments.indexOf("-i", 2) + 1);
         QVERIFY(QFileInfo(png).fileName().startsWith("watermark_"));
         QVERIFY(png.startsWith(AppPaths::temporaryDir()));
         QVERIFY(QFileInfo::exists(png));
         QVERIFY(!arguments.join(' ').contains("quoted"));  // the text never reaches ffmpeg
         QVERIFY(arguments.join(' ').contains("overlay=x='40':y='40'"));
-        m_runner.release(m_runner.runningIds().first());
+        m_runner->release(m_runner->runningIds().first());
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->value && QFileInfo(*outcome->value).fileName().startsWith("watermarked_"));
         QVERIFY(!QFileInfo::exists(png));
@@ -343,10 +341,10 @@ private Q_SLOTS:
 
     void watermarkFailureDeletesImage() {
         auto outcome =
-            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), m_runner, "/m/clip.mp4"));
+            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
         auto* sheet = m_window->top<GalleryWatermarkSheet>();
         sheet->textField()->setText("hello");
-        m_runner.enqueue({.returnCode = 1, .logs = "Conversion failed!"});
+        m_runner->enqueue({.returnCode = 1, .logs = "Conversion failed!"});
         clickWidget(sheet->actionButton());
         QTRY_VERIFY(!sheet->isBusy());
         QCOMPARE(m_window->snackText(), "Conversion failed!");
@@ -373,29 +371,30 @@ private Q_SLOTS:
         QWidget* context = m_window->window.get();
         const QString longName = "/m/a very long file name that will need two lines to show in the card.mp4";
         auto convert = capturePath(
-            GalleryMediaActionSheet::showConvert(context, m_runner, longName, GalleryMediaKind::video));
+            GalleryMediaActionSheet::showConvert(context, *m_runner, longName, GalleryMediaKind::video));
         QVERIFY(m_window->top<GalleryMediaActionSheet>());
         m_window->shot("gallery-convert" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(convert->done);
-        auto compress = capturePath(GalleryMediaActionSheet::showCompress(context, m_runner, "/m/song.flac",
+        auto compress = capturePath(GalleryMediaActionSheet::showCompress(context, *m_runner, "/m/song.flac",
                                                                           GalleryMediaKind::audio));
         m_window->shot("gallery-compress" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(compress->done);
-        auto remove = capturePath(GalleryMediaActionSheet::showRemoveAudio(context, m_runner, "/m/clip.mkv"));
+        auto remove =
+            capturePath(GalleryMediaActionSheet::showRemoveAudio(context, *m_runner, "/m/clip.mkv"));
         m_window->shot("gallery-remove-audio" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(remove->done);
-        m_runner.durationMs = 3723000;
+        m_runner->durationMs = 3723000;
         auto trim =
-            capturePath(GalleryTrimSheet::show(context, m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+            capturePath(GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
         QTRY_VERIFY(!m_window->top<GalleryTrimSheet>()->isLoading());
         m_window->top<GalleryTrimSheet>()->setSelectedRange(61000, 3000000);
         m_window->shot("gallery-trim" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(trim->done);
-        auto watermark = capturePath(GalleryWatermarkSheet::show(context, m_runner, "/m/clip.webm"));
+        auto watermark = capturePath(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.webm"));
         m_window->top<GalleryWatermarkSheet>()->textField()->setText("© Klipvane");
         const QImage image = m_window->shot("gallery-watermark" + suffix);
         QVERIFY(!image.isNull());

@@ -46,6 +46,7 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on
     outer->addWidget(scroll, 1);
     retranslate();
 }

@@ -48,6 +48,7 @@ GallerySheetPanel::GallerySheetPanel(bool scrollable, QMargins padding, QWidget*
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setAutoFillBackground(false);
         scroll->setWidget(body);
+        body->setAutoFillBackground(false);  // setWidget turns it on
         outer->addWidget(scroll);
     } else {
         outer->addWidget(body);
@@ -311,7 +312,8 @@ QString GalleryCompressionEdgeLabel::label() const {
 
 GallerySheetButton::GallerySheetButton(const QString& label, const QColor& background,
                                        const QColor& foreground, int labelWeight, QWidget* parent)
-    : GalleryPressButton({background, 12, true, QMargins(12, 14, 12, 14), 3}, nullptr, parent) {
+    : GalleryPressButton({background, 12, true, QMargins(12, 14, 12, 14), 3}, nullptr, parent),
+      m_foreground(foreground) {
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -321,11 +323,15 @@ GallerySheetButton::GallerySheetButton(const QString& label, const QColor& backg
     m_spinner->setFixedSize(18, 18);
     m_spinner->hide();
     row->addWidget(m_spinner);
+    m_icon = new IconView(0, 18, foreground);
+    m_icon->hide();
+    row->addWidget(m_icon);
     m_label = new AppText(label, AppTypography::sora(13, labelWeight).withColor(foreground));
-    m_label->setMinimumWidth(0);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Centred with its icon; a label too long for the button gives way instead of widening it.
+    m_label->setMinimumWidth(1);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_label->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_label, 1);
+    row->addWidget(m_label);
     row->addStretch(1);
     setChild(body);
     setAction({}, 3, 1);
@@ -349,7 +355,13 @@ void GallerySheetButton::setLoading(bool loading) {
     refresh();
 }
 
+void GallerySheetButton::setIcon(char16_t icon) {
+    m_icon->setGlyph(icon);
+    refresh();
+}
+
 void GallerySheetButton::refresh() {
+    m_icon->setVisible(m_icon->glyph() != 0 && !m_loading);
     m_spinner->setVisible(m_loading);
     m_label->setVisible(!(m_loading && m_spinnerReplacesLabel));
 }

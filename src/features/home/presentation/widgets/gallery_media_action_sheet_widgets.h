@@ -140,6 +140,8 @@ public:
     void setOnPressed(std::function<void()> action);
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    // An icon before the label; the spinner takes its place while loading.
+    void setIcon(char16_t icon);
     // Shows only the spinner while loading (the action sheet's form).
     void setSpinnerReplacesLabel(bool replaces) { m_spinnerReplacesLabel = replaces; }
 
@@ -147,6 +149,8 @@ private:
     void refresh();
     AppText* m_label = nullptr;
     CircularProgress* m_spinner = nullptr;
+    IconView* m_icon = nullptr;
+    QColor m_foreground;
     bool m_loading = false;
     bool m_spinnerReplacesLabel = false;
 };
