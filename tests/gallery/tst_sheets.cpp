@@ -229,6 +229,7 @@ private Q_SLOTS:
 
         m_runner->enqueue({.outputBytes = QByteArray("m4a"), .holdUntilReleased = true});
         sheet->setSelectedRange(1499, 2000);
+        m_window->host->hideCurrentSnackBar();
         clickWidget(sheet->trimButton());
         QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
@@ -240,7 +241,7 @@ private Q_SLOTS:
         m_runner->release(m_runner->runningIds().first());
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->value && outcome->value->endsWith(".m4a"));
-        QCOMPARE(m_window->snackColor(), kSuccess);
+        QTRY_COMPARE(m_window->snackColor(), kSuccess);
     }
 
     void trimWithoutDuration() {
@@ -319,6 +320,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->positionLabelText(), "Top Left");
 
         m_runner->enqueue({.outputBytes = QByteArray("mov"), .holdUntilReleased = true});
+        m_window->host->hideCurrentSnackBar();
         clickWidget(sheet->actionButton());
         QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
@@ -336,7 +338,7 @@ private Q_SLOTS:
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->value && QFileInfo(*outcome->value).fileName().startsWith("watermarked_"));
         QVERIFY(!QFileInfo::exists(png));
-        QCOMPARE(m_window->snackText(), "Watermark added successfully.");
+        QTRY_COMPARE(m_window->snackText(), "Watermark added successfully.");
     }
 
     void watermarkFailureDeletesImage() {
