@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,7 +35,29 @@ double byHand(const QStringList& arguments) {
 struct LayerRun {
     double ms = 0;
     double longestStallMs = 0;
+    int stallsOver33 = 0;
 };
+
+// The same 1 ms ticker with nothing else running: what the machine's own load costs the loop.
+LayerRun idleLoop(int ms) {
+    LayerRun run;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        run.longestStallMs = std::max(run.longestStallMs, gap);
+        run.stallsOver33 += gap > 33 ? 1 : 0;
+        sinceTick.restart();
+    });
+    ticker.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    run.ms = ms;
+    return run;
+}
 
 LayerRun throughExporter(GalleryMediaExporter& exporter, const QString& input, const QString& format,
                          bool compress) {
@@ -44,7 +67,9 @@ LayerRun throughExporter(GalleryMediaExporter& exporter, const QString& input, c
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.longestStallMs = std::max(run.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        run.longestStallMs = std::max(run.longestStallMs, gap);
+        run.stallsOver33 += gap > 33 ? 1 : 0;
         sinceTick.restart();
     });
     ticker.start();
