@@ -123,7 +123,16 @@ void App::build() {
          [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
         {AppRoutes::home,
          [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
-        {AppRoutes::onboarding, [](QWidget* parent) -> QWidget* { return new OnboardingPage(parent); }},
+        {AppRoutes::onboarding,
+         [](QWidget* parent) -> QWidget* {
+             auto* page = new OnboardingPage(PreferenceStore::instance(), parent);
+             connect(page, &OnboardingPage::finished, page, [page] {
+                 if (Navigator* navigator = Navigator::of(page)) {
+                     navigator->pushReplacementNamed(AppRoutes::home);
+                 }
+             });
+             return page;
+         }},
     });
     m_host->setPage(m_navigator);
     m_navigator->pushNamed(initialRoute());
