@@ -1,5 +1,7 @@
 #include "features/home/presentation/pages/home_page.h"
 
+#include "features/home/presentation/pages/gallery_tool_flow.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,7 +89,7 @@ QCoro::Task<> runGalleryToolFromPage(QPointer<HomePage> page, GalleryEditorTool 
 }
 }  // namespace
 
-HomePage::HomePage(QWidget* parent) : QWidget(parent) {
+HomePage::HomePage(QWidget* parent, GalleryToolServices galleryTools) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     m_urlController = new TextEditingController(this);
     m_desktopLinkHistory = new DesktopLinkHistory(nullptr, this);
@@ -101,6 +103,12 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
             return updateRecordFile(cubit, std::move(id), std::move(path), std::move(format));
         },
         this);
+    QPointer<HomeNavigation> navigation(m_navigation);
+    m_galleryToolFlow = new GalleryToolFlow(this, std::move(galleryTools), m_historyCubit, [navigation] {
+        if (navigation) {
+            navigation->setTab(HomeTab::galleryTools);
+        }
+    });
 
     CubitProvider::provide(this, m_homeCubit.get());
     CubitProvider::provide(this, m_historyCubit);
