@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app_engine.h"
+#include "klipvane_application.h"
 #include "main_host_window.h"
 
 int main(int argc, char* argv[]) {
@@ -8,7 +9,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     }
-    QApplication application(argc, argv);
+    KlipvaneApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Klipvane"));
     QApplication::setOrganizationName(QStringLiteral("Klipvane"));
     // Closing the main window ends the program.
