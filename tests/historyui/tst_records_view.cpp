@@ -1,8 +1,13 @@
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "../uikit/ui_test_kit.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "history_test_window.h"
 #include "support/fake_media_players.h"
@@ -133,6 +138,58 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_view->card(data.downloads[1].id), audio);
         QVERIFY(audio->showAudioPreview());
+    }
+
+    // A long history scrolled to its middle, one audio bar open and one video still opening,
+    // at the narrow widths. With KLIPVANE_SCREENSHOT_DIR set, the pictures are written there.
+    void rendersAtNarrowWidths_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(width))) << width << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1-dark").arg(width))) << width << true;
+        }
+    }
+    void rendersAtNarrowWidths() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window->window->resize(width, 640);
+        ThemeScope::set(m_window->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        QTemporaryDir dir;
+        const QString opening = dir.filePath(QStringLiteral("opening.mp4"));
+        QFile file(opening);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        FakeVideoController::pendingPaths().append(opening);
+        HistoryRecordsView::Records data;
+        data.downloads = records(300);
+        data.downloads[100].savePath = opening;
+        m_view->setLayoutChoice({Kind::List, 1, 56});
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        m_view->scrollToRecord(data.downloads[100].id);
+        QTRY_VERIFY(m_view->card(data.downloads[100].id) && m_view->card(data.downloads[101].id));
+        m_view->card(data.downloads[101].id)->togglePreview();
+        HistoryItem* video = m_view->card(data.downloads[100].id);
+        // Its player has not answered yet: the placeholder stands in for the picture.
+        video->togglePreview();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(video->findChild<QWidget*>(QStringLiteral("historyVideoLoading")));
+        const QImage image = m_window->window->grab().toImage();
+        QVERIFY(!image.isNull());
+        for (HistoryItem* card : m_view->cards()) {
+            QVERIFY(card->width() <= width);
+        }
+        const QString shots = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            image.save(shots +
+                       QStringLiteral("/history_records_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
+        }
+        FakeVideoController::pendingPaths().clear();
     }
 
 private:

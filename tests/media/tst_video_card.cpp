@@ -145,6 +145,8 @@ private Q_SLOTS:
         sinceTick.start();
         ticker.start();
         for (int round = 0; round < 3; ++round) {
+            const int threadsBefore =
+                ThreadedMediaPlayer::runningThreads();  // the last round's may still end
             auto list = std::make_unique<QWidget>();
             QList<HistoryItem*> cards;
             for (int i = 0; i < 6; ++i) {
@@ -155,7 +157,7 @@ private Q_SLOTS:
             }
             list->show();
             QTest::qWait(50);
-            QCOMPARE(ThreadedMediaPlayer::runningThreads(), 0);  // nothing before a preview
+            QVERIFY(ThreadedMediaPlayer::runningThreads() <= threadsBefore);  // nothing before a preview
             for (HistoryItem* card : cards) {
                 card->togglePreview();
                 if (card->isAudio()) {

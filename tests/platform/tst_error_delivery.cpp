@@ -66,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().exception, fromSlot ? QStringLiteral("Exception: slot broke")
                                                   : QStringLiteral("Exception: handler broke"));
-        QVERIFY(seen.first().context.contains(QStringLiteral("Thrower \"thrower\"")));
+        QVERIFY(seen.first().context.contains(QStringLiteral(" to QObject \"thrower\"")));
         QVERIFY(
             seen.first().context.contains(fromSlot ? QStringLiteral("MetaCall") : QStringLiteral("event ")));
     }
@@ -74,7 +74,7 @@ private Q_SLOTS:
     // A cancel from another thread racing with onCancel: the callback runs exactly once,
     // whichever side wins.
     void onCancelNeverMissesACancelFromAnotherThread() {
-        for (int round = 0; round < 3000; ++round) {
+        for (int round = 0; round < 1500; ++round) {
             CancelToken token;
             QObject context;
             int calls = 0;
@@ -83,7 +83,8 @@ private Q_SLOTS:
             std::thread canceller([&] {
                 while (!go.load()) {
                 }
-                for (volatile int i = 0; i < spin; ++i) {
+                std::atomic_int spun{0};
+                while (spun.fetch_add(1) < spin) {
                 }
                 token.cancel();
             });

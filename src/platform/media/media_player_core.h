@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void playbackStateReported(quint64 generation, int state);
+    // A play, pause or stop was carried out; the state the player is in after it.
+    void commandApplied(int state);
     void mediaStatusReported(quint64 generation, int status, qint64 duration);
     void positionReported(quint64 generation, qint64 ms);
     void durationReported(quint64 generation, qint64 ms);

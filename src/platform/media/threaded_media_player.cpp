@@ -62,18 +62,21 @@ void MediaPlayerCore::play() {
     if (m_player) {
         m_player->play();
     }
+    Q_EMIT commandApplied(m_player ? int(m_player->playbackState()) : int(QMediaPlayer::StoppedState));
 }
 
 void MediaPlayerCore::pause() {
     if (m_player) {
         m_player->pause();
     }
+    Q_EMIT commandApplied(m_player ? int(m_player->playbackState()) : int(QMediaPlayer::StoppedState));
 }
 
 void MediaPlayerCore::stop() {
     if (m_player) {
         m_player->stop();
     }
+    Q_EMIT commandApplied(int(QMediaPlayer::StoppedState));
 }
 
 void MediaPlayerCore::setPosition(qint64 ms) {
@@ -137,8 +140,15 @@ void ThreadedMediaPlayer::ensureStarted() {
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
 
     auto current = [this](quint64 generation) { return generation == m_sourceGeneration; };
+    // While commands are on their way, the state they ask for stands; reports of the states
+    // before them would only flicker.
     connect(m_core, &MediaPlayerCore::playbackStateReported, this, [this, current](quint64 gen, int state) {
-        if (current(gen)) {
+        if (current(gen) && m_commandsInFlight == 0) {
+            setPlaybackState(QMediaPlayer::PlaybackState(state));
+        }
+    });
+    connect(m_core, &MediaPlayerCore::commandApplied, this, [this](int state) {
+        if (m_commandsInFlight > 0 && --m_commandsInFlight == 0) {
             setPlaybackState(QMediaPlayer::PlaybackState(state));
         }
     });
@@ -218,6 +228,7 @@ void ThreadedMediaPlayer::play() {
     }
     // Shown at once; the player's own report follows.
     setPlaybackState(QMediaPlayer::PlayingState);
+    ++m_commandsInFlight;
     MediaPlayerCore* core = m_core;
     QMetaObject::invokeMethod(
         core, [core] { core->play(); }, Qt::QueuedConnection);
@@ -228,6 +239,7 @@ void ThreadedMediaPlayer::pause() {
         return;
     }
     setPlaybackState(QMediaPlayer::PausedState);
+    ++m_commandsInFlight;
     MediaPlayerCore* core = m_core;
     QMetaObject::invokeMethod(
         core, [core] { core->pause(); }, Qt::QueuedConnection);
@@ -238,6 +250,7 @@ void ThreadedMediaPlayer::stop() {
         return;
     }
     setPlaybackState(QMediaPlayer::StoppedState);
+    ++m_commandsInFlight;
     MediaPlayerCore* core = m_core;
     QMetaObject::invokeMethod(
         core, [core] { core->stop(); }, Qt::QueuedConnection);

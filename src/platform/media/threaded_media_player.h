@@ -56,6 +56,7 @@ private:
     MediaPlayerCore* m_core = nullptr;
     // Reports of a source older than the current one are dropped.
     quint64 m_sourceGeneration = 0;
+    int m_commandsInFlight = 0;
     QMediaPlayer::PlaybackState m_playbackState = QMediaPlayer::StoppedState;
     QMediaPlayer::MediaStatus m_mediaStatus = QMediaPlayer::NoMedia;
     qint64 m_position = 0;

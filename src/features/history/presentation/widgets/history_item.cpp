@@ -638,7 +638,15 @@ void HistoryItem::ensureVideoInitialized() {
     }
     auto run = [](QPointer<HistoryItem> card, QString path, VideoControllerFactory factory) -> QCoro::Task<> {
         const bool exists = co_await fileExistsAsync(path);
-        if (!card || !exists || card->m_isVideoInitialized || card->m_isInitializingVideo) {
+        if (!card || card->m_isVideoInitialized || card->m_isInitializingVideo) {
+            co_return;
+        }
+        if (!exists) {
+            // Nothing to open: the preview closes rather than waiting for a player.
+            if (card->m_params.download.savePath == path && card->m_showVideoPreview) {
+                card->m_showVideoPreview = false;
+                card->markNeedsBuild();
+            }
             co_return;
         }
         card->m_isInitializingVideo = true;

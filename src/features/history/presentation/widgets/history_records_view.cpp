@@ -215,13 +215,14 @@ void HistoryRecordsView::relayout() {
             m_measured.clear();
             m_typicalHeights.clear();
         }
-        // The first card on screen keeps its place on screen while heights above it settle.
+        // Scrolled down, the first card on screen keeps its place on screen while heights above
+        // it settle; at the top the list stays at its top (a new record shows there).
         QString anchorId;
         int anchorOffset = 0;
         const int scrollTop = verticalScrollBar()->value();
-        for (int i = 0; i < m_places.size() && i < m_order.size(); ++i) {
-            if (m_places[i].bottom() >= scrollTop && m_cards.value(m_order[i])) {
-                anchorId = m_order[i];
+        for (int i = 0; scrollTop > 0 && i < m_places.size() && i < m_placedOrder.size(); ++i) {
+            if (m_places[i].bottom() >= scrollTop && m_cards.value(m_placedOrder[i])) {
+                anchorId = m_placedOrder[i];
                 anchorOffset = m_places[i].top() - scrollTop;
                 break;
             }
@@ -271,6 +272,7 @@ void HistoryRecordsView::relayout() {
                 break;
             }
         }
+        m_placedOrder = m_order;
         m_canvas->resize(viewport()->width(), bottom + kPadding);
         if (!anchorId.isEmpty()) {
             const qsizetype index = m_order.indexOf(anchorId);
@@ -295,9 +297,9 @@ bool HistoryRecordsView::updateVisible() {
     const int buildBottom = bottom + buildMargin;
     bool heightsChanged = false;
     QList<HistoryItem*> built;
-    for (int i = 0; i < m_places.size() && i < m_order.size(); ++i) {
+    for (int i = 0; i < m_places.size() && i < m_placedOrder.size(); ++i) {
         const QRect& place = m_places[i];
-        HistoryItem* card = m_cards.value(m_order[i]);
+        HistoryItem* card = m_cards.value(m_placedOrder[i]);
         const bool near = place.bottom() >= buildTop && place.top() <= buildBottom;
         if (!card && near) {
             card = buildCard(i);
@@ -308,7 +310,7 @@ bool HistoryRecordsView::updateVisible() {
         }
         const bool far = place.bottom() < top - releaseMargin || place.top() > bottom + releaseMargin;
         if (far && !keepsCard(card)) {
-            m_cards.remove(m_order[i]);
+            m_cards.remove(m_placedOrder[i]);
             card->hide();
             card->deleteLater();
             continue;

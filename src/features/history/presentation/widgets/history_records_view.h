@@ -73,7 +73,9 @@ private:
     QWidget* m_canvas = nullptr;
     QHash<QString, QPointer<HistoryItem>> m_cards;
     QStringList m_order;
+    // Where every record goes, in the order of m_placedOrder (the order of the last layout).
     QList<QRect> m_places;
+    QStringList m_placedOrder;
     QHash<QString, MeasuredHeight> m_measured;
     QHash<int, int> m_typicalHeights;
     int m_cellWidth = -1;
