@@ -178,6 +178,11 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         QTRY_VERIFY(video->findChild<QWidget*>(QStringLiteral("historyVideoLoading")));
+        QTest::qWait(100);  // the cards grow, the list places them again
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(m_view->cardGeometry(data.downloads[100].id).top() - 16);
+        QTest::qWait(50);
+        QVERIFY(video->height() > 250);
         const QImage image = m_window->window->grab().toImage();
         QVERIFY(!image.isNull());
         for (HistoryItem* card : m_view->cards()) {
