@@ -506,14 +506,17 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        auto* layout = new QHBoxLayout(this);
-        layout->addWidget(new CircularProgress(24, 2, Qt::white, this), 0, Qt::AlignCenter);
+        m_spinner = new CircularProgress(24, 2, Qt::white, this);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return qMin(220, width * 9 / 16); }
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        m_spinner->adjustSize();
+        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -521,6 +524,9 @@ protected:
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
+
+private:
+    CircularProgress* m_spinner = nullptr;
 };
 }  // namespace
 
