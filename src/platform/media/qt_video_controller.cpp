@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "infrastructure/network/fetchable_url.h"
 #include "platform/core/app_exception.h"
 #include "platform/media/threaded_media_player.h"
+#include "platform/network/fetchable_url.h"
 
 namespace {
 // A stream URL as error texts show it: signed stream URLs carry their tokens in the query.
