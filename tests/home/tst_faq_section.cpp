@@ -6,7 +6,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_remote_config_service.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 class TstFaqSection : public QObject {
     Q_OBJECT

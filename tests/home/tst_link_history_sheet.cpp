@@ -21,8 +21,8 @@
 #include "platform/preferences/memory_preference_store.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const QString kKey = DesktopLinkHistory::kPreferenceKey;
@@ -65,7 +65,7 @@ class LinkHistorySheetTest : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1500, 900));
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        m_harness->useTheme(dark);
         m_page = new HomePage();
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->desktopLinkHistory(), links);
@@ -273,20 +273,11 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QStringList, links);
         open(links, dark);
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            m_page->header()->grab().save(dir + QStringLiteral("/link-history-button-%1.png").arg(tag));
-        }
+        saveScreenshot(m_page->header()->grab().toImage(),
+                       QStringLiteral("link-history-button-%1.png").arg(tag));
         openSheet();
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        const QImage image = m_harness->window->grab().toImage();
-        if (!dir.isEmpty()) {
-            image.save(dir + QStringLiteral("/link-history-%1.png").arg(tag));
-        }
+        const QImage image = m_harness->shot(QStringLiteral("link-history-%1.png").arg(tag));
         const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
         const QPoint inside =
             sheet()->mapTo(m_harness->window.get(), QPoint(sheet()->width() - 4, sheet()->height() - 4));

@@ -16,8 +16,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const AppLocalizations& l10n() {

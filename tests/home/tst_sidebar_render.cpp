@@ -18,7 +18,7 @@
 #include "platform/core/task_utils.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 namespace {
 void settle() {
@@ -60,7 +60,7 @@ class TstSidebarRender : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1280, 860));
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        m_harness->useTheme(dark);
         m_page = new HomePage();
         m_harness->setPage(m_page);
         settle();
@@ -68,13 +68,7 @@ class TstSidebarRender : public QObject {
 
     QImage shot(const QString& name) {
         settle();
-        const QImage image = m_harness->window->grab().toImage();
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
-        return image;
+        return m_harness->shot(name);
     }
 
     DesktopSidebar* sidebar() const { return m_page->desktopSidebar(); }
