@@ -14,7 +14,7 @@ class TstFaqSection : public QObject {
     std::shared_ptr<FakeRemoteConfigService> m_remote;
 
     FaqSection* show(std::optional<QString> subtitle = std::nullopt) {
-        auto* faq = new FaqSection(std::move(subtitle));
+        auto* faq = new FaqSection(*m_remote, std::move(subtitle));
         m_harness->setPage(faq);
         return faq;
     }

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -8,6 +9,7 @@
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/home_content.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -48,7 +50,7 @@ class TstHomeRender : public QObject {
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(size);
         m_harness->useTheme(dark);
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
     }

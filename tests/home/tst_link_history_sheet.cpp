@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -11,6 +12,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
 #include "features/home/presentation/widgets/link_history_sheet.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -66,7 +68,7 @@ class LinkHistorySheetTest : public QObject {
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1500, 900));
         m_harness->useTheme(dark);
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->desktopLinkHistory(), links);
     }

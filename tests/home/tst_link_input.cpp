@@ -36,7 +36,8 @@ class TstLinkInput : public QObject {
     AllFilesDownloaderSection* m_card = nullptr;
 
     AllFilesDownloaderSection* addCard() {
-        auto* card = new AllFilesDownloaderSection([] {}, m_controller, [](const QString&) {});
+        auto* card = new AllFilesDownloaderSection(
+            *m_remote, [] {}, m_controller, [](const QString&) {});
         m_page->layout()->addWidget(card);
         card->show();
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -11,6 +12,7 @@
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/language_sheet.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -61,7 +63,7 @@ class TstSidebarRender : public QObject {
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1280, 860));
         m_harness->useTheme(dark);
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         settle();
     }

@@ -7,15 +7,18 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_loader.h"
 #include "infrastructure/shared/views/neo_loading_overlay.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "l10n/locale_controller.h"
 
 ViewHarness::ViewHarness(QSize size) : window(std::make_unique<QWidget>()) {
     window->resize(size);
+    provideServices(AppServices::fromProcess());
     host = new OverlayHost(window.get());
     page = new QWidget();
     host->setPage(page);
@@ -40,6 +43,10 @@ void ViewHarness::setPage(QWidget* content) {
     }
     window->show();
     QApplication::processEvents();
+}
+
+void ViewHarness::provideServices(const AppServices& services) {
+    ServicesScope::provide(window.get(), services);
 }
 
 void ViewHarness::useTheme(bool dark) {

@@ -6,11 +6,14 @@
 #include <memory>
 
 class OverlayHost;
+struct AppServices;
 class OverlayRoute;
 
 // The window a view lives in, as the app builds it: an overlay host filling a top-level
-// widget, with a page (a blank one until setPage). Views find the host from any of their
-// widgets, so sheets, dialogs and toasts open as in the app.
+// widget, with a page (a blank one until setPage), and the application's services provided
+// to every view in it (the process-wide ones when the harness is made, so install fakes
+// first, or provide others later). Views find the host from any of their widgets, so sheets,
+// dialogs and toasts open as in the app.
 struct ViewHarness {
     explicit ViewHarness(QSize size = QSize(1280, 860));
     ~ViewHarness();
@@ -20,6 +23,8 @@ struct ViewHarness {
 
     // Makes `content` the page (owned by the host, the old one goes) and shows the window.
     void setPage(QWidget* content);
+    // Provides `services` to the window's views instead.
+    void provideServices(const AppServices& services);
     // Gives the window the light or the dark theme, whatever the app's mode is.
     void useTheme(bool dark);
 
