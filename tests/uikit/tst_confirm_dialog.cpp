@@ -143,6 +143,45 @@ private Q_SLOTS:
         }
     }
 
+    // The card stays whole inside narrow windows, in both themes; the pictures are written to
+    // KLIPVANE_SCREENSHOT_DIR when it is set.
+    void fitsNarrowWindows_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+            }
+        }
+    }
+
+    void fitsNarrowWindows() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        prepareViewTests();
+        m_harness = ViewHarness::shown(QSize(width, 560));
+        m_window = m_harness->window.get();
+        m_harness->useTheme(dark);
+        ConfirmDialog::Request r = request();
+        r.title = QStringLiteral("Delete these downloads from the history for good?");
+        r.message = QStringLiteral(
+            "The files stay in their folder; only the entries and their thumbnails go. "
+            "This cannot be undone.");
+        ask(m_harness->page, std::move(r));
+        const QImage shot = m_harness->shot(
+            QStringLiteral("confirm-dialog-%1-%2.png").arg(width).arg(dark ? "dark" : "light"));
+        QVERIFY(!shot.isNull());
+        QWidget* card = part<QWidget>("Card");
+        const QRect onWindow(card->mapTo(m_window, QPoint(0, 0)), card->size());
+        QVERIFY2(m_window->rect().contains(onWindow), qPrintable(QStringLiteral("card %1,%2 %3x%4")
+                                                                     .arg(onWindow.x())
+                                                                     .arg(onWindow.y())
+                                                                     .arg(onWindow.width())
+                                                                     .arg(onWindow.height())));
+        auto* title = part<QLabel>("Title");
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
+    }
+
     void noWindowHostAnswersNo() {
         QWidget stray;
         auto answer = ask(&stray, request());
