@@ -22,11 +22,12 @@ const QByteArray kStorePage = "KLIPVANE_STORE_PAGE_URL";
 class TstSidebarController : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> m_env;
-    MemoryPreferenceStore m_preferences;
-    FakeReviewService m_review;
-    FakeUrlLauncher m_launcher;
-    FakeFolderOpener m_opener;
-    RecordingAnalytics m_analytics;
+    // Made again for every test row, so no row sees another's calls.
+    std::unique_ptr<MemoryPreferenceStore> m_preferencesOwner;
+    std::unique_ptr<FakeReviewService> m_reviewOwner;
+    std::unique_ptr<FakeUrlLauncher> m_launcherOwner;
+    std::unique_ptr<FakeFolderOpener> m_openerOwner;
+    std::unique_ptr<RecordingAnalytics> m_analyticsOwner;
     std::unique_ptr<SidebarController> m_controller;
 
 private Q_SLOTS:
@@ -35,13 +36,18 @@ private Q_SLOTS:
         LocaleController::instance().setLocale(QStringLiteral("en"));
         qunsetenv(kSupportEmail.constData());
         qunsetenv(kStorePage.constData());
+        m_preferencesOwner = std::make_unique<MemoryPreferenceStore>();
+        m_reviewOwner = std::make_unique<FakeReviewService>();
+        m_launcherOwner = std::make_unique<FakeUrlLauncher>();
+        m_openerOwner = std::make_unique<FakeFolderOpener>();
+        m_analyticsOwner = std::make_unique<RecordingAnalytics>();
         AppServices services;
-        services.preferences = &m_preferences;
+        services.preferences = m_preferencesOwner.get();
         services.locale = &LocaleController::instance();
-        services.review = &m_review;
-        services.urlLauncher = &m_launcher;
-        services.folderOpener = &m_opener;
-        services.analytics = &m_analytics;
+        services.review = m_reviewOwner.get();
+        services.urlLauncher = m_launcherOwner.get();
+        services.folderOpener = m_openerOwner.get();
+        services.analytics = m_analyticsOwner.get();
         m_controller = std::make_unique<SidebarController>(services);
     }
 
@@ -56,7 +62,7 @@ private Q_SLOTS:
     void collapsedChoiceIsStored() {
         QVERIFY(!m_controller->storedCollapsed());
         m_controller->storeCollapsed(true);
-        QCOMPARE(m_preferences.getBool(SidebarController::kCollapsedKey), std::optional<bool>(true));
+        QCOMPARE(m_preferencesOwner->getBool(SidebarController::kCollapsedKey), std::optional<bool>(true));
         QVERIFY(m_controller->storedCollapsed());
         m_controller->storeCollapsed(false);
         QVERIFY(!m_controller->storedCollapsed());
@@ -75,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(m_controller->switchLanguage(code), switched);
         QCOMPARE(m_controller->languageCode(), code);
         QCOMPARE(LocaleController::instance().localeCode(), code);
-        QCOMPARE(m_preferences.getString(SidebarController::kLanguageCodeKey),
+        QCOMPARE(m_preferencesOwner->getString(SidebarController::kLanguageCodeKey),
                  switched ? std::optional<QString>(code) : std::nullopt);
     }
 
@@ -87,10 +93,10 @@ private Q_SLOTS:
 
     void rateOpensTheListingOnlyWhenTheStoreAnswers() {
         QFETCH(bool, available);
-        m_review.available = available;
+        m_reviewOwner->available = available;
         TestTasks::waitFor(m_controller->rateApp());
-        QCOMPARE(m_review.availabilityChecks, 1);
-        QCOMPARE(m_review.listingOpens, available ? 1 : 0);
+        QCOMPARE(m_reviewOwner->availabilityChecks, 1);
+        QCOMPARE(m_reviewOwner->listingOpens, available ? 1 : 0);
     }
 
     void contact_data() {
@@ -111,10 +117,10 @@ private Q_SLOTS:
         if (!address.isEmpty()) {
             qputenv(kSupportEmail.constData(), address);
         }
-        m_launcher.launchable = launchable;
+        m_launcherOwner->launchable = launchable;
         TestTasks::waitFor(m_controller->contactUs());
         QStringList urls;
-        for (const QUrl& url : m_launcher.launched) {
+        for (const QUrl& url : m_launcherOwner->launched) {
             urls << url.toString(QUrl::FullyEncoded);
         }
         QCOMPARE(urls, launched);
@@ -136,16 +142,16 @@ private Q_SLOTS:
             qputenv(kStorePage.constData(), page);
         }
         int eventsAtLaunch = -1;
-        m_launcher.onLaunch = [this, &eventsAtLaunch](const QUrl&) {
-            eventsAtLaunch = m_analytics.events.size();
+        m_launcherOwner->onLaunch = [this, &eventsAtLaunch](const QUrl&) {
+            eventsAtLaunch = m_analyticsOwner->events.size();
         };
         TestTasks::waitFor(m_controller->openOtherAppsStore());
-        QCOMPARE(m_analytics.events.size(), 1);
-        QCOMPARE(m_analytics.events.first().first, SidebarController::kExploreEvent);
-        QCOMPARE(m_launcher.launched.size(), launches);
+        QCOMPARE(m_analyticsOwner->events.size(), 1);
+        QCOMPARE(m_analyticsOwner->events.first().first, SidebarController::kExploreEvent);
+        QCOMPARE(m_launcherOwner->launched.size(), launches);
         if (launches) {
             QCOMPARE(eventsAtLaunch, 1);
-            QCOMPARE(m_launcher.launched.first(), QUrl(QString::fromLatin1(page)));
+            QCOMPARE(m_launcherOwner->launched.first(), QUrl(QString::fromLatin1(page)));
         }
     }
 
@@ -157,10 +163,10 @@ private Q_SLOTS:
 
     void openFolderMakesAMissingFolderFirst() {
         const QString path = m_env->root() + QStringLiteral("/gone/Klipvane");
-        m_opener.result.type = OpenFolderResult::Type::noAppToOpen;
+        m_openerOwner->result.type = OpenFolderResult::Type::noAppToOpen;
         const OpenFolderResult result = TestTasks::waitFor(m_controller->openFolder(path));
         QVERIFY(QFileInfo(path).isDir());
-        QCOMPARE(m_opener.opened, QStringList{path});
+        QCOMPARE(m_openerOwner->opened, QStringList{path});
         QCOMPARE(result.type, OpenFolderResult::Type::noAppToOpen);
     }
 
@@ -177,7 +183,7 @@ private Q_SLOTS:
             thrown = true;
         }
         QVERIFY(thrown);
-        QVERIFY(m_opener.opened.isEmpty());
+        QVERIFY(m_openerOwner->opened.isEmpty());
     }
 };
 

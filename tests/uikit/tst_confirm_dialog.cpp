@@ -60,7 +60,7 @@ private Q_SLOTS:
         m_page = m_harness->page;
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_harness.reset(); }
 
     void showsTheRequestAndTheCatalogueLabels() {
         ask(m_page, request());
