@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/gallery_tool_wiring.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -125,11 +127,11 @@ void App::build() {
     m_navigator = new Navigator({
         {AppRoutes::root,
          [services](QWidget* parent) -> QWidget* {
-             return new HomePage(services, makeHomeTabPages(), parent);
+             return new HomePage(services, makeHomeTabPages(), desktopGalleryToolServices(), parent);
          }},
         {AppRoutes::home,
          [services](QWidget* parent) -> QWidget* {
-             return new HomePage(services, makeHomeTabPages(), parent);
+             return new HomePage(services, makeHomeTabPages(), desktopGalleryToolServices(), parent);
          }},
         {AppRoutes::onboarding,
          [services](QWidget* parent) -> QWidget* {

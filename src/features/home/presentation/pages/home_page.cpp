@@ -1,5 +1,7 @@
 #include "features/home/presentation/pages/home_page.h"
 
+#include "features/home/presentation/pages/gallery_tool_flow.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -77,7 +79,8 @@ QCoro::Task<> runGalleryToolFromPage(QPointer<HomePage> page, GalleryEditorTool 
 }
 }  // namespace
 
-HomePage::HomePage(const AppServices& services, HomeTabPages tabs, QWidget* parent)
+HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolServices galleryTools,
+                   QWidget* parent)
     : QWidget(parent),
       m_services(services),
       m_tabs(std::move(tabs)),
@@ -96,6 +99,12 @@ HomePage::HomePage(const AppServices& services, HomeTabPages tabs, QWidget* pare
             return updateRecordFile(cubit, std::move(id), std::move(path), std::move(format));
         },
         this);
+    QPointer<HomeNavigation> navigation(m_navigation);
+    m_galleryToolFlow = new GalleryToolFlow(this, std::move(galleryTools), m_historyCubit, [navigation] {
+        if (navigation) {
+            navigation->setTab(HomeTab::galleryTools);
+        }
+    });
 
     CubitProvider::provide(this, m_homeCubit.get());
     CubitProvider::provide(this, m_historyCubit);

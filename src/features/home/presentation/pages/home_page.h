@@ -9,11 +9,13 @@
 #include <optional>
 
 #include "features/home/domain/entities/gallery_editor_tool.h"
+#include "features/home/presentation/pages/gallery_tool_services.h"
 #include "features/home/presentation/pages/home_navigation.h"
 #include "features/home/presentation/pages/home_tab_pages.h"
 #include "infrastructure/di/app_services.h"
 
 class DesktopLinkHistory;
+class GalleryToolFlow;
 class DesktopSidebar;
 class DesktopSidebarArea;
 class HistoryCubit;
@@ -39,8 +41,11 @@ struct OpenFolderResult;
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    // `tabs` makes the history, folder and editor pages of the content panel.
-    HomePage(const AppServices& services, HomeTabPages tabs, QWidget* parent = nullptr);
+    // `tabs` makes the history, folder and editor pages of the content panel; `galleryTools`
+    // are the services the gallery tool flow uses (without them the tools only show the page
+    // of all tools).
+    HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolServices galleryTools = {},
+             QWidget* parent = nullptr);
     ~HomePage() override;
 
     static constexpr int kSidebarExpandedWidth = 288;
@@ -128,6 +133,7 @@ public:
 
     // --- gallery tools ---
     QCoro::Task<> handleGalleryToolSelected(GalleryEditorTool tool);
+    GalleryToolFlow* galleryToolFlow() const { return m_galleryToolFlow; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -176,6 +182,7 @@ private:
     std::shared_ptr<HomeCubit> m_homeCubit;
     HistoryCubit* m_historyCubit = nullptr;
     HomeNavigation* m_navigation = nullptr;
+    GalleryToolFlow* m_galleryToolFlow = nullptr;
 
     DesktopSidebarArea* m_sidebarArea = nullptr;
     QVBoxLayout* m_headerSlot = nullptr;
