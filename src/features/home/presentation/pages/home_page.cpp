@@ -278,7 +278,8 @@ QWidget* HomePage::buildBody(int contentIndex) {
             if (isAudioPath(path)) {
                 return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister));
             }
-            return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister));
+            return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister),
+                                       VideoEditorServices::current());
         }
         case HomeTab::galleryTools:
             return new GalleryToolsPage(
