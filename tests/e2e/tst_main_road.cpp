@@ -291,6 +291,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<VideoEditorPage>(m_page)), 10000);
         QCOMPARE(editor->filePath(), record.savePath);
         QTRY_VERIFY_WITH_TIMEOUT(editor->isVideoInitialized(), 20000);
+        // The player may learn the length a moment after its first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->videoDurationMs() > 0, 10000);
+        QCOMPARE(editor->trimEndMs(), editor->videoDurationMs());
         QVERIFY2(qAbs(editor->videoDurationMs() - kClipSeconds * 1000) < 100,
                  qPrintable(QString::number(editor->videoDurationMs())));
         editor->setTrimRange(500, 1700);

@@ -38,6 +38,11 @@ public:
     // The player moved on by itself (playing).
     void advanceTo(qint64 positionMs);
     void setSize(QSize size) { m_size = size; }
+    // The length became known (some players learn it after the first frame).
+    void setDuration(qint64 durationMs) {
+        m_duration = durationMs;
+        Q_EMIT changed();
+    }
 
     QString failure;
     int plays = 0;

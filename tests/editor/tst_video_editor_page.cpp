@@ -116,6 +116,17 @@ private Q_SLOTS:
         QCOMPARE(page->outputFormat(), QStringLiteral("MOV"));
     }
 
+    void aLengthLearntLateStillBecomesTheRange() {
+        VideoEditorServices s = services();
+        s.createVideoController = ScriptedVideoController::factory(0);
+        VideoEditorPage* page = open(s);
+        QCOMPARE(page->videoDurationMs(), qint64(0));
+        ScriptedVideoController::made().last()->setDuration(2500);
+        QCOMPARE(page->videoDurationMs(), qint64(2500));
+        QCOMPARE(page->trimEndMs(), qint64(2500));
+        QCOMPARE(page->trimStartMs(), qint64(0));
+    }
+
     void aMissingFileKeepsLoading() {
         auto* page = new VideoEditorPage(m_dir->filePath(QStringLiteral("gone.mp4")), false, onClose(),
                                          onRegister(), services());

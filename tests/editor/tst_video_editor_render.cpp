@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -7,6 +10,7 @@
 #include "app/theme/app_theme_context_x.h"
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "l10n/locale_controller.h"
@@ -79,6 +83,11 @@ private Q_SLOTS:
             QVERIFY2(card, name);
             QVERIFY2(card->width() <= width, name);
         }
+        // The lower cards, scrolled into view.
+        auto* options = qobject_cast<QScrollArea*>(page->optionsPanel());
+        QVERIFY(options);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        shot(&window, QStringLiteral("video_editor_idle_scrolled") + suffix);
         const QWidget* exportButton = page->findChild<QWidget*>(QStringLiteral("editorExportButton"));
         QVERIFY(exportButton->mapTo(&window, QPoint(exportButton->width(), 0)).x() <= width);
 
@@ -94,6 +103,33 @@ private Q_SLOTS:
         QVERIFY(route->content()->geometry().right() < width);
         runner->cancelAll();
         QTRY_VERIFY(!page->isExporting());
+    }
+
+    void dashedFrame() {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QColor color = QColor::fromRgb(0xD1, 0xD7, 0xEA);
+        const DashedRoundedRectPainter painter(color, 18);
+        {
+            QPainter p(&image);
+            painter.paint(p, QRectF(2, 2, 196, 116));
+        }
+        // Along the straight top edge the outline alternates 7 drawn, 5 left out: count the
+        // painted columns on the stroke's row over a long stretch.
+        int painted = 0;
+        int total = 0;
+        for (int x = 30; x < 170; ++x) {
+            ++total;
+            if (qAlpha(image.pixel(x, 2)) > 100) {
+                ++painted;
+            }
+        }
+        const double share = double(painted) / total;
+        QVERIFY2(share > 0.45 && share < 0.72, qPrintable(QString::number(share)));
+        // Nothing inside: it only strokes.
+        QCOMPARE(qAlpha(image.pixel(100, 60)), 0);
+        QVERIFY(!painter.shouldRepaint(DashedRoundedRectPainter(color, 4)));
+        QVERIFY(painter.shouldRepaint(DashedRoundedRectPainter(Qt::red, 18)));
     }
 
 private:

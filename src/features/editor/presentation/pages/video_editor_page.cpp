@@ -3,6 +3,7 @@
 #include <qcorotimer.h>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -92,26 +93,25 @@ private:
     std::function<void()> m_action;
 };
 
-// The label of an action button: an optional small white spinner and the bold white text.
+// The label of an action button: an optional small white spinner and the bold white text,
+// centred together.
 QWidget* buttonLabel(const QString& text, bool spinner) {
     auto* body = new QWidget();
     body->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addStretch(1);
-    if (spinner) {
-        row->addWidget(new CircularProgress(16, 2, Qt::white));
-    }
     auto* label = new AppText(text, AppTypography::sora(14, 700).withColor(Qt::white));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setObjectName(QStringLiteral("actionLabel"));
-    row->addWidget(label, 0);
-    row->addStretch(1);
-    // The label may elide in a narrow bar rather than widen the window.
-    label->setMinimumWidth(std::min(label->sizeHint().width(), 90));
+    label->setAlignment(Qt::AlignCenter);
+    if (spinner) {
+        row->addStretch(1);
+        row->addWidget(new CircularProgress(16, 2, Qt::white), 0, Qt::AlignVCenter);
+        row->addWidget(label, 0);
+        row->addStretch(1);
+    } else {
+        row->addWidget(label, 1);
+    }
     return body;
 }
 }  // namespace
@@ -262,6 +262,16 @@ void VideoEditorPage::handleVideoProgress() {
     VideoController* controller = m_videoController.get();
     if (!controller || !controller->isInitialized()) {
         return;
+    }
+    // Some players know the length only after the first frame: take it once it is there,
+    // keeping a range the user has not touched whole.
+    if (m_videoDurationMs <= 0 && controller->durationMs() > 0) {
+        const bool untouched = m_trimStartMs == 0 && m_trimEndMs <= 0;
+        m_videoDurationMs = controller->durationMs();
+        if (untouched) {
+            m_trimEndMs = m_videoDurationMs;
+        }
+        refresh();
     }
     const qint64 position = controller->positionMs();
     if (controller->isPlaying() && m_trimEndMs > 0 && position >= m_trimEndMs) {
@@ -484,7 +494,11 @@ QWidget* VideoEditorPage::buildTrimSection() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_trimPill = new AppText(QString(), AppTypography::sora(12, 700).withColor(Qt::white));
+    m_trimPill = new AppText(VideoEditorLabels::formatTrimSelection(m_trimEndMs - m_trimStartMs),
+                             AppTypography::sora(12, 700).withColor(Qt::white));
+    // Room for the widest usual length, so the pill does not jump while a handle moves.
+    m_trimPill->setMinimumWidth(
+        QFontMetrics(m_trimPill->font()).horizontalAdvance(QStringLiteral("00:00.00")) + 4);
     m_trimPill->setObjectName(QStringLiteral("trimSelectionPill"));
     m_trimPill->setAlignment(Qt::AlignCenter);
     auto* pill = new NeoContainer(
@@ -538,7 +552,9 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    m_compressionLabel = new AppText(QString(), AppTypography::sora(15, 800));
+    m_compressionLabel = new AppText(compressionLabel(), AppTypography::sora(15, 800));
+    m_compressionLabel->setMinimumWidth(
+        QFontMetrics(m_compressionLabel->font()).horizontalAdvance(QStringLiteral("100%")) + 4);
     m_compressionLabel->setObjectName(QStringLiteral("compressionLevelLabel"));
     column->addWidget(buildCardHeader(MaterialIcons::compress, l10n.galleryToolCompressTitle(),
                                       l10n.editorTuneQualityFileSize(), m_compressionLabel));

@@ -132,10 +132,13 @@ void VideoEditorSlider::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(surfaces.border);
     painter.drawRoundedRect(QRectF(left, cy - 3, right - left, 6), 3, 3);
-    painter.setBrush(QColor::fromRgba(VideoEditorTokens::navy));
+    // The accent reads on light and dark cards alike.
+    const QColor fill =
+        QColor::fromRgba(AppThemeContextX::isDarkMode(this) ? AppPalette::violet : AppPalette::indigo);
+    painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(left, cy - 3, x - left, 6), 3, 3);
     painter.setBrush(Qt::white);
-    painter.setPen(QPen(QColor::fromRgba(VideoEditorTokens::navy), 2));
+    painter.setPen(QPen(fill, 2));
     painter.drawEllipse(QPointF(x, cy), kThumb / 2 - 1, kThumb / 2 - 1);
     if (hasFocus()) {
         paintFocusRing(painter, QRectF(x - kThumb / 2 - 3, cy - kThumb / 2 - 3, kThumb + 6, kThumb + 6),
