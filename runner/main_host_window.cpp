@@ -6,9 +6,12 @@
 
 #include "app/theme/app_palette.h"
 #include "app_engine.h"
+#include "desktop_camera_bridge.h"
 #include "generated_plugin_registrant.h"
 #include "main_host_window_geometry.h"
+#include "platform/camera/qt_camera_capture_backend.h"
 #include "platform/channel/method_channel.h"
+#include "platform/paths/app_paths.h"
 
 MainHostWindow::MainHostWindow(AppEngine* engine, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Klipvane"));
@@ -69,7 +72,12 @@ void MainHostWindow::showEvent(QShowEvent* event) {
 }
 
 void MainHostWindow::openCameraChannel(AppEngine* engine) {
-    // No capture window yet, so every call is answered as not implemented.
-    MethodChannel(QStringLiteral("vanekit/desktop_camera"), engine->messenger())
-        .setMethodCallHandler([](const MethodCall&, const MethodResult& result) { result.notImplemented(); });
+    DesktopCameraBridge::Services services;
+    services.access = std::make_shared<SystemCameraAccess>();
+    services.createCaptureSession = [] { return std::make_unique<QtCameraCaptureBackend>(); };
+    // Photos go to the app's private temporary folder, never the shared /tmp.
+    services.photoFolder = [] { return AppPaths::temporaryDir(); };
+    m_cameraBridge = new DesktopCameraBridge(this, std::move(services), this);
+    MethodChannel channel(QString::fromLatin1(DesktopCameraBridge::kChannelName), engine->messenger());
+    m_cameraBridge->attachTo(channel);
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class AppEngine;
+class DesktopCameraBridge;
 
 // The host's one window: App's root widget fills it. Its set-up gives it the light page
 // background, a fixed frame of half the screen's width and its full height (no resizing, no
@@ -19,9 +20,10 @@ protected:
 private:
     void setUp(AppEngine* engine);
     void applyFixedFrame();
-    // Opens the camera channel "vanekit/desktop_camera" on the engine's messenger. The desktop
-    // camera bridge, which this window will own, takes its calls once it exists.
+    // Opens the camera channel "vanekit/desktop_camera" on the engine's messenger and hands
+    // its calls to the desktop camera bridge, which this window owns.
     void openCameraChannel(AppEngine* engine);
 
     bool m_shownOnce = false;
+    DesktopCameraBridge* m_cameraBridge = nullptr;
 };

@@ -119,7 +119,16 @@ void App::build() {
     m_navigator = new Navigator({
         {AppRoutes::root, [](QWidget* parent) -> QWidget* { return new HomePage(parent); }},
         {AppRoutes::home, [](QWidget* parent) -> QWidget* { return new HomePage(parent); }},
-        {AppRoutes::onboarding, [](QWidget* parent) -> QWidget* { return new OnboardingPage(parent); }},
+        {AppRoutes::onboarding,
+         [](QWidget* parent) -> QWidget* {
+             auto* page = new OnboardingPage(PreferenceStore::instance(), parent);
+             connect(page, &OnboardingPage::finished, page, [page] {
+                 if (Navigator* navigator = Navigator::of(page)) {
+                     navigator->pushReplacementNamed(AppRoutes::home);
+                 }
+             });
+             return page;
+         }},
     });
     m_host->setPage(m_navigator);
     m_navigator->pushNamed(initialRoute());

@@ -3,8 +3,8 @@
 
 #include "features/home/data/models/downloader_model.h"
 #include "infrastructure/network/failure.h"
-#include "infrastructure/network/fetchable_url.h"
 #include "infrastructure/network/json_reader.h"
+#include "platform/network/fetchable_url.h"
 
 namespace {
 QJsonObject parse(const QByteArray& json) {

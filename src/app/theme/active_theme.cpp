@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/theme/app_palette.h"
-#include "infrastructure/shared/views/motion.h"
+#include "app/theme/motion.h"
 #include "platform/appearance/system_appearance.h"
 
 namespace {

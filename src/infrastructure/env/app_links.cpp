@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "infrastructure/network/fetchable_url.h"
+#include "platform/network/fetchable_url.h"
 #include "platform/settings/runtime_settings.h"
 
 bool AppLinks::isPlainAddress(const QString& text) {

@@ -2,10 +2,10 @@
 
 #include <QRegularExpression>
 
-#include "infrastructure/network/fetchable_url.h"
 #include "platform/core/task_utils.h"
 #include "platform/desktop/url_launcher.h"
 #include "platform/logging/logger.h"
+#include "platform/network/fetchable_url.h"
 #include "platform/settings/runtime_settings.h"
 
 namespace {

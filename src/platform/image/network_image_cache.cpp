@@ -12,8 +12,8 @@
 #include <QtConcurrent>
 #include <tuple>
 
-#include "infrastructure/network/fetchable_url.h"
 #include "platform/core/app_exception.h"
+#include "platform/network/fetchable_url.h"
 #include "platform/paths/app_paths.h"
 
 namespace {

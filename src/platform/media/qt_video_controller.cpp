@@ -8,8 +8,8 @@
 #include <QVideoSink>
 #include <algorithm>
 
-#include "infrastructure/network/fetchable_url.h"
 #include "platform/core/app_exception.h"
+#include "platform/network/fetchable_url.h"
 
 namespace {
 // A stream URL as error texts show it: signed stream URLs carry their tokens in the query.

@@ -19,6 +19,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/paragraph_text.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -59,11 +60,8 @@ MaintenancePage::MaintenancePage(QWidget* parent, std::shared_ptr<RemoteConfigSe
       m_flags(remoteConfig ? std::move(remoteConfig) : FirebaseRemoteConfigService::shared()) {
     setObjectName(QStringLiteral("MaintenancePage"));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new TransparentScrollArea(this);
+    // Its style sheet also draws the scroll bar; this view keeps that look.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     auto* content = new QWidget();

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app.h"
-#include "app/navigation/navigator.h"
 #include "app/theme/active_theme.h"
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
@@ -28,7 +26,7 @@ namespace {
 const QString kHasSeenOnboardingKey = QStringLiteral("hasSeenOnboarding");
 }  // namespace
 
-OnboardingPage::OnboardingPage(QWidget* parent) : QWidget(parent) {
+OnboardingPage::OnboardingPage(PreferenceStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
     setObjectName(QStringLiteral("OnboardingPage"));
     const QList<OnboardingData>& slides = OnboardingData::slides();
 
@@ -146,7 +144,7 @@ void OnboardingPage::finishOnboarding() {
 QCoro::Task<> OnboardingPage::finish() {
     QPointer<OnboardingPage> self(this);
     try {
-        PreferenceStore::instance().setValue(kHasSeenOnboardingKey, true);
+        m_store.setValue(kHasSeenOnboardingKey, true);
     } catch (...) {
         // The user stays here and may try again.
         Logger::error(QStringLiteral("⚠️ [Onboarding] Failed to store hasSeenOnboarding: ") +
@@ -159,9 +157,7 @@ QCoro::Task<> OnboardingPage::finish() {
     if (!self || self->isHidden()) {
         co_return;
     }
-    if (Navigator* navigator = Navigator::of(this)) {
-        navigator->pushReplacementNamed(AppRoutes::home);
-    }
+    Q_EMIT finished();
 }
 
 void OnboardingPage::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class NeoContainer;
+class PreferenceStore;
 class OnboardingSlide;
 class PageIndicator;
 class QLabel;
@@ -11,12 +12,12 @@ class QPushButton;
 class SlidePager;
 
 // The first-run screen of the route "/onboarding": three fixed slides in a card, dots, Skip
-// and Next / Get Started. Finishing stores "hasSeenOnboarding" = true and replaces the route
-// with "/home", once.
+// and Next / Get Started. Finishing stores "hasSeenOnboarding" = true in `store` and then
+// announces finished() (the root view replaces the route with "/home"), once.
 class OnboardingPage : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingPage(QWidget* parent = nullptr);
+    explicit OnboardingPage(PreferenceStore& store, QWidget* parent = nullptr);
     ~OnboardingPage() override;
 
     int currentIndex() const { return m_current; }
@@ -40,6 +41,8 @@ public:
 
 Q_SIGNALS:
     void currentIndexChanged(int index);
+    // The choice is stored; the page is done.
+    void finished();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +55,7 @@ private:
     void restyle();
     void layoutCard();
 
+    PreferenceStore& m_store;
     NeoContainer* m_card = nullptr;
     QWidget* m_content = nullptr;
     QPushButton* m_skip = nullptr;

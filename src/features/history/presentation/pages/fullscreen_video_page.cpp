@@ -9,6 +9,7 @@
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/round_tap_button.h"
 #include "platform/core/task_utils.h"
 
 namespace {
@@ -18,40 +19,6 @@ QColor blackAt(qreal alpha) {
     color.setAlphaF(alpha);
     return color;
 }
-
-// A round button of the page: a white icon on a translucent black disc.
-class RoundButton : public QWidget {
-public:
-    RoundButton(IconView* icon, const QColor& fill, int padding, QWidget* parent)
-        : QWidget(parent), m_fill(fill) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(padding, padding, padding, padding);
-        icon->setParent(this);
-        layout->addWidget(icon);
-        setCursor(Qt::PointingHandCursor);
-    }
-    std::function<void()> onTap;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawEllipse(QRectF(rect()));
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && onTap) {
-            auto tap = onTap;
-            tap();
-        }
-    }
-
-private:
-    QColor m_fill;
-};
 
 // The dimmed layer over the whole page while the controls show; a click plays or pauses.
 class ControlsLayer : public QWidget {
@@ -88,11 +55,13 @@ FullscreenVideoPage::FullscreenVideoPage(VideoController* controller, QWidget* p
     layer->onTap = [this] { togglePlay(); };
     m_controls = layer;
     m_centerIcon = new IconView(MaterialIcons::playArrow, 48, Qt::white);
-    auto* center = new RoundButton(m_centerIcon, blackAt(0.54), 16, layer);
+    auto* center = new RoundTapButton(layer, blackAt(0.54));
+    center->setChild(m_centerIcon, 16);
     center->setObjectName(QStringLiteral("fullscreenPlayButton"));
     center->onTap = [this] { togglePlay(); };
     m_centerButton = center;
-    auto* close = new RoundButton(new IconView(MaterialIcons::close, 24, Qt::white), blackAt(0.45), 8, this);
+    auto* close = new RoundTapButton(this, blackAt(0.45));
+    close->setChild(new IconView(MaterialIcons::close, 24, Qt::white), 8);
     close->setObjectName(QStringLiteral("fullscreenCloseButton"));
     close->onTap = [this] { OverlayHost::pop(this); };
     m_closeButton = close;

@@ -14,6 +14,7 @@
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -95,16 +96,12 @@ HistoryFolderListPage::HistoryFolderListPage(bool showScaffold,
         [](const AppLocalizations& l10n) { return l10n.historyFoldersEmptyTitle(); }, {}, this);
     m_empty->setObjectName(QStringLiteral("folderListEmptyState"));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new TransparentScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("folderGrid"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_canvas = new QWidget();
-    m_scroll->setWidget(m_canvas);
-    m_canvas->setAutoFillBackground(false);  // after setWidget, which turns it on: the panel shows through
+    m_scroll->setContent(m_canvas);
 
     m_scroll->hide();
     attachCubit();

@@ -9,10 +9,10 @@
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 
 class HistoryCubit;
 class HistoryEmptyState;
-class QScrollArea;
 
 // Folder management: every folder of the history as a tile in a grid, with the number of its
 // records. A tap opens the folder; a swipe deletes it after a confirmation. It loads nothing:
@@ -54,7 +54,7 @@ private:
     std::function<void(const DownloadFolderModel&)> m_onOpenFolder;
     QPointer<HistoryCubit> m_cubit;
     HistoryEmptyState* m_empty = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    TransparentScrollArea* m_scroll = nullptr;
     QWidget* m_canvas = nullptr;
     QHash<QString, QPointer<HistoryFolderTile>> m_tiles;
     QStringList m_order;

@@ -21,6 +21,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -199,14 +200,10 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     auto* column = new QVBoxLayout(m_contentPage);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_chipScroll = new QScrollArea(m_contentPage);
+    m_chipScroll = new TransparentScrollArea(m_contentPage, Qt::Horizontal);
     m_chipScroll->setObjectName(QStringLiteral("historyChipStrip"));
-    m_chipScroll->setFrameShape(QFrame::NoFrame);
     m_chipScroll->setFixedHeight(HistoryLayout::kChipStripHeight);
-    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipScroll->setWidgetResizable(true);
-    m_chipScroll->viewport()->setAutoFillBackground(false);
     m_chipRow = new QWidget();
     m_chipRow->setAutoFillBackground(false);
     new QHBoxLayout(m_chipRow);

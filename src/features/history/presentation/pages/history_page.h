@@ -11,7 +11,7 @@
 #include "features/history/presentation/cubit/history_cubit.h"
 class HistoryRecordsView;
 class QHBoxLayout;
-class QScrollArea;
+class TransparentScrollArea;
 class QStackedLayout;
 
 // The history tab: the folder chips (All, the folders, new folder, Manage) above the saved
@@ -58,7 +58,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_spinnerPage = nullptr;
     QWidget* m_contentPage = nullptr;
-    QScrollArea* m_chipScroll = nullptr;
+    TransparentScrollArea* m_chipScroll = nullptr;
     QWidget* m_chipRow = nullptr;
     HistoryRecordsView* m_records = nullptr;
     QWidget* m_empty = nullptr;

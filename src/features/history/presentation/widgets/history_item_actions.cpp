@@ -12,10 +12,10 @@
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "features/history/presentation/widgets/move_to_folder_sheet.h"
-#include "features/home/presentation/pages/home_page.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
+#include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
@@ -239,67 +239,31 @@ QCoro::Task<> HistoryItemActions::showDeleteConfirmation(QPointer<HistoryItem> c
     if (!card) {
         co_return;
     }
-    OverlayHost* host = OverlayHost::of(card);
-    if (!host) {
-        co_return;
-    }
     QPointer<HistoryCubit> cubit = cubitOf(card);
     const QString id = card->params().download.id;
-    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
-    options.maxWidth = 420;
-    options.inset = QMargins(24, 24, 24, 24);
-    options.name = QStringLiteral("historyDeleteDialog");
-    const ContentBuilder builder = [cubit, id](QWidget* parent) -> QWidget* {
-        const AppLocalizations& l10n = AppLocalizations::of(parent);
-        const QColor black = QColor::fromRgba(AppPalette::black);
-        auto* body = new QWidget();
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* head = new QHBoxLayout();
-        head->setSpacing(14);
-        head->addWidget(new DeleteBadge(52, 28, 16));
-        auto* title = new AppText(l10n.historyDeleteTitle(), AppTypography::sora(21, 800).withColor(black));
-        title->setObjectName(QStringLiteral("historyDeleteTitle"));
-        title->setWordWrap(true);
-        head->addWidget(title, 1);
-        column->addLayout(head);
-        column->addSpacing(16);
-        auto* message = new ParagraphText(
-            l10n.historyDeleteContent(),
-            AppTypography::sora(14).withHeight(1.45).withColor(QColor::fromRgba(AppPalette::black87)));
-        message->setObjectName(QStringLiteral("historyDeleteMessage"));
-        column->addWidget(message);
-        column->addSpacing(20);
-        auto* card = new NeoContainer(
-            {QColor::fromRgba(AppPalette::blush), 28, false, QMargins(22, 22, 22, 22), 6}, body, parent);
-        card->setObjectName(QStringLiteral("historyDeleteCard"));
-        QPointer<QWidget> dialog(card);
-        QWidget* cancel = HomePage::buildDeleteDialogActionButton(Qt::white, black, MaterialIcons::close,
-                                                                  l10n.btnCancel(), [dialog] {
-                                                                      if (dialog) {
-                                                                          OverlayHost::pop(dialog);
-                                                                      }
-                                                                  });
-        cancel->setObjectName(QStringLiteral("historyDeleteCancel"));
-        QWidget* confirm =
-            HomePage::buildDeleteDialogActionButton(QColor::fromRgba(AppPalette::coral), Qt::white,
-                                                    MaterialIcons::delete_, l10n.btnDelete(), [dialog] {
-                                                        if (dialog) {
-                                                            OverlayHost::pop(dialog, QVariant(true));
-                                                        }
-                                                    });
-        confirm->setObjectName(QStringLiteral("historyDeleteConfirm"));
-        auto* buttons = new QHBoxLayout();
-        buttons->setSpacing(12);
-        buttons->addWidget(cancel, 1);
-        buttons->addWidget(confirm, 1);
-        column->addLayout(buttons);
-        return card;
-    };
-    auto opened = host->open(options, builder);
-    const std::optional<QVariant> answer = co_await std::move(opened);
-    if (!answer || !answer->toBool() || !cubit) {
+    const AppLocalizations& l10n = AppLocalizations::of(card);
+    const QColor black = QColor::fromRgba(AppPalette::black);
+    ConfirmDialog::Request request;
+    request.name = QStringLiteral("historyDelete");
+    request.title = l10n.historyDeleteTitle();
+    request.message = l10n.historyDeleteContent();
+    ConfirmDialog::Look& look = request.look;
+    look.badgeSide = 52;
+    look.badgeIcon = 28;
+    look.badgeRadius = 16;
+    look.title = AppTypography::sora(21, 800).withColor(black);
+    look.message = AppTypography::sora(14).withHeight(1.45).withColor(QColor::fromRgba(AppPalette::black87));
+    look.card = QColor::fromRgba(AppPalette::blush);
+    look.cancelFill = QColor::fromRgba(AppPalette::white);
+    look.cancelInk = black;
+    look.radius = 28;
+    look.padding = QMargins(22, 22, 22, 22);
+    look.elevation = 6;
+    look.actionsGap = 20;
+    look.inset = QMargins(24, 24, 24, 24);
+    auto asked = ConfirmDialog::ask(card, std::move(request));
+    const bool confirmed = co_await std::move(asked);
+    if (!confirmed || !cubit) {
         co_return;
     }
     co_await cubit->deleteDownload(id);

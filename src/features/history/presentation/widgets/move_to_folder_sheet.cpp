@@ -19,6 +19,7 @@
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 
 MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHistoryModel record,
@@ -40,12 +41,8 @@ MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHisto
     m_header = new QWidget();
     column->addWidget(m_header);
 
-    auto* scroll = new QScrollArea();
+    auto* scroll = new TransparentScrollArea();
     scroll->setObjectName(QStringLiteral("moveToFolderList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
     list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(list);

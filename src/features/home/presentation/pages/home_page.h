@@ -62,13 +62,6 @@ public:
     QString headerTitle() const;
     QString headerSubtitle() const;
 
-    // A framed action button of a delete confirmation: the icon and the bold label in the
-    // foreground colour, centred on the background colour. The history's one-record delete
-    // dialog uses it too.
-    static QWidget* buildDeleteDialogActionButton(const QColor& background, const QColor& foreground,
-                                                  char16_t icon, const QString& label,
-                                                  std::function<void()> action);
-
     // The media-kind tests the editor road and the tools use.
     static bool isVideoPath(const QString& path);
     static bool isAudioPath(const QString& path);

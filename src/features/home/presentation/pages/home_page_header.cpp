@@ -15,6 +15,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -99,7 +100,7 @@ protected:
     }
 };
 
-QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit, QPointer<QWidget> dialog) {
+QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit) {
     if (!cubit) {
         co_return;
     }
@@ -114,9 +115,6 @@ QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit, QPointer<QWidget> dial
     }
     if (cubit) {
         cubit->toggleSelectionMode();
-    }
-    if (dialog) {
-        OverlayHost::pop(dialog);
     }
 }
 }  // namespace
@@ -273,23 +271,6 @@ QString HomePage::headerSubtitle() const {
     return text ? text->text() : QString();
 }
 
-QWidget* HomePage::buildDeleteDialogActionButton(const QColor& background, const QColor& foreground,
-                                                 char16_t icon, const QString& label,
-                                                 std::function<void()> action) {
-    auto* content = new QWidget();
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addStretch(1);
-    row->addWidget(new IconView(icon, 18, foreground));
-    row->addWidget(new AppText(label, AppTypography::sora(13, 700).withColor(foreground)));
-    row->addStretch(1);
-    auto* button = new NeoContainer({background, 16, true, QMargins(16, 14, 16, 14), 3}, content);
-    button->setOnTap(std::move(action));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
     const AppLocalizations& l10n = AppLocalizations::of(this);
     QPointer<HomePage> self(this);
@@ -343,53 +324,15 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
 }
 
 QCoro::Task<> HomePage::showBulkDeleteConfirmation() {
-    OverlayHost* host = OverlayHost::of(this);
-    if (!host) {
-        co_return;
-    }
-    const int count = int(m_historyCubit->state().selectedItemIds.size());
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    ConfirmDialog::Request request;
+    request.name = QStringLiteral("bulkDelete");
+    request.title = l10n.historyDeleteItemsTitle();
+    request.message = l10n.historyDeleteItemsMessage(int(m_historyCubit->state().selectedItemIds.size()));
     QPointer<HistoryCubit> cubit(m_historyCubit);
-    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
-    options.maxWidth = 420;
-    options.name = QStringLiteral("bulkDeleteDialog");
-    ContentBuilder builder = [count, cubit](QWidget* parent) -> QWidget* {
-        const AppLocalizations& l10n = AppLocalizations::of(parent);
-        auto* body = new QWidget();
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
-        auto* head = new QHBoxLayout();
-        head->setSpacing(14);
-        head->addWidget(new DeleteBadge(40, 22, 12));
-        head->addWidget(new AppText(l10n.historyDeleteItemsTitle(), AppTypography::sora(18, 800)), 1);
-        column->addLayout(head);
-        auto* message = new AppText(l10n.historyDeleteItemsMessage(count), AppTypography::sora(14));
-        message->setObjectName(QStringLiteral("bulkDeleteMessage"));
-        message->setWordWrap(true);
-        column->addWidget(message);
-        auto* buttons = new QHBoxLayout();
-        buttons->setSpacing(12);
-        auto* card = new NeoContainer({QColor(), 20, false, QMargins(24, 22, 24, 22), 5}, body, parent);
-        card->setSurfaceColor(&AppSurfaces::card);
-        const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
-        QPointer<QWidget> dialog(card);
-        QWidget* cancel = buildDeleteDialogActionButton(surfaces.card, surfaces.textPrimary,
-                                                        MaterialIcons::close, l10n.btnCancel(), [dialog] {
-                                                            if (dialog) {
-                                                                OverlayHost::pop(dialog);
-                                                            }
-                                                        });
-        cancel->setObjectName(QStringLiteral("bulkDeleteCancel"));
-        QWidget* confirm = buildDeleteDialogActionButton(
-            QColor::fromRgba(AppPalette::coral), Qt::white, MaterialIcons::delete_, l10n.btnDelete(),
-            [cubit, dialog] { spawn(runBulkDelete(cubit, dialog), QStringLiteral("HomePage")); });
-        confirm->setObjectName(QStringLiteral("bulkDeleteConfirm"));
-        buttons->addWidget(cancel, 1);
-        buttons->addWidget(confirm, 1);
-        column->addLayout(buttons);
-        return card;
-    };
-    co_await host->open(options, builder);
+    request.onConfirm = [cubit] { return runBulkDelete(cubit); };
+    auto asked = ConfirmDialog::ask(this, std::move(request));
+    co_await std::move(asked);
 }
 
 QCoro::Task<> HomePage::showBulkMoveToFolderSheet() {

@@ -9,7 +9,6 @@
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
-#include "infrastructure/network/fetchable_url.h"
 #include "infrastructure/service/youtube_source_session.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
@@ -17,9 +16,11 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/round_tap_button.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/media/qt_video_controller.h"
+#include "platform/network/fetchable_url.h"
 
 namespace {
 
@@ -106,38 +107,6 @@ QCoro::Task<std::optional<QString>> initializeWithin(std::shared_ptr<VideoContro
     co_return failure;
 }
 
-// A spot that answers clicks; optionally a disc of `fill` behind its child.
-class TapTarget : public QWidget {
-public:
-    explicit TapTarget(QWidget* parent, QColor fill = QColor()) : QWidget(parent), m_fill(fill) {
-        setCursor(Qt::PointingHandCursor);
-    }
-    std::function<void()> onTap;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!m_fill.isValid()) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawEllipse(QRectF(rect()));
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && onTap) {
-            const auto tap = onTap;
-            tap();
-        }
-    }
-
-private:
-    QColor m_fill;
-};
-
 // One line of text cut with an ellipsis at the end.
 class ElidedTitle : public QWidget {
 public:
@@ -212,15 +181,12 @@ YoutubeVideoPlayerPage::YoutubeVideoPlayerPage(std::shared_ptr<YoutubeSourceSess
     auto* bar = new QHBoxLayout(m_appBar);
     bar->setContentsMargins(4, 0, 16, 0);
     bar->setSpacing(8);
-    auto* back = new TapTarget(m_appBar);
+    auto* back = new RoundTapButton(m_appBar);
     back->setObjectName(QStringLiteral("youtubePreviewBack"));
     back->setFixedSize(48, 48);
-    auto* backLayout = new QHBoxLayout(back);
-    backLayout->setContentsMargins(12, 12, 12, 12);
-    auto* backIcon = new IconView(MaterialIcons::arrowBack, 24, white, back);
+    auto* backIcon = new IconView(MaterialIcons::arrowBack, 24, white);
     backIcon->setMatchTextDirection(true);
-    backIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    backLayout->addWidget(backIcon);
+    back->setChild(backIcon, 12);
     back->onTap = [this] { OverlayHost::pop(this); };
     bar->addWidget(back);
     const QString titleText = m_title.value_or(QStringLiteral("YouTube Preview"));
@@ -233,19 +199,16 @@ YoutubeVideoPlayerPage::YoutubeVideoPlayerPage(std::shared_ptr<YoutubeSourceSess
 
     m_video = new VideoFrameView(nullptr, m_body);
     m_video->setObjectName(QStringLiteral("youtubePreviewVideo"));
-    auto* videoTap = new TapTarget(m_video);
+    auto* videoTap = new RoundTapButton(m_video);
     videoTap->setObjectName(QStringLiteral("youtubePreviewVideoTap"));
     videoTap->onTap = [this] { togglePlayback(); };
 
     QColor disc(Qt::black);
     disc.setAlphaF(0.54f);
-    auto* playButton = new TapTarget(m_body, disc);
+    auto* playButton = new RoundTapButton(m_body, disc);
     playButton->setObjectName(QStringLiteral("youtubePreviewPlayButton"));
-    auto* playLayout = new QHBoxLayout(playButton);
-    playLayout->setContentsMargins(12, 12, 12, 12);
-    m_playIcon = new IconView(MaterialIcons::playArrow, kPlayIconSize, white, playButton);
-    m_playIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    playLayout->addWidget(m_playIcon);
+    m_playIcon = new IconView(MaterialIcons::playArrow, kPlayIconSize, white);
+    playButton->setChild(m_playIcon, 12);
     playButton->onTap = [this] {
         if (!m_loading) {
             togglePlayback();

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 
 // The images live in a static library's resources, which must be registered by hand (outside
@@ -76,14 +77,9 @@ QString thinScrollBarStyle(const QColor& handle) {
 }
 
 QScrollArea* scrollColumn(QWidget* body) {
-    auto* scroll = new QScrollArea();
+    auto* scroll = new TransparentScrollArea();
     scroll->setObjectName(QStringLiteral("sidebarScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);  // the sidebar's own fill shows through
+    scroll->setContent(body);  // the sidebar's own fill shows through
     return scroll;
 }
 

@@ -23,6 +23,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/network_thumbnail.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -146,11 +147,8 @@ FormatSheet::FormatSheet(DataDownloaderEntity data, FormatSheetCallbacks callbac
 
     column->addWidget(new SheetGrabBar(this), 0, Qt::AlignHCenter);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new TransparentScrollArea(this);
+    // Its style sheet also draws the scroll bar; this view keeps that look.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_scroll, 1);
 
@@ -269,11 +267,10 @@ QWidget* FormatSheet::buildPicker(QWidget* parent) {
     auto* title = new AppText(header, AppTypography::sora(14, 700), picker);
     title->setObjectName(QStringLiteral("FormatPickerHeader"));
     column->addWidget(title);
-    auto* strip = new QScrollArea(picker);
-    strip->setFrameShape(QFrame::NoFrame);
+    auto* strip = new TransparentScrollArea(picker, Qt::Horizontal);
+    strip->setWidgetResizable(false);
     strip->setFixedHeight(kPickerThumb + 2);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->viewport()->setAutoFillBackground(false);
+    // Its style sheet also draws the scroll bar; this view keeps that look.
     strip->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* inner = new QWidget();
     auto* line = new QHBoxLayout(inner);

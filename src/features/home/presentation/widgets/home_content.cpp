@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "features/home/presentation/widgets/faq_section.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 
 namespace {
 constexpr int kColumnGap = 0;  // the columns' own padding keeps them apart
@@ -13,17 +14,12 @@ constexpr int kPadding = 24;
 constexpr int kSectionGap = 28;
 
 QScrollArea* scrollArea(QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
+    auto* area = new TransparentScrollArea(parent);
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSectionGap);
-    area->setWidget(column);
-    column->setAutoFillBackground(false);  // the panel's own fill shows through
+    area->setContent(column);  // the panel's own fill shows through
     area->show();
     return area;
 }

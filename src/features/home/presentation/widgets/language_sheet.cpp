@@ -17,6 +17,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -118,13 +119,8 @@ LanguageSheet::LanguageSheet(QString currentCode, ChooseCallback onChoose, QWidg
         m_rows << row;
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);  // the sheet's own fill shows through
+    auto* scroll = new TransparentScrollArea(this);
+    scroll->setContent(list);  // the sheet's own fill shows through
     column->addWidget(scroll, 1);
     retranslate();
 }

@@ -21,6 +21,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -138,11 +139,8 @@ LinkHistorySheet::LinkHistorySheet(QStringList links, Actions actions, QWidget* 
     m_headerSlot = new QVBoxLayout();
     m_headerSlot->setContentsMargins(24, 0, 16, 0);
     column->addLayout(m_headerSlot);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new TransparentScrollArea(this);
+    // Its style sheet also draws the scroll bar; this view keeps that look.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_scroll, 1);
     rebuild();

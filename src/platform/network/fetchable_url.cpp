@@ -1,4 +1,4 @@
-#include "infrastructure/network/fetchable_url.h"
+#include "platform/network/fetchable_url.h"
 
 bool isFetchableUrl(const QUrl& url) {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {

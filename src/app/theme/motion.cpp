@@ -1,4 +1,4 @@
-#include "infrastructure/shared/views/motion.h"
+#include "app/theme/motion.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,0 +1,132 @@
+#include "infrastructure/shared/views/confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/theme/app_palette.h"
+#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/flat_icon_button.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/paragraph_text.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
+
+namespace {
+
+// The confirm action's work, then the dialog's close with a yes. A throw ends the task before
+// the close (spawn logs it), so a failed step leaves the dialog for another try or Cancel.
+QCoro::Task<> confirmThenClose(QCoro::Task<> work, QPointer<QWidget> dialog) {
+    co_await std::move(work);
+    if (dialog) {
+        OverlayHost::pop(dialog, QVariant(true));
+    }
+}
+
+QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
+    const ConfirmDialog::Look& look = request.look;
+    const AppLocalizations& l10n = AppLocalizations::of(parent);
+    const AppSurfaces surfaces = AppThemeContextX::surfaces(parent);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(14);
+    head->addWidget(new DeleteBadge(look.badgeSide, look.badgeIcon, look.badgeRadius));
+    auto* title = new AppText(request.title, look.title);
+    title->setObjectName(request.name + QStringLiteral("Title"));
+    title->setWordWrap(true);
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    column->addSpacing(look.titleGap);
+    QWidget* message = nullptr;
+    if (look.message.height) {
+        message = new ParagraphText(request.message, look.message);
+    } else {
+        auto* text = new AppText(request.message, look.message);
+        text->setWordWrap(true);
+        message = text;
+    }
+    message->setObjectName(request.name + QStringLiteral("Message"));
+    column->addWidget(message);
+    column->addSpacing(look.actionsGap);
+
+    auto* card =
+        new NeoContainer({look.card, look.radius, false, look.padding, look.elevation}, body, parent);
+    card->setObjectName(request.name + QStringLiteral("Card"));
+    if (!look.card.isValid()) {
+        card->setSurfaceColor(&AppSurfaces::card);
+    }
+    QPointer<QWidget> dialog(card);
+    QWidget* cancel = ConfirmDialog::actionButton(
+        look.cancelFill.isValid() ? look.cancelFill : surfaces.card,
+        look.cancelInk.isValid() ? look.cancelInk : surfaces.textPrimary, MaterialIcons::close,
+        request.cancelLabel.isEmpty() ? l10n.btnCancel() : request.cancelLabel, [dialog] {
+            if (dialog) {
+                OverlayHost::pop(dialog, QVariant(false));
+            }
+        });
+    cancel->setObjectName(request.name + QStringLiteral("Cancel"));
+    const std::function<QCoro::Task<>()> onConfirm = request.onConfirm;
+    const QString tag = request.name;
+    QWidget* confirm = ConfirmDialog::actionButton(
+        QColor::fromRgba(AppPalette::coral), QColor::fromRgba(AppPalette::white), MaterialIcons::delete_,
+        request.confirmLabel.isEmpty() ? l10n.btnDelete() : request.confirmLabel, [dialog, onConfirm, tag] {
+            if (!dialog) {
+                return;
+            }
+            if (onConfirm) {
+                spawn(confirmThenClose(onConfirm(), dialog), tag);
+            } else {
+                OverlayHost::pop(dialog, QVariant(true));
+            }
+        });
+    confirm->setObjectName(request.name + QStringLiteral("Confirm"));
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm, 1);
+    column->addLayout(buttons);
+    return card;
+}
+
+}  // namespace
+
+QWidget* ConfirmDialog::actionButton(const QColor& background, const QColor& foreground, char16_t icon,
+                                     const QString& label, std::function<void()> action) {
+    auto* content = new QWidget();
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(new IconView(icon, 18, foreground));
+    row->addWidget(new AppText(label, AppTypography::sora(13, 700).withColor(foreground)));
+    row->addStretch(1);
+    auto* button = new NeoContainer({background, 16, true, QMargins(16, 14, 16, 14), 3}, content);
+    button->setOnTap(std::move(action));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QCoro::Task<bool> ConfirmDialog::ask(QWidget* context, Request request) {
+    OverlayHost* host = OverlayHost::of(context);
+    if (!host) {
+        Logger::error(QStringLiteral("⚠️ [ConfirmDialog] No window host to open the dialog in"),
+                      QString());
+        co_return false;
+    }
+    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
+    options.maxWidth = 420;
+    options.inset = request.look.inset;
+    options.name = request.name + QStringLiteral("Dialog");
+    const ContentBuilder builder = [&request](QWidget* parent) { return buildCard(request, parent); };
+    auto opened = host->open(options, builder);
+    const std::optional<QVariant> answer = co_await std::move(opened);
+    co_return answer && answer->toBool();
+}
