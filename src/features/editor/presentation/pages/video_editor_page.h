@@ -10,6 +10,7 @@
 
 #include "features/editor/presentation/pages/editor_page_callbacks.h"
 #include "features/editor/presentation/pages/video_editor_services.h"
+#include "features/editor/presentation/widgets/watermark_position.h"
 
 class AppText;
 class VideoFormatChipWrap;
@@ -25,9 +26,6 @@ class QVBoxLayout;
 class TextEditingController;
 class VideoController;
 class VideoEditorPreview;
-
-// Where the watermark sits on the picture.
-enum class WatermarkPosition { topLeft, topRight, bottomLeft, bottomRight, center, custom };
 
 // The video editor of one saved file, shown in the home screen's content area: a preview
 // that plays inside the kept range, the trim, watermark, remove-audio, compression and format
