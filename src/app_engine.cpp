@@ -8,6 +8,7 @@
 #include "infrastructure/shared/views/share_chooser.h"
 #include "main_production.h"
 #include "platform/channel/binary_messenger.h"
+#include "platform/core/child_environment.h"
 #include "platform/core/task_utils.h"
 #include "platform/image_picker/image_picker.h"
 #include "platform/plugins/plugin_registry.h"
@@ -17,6 +18,9 @@ AppEngine::AppEngine(QObject* parent)
       m_root(new QWidget()),
       m_messenger(new BinaryMessenger(this)),
       m_registry(std::make_unique<PluginRegistry>()) {
+    // Children started by libraries (xdg-open, GStreamer's helpers) must not inherit the
+    // request-signing secret or the cloud keys: they stay readable through RuntimeSettings.
+    ChildEnvironment::withdrawSecrets();
     m_root->setObjectName(QStringLiteral("AppRoot"));
     m_root->setAutoFillBackground(true);
     BinaryMessenger::setDefaultMessenger(m_messenger);

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include "app/damaged_history_notice.h"
+#include "infrastructure/database/database_helper.h"
 #include "infrastructure/di/app_state_observer.h"
+#include "infrastructure/di/download_lifecycle.h"
 #include "infrastructure/di/injections.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/env/configuration_banner.h"
@@ -50,6 +53,9 @@ QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices 
     ErrorHooks::setUiErrorHandler(logOnlyUiErrorHandler);
     co_await Injections::init();
     CubitBase::setObserver(std::make_shared<AppStateObserver>());
+    // Before any view reads the history: nothing may claim to run that does not.
+    co_await DownloadLifecycle::recoverInterrupted();
+    DownloadLifecycle::installQuitHandling();
 
     if (services.cloud) {
         services.cloud->takeOptions();
@@ -76,5 +82,8 @@ QCoro::Task<> bootstrap(RootViewBuilder builder, QWidget* host, StartupServices 
         auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(root);
+    }
+    if (const std::optional<QString> aside = DatabaseHelper::instance().takeDamagedFileNotice()) {
+        spawn(showDamagedHistoryNotice(root, *aside), QStringLiteral("Database"));
     }
 }

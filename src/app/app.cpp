@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/gallery_tool_wiring.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -117,8 +119,10 @@ void App::build() {
 
     m_host = new OverlayHost(this);
     m_navigator = new Navigator({
-        {AppRoutes::root, [](QWidget* parent) -> QWidget* { return new HomePage(parent); }},
-        {AppRoutes::home, [](QWidget* parent) -> QWidget* { return new HomePage(parent); }},
+        {AppRoutes::root,
+         [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
+        {AppRoutes::home,
+         [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
         {AppRoutes::onboarding,
          [](QWidget* parent) -> QWidget* {
              auto* page = new OnboardingPage(PreferenceStore::instance(), parent);

@@ -125,8 +125,21 @@ private Q_SLOTS:
         expected << QStringLiteral("Is Debug Mode: false")
                  << configurationBanner(QStringLiteral("production"), QStringLiteral("Klipvane"),
                                         QStringLiteral("https://api.example/api"));
-        QCOMPARE(log.lines(LogChannel::Debug), expected);
-        QCOMPARE(logSizeAtBuild, expected.size());  // the root view is built after the banner
+        // The history database opens at start-up (interrupted downloads are failed before any
+        // view reads it); its own lines are not the start-up's.
+        QStringList startup;
+        int databaseLinesAtBuild = 0;
+        const QStringList lines = log.lines(LogChannel::Debug);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(QStringLiteral("🗄️ [Database]"))) {
+                databaseLinesAtBuild += i < logSizeAtBuild ? 1 : 0;
+            } else {
+                startup << lines[i];
+            }
+        }
+        QCOMPARE(startup, expected);
+        QCOMPARE(logSizeAtBuild - databaseLinesAtBuild,
+                 expected.size());  // the root view is built after the banner
 
         // The UI error handler: log-only, and forwarding to crash reporting once that is set up.
         log.clear();

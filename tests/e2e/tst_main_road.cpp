@@ -9,7 +9,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
@@ -20,11 +23,14 @@
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/download_status.h"
 #include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "main_production.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
@@ -278,10 +284,19 @@ private Q_SLOTS:
             click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
             QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
         }
+        // A completed video downloaded above.
+        std::optional<DownloadHistoryModel> video;
+        for (const DownloadHistoryModel& r : before) {
+            if (r.status == DownloadStatus::completed && r.savePath.endsWith(QLatin1String(".mp4"))) {
+                video = r;
+            }
+        }
+        QVERIFY(video);
         HistoryItem* card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((card = visibleChild<HistoryItem>(m_page)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (card = visibleChild<HistoryItem>(m_page, QStringLiteral("historyItem_") + video->id)), 10000);
         const DownloadHistoryModel record = card->params().download;
-        QVERIFY(record.savePath.endsWith(QLatin1String(".mp4")));
+        QCOMPARE(record.savePath, video->savePath);
         QWidget* edit = nullptr;
         QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
         click(edit);
@@ -327,6 +342,78 @@ private Q_SLOTS:
         const QString probed = MediaFixtures::probe(after.savePath, QStringLiteral("format=duration"));
         const double duration = probed.section(QLatin1Char('='), 1).toDouble();
         QVERIFY2(qAbs(duration - 1.2) <= 0.05, qPrintable(probed));
+    }
+
+    // A completed audio record in History -> Edit -> trim -> export as WAV -> back in History
+    // with the record on the new file and the old file gone.
+    void editsAnAudioRecord() {
+        const QString source = QDir(AppPaths::documentsDir()).filePath(QStringLiteral("Edit me.mp3"));
+        QDir().mkpath(AppPaths::documentsDir());
+        QVERIFY(MediaFixtures::run(
+            QStringLiteral("ffmpeg"),
+            {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100:duration=3", "-ac", "2", "-c:a", "libmp3lame", source}));
+        DownloadHistoryModel record;
+        record.id = QStringLiteral("9000000000001");
+        record.title = QStringLiteral("An audio to edit");
+        record.url = QStringLiteral("https://media.klipvane.test/audio.mp3");
+        record.savePath = source;
+        record.format = QStringLiteral("MP3");
+        record.fileSize = QFileInfo(source).size();
+        record.duration = 3;
+        record.progress = 100;
+        record.status = DownloadStatus::completed;
+        record.createdAt = QDateTime::currentDateTimeUtc();
+        record.updatedAt = record.createdAt;
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+        // The history shows what the state holder last loaded: reload it as a finished
+        // download would.
+        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
+
+        click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        QWidget* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (card = visibleChild<QWidget>(m_page, QStringLiteral("historyItem_") + record.id)), 10000);
+        QWidget* edit = nullptr;
+        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
+        click(edit);
+
+        AudioEditorPage* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<AudioEditorPage>(m_page)), 10000);
+        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isAudioInitialized(), 15000);
+        QVERIFY(qAbs(editor->audioDurationMs() - 3000) < 200);
+        QCOMPARE(editor->currentFormat(), QStringLiteral("MP3"));
+
+        // Trim 500 ms off the start with the fine-tune button, pick WAV, export.
+        for (int i = 0; i < 5; ++i) {
+            click(editor->fineTuneRow()->startPlus());
+        }
+        QCOMPARE(editor->trimStartMs(), qint64(500));
+        click(visibleChild<QWidget>(editor, QStringLiteral("audioFormatWAV")));
+        QCOMPARE(editor->selectedFormat().value_or(QString()), QStringLiteral("WAV"));
+        const qint64 keptMs = editor->trimEndMs() - editor->trimStartMs();
+        click(editor->exportButton());
+
+        // Back in History, the record on the new file.
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->tab(), int(HomeTab::history), 20000);
+        const QString wav = QDir(AppPaths::documentsDir()).filePath(QStringLiteral("Edit me.wav"));
+        std::optional<DownloadHistoryModel> updated;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (updated = TestTasks::waitFor(DownloadHistoryRepository::instance().getById(record.id))) &&
+                updated->savePath == wav,
+            10000);
+        QCOMPARE(updated->format, QStringLiteral("WAV"));
+        QVERIFY(QFile::exists(wav));
+        QCOMPARE(updated->fileSize, QFileInfo(wav).size());
+        QVERIFY(!QFile::exists(source));
+        const QString probed = MediaFixtures::probe(wav, QStringLiteral("format=duration:stream=codec_name"));
+        QVERIFY2(probed.contains(QStringLiteral("codec_name=pcm_s16le")), qPrintable(probed));
+        const qsizetype at = probed.indexOf(QStringLiteral("duration="));
+        QVERIFY(at >= 0);
+        const double seconds = probed.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
+        QVERIFY2(qAbs(seconds * 1000 - keptMs) < 100, qPrintable(probed));
     }
 };
 

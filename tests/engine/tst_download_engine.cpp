@@ -176,6 +176,7 @@ private Q_SLOTS:
         QVERIFY(savedFiles().isEmpty());
     }
 
+    // Every download has its own token: cancelling an older one stops that one only.
     void cancelDuringStall() {
         EngineFixture f;
         f.server.routeResponse("GET", "/media/stall.mp4", stalled(randomBytes(1'000'000), 300'000));
@@ -184,29 +185,26 @@ private Q_SLOTS:
         const DownloadHistoryModel first = f.start(f.server.url("/media/stall.mp4"), "Best Quality", "First");
         const DownloadHistoryModel second =
             f.start(f.server.url("/media/stall.mp4"), "Best Quality", "Second");
-        QTRY_VERIFY_WITH_TIMEOUT(f.eventsOf(second.id).size() > 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.eventsOf(first.id).size() > 1 && f.eventsOf(second.id).size() > 1, 20000);
 
-        // Only the newest download can be cancelled.
         awaitTask(f.engine->cancelDownload(first.id));
-        QCOMPARE(f.record(first.id)->status, DownloadStatus::downloading);
-
-        awaitTask(f.engine->cancelDownload(second.id));
-        QCOMPARE(f.record(second.id)->status, DownloadStatus::canceled);
-        QVERIFY(f.waitForEnd(second.id));
-        const int eventCount = f.eventsOf(second.id).size();
-        QTest::qWait(100);
-        QCOMPARE(f.eventsOf(second.id).size(), eventCount);
-        QVERIFY(!f.eventsOf(second.id).last().isCompleted);
-        QVERIFY(!f.eventsOf(second.id).last().errorMessage);
-        QVERIFY(!QFile::exists(second.savePath + ".temp"));
-        QVERIFY(log.contains("⏸️ [_downloadFile] Download canceled: " + second.id));
-        QCOMPARE(f.engine->lastEvent(second.id), f.eventsOf(second.id).last());
-
-        // The first one still runs; deleting it stops it and removes its record.
-        QVERIFY(f.engine->runningDownloadIds().contains(first.id));
-        awaitTask(f.engine->deleteDownload(first.id));
+        QCOMPARE(f.record(first.id)->status, DownloadStatus::canceled);
         QVERIFY(f.waitForEnd(first.id));
-        QVERIFY(!f.record(first.id));
+        const int eventCount = f.eventsOf(first.id).size();
+        QTest::qWait(100);
+        QCOMPARE(f.eventsOf(first.id).size(), eventCount);
+        QVERIFY(!f.eventsOf(first.id).last().isCompleted);
+        QVERIFY(!f.eventsOf(first.id).last().errorMessage);
+        QVERIFY(!QFile::exists(first.savePath + ".temp"));
+        QVERIFY(log.contains("⏸️ [_downloadFile] Download canceled: " + first.id));
+        QCOMPARE(f.engine->lastEvent(first.id), f.eventsOf(first.id).last());
+
+        // The second one still runs; deleting it stops it and removes its record and files.
+        QCOMPARE(f.record(second.id)->status, DownloadStatus::downloading);
+        QVERIFY(f.engine->runningDownloadIds().contains(second.id));
+        awaitTask(f.engine->deleteDownload(second.id));
+        QVERIFY(f.waitForEnd(second.id));
+        QVERIFY(!f.record(second.id));
         QVERIFY(savedFiles().isEmpty());
     }
 

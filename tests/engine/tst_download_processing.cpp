@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "engine_fixture.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
 #include "support/fake_ffmpeg_runner.h"
@@ -63,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
         QVERIFY(f.record(started.id)->fileSize > 0);
         QVERIFY(log.contains("ffmpeg command: -protocol_whitelist http,https,tls,tcp,crypto -i " +
-                             f.server.url("/hls/index.m3u8") + " -c copy -y " + started.savePath));
+                             f.server.url("/hls/index.m3u8") + " -c copy -y " +
+                             FFmpegStagedOutput::stagingPathFor(started.savePath)));
         QVERIFY(log.contains("FFmpeg success"));
         const double seconds = MediaFixtures::probe(started.savePath).section('=', 1).toDouble();
         QVERIFY2(seconds > 1.5 && seconds < 2.5, qPrintable(QString::number(seconds)));
@@ -131,35 +133,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(started.savePath + ".temp"));
     }
 
-    // Cancelling reaches only the transfer: a download in processing goes on and completes.
-    void cancelDuringProcessingEndsCompleted() {
+    // Cancel reaches the processing too: FFmpeg is stopped, nothing is saved and the record
+    // stays canceled.
+    void cancelDuringProcessingStopsFfmpeg() {
         EngineFixture f;
         auto runner = std::make_shared<FakeFFmpegRunner>();
         FakeFFmpegScript script;
         script.holdUntilReleased = true;
         script.outputBytes = QByteArray("converted");
-        script.statisticsTimesMs = {500, 1000, 9000};
+        script.statisticsTimesMs = {500, 1000};
         runner->enqueue(script);
         FakeRunnerScope scope(runner);
         f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
 
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "720p", "A", 2);
         QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
+        const FFmpegSessionId session = runner->runningIds().first();
         awaitTask(f.engine->cancelDownload(started.id));
-        QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
-        runner->release(runner->runningIds().first());
         QVERIFY(f.waitForEnd(started.id));
 
-        QCOMPARE(processingValues(f.eventsOf(started.id)), (QStringList{"50", "62", "75", "99"}));
-        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
-        QCOMPARE(f.record(started.id)->fileSize, 9);
-        QStringList processingTitles;
-        for (const auto& shown : f.notifications->shown) {
-            if (shown.title.startsWith("Processing")) {
-                processingTitles << shown.title;
-            }
-        }
-        QCOMPARE(processingTitles, (QStringList{"Processing...", "Processing... 75%"}));
+        QCOMPARE(runner->cancelledIds(), QList<FFmpegSessionId>{session});
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
+        const QStringList trail = f.eventTrail(started.id);
+        QVERIFY(!trail.contains("100:done"));
+        QVERIFY(!trail.contains("0:error"));
+        QVERIFY(savedFiles().isEmpty());
         QCOMPARE(runner->calls().first().mid(0, 2), (QStringList{"-i", started.savePath + ".temp"}));
     }
 
@@ -177,7 +175,10 @@ private Q_SLOTS:
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "MP3 128kbps", "A", 2);
         QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
         awaitTask(f.engine->deleteDownload(started.id));
-        runner->release(runner->runningIds().first());
+        // The delete stops FFmpeg; a run that still ends reports into nothing.
+        if (!runner->runningIds().isEmpty()) {
+            runner->release(runner->runningIds().first());
+        }
         QVERIFY(f.waitForEnd(started.id));
 
         QVERIFY(!f.record(started.id));

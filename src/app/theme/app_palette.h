@@ -45,6 +45,17 @@ inline constexpr QRgb butter = 0xFFFFF4C2;       // the folder name dialog's car
 inline constexpr QRgb black24 = 0x3D000000;      // the folder name dialog's barrier
 inline constexpr QRgb black30 = 0x4D000000;      // the history card's delete dialog barrier
 inline constexpr QRgb blush = 0xFFFFE7E7;        // the history card's delete dialog
+// The editors' trim tracks, fine-tune steps and option cards.
+inline constexpr QRgb trimNavy = 0xFF1237A3;      // handles, fine-tune icons, the play button
+inline constexpr QRgb trimTrackTop = 0xFFEFF6FF;  // the track's vertical gradient
+inline constexpr QRgb trimTrackBottom = 0xFFDBEAFE;
+inline constexpr QRgb trimVeil = 0x94FFFFFF;  // white at 58 % over the dropped parts
+inline constexpr QRgb playheadRed = 0xFFEF4444;
+inline constexpr QRgb fineTuneTile = 0xFFF1F5F9;
+inline constexpr QRgb fineTuneBorder = 0xFFCBD5E1;
+inline constexpr QRgb estimateBlue = 0xFF1D4ED8;      // the editors' output estimate
+inline constexpr QRgb selectedChipBlue = 0xFF1E40AF;  // a selected format chip
+inline constexpr QRgb stopDialogRose = 0xFFFFE4E6;    // the stop-export dialog's card
 // Brand colours of the services a download can come from.
 inline constexpr QRgb brandSoundCloud = 0xFFFF5500;
 inline constexpr QRgb brandYouTube = 0xFFFF0000;

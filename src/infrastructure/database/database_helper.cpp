@@ -1,8 +1,10 @@
 #include "infrastructure/database/database_helper.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "infrastructure/database/database_schema.h"
+#include "infrastructure/database/sqlite_exception.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -39,14 +41,72 @@ std::shared_ptr<DatabaseHelper::Slot> DatabaseHelper::acquireSlot() {
     return m_slot;
 }
 
+namespace {
+// SQLite's codes for a file that is not a database or whose pages are damaged.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool isDamage(const SqliteException& error) {
+    const int code = error.code() & 0xff;
+    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+}
+}  // namespace
+
+QString DatabaseHelper::damagedFileName(const QString& path, const QDateTime& when) {
+    return path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+std::optional<QString> DatabaseHelper::takeDamagedFileNotice() {
+    if (!m_slot) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_slot->noticeMutex);
+    return std::exchange(m_slot->movedAside, std::nullopt);
+}
+
+std::shared_ptr<SqliteConnection> DatabaseHelper::openChecked(const QString& path) {
+    std::shared_ptr<SqliteConnection> connection = SqliteConnection::open(path);
+    // Write-ahead log with NORMAL sync: a commit appends to the log instead of syncing the
+    // file twice (tens of milliseconds here), so progress writes never hold reads back. A
+    // power cut may lose the last commits but never damages the file.
+    connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    connection->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A truncated or overwritten file may still open; reading every page once finds it (a
+    // history database is small, this takes milliseconds).
+    const QList<SqlRow> check = connection->query(QStringLiteral("PRAGMA quick_check(1)"));
+    const QString verdict = check.isEmpty() ? QString() : check.first().values().value(0).toString();
+    if (verdict != QLatin1String("ok")) {
+        throw SqliteException(QStringLiteral("database disk image is malformed (") + verdict + u')',
+                              kSqliteCorrupt, kSqliteCorrupt);
+    }
+    return connection;
+}
+
 void DatabaseHelper::openInto(Slot& slot) {
     try {
-        std::shared_ptr<SqliteConnection> connection = SqliteConnection::open(slot.path);
-        // Write-ahead log with NORMAL sync: a commit appends to the log instead of syncing the
-        // file twice (tens of milliseconds here), so progress writes never hold reads back. A
-        // power cut may lose the last commits but never damages the file.
-        connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-        connection->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        std::shared_ptr<SqliteConnection> connection;
+        try {
+            connection = openChecked(slot.path);
+        } catch (const SqliteException& error) {
+            if (!isDamage(error)) {
+                throw;
+            }
+            // Never deleted: moved aside, with its log files, and a fresh file takes its place.
+            const QString aside = damagedFileName(slot.path, QDateTime::currentDateTime());
+            Logger::error(QStringLiteral("❌ [Database] ") + slot.path + QStringLiteral(" cannot be read (") +
+                          error.message() + QStringLiteral("); moved to ") + aside);
+            if (!QFile::rename(slot.path, aside)) {
+                throw;
+            }
+            for (const QString suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                if (QFile::exists(slot.path + suffix)) {
+                    QFile::rename(slot.path + suffix, aside + suffix);
+                }
+            }
+            connection = openChecked(slot.path);
+            std::lock_guard lock(slot.noticeMutex);
+            slot.movedAside = aside;
+        }
         const int version = DatabaseSchema::prepare(*connection);
         slot.connection = std::move(connection);
         Logger::debug(QStringLiteral("🗄️ [Database] Opened ") + slot.path +
@@ -56,6 +116,10 @@ void DatabaseHelper::openInto(Slot& slot) {
         Logger::error(QStringLiteral("❌ [Database] Cannot open ") + slot.path + QStringLiteral(": ") +
                       describeCurrentException());
     }
+}
+
+void DatabaseHelper::logBlockingFailure(const QString& error) {
+    Logger::error(QStringLiteral("❌ [Database] ") + error);
 }
 
 void DatabaseHelper::forgetFailedOpen(const std::shared_ptr<Slot>& slot) {

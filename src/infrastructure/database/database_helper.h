@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -30,6 +32,13 @@ public:
 
     static DatabaseHelper& instance();
 
+    // Where a file that SQLite could not read was moved at the last open
+    // ("vanekit.db.damaged-<time>"), once: the next call answers nothing. The open then made
+    // a fresh database, so downloads go on working; the user is told where the old file is.
+    std::optional<QString> takeDamagedFileNotice();
+    // The name a damaged file gets beside itself.
+    static QString damagedFileName(const QString& path, const QDateTime& when);
+
     // Used by the next open (tests point the helper at a file of their own).
     void setDatabasePath(QString path) { m_path = std::move(path); }
     // The file the next open uses.
@@ -41,6 +50,11 @@ public:
     // call queued behind it; the next call tries again.
     template <class Job>
     auto run(Job job) -> QCoro::Task<std::invoke_result_t<const Job&, SqliteConnection&>>;
+
+    // Runs `job(connection)` on the database thread and waits for it; what it throws is
+    // logged. Only for the process's end, when the event loop no longer runs.
+    template <class Job>
+    void runBlocking(Job job);
 
     // The open database. It belongs to the database thread: use it only inside run().
     QCoro::Task<std::shared_ptr<SqliteConnection>> database();
@@ -55,6 +69,8 @@ private:
         QString path;
         std::shared_ptr<SqliteConnection> connection;  // database thread only
         std::exception_ptr openError;                  // database thread only
+        std::mutex noticeMutex;
+        std::optional<QString> movedAside;  // guarded by noticeMutex
     };
 
     template <class T>
@@ -76,6 +92,8 @@ private:
     std::shared_ptr<Slot> acquireSlot();
     void forgetFailedOpen(const std::shared_ptr<Slot>& slot);
     static void openInto(Slot& slot);
+    static std::shared_ptr<SqliteConnection> openChecked(const QString& path);
+    static void logBlockingFailure(const QString& error);
 
     QString m_path;
     QThreadPool m_pool;
@@ -136,4 +154,20 @@ template <class Result>
 QCoro::Task<Result> DatabaseHelper::failed(std::exception_ptr error) {
     std::rethrow_exception(error);
     co_await std::suspend_never{};  // makes this a coroutine: the error reaches the awaiter
+}
+
+template <class Job>
+void DatabaseHelper::runBlocking(Job job) {
+    std::shared_ptr<Slot> slot = acquireSlot();
+    QFuture<void> done = QtConcurrent::run(&m_pool, [slot, job = std::move(job)] {
+        try {
+            if (!slot->connection) {
+                throw AppException(QStringLiteral("The database is not open"));
+            }
+            job(*slot->connection);
+        } catch (...) {
+            logBlockingFailure(describeCurrentException());
+        }
+    });
+    done.waitForFinished();
 }

@@ -1,6 +1,7 @@
 #include "infrastructure/database/download_history_repository.h"
 
 #include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/retrying_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 
 namespace {
@@ -25,7 +26,8 @@ QCoro::Task<> DownloadHistoryRepository::updateProgress(QString id, qint64 progr
 DownloadHistoryRepository& DownloadHistoryRepository::instance() {
     auto& repository = current();
     if (!repository) {
-        repository = std::make_shared<SqliteDownloadHistoryRepository>(DatabaseHelper::instance());
+        repository = std::make_shared<RetryingHistoryRepository>(
+            std::make_shared<SqliteDownloadHistoryRepository>(DatabaseHelper::instance()));
     }
     return *repository;
 }

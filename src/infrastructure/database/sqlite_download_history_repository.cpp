@@ -141,3 +141,21 @@ QCoro::Task<> SqliteDownloadHistoryRepository::execute(QString sql, QVariantList
     };
     return m_database.run(std::move(job));
 }
+
+void SqliteDownloadHistoryRepository::markFailedBeforeExit(DatabaseHelper& database,
+                                                           const QList<QString>& ids) {
+    if (ids.isEmpty()) {
+        return;
+    }
+    const QString now = DateTimeText::format(Clock::now());
+    database.runBlocking([ids, now](SqliteConnection& db) {
+        for (const QString& id : ids) {
+            db.execute(
+                QStringLiteral("UPDATE download_history SET status = ?, updated_at = ? WHERE id = ? AND "
+                               "status IN (?, ?)"),
+                {downloadStatusName(DownloadStatus::failed), now, id,
+                 downloadStatusName(DownloadStatus::downloading),
+                 downloadStatusName(DownloadStatus::pending)});
+        }
+    });
+}

@@ -17,6 +17,10 @@ public:
     QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override;
     QCoro::Task<> deleteById(QString id) override;
 
+    // Marks the records that still claim to run as failed, waiting for the write: the
+    // application is leaving and its event loop no longer runs.
+    static void markFailedBeforeExit(DatabaseHelper& database, const QList<QString>& ids);
+
 private:
     QCoro::Task<> execute(QString sql, QVariantList values);
 

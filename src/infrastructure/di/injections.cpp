@@ -1,5 +1,6 @@
 #include "infrastructure/di/injections.h"
 
+#include "features/editor/data/audio_editor_services.h"
 #include "features/home/data/datasources/home_remote_datasource_impl.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/cubit/home_cubit.h"
@@ -20,6 +21,8 @@ QCoro::Task<> Injections::init() {
         [] { return std::make_shared<HomeRemoteDatasourceImpl>(sl.get<HttpClient>()); });
     sl.registerLazySingleton<HomeRepository>(
         [] { return std::make_shared<HomeRepositoryImpl>(sl.get<HomeRemoteDatasource>()); });
+    sl.registerLazySingleton<AudioEditorServices>(
+        [] { return std::make_shared<AudioEditorServices>(AudioEditorServices::real()); });
     registerUsecase<GetDownloadVideoUsecase>();
     registerUsecase<GetTiktokVideoUsecase>();
     registerUsecase<GetRedditVideoUsecase>();

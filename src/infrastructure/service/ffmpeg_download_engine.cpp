@@ -12,6 +12,9 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "platform/paths/app_paths.h"
@@ -39,7 +42,7 @@ int notificationId(const QString& id) {
 }
 
 void removeFile(const QString& path) {
-    if (QFile::exists(path) && !QFile::remove(path)) {
+    if (QFileInfo::exists(path) && !FileSystem::instance().remove(path)) {
         Logger::error(QStringLiteral("⚠️ [Download] Could not delete ") + path);
     }
 }
@@ -102,12 +105,17 @@ struct AttemptFailure {
 };
 }  // namespace
 
-// Ends a job when its procedure leaves, however it leaves.
+// Ends a job when its procedure leaves, however it leaves, and deletes what the download
+// wrote besides its saved file: this runs whatever else failed (a full disk that also holds
+// the database fails the status writes, and the space must still come back).
 class FfmpegDownloadEngine::JobScope {
 public:
     JobScope(FfmpegDownloadEngine* engine, std::shared_ptr<Job> job)
         : m_engine(engine), m_job(std::move(job)) {}
-    ~JobScope() { m_engine->endJob(m_job); }
+    ~JobScope() {
+        removeWorkFiles(m_job->savePath);
+        m_engine->endJob(m_job);
+    }
     JobScope(const JobScope&) = delete;
     JobScope& operator=(const JobScope&) = delete;
 
@@ -154,12 +162,12 @@ void FfmpegDownloadEngine::emitEvent(DownloadProgress event) {
     m_events.add(event);
 }
 
-std::shared_ptr<FfmpegDownloadEngine::Job> FfmpegDownloadEngine::beginJob(const QString& id) {
+std::shared_ptr<FfmpegDownloadEngine::Job> FfmpegDownloadEngine::beginJob(const QString& id,
+                                                                          const QString& savePath) {
     auto job = std::make_shared<Job>();
     job->id = id;
+    job->savePath = savePath;
     m_jobs.insert(id, job);
-    m_currentDownloadId = id;
-    m_currentToken = job->token;
     return job;
 }
 
@@ -167,9 +175,24 @@ void FfmpegDownloadEngine::endJob(const std::shared_ptr<Job>& job) {
     if (m_jobs.value(job->id) == job) {
         m_jobs.remove(job->id);
     }
-    // A token lives only while its download runs: cancelling an ended download changes nothing.
-    if (m_currentToken && *m_currentToken == job->token) {
-        m_currentToken.reset();
+}
+
+QStringList FfmpegDownloadEngine::workFilesOf(const QString& savePath) {
+    return {savePath + QStringLiteral(".temp"), FFmpegStagedOutput::stagingPathFor(savePath)};
+}
+
+void FfmpegDownloadEngine::removeWorkFiles(const QString& savePath) {
+    if (savePath.isEmpty()) {
+        return;
+    }
+    for (const QString& path : workFilesOf(savePath)) {
+        removeFile(path);
+    }
+}
+
+void FfmpegDownloadEngine::throwIfCancelled(const Job& job) {
+    if (job.token.isCancelled()) {
+        throw HttpError(HttpErrorKind::Cancelled, job.token.reason());
     }
 }
 
@@ -200,9 +223,6 @@ QCoro::Task<DownloadHistoryModel> FfmpegDownloadEngine::startDownload(DownloadSt
     Logger::debug(QStringLiteral("📥 [Download] Full path: ") + savePath);
 
     const QString id = QString::number(Clock::nowMs());
-    auto token = CancelToken();
-    m_currentDownloadId = id;
-    m_currentToken = token;
 
     const QString storedUrl = request.youtubeSession ? request.youtubeSession->toStoredUrl()
                                                      : downloadStoredUrl(request.url, request.proxyType);
@@ -227,10 +247,7 @@ QCoro::Task<DownloadHistoryModel> FfmpegDownloadEngine::startDownload(DownloadSt
     co_await NotificationService::instance().showDownloadProgress(notificationId(id), 0,
                                                                   titleOr(record, kDownloading));
 
-    auto job = std::make_shared<Job>();
-    job->id = id;
-    job->token = token;
-    m_jobs.insert(id, job);
+    auto job = beginJob(id, savePath);
     spawn(downloadFile(record, job), QStringLiteral("Download"));
 
     Logger::debug(QStringLiteral("📥 [Download] Download started with id: ") + id);
@@ -238,14 +255,31 @@ QCoro::Task<DownloadHistoryModel> FfmpegDownloadEngine::startDownload(DownloadSt
 }
 
 QCoro::Task<> FfmpegDownloadEngine::cancelDownload(QString id) {
-    if (m_currentDownloadId != id || !m_currentToken) {
-        co_return;
-    }
+    // Every download has its own token, so any running one can be cancelled, in its transfer
+    // or in its processing.
     const auto job = m_jobs.value(id);
-    if (!job || !(job->token == *m_currentToken) || job->finishing) {
-        co_return;
+    if (job) {
+        if (job->finishing) {
+            co_return;  // too late: it is being marked completed or failed
+        }
+        job->token.cancel(QStringLiteral("User canceled"));
+        if (job->ffmpegSession) {
+            FFmpegRunner::instance().cancel(*job->ffmpegSession);
+        }
+    } else {
+        // No procedure runs it here (left by an earlier run): only a record that still claims
+        // to run changes.
+        const std::optional<DownloadHistoryModel> record =
+            co_await DownloadHistoryRepository::instance().getById(id);
+        if (!record ||
+            (record->status != DownloadStatus::downloading && record->status != DownloadStatus::pending)) {
+            co_return;
+        }
+        if (m_jobs.contains(id)) {
+            co_return;  // a retry started meanwhile
+        }
+        removeWorkFiles(record->savePath);
     }
-    m_currentToken->cancel(QStringLiteral("User canceled"));
     co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::canceled);
 }
 
@@ -264,7 +298,7 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
         co_return;
     }
     const DownloadHistoryModel record = *found;
-    auto job = beginJob(id);
+    auto job = beginJob(id, record.savePath);
     try {
         co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::downloading);
     } catch (...) {
@@ -277,9 +311,12 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
 }
 
 QCoro::Task<> FfmpegDownloadEngine::deleteDownload(QString id) {
-    // A running transfer stops first, so it does not write the file again behind the delete.
+    // A running download stops first, so it does not write the file again behind the delete.
     if (const auto job = m_jobs.value(id)) {
         job->token.cancel(QStringLiteral("Download deleted"));
+        if (job->ffmpegSession) {
+            FFmpegRunner::instance().cancel(*job->ffmpegSession);
+        }
     }
     const std::optional<DownloadHistoryModel> record =
         co_await DownloadHistoryRepository::instance().getById(id);
@@ -287,7 +324,51 @@ QCoro::Task<> FfmpegDownloadEngine::deleteDownload(QString id) {
         co_return;
     }
     removeFile(record->savePath);
+    removeWorkFiles(record->savePath);
     co_await DownloadHistoryRepository::instance().deleteById(id);
+}
+
+QCoro::Task<QList<QString>> FfmpegDownloadEngine::recoverInterrupted() {
+    const QList<DownloadHistoryModel> records = co_await DownloadHistoryRepository::instance().getAll();
+    QList<QString> recovered;
+    for (const DownloadHistoryModel& record : records) {
+        const bool claimsToRun =
+            record.status == DownloadStatus::downloading || record.status == DownloadStatus::pending;
+        if (!claimsToRun || m_jobs.contains(record.id)) {
+            continue;
+        }
+        // What sits under the final name of a download that never completed is partial too.
+        removeWorkFiles(record.savePath);
+        removeFile(record.savePath);
+        try {
+            co_await DownloadHistoryRepository::instance().updateStatus(record.id, DownloadStatus::failed);
+        } catch (...) {
+            Logger::error(QStringLiteral("❌ [Download] Could not mark the interrupted download ") +
+                          record.id + QStringLiteral(" failed: ") + describeCurrentException());
+        }
+        Logger::debug(QStringLiteral("📥 [Download] Interrupted download marked failed: ") + record.id);
+        recovered.append(record.id);
+    }
+    co_return recovered;
+}
+
+QList<QString> FfmpegDownloadEngine::abandonAll() {
+    QList<QString> ids;
+    for (const std::shared_ptr<Job>& job : std::as_const(m_jobs)) {
+        job->finishing = true;  // no cancel or final write of its own any more
+        job->token.cancel(QStringLiteral("Application quit"));
+        if (job->ffmpegSession) {
+            FFmpegRunner::instance().cancel(*job->ffmpegSession);
+        }
+        removeWorkFiles(job->savePath);
+        ids.append(job->id);
+    }
+    if (!ids.isEmpty()) {
+        Logger::debug(QStringLiteral("📥 [Download] Stopped at quit: ") + ids.join(QStringLiteral(", ")));
+    }
+    // Nothing of them reaches a listener after this.
+    m_disposed = true;
+    return ids;
 }
 
 DownloadRequestConfig FfmpegDownloadEngine::buildRequestConfig(const DownloadHistoryModel& record,
@@ -393,12 +474,19 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
         job->writes.unlock();
     }
 
+    throwIfCancelled(*job);
     if (config.saveDirectly) {
         renameIntoPlace(tempPath, record.savePath);
     } else if (config.isHls) {
-        co_await processWithFfmmpeg(record, config.realUrl, true);
+        co_await processWithFfmmpeg(record, config.realUrl, true, job);
     } else {
-        co_await processWithFfmmpeg(record, tempPath, false);
+        co_await processWithFfmmpeg(record, tempPath, false, job);
+    }
+    if (job->token.isCancelled()) {
+        // Cancelled while the output was being checked: the record says canceled, so the
+        // output it no longer wants goes.
+        removeFile(record.savePath);
+        throwIfCancelled(*job);
     }
 }
 
@@ -437,8 +525,8 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
         if (session) {
             session->logFailure(QStringLiteral("download"), failure.text);
         }
+        removeWorkFiles(record.savePath);
         co_await handleDownloadError(record, failure.text, job);
-        removeFile(tempPath);
         co_return;
     }
 
@@ -456,8 +544,8 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
         if (session) {
             session->logFailure(QStringLiteral("download"), reason);
         }
+        removeWorkFiles(record.savePath);
         co_await handleDownloadError(record, error.message.isEmpty() ? reason : error.message, job);
-        removeFile(tempPath);
         co_return;
     }
 
@@ -465,7 +553,13 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
     record = record.copyWith(Clock::now(), DownloadHistoryModel::Changes{.url = session->toStoredUrl()});
     DownloadHistoryChanges urlChange;
     urlChange.url = record.url;
-    co_await DownloadHistoryRepository::instance().updateFields(record.id, urlChange);
+    try {
+        co_await DownloadHistoryRepository::instance().updateFields(record.id, urlChange);
+    } catch (...) {
+        // The second attempt goes on; the store takes the url with its next change.
+        Logger::error(QStringLiteral("❌ [_downloadFile] Could not store the backup stream: ") +
+                      describeCurrentException());
+    }
     removeFile(tempPath);
 
     AttemptFailure second;
@@ -482,6 +576,7 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
         second.text = describeCurrentException();
         second.stack = currentStackTrace();
     }
+    removeWorkFiles(record.savePath);
     if (second.http && second.http->kind == HttpErrorKind::Cancelled) {
         Logger::debug(QStringLiteral("⏸️ [_downloadFile] Download canceled: ") + record.id);
     } else if (second.http) {
@@ -494,7 +589,6 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
         session->logFailure(QStringLiteral("download"), second.text);
         co_await handleDownloadError(record, second.text, job);
     }
-    removeFile(tempPath);
 }
 
 QCoro::Task<> FfmpegDownloadEngine::finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job) {
@@ -504,8 +598,18 @@ QCoro::Task<> FfmpegDownloadEngine::finalizeDownload(DownloadHistoryModel record
     job->writes.unlock();
 
     auto& repository = DownloadHistoryRepository::instance();
-    const std::optional<DownloadHistoryModel> stored = co_await repository.getById(record.id);
-    if (!stored) {
+    // The saved file is good whatever the store says: a store that cannot be read or written
+    // (a full disk) does not turn it into a failure, and the change is stored with the next one.
+    std::optional<DownloadHistoryModel> stored;
+    bool unreadable = false;
+    try {
+        stored = co_await repository.getById(record.id);
+    } catch (...) {
+        unreadable = true;
+        Logger::error(QStringLiteral("❌ [_downloadFile] Could not read the record ") + record.id +
+                      QStringLiteral(": ") + describeCurrentException());
+    }
+    if (!stored && !unreadable) {
         // Deleted while it ran: the output belongs to nobody.
         Logger::debug(QStringLiteral("📥 [_downloadFile] Record removed while downloading, output deleted: ") +
                       record.id);
@@ -521,7 +625,12 @@ QCoro::Task<> FfmpegDownloadEngine::finalizeDownload(DownloadHistoryModel record
     if (saved.exists()) {
         changes.fileSize = saved.size();
     }
-    co_await repository.updateFields(record.id, changes);
+    try {
+        co_await repository.updateFields(record.id, changes);
+    } catch (...) {
+        Logger::error(QStringLiteral("❌ [_downloadFile] Could not store the completed download ") +
+                      record.id + QStringLiteral(": ") + describeCurrentException());
+    }
 
     DownloadProgress event;
     event.downloadId = record.id;
@@ -540,7 +649,14 @@ QCoro::Task<> FfmpegDownloadEngine::handleDownloadError(DownloadHistoryModel rec
     co_await job->writes.lock();
     job->writes.unlock();
 
-    co_await DownloadHistoryRepository::instance().updateStatus(record.id, DownloadStatus::failed);
+    // The failure reaches the event stream, the sheet and the notification even when the
+    // store refuses it; the store takes it with its next change.
+    try {
+        co_await DownloadHistoryRepository::instance().updateStatus(record.id, DownloadStatus::failed);
+    } catch (...) {
+        Logger::error(QStringLiteral("❌ [_downloadFile] Could not store the failure of ") + record.id +
+                      QStringLiteral(": ") + describeCurrentException());
+    }
     DownloadProgress event;
     event.downloadId = record.id;
     event.progress = 0;

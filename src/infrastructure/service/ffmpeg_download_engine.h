@@ -8,6 +8,7 @@
 #include "infrastructure/service/ffmpeg_download_service.h"
 #include "platform/core/async_lock.h"
 #include "platform/core/cancel_token.h"
+#include "platform/ffmpeg/ffmpeg_types.h"
 #include "platform/network/http_transport.h"
 
 // The real download engine. It has an HTTP client of its own without base URL or request
@@ -31,6 +32,12 @@ public:
     // Ids of the downloads whose procedure is running.
     QList<QString> runningDownloadIds() const { return m_jobs.keys(); }
 
+    QCoro::Task<QList<QString>> recoverInterrupted() override;
+    QList<QString> abandonAll() override;
+    // Every file a download writes besides its saved file: "<save path>.temp" and FFmpeg's
+    // staged output.
+    static QStringList workFilesOf(const QString& savePath);
+
 private:
     // One run of the download procedure (a start or a retry).
     struct Job {
@@ -39,6 +46,9 @@ private:
         int lastTransferValue = 1;
         // Finalising or failing: too late to cancel.
         bool finishing = false;
+        // The FFmpeg run of the processing step, while it runs.
+        std::optional<FFmpegSessionId> ffmpegSession;
+        QString savePath;
         // Progress writes of the transfer, in order; the final writes wait for them.
         AsyncLock writes;
     };
@@ -48,7 +58,8 @@ private:
     QCoro::Task<> performDownloadAttempt(DownloadHistoryModel record, QString tempPath,
                                          std::shared_ptr<YoutubeSourceSession> session,
                                          std::shared_ptr<Job> job);
-    QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl);
+    QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
+                                     std::shared_ptr<Job> job);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
     QCoro::Task<> handleDownloadError(DownloadHistoryModel record, QString message, std::shared_ptr<Job> job);
     QCoro::Task<> emitTransferStatus(DownloadHistoryModel record, QString statusText);
@@ -61,7 +72,10 @@ private:
 
     // Moves the fetched file to the save path, replacing what is there.
     static void renameIntoPlace(const QString& from, const QString& to);
-    std::shared_ptr<Job> beginJob(const QString& id);
+    // Throws the cancel error once the job's token is cancelled.
+    static void throwIfCancelled(const Job& job);
+    static void removeWorkFiles(const QString& savePath);
+    std::shared_ptr<Job> beginJob(const QString& id, const QString& savePath);
     void endJob(const std::shared_ptr<Job>& job);
     void emitEvent(DownloadProgress event);
 
@@ -69,8 +83,5 @@ private:
     EventStream<DownloadProgress> m_events;
     QHash<QString, DownloadProgress> m_lastEvents;
     bool m_disposed = false;
-    // The most recent start or retry: only that one can be cancelled.
-    std::optional<QString> m_currentDownloadId;
-    std::optional<CancelToken> m_currentToken;
     QHash<QString, std::shared_ptr<Job>> m_jobs;
 };

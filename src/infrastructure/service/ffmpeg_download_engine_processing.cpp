@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
-#include <filesystem>
 
 #include "infrastructure/service/download_processing_command.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
@@ -11,7 +10,10 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
+#include "platform/network/http_error.h"
 
 namespace {
 const QString kProcessing = QStringLiteral("Processing...");
@@ -28,19 +30,18 @@ QCoro::Task<> showProcessingNotification(int id, int percent) {
 }  // namespace
 
 void FfmpegDownloadEngine::renameIntoPlace(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdString()),
-                            std::filesystem::path(to.toStdString()), error);
-    if (error) {
-        throw AppException(
-            QStringLiteral("Cannot rename file to '%1', path = '%2' (OS Error: %3, errno = %4)")
-                .arg(to, from, QString::fromStdString(error.message()))
-                .arg(error.value()));
+    try {
+        FileSystem::instance().replace(from, to);
+    } catch (const FileSystemError& error) {
+        if (error.isNoSpace()) {
+            throw AppException(QStringLiteral("No space left on device: ") + error.message());
+        }
+        throw;
     }
 }
 
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
-                                                       bool inputIsUrl) {
+                                                       bool inputIsUrl, std::shared_ptr<Job> job) {
     const int notification = NotificationService::notificationIdFor(record.id);
     DownloadProgress started;
     started.downloadId = record.id;
@@ -55,13 +56,37 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         throw AppException(
             QStringLiteral("Only http and https URLs can be fetched (got \"%1\").").arg(input));
     }
+    throwIfCancelled(*job);
 
+    // FFmpeg writes beside the save path; only an output proven good is moved onto it.
+    FFmpegStagedOutput output(record.savePath);
     const DownloadProcessingCommand command =
-        buildDownloadProcessingCommand(record.format, input, inputIsUrl, record.savePath);
+        buildDownloadProcessingCommand(record.format, input, inputIsUrl, output.stagingPath());
     if (command.renameOnly) {
         renameIntoPlace(input, record.savePath);
         co_return;
     }
+
+    // What the output must hold: the input's streams and duration, read before the run (the
+    // link's duration when the input cannot be read).
+    FFmpegRunner& runner = FFmpegRunner::instance();
+    std::optional<MediaProbe> source;
+    try {
+        source = co_await runner.probe(input);
+    } catch (...) {
+        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
+    }
+    throwIfCancelled(*job);
+    FFmpegOutputExpectation expectation;
+    expectation.durationMs = source && source->durationMs > 0 ? source->durationMs : record.duration * 1000;
+    if (command.kind == DownloadProcessingCommand::Kind::mp3) {
+        expectation.audio = true;
+    } else {
+        expectation.video =
+            source ? source->hasVideo() : command.kind == DownloadProcessingCommand::Kind::rescale;
+        expectation.audio = source && source->hasAudio();
+    }
+
     Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
 
     const QString id = record.id;
@@ -83,17 +108,25 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
             spawn(showProcessingNotification(notification, percent), QStringLiteral("Download"));
         }
     };
-    const std::shared_ptr<FFmpegSession> session =
-        FFmpegRunner::instance().start(command.arguments, onStatistics);
-    const FFmpegSessionResult result = co_await session->completion();
+    std::function<void(FFmpegSessionId)> onStarted = [job](FFmpegSessionId session) {
+        job->ffmpegSession = session;
+    };
+    const FFmpegOutputResult result =
+        co_await output.run(command.arguments, expectation, std::move(onStatistics), std::move(onStarted));
+    job->ffmpegSession.reset();
 
-    if (result.isSuccess()) {
+    if (result.isCommitted()) {
         Logger::out(QStringLiteral("FFmpeg success"));
-        if (!inputIsUrl && QFile::exists(input) && !QFile::remove(input)) {
-            Logger::error(QStringLiteral("⚠️ [Download] Could not delete ") + input);
+        if (!inputIsUrl) {
+            FileSystem::instance().remove(input);
         }
         co_return;
     }
-    Logger::out(QStringLiteral("FFmpeg failed: ") + result.logs);
-    throw AppException(QStringLiteral("Conversion failed: ") + result.logs);
+    if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
+        throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
+    }
+    Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
+    // A non-zero exit keeps FFmpeg's own log as the reason; a run that exited 0 with a bad
+    // output names what was wrong with it.
+    throw AppException(QStringLiteral("Conversion failed: ") + result.reason);
 }

@@ -37,12 +37,14 @@ public:
     // Stores a new download record (status downloading), shows its first notification and
     // starts the transfer without waiting for it. Throws when nothing could be stored.
     virtual QCoro::Task<DownloadHistoryModel> startDownload(DownloadStartRequest request) = 0;
-    // Cancels the transfer of the most recently started or retried download, when `id` is
-    // that download and it is still running, and marks it canceled.
+    // Cancels the download `id` while it runs (its transfer or its FFmpeg processing, not its
+    // final step) and marks it canceled; a record that claims to run with no download behind
+    // it (left by an earlier run) is marked canceled too.
     virtual QCoro::Task<> cancelDownload(QString id) = 0;
     // Restarts a stored download from the beginning ("retry").
     virtual QCoro::Task<> resumeDownload(QString id) = 0;
-    // Stops the download when it runs, deletes its file and its record.
+    // Stops the download when it runs, deletes its file, its temporary and partial files and
+    // its record.
     virtual QCoro::Task<> deleteDownload(QString id) = 0;
 
     // Every event of every download, delivered queued; no replay to late listeners.
@@ -52,6 +54,15 @@ public:
     virtual std::optional<DownloadProgress> lastEvent(const QString& id) const = 0;
     // Stops publishing events.
     virtual void dispose() = 0;
+
+    // Start-up: records left pending or downloading by an earlier run (killed, crashed) with
+    // no download behind them in this process become failed, so Retry is offered, and their
+    // temporary and partial files are deleted. Answers their ids.
+    virtual QCoro::Task<QList<QString>> recoverInterrupted() { co_return QList<QString>{}; }
+    // The application is leaving: every running download stops at once (transfer and FFmpeg)
+    // and its temporary and partial files go. Answers the ids that were running, for the
+    // caller to mark failed; nothing is reported for them any more.
+    virtual QList<QString> abandonAll() { return {}; }
 
     // The process-wide engine, created on first use unless one was installed.
     static FfmpegDownloadService& instance();

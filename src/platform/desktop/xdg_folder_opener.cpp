@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include "platform/core/child_environment.h"
+
 namespace {
 using Type = OpenFolderResult::Type;
 
@@ -71,6 +73,7 @@ QCoro::Task<OpenFolderResult> XdgFolderOpener::open(QString path) {
     process->setArguments({info.absoluteFilePath()});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessEnvironment(ChildEnvironment::clean());
     auto* answer = new ProcessAnswer(process);
     process->start();
     if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/child_environment.h"
 #include "platform/logging/logger.h"
 
 FFmpegProcess::FFmpegProcess(FFmpegSessionId id, QString program, QStringList arguments,
@@ -23,6 +24,8 @@ FFmpegProcess::FFmpegProcess(FFmpegSessionId id, QString program, QStringList ar
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardInputFile(QProcess::nullDevice());
+    // No secrets of ours in FFmpeg's environment.
+    m_process.setProcessEnvironment(ChildEnvironment::clean());
     // The child dies with us: if the application is killed, no ffmpeg keeps running as an
     // orphan. The check after prctl covers a parent that died before it took effect.
     const pid_t parentPid = ::getpid();

@@ -11,4 +11,7 @@ public:
     // request_signature_secret in the file. Absent: an empty text.
     static QString value(const QString& key);
     static QString filePath();
+    // A KLIPVANE_* variable taken out of the process's environment at start-up (so children do
+    // not inherit it) stays readable here; a variable set in the environment later wins.
+    static void keepEnvironmentValue(const QString& variable, const QString& value);
 };

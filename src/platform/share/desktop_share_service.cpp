@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/core/child_environment.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -156,7 +157,11 @@ bool DesktopShareService::email(const QStringList& files, const QString& subject
         arguments << QStringLiteral("--attach") << absolute(file);
     }
     // Detached: the mail window stays when the application ends.
-    if (!QProcess::startDetached(program, arguments)) {
+    QProcess mail;
+    mail.setProgram(program);
+    mail.setArguments(arguments);
+    mail.setProcessEnvironment(ChildEnvironment::clean());
+    if (!mail.startDetached()) {
         Logger::debug(kTag + QStringLiteral("Could not start ") + program);
         return false;
     }

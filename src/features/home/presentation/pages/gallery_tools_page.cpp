@@ -1,88 +1,60 @@
 #include "features/home/presentation/pages/gallery_tools_page.h"
 
 #include <QEvent>
-#include <QGridLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
+#include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "infrastructure/shared/views/app_text.h"
-#include "infrastructure/shared/views/icon_view.h"
-#include "infrastructure/shared/views/material_icons.h"
-#include "infrastructure/shared/views/neo_container.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
-namespace {
-struct ToolEntry {
-    GalleryEditorTool tool;
-    char16_t icon;
-    QRgb color;
-};
-
-const ToolEntry kEntries[] = {
-    {GalleryEditorTool::convertFormat, MaterialIcons::swapHoriz, AppPalette::indigo},
-    {GalleryEditorTool::compress, MaterialIcons::compress, AppPalette::cobalt},
-    {GalleryEditorTool::removeAudio, MaterialIcons::volumeOff, AppPalette::coral},
-    {GalleryEditorTool::trim, MaterialIcons::contentCut, AppPalette::amber},
-    {GalleryEditorTool::watermark, MaterialIcons::brandingWatermark, AppPalette::teal},
-};
-}  // namespace
-
 GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar, QWidget* parent)
     : QWidget(parent), m_onToolSelected(std::move(onToolSelected)) {
-    Q_UNUSED(showAppBar);
     setObjectName(QStringLiteral("galleryToolsPage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto* grid = new QGridLayout();
-    grid->setSpacing(16);
-    int index = 0;
-    for (const ToolEntry& entry : kEntries) {
-        auto* body = new QWidget();
-        auto* row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(14);
-        row->addWidget(
-            new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(10, 10, 10, 10), 2},
-                             new IconView(entry.icon, 24, QColor::fromRgba(AppPalette::white))));
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(4);
-        auto* title = new AppText(QString(), AppTypography::sora(15, 700));
-        auto* subtitle = new AppText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
-        subtitle->setWordWrap(true);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        row->addLayout(texts, 1);
-        auto* card = new NeoContainer({QColor(), 16, true, QMargins(16, 16, 16, 16), 3}, body);
-        card->setSurfaceColor(&AppSurfaces::card);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (showAppBar) {
+        auto* title =
+            new AppText(AppLocalizations::of(this).galleryToolsAllTitle(), AppTypography::sora(18, 800));
+        title->setObjectName(QStringLiteral("galleryToolsPageTitle"));
+        title->setContentsMargins(18, 14, 18, 0);
+        outer->addWidget(title);
+    }
+    auto* list = new QWidget();
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(12);
+    for (const GalleryToolEntry& entry : galleryToolsPageEntries(AppLocalizations::of(this))) {
         const GalleryEditorTool tool = entry.tool;
-        card->setOnTap([this, tool] {
+        auto* card = new GalleryToolCard(GalleryToolCard::Variant::page, entry, [this, tool] {
             if (m_onToolSelected) {
                 spawn(m_onToolSelected(tool), QStringLiteral("GalleryToolsPage"));
             }
         });
-        grid->addWidget(card, index / 2, index % 2);
-        m_cards.append(std::make_pair(title, subtitle));
-        ++index;
+        column->addWidget(card);
+        m_cards << card;
     }
-    layout->addLayout(grid);
-    layout->addStretch(1);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on
+    outer->addWidget(scroll, 1);
     retranslate();
 }
 
 void GalleryToolsPage::retranslate() {
-    const AppLocalizations& l10n = AppLocalizations::of(this);
-    const std::pair<QString, QString> texts[] = {
-        {l10n.galleryToolConvertTitle(), l10n.galleryToolConvertSubtitle()},
-        {l10n.galleryToolCompressTitle(), l10n.galleryToolCompressSubtitle()},
-        {l10n.galleryToolRemoveAudioTitle(), l10n.galleryToolRemoveAudioSubtitle()},
-        {l10n.galleryToolTrimTitle(), l10n.galleryToolTrimSubtitle()},
-        {l10n.galleryToolWatermarkTitle(), l10n.galleryToolWatermarkSubtitle()},
-    };
+    const QList<GalleryToolEntry> entries = galleryToolsPageEntries(AppLocalizations::of(this));
     for (int i = 0; i < m_cards.size(); ++i) {
-        m_cards[i].first->setText(texts[i].first);
-        m_cards[i].second->setText(texts[i].second);
+        m_cards[i]->setTexts(entries[i].title, entries[i].subtitle);
     }
 }
 

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QWidget>
 #include <functional>
 
 #include "features/home/domain/entities/gallery_editor_tool.h"
 
-class AppText;
+class GalleryToolCard;
 
-// The page of all five gallery tools. A tap hands the tool to `onToolSelected` without
-// waiting; embedded in the home screen it draws no title bar of its own.
+// The page of all five gallery tools, a scrolling column of tool cards. A tap hands the tool
+// to `onToolSelected` without waiting; embedded in the home screen it draws no title bar of
+// its own.
 class GalleryToolsPage : public QWidget {
     Q_OBJECT
 public:
     using ToolCallback = std::function<QCoro::Task<>(GalleryEditorTool tool)>;
 
     GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar, QWidget* parent = nullptr);
+
+    QList<GalleryToolCard*> cards() const { return m_cards; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -24,5 +28,5 @@ private:
     void retranslate();
 
     ToolCallback m_onToolSelected;
-    QList<std::pair<AppText*, AppText*>> m_cards;
+    QList<GalleryToolCard*> m_cards;
 };

@@ -1,5 +1,7 @@
 #include "features/home/presentation/pages/home_page.h"
 
+#include "features/home/presentation/pages/gallery_tool_flow.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,6 +67,12 @@ QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<QString> outp
     }
 }
 
+// The audio editor's services as wired at start-up (the real ones when nothing was wired).
+AudioEditorServices audioEditorServices() {
+    return sl.isRegistered<AudioEditorServices>() ? *sl.get<AudioEditorServices>()
+                                                  : AudioEditorServices::real();
+}
+
 QCoro::Task<> runGalleryTool(QPointer<HomePage> page, GalleryEditorTool tool) {
     if (page) {
         co_await page->handleGalleryToolSelected(tool);
@@ -81,7 +89,7 @@ QCoro::Task<> runGalleryToolFromPage(QPointer<HomePage> page, GalleryEditorTool 
 }
 }  // namespace
 
-HomePage::HomePage(QWidget* parent) : QWidget(parent) {
+HomePage::HomePage(QWidget* parent, GalleryToolServices galleryTools) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     m_urlController = new TextEditingController(this);
     m_desktopLinkHistory = new DesktopLinkHistory(nullptr, this);
@@ -95,6 +103,12 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
             return updateRecordFile(cubit, std::move(id), std::move(path), std::move(format));
         },
         this);
+    QPointer<HomeNavigation> navigation(m_navigation);
+    m_galleryToolFlow = new GalleryToolFlow(this, std::move(galleryTools), m_historyCubit, [navigation] {
+        if (navigation) {
+            navigation->setTab(HomeTab::galleryTools);
+        }
+    });
 
     CubitProvider::provide(this, m_homeCubit.get());
     CubitProvider::provide(this, m_historyCubit);
@@ -276,7 +290,8 @@ QWidget* HomePage::buildBody(int contentIndex) {
                 }
             };
             if (isAudioPath(path)) {
-                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister));
+                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister),
+                                           audioEditorServices());
             }
             return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister),
                                        VideoEditorServices::current());

@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "features/home/domain/entities/gallery_editor_tool.h"
+#include "features/home/presentation/pages/gallery_tool_services.h"
 #include "features/home/presentation/pages/home_navigation.h"
 
 class DesktopLinkHistory;
+class GalleryToolFlow;
 class DesktopSidebar;
 class DesktopSidebarArea;
 class HistoryCubit;
@@ -35,7 +37,9 @@ struct OpenFolderResult;
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePage(QWidget* parent = nullptr);
+    // `galleryTools` are the services the gallery tool flow uses; without them the tools do
+    // nothing but show the page of all tools.
+    explicit HomePage(QWidget* parent = nullptr, GalleryToolServices galleryTools = {});
     ~HomePage() override;
 
     static constexpr int kSidebarExpandedWidth = 288;
@@ -123,6 +127,7 @@ public:
 
     // --- gallery tools ---
     QCoro::Task<> handleGalleryToolSelected(GalleryEditorTool tool);
+    GalleryToolFlow* galleryToolFlow() const { return m_galleryToolFlow; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -168,6 +173,7 @@ private:
     std::shared_ptr<HomeCubit> m_homeCubit;
     HistoryCubit* m_historyCubit = nullptr;
     HomeNavigation* m_navigation = nullptr;
+    GalleryToolFlow* m_galleryToolFlow = nullptr;
 
     DesktopSidebarArea* m_sidebarArea = nullptr;
     QVBoxLayout* m_headerSlot = nullptr;

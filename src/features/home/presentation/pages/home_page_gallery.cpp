@@ -1,10 +1,10 @@
-// The gallery tools as the home screen runs them. For now only the request to see every
-// tool is served; picking a source and opening a tool's sheet come with the tools.
+// The gallery tools as the home screen runs them: the flow holds the steps.
+#include "features/home/presentation/pages/gallery_tool_flow.h"
 #include "features/home/presentation/pages/home_page.h"
 
 QCoro::Task<> HomePage::handleGalleryToolSelected(GalleryEditorTool tool) {
-    if (tool == GalleryEditorTool::all) {
-        m_navigation->setTab(HomeTab::galleryTools);
+    QPointer<GalleryToolFlow> flow(m_galleryToolFlow);
+    if (flow) {
+        co_await flow->handleGalleryToolSelected(tool);
     }
-    co_return;
 }

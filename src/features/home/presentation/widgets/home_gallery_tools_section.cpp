@@ -1,29 +1,62 @@
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
 
+#include <QBoxLayout>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
+#include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "infrastructure/shared/views/app_text.h"
-#include "infrastructure/shared/views/icon_view.h"
-#include "infrastructure/shared/views/material_icons.h"
-#include "infrastructure/shared/views/neo_container.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
 namespace {
-struct ToolEntry {
-    GalleryEditorTool tool;
-    char16_t icon;
-    QRgb color;
-};
+// A text button without padding: at least 50 x 30, its tap area no larger than itself.
+class ShowAllButton : public QWidget {
+public:
+    ShowAllButton(AppText* label, std::function<void()> onPressed) : m_onPressed(std::move(onPressed)) {
+        setObjectName(QStringLiteral("galleryToolsShowAll"));
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumSize(50, 30);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
 
-const ToolEntry kEntries[] = {
-    {GalleryEditorTool::convertFormat, MaterialIcons::swapHoriz, AppPalette::indigo},
-    {GalleryEditorTool::compress, MaterialIcons::compress, AppPalette::teal},
-    {GalleryEditorTool::removeAudio, MaterialIcons::volumeOff, AppPalette::coral},
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            m_onPressed();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
+            m_onPressed();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (hasFocus()) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor::fromRgba(AppPalette::indigo), 2, Qt::DashLine));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+
+private:
+    std::function<void()> m_onPressed;
 };
 }  // namespace
 
@@ -34,50 +67,54 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* head = new QHBoxLayout();
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(4);
-    m_title = new AppText(QString(), AppTypography::sora(18, 700));
-    m_subtitle = new AppText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
-    m_subtitle->setWordWrap(true);
-    titles->addWidget(m_title);
-    titles->addWidget(m_subtitle);
-    head->addLayout(titles, 1);
+    m_title = new AppText(QString(), AppTypography::sora(18, 800));
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    head->addWidget(m_title, 1);
     m_showAll =
-        new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::indigo)));
-    auto* showAll = new NeoContainer(
-        {QColor::fromRgba(AppPalette::periwinkle), 12, true, QMargins(12, 8, 12, 8), 2}, m_showAll);
-    showAll->setOnTap([this] { select(GalleryEditorTool::all); });
-    head->addWidget(showAll, 0, Qt::AlignVCenter);
+        new AppText(QString(), AppTypography::sora(14, 700).withColor(QColor::fromRgba(AppPalette::indigo)));
+    m_showAllButton = new ShowAllButton(m_showAll, [this] { select(GalleryEditorTool::all); });
+    head->addWidget(m_showAllButton, 0, Qt::AlignVCenter);
     layout->addLayout(head);
-    layout->addSpacing(14);
+    layout->addSpacing(4);
+    m_subtitle =
+        new AppText(QString(), AppTypography::sora(12).withHeight(1.4), nullptr, AppText::Tone::Secondary);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setMinimumWidth(0);
+    layout->addWidget(m_subtitle);
+    layout->addSpacing(12);
 
-    auto* cards = new QHBoxLayout();
-    cards->setSpacing(14);
-    for (const ToolEntry& entry : kEntries) {
-        auto* body = new QWidget();
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        column->addWidget(
-            new NeoContainer({QColor::fromRgba(entry.color), 12, false, QMargins(8, 8, 8, 8), 2},
-                             new IconView(entry.icon, 22, QColor::fromRgba(AppPalette::black))),
-            0, Qt::AlignLeft);
-        auto* title = new AppText(QString(), AppTypography::sora(14, 700));
-        title->setWordWrap(true);
-        auto* subtitle = new AppText(QString(), AppTypography::sora(11), nullptr, AppText::Tone::Secondary);
-        subtitle->setWordWrap(true);
-        column->addWidget(title);
-        column->addWidget(subtitle);
-        column->addStretch(1);
-        auto* card = new NeoContainer({QColor(), 16, true, QMargins(14, 14, 14, 14), 3}, body);
-        card->setSurfaceColor(&AppSurfaces::card);
+    m_cardsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cardsLayout->setSpacing(12);
+    for (const GalleryToolEntry& entry : galleryToolsSectionEntries(AppLocalizations::of(this))) {
         const GalleryEditorTool tool = entry.tool;
-        card->setOnTap([this, tool] { select(tool); });
-        cards->addWidget(card, 1);
-        m_cards.append(std::make_pair(title, subtitle));
+        auto* card =
+            new GalleryToolCard(GalleryToolCard::Variant::section, entry, [this, tool] { select(tool); });
+        m_cardsLayout->addWidget(card, 1, Qt::AlignTop);
+        m_cards << card;
     }
-    layout->addLayout(cards);
+    layout->addLayout(m_cardsLayout);
     retranslate();
+}
+
+void HomeGalleryToolsSection::arrange(int width) {
+    const bool singleRow = width >= kSingleRowMinWidth;
+    if (singleRow == m_singleRow &&
+        m_cardsLayout->direction() == (singleRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {
+        return;
+    }
+    m_singleRow = singleRow;
+    m_cardsLayout->setDirection(singleRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_cardsLayout->setSpacing(singleRow ? 12 : 10);
+    for (GalleryToolCard* card : m_cards) {
+        m_cardsLayout->setStretchFactor(card, singleRow ? 1 : 0);
+        m_cardsLayout->setAlignment(card, singleRow ? Qt::AlignTop : Qt::Alignment());
+    }
+}
+
+void HomeGalleryToolsSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
 }
 
 void HomeGalleryToolsSection::select(GalleryEditorTool tool) {
@@ -91,14 +128,9 @@ void HomeGalleryToolsSection::retranslate() {
     m_title->setText(l10n.galleryToolsTitle());
     m_subtitle->setText(l10n.galleryToolsSectionSubtitle());
     m_showAll->setText(l10n.galleryToolsShowAll());
-    const std::pair<QString, QString> texts[] = {
-        {l10n.galleryToolConvertTitle(), l10n.galleryToolConvertSubtitle()},
-        {l10n.galleryToolCompressTitle(), l10n.galleryToolCompressSubtitle()},
-        {l10n.galleryToolRemoveAudioTitle(), l10n.galleryToolRemoveAudioSubtitle()},
-    };
+    const QList<GalleryToolEntry> entries = galleryToolsSectionEntries(l10n);
     for (int i = 0; i < m_cards.size(); ++i) {
-        m_cards[i].first->setText(texts[i].first);
-        m_cards[i].second->setText(texts[i].second);
+        m_cards[i]->setTexts(entries[i].title, entries[i].subtitle);
     }
 }
 

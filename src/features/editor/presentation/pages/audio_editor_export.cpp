@@ -1,0 +1,185 @@
+// The export run of the audio editor: the FFmpeg session, the work file, putting the result
+// in place of the input, and the outcome messages.
+#include <QCoroTimer>
+
+#include "app/theme/app_palette.h"
+#include "features/editor/data/audio_export_files.h"
+#include "features/editor/domain/audio_export_plan.h"
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "infrastructure/service/review_service.h"
+#include "infrastructure/shared/format/file_size_text.h"
+#include "infrastructure/shared/views/motion.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/app_exception.h"
+#include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/logging/logger.h"
+#include "platform/media/audio_preview_player.h"
+
+namespace {
+QCoro::Task<> closeWithoutPath(QPointer<AudioEditorPage> page) {
+    if (page) {
+        co_await page->handleBackNavigation();
+    }
+}
+}  // namespace
+
+QCoro::Task<> AudioEditorPage::exportAudio() {
+    if (m_isExporting) {
+        co_return;
+    }
+    QPointer<AudioEditorPage> self(this);
+    m_isExporting = true;
+    m_isCancelling = false;
+    m_leaveAfterCancel = false;
+    m_cancelBeforeSession = false;
+    refreshActionBar();
+
+    // What the run needs once the page may be gone: copies, never members.
+    FFmpegRunner* runner = m_services.ffmpeg;
+    const AudioExportFiles::CopyFile copyFile = m_services.copyFile;
+    const QString filePath = m_filePath;
+    bool cancelled = false;
+    bool leave = false;
+    QString workPath;
+    std::optional<QString> failure;
+    try {
+        if (!runner || !m_services.temporaryDirectory) {
+            throw AppException(QStringLiteral("FFmpeg is not available"));
+        }
+        AudioExportPlan::ExportSettings settings;
+        settings.filePath = filePath;
+        settings.trimStartMs = m_trimStartMs;
+        settings.trimEndMs = m_trimEndMs;
+        settings.currentFormat = m_currentFormat;
+        settings.selectedFormat = m_selectedFormat;
+        settings.compressionLevel = m_compressionLevel;
+        const AudioExportPlan::ExportTarget target =
+            AudioExportPlan::target(settings, m_services.temporaryDirectory(), Clock::nowMs());
+        workPath = target.workPath;
+        const QStringList arguments = AudioExportPlan::buildArguments(settings, target);
+
+        if (m_isCancelling) {
+            // The stop came before any session: FFmpeg is never started.
+            cancelled = true;
+            leave = m_leaveAfterCancel;
+        } else {
+            auto running = startAudioExportSession(arguments);
+            const FFmpegSessionResult result = co_await std::move(running);
+            if (result.isSuccess()) {
+                auto sizing = AudioExportFiles::fileSize(filePath);
+                const qint64 sizeBefore = co_await std::move(sizing);
+                auto verifying = AudioExportFiles::verifyWorkFile(*runner, workPath);
+                co_await std::move(verifying);
+                auto replacing = AudioExportFiles::replaceWithWorkFile(workPath, target.finalPath, copyFile);
+                co_await std::move(replacing);
+                // The input of a format change stays: the host removes it once the record
+                // points at the new file.
+                if (self) {
+                    auto sizingAfter = AudioExportFiles::fileSize(target.finalPath);
+                    const qint64 sizeAfter = co_await std::move(sizingAfter);
+                    if (self) {
+                        const QString message =
+                            buildExportSuccessMessage(AudioExportPlan::isCompressionOn(m_compressionLevel),
+                                                      sizeBefore, sizeAfter, selectedDurationMs());
+                        auto succeeding = handleSuccessfulExport(target.finalPath, message);
+                        co_await std::move(succeeding);
+                    }
+                }
+            } else if (result.isCancel()) {
+                cancelled = true;
+                leave = self && m_leaveAfterCancel;
+                auto deleting = AudioExportFiles::deleteFileIfExists(workPath);
+                co_await std::move(deleting);
+            } else {
+                Logger::debug(QStringLiteral("FFmpeg error: ") + result.logs);
+                throw AppException(QStringLiteral("FFmpeg export failed"));
+            }
+        }
+    } catch (const std::exception& error) {
+        failure = describeException(error);
+    }
+
+    if (failure && self && m_isCancelling) {
+        cancelled = true;
+        leave = m_leaveAfterCancel;
+        try {
+            auto deleting = AudioExportFiles::deleteFileIfExists(workPath);
+            co_await std::move(deleting);
+        } catch (const std::exception& error) {
+            Logger::debug(QStringLiteral("Error deleting audio work file: ") + describeException(error));
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure && !cancelled) {
+        showSnackBar(AppLocalizations::of(this).editorErrorExportingAudio(*failure), AppPalette::red);
+    }
+    m_exportSession.reset();
+    m_cancelBeforeSession = false;
+    m_isExporting = false;
+    m_isCancelling = false;
+    m_leaveAfterCancel = false;
+    refreshActionBar();
+    if (cancelled) {
+        if (leave) {
+            // After the next frame, so the stopped look is drawn once; closes without a path.
+            Motion::after(this, 0,
+                          [self] { spawn(closeWithoutPath(self), QStringLiteral("AudioEditorPage")); });
+        } else {
+            showSnackBar(AppLocalizations::of(this).editorAudioExportCanceled(), AppPalette::coral);
+        }
+    }
+}
+
+QCoro::Task<FFmpegSessionResult> AudioEditorPage::startAudioExportSession(QStringList arguments) {
+    FFmpegRunner* runner = m_services.ffmpeg;
+    std::shared_ptr<FFmpegSession> session = runner->start(arguments);
+    m_exportSession = session;
+    if (m_cancelBeforeSession || m_isCancelling) {
+        m_cancelBeforeSession = false;
+        runner->cancel(session->id());
+    }
+    auto completion = session->completion();
+    co_return co_await std::move(completion);
+}
+
+QString AudioEditorPage::buildExportSuccessMessage(bool compressed, qint64 inputBytes, qint64 outputBytes,
+                                                   qint64 keptMs) const {
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    const AudioExportPlan::SuccessOutcome outcome =
+        AudioExportPlan::successOutcome(compressed, inputBytes, outputBytes, keptMs, m_audioDurationMs);
+    switch (outcome.kind) {
+        case AudioExportPlan::SuccessKind::compressed:
+            return l10n.editorAudioCompressedSuccess(formatFileSize(outcome.savedBytes));
+        case AudioExportPlan::SuccessKind::notReduced:
+            return l10n.editorCompressionNotReduced();
+        case AudioExportPlan::SuccessKind::saved:
+            break;
+    }
+    return l10n.editorAudioSavedSuccess();
+}
+
+QCoro::Task<> AudioEditorPage::handleSuccessfulExport(QString finalPath, QString message) {
+    QPointer<AudioEditorPage> self(this);
+    auto dismiss = dismissStopDialogIfOpen();
+    co_await std::move(dismiss);
+    if (!self) {
+        co_return;
+    }
+    showSnackBar(message, AppPalette::teal);
+    if (ReviewService* review = m_services.review) {
+        auto asking = review->isAvailable();
+        const bool available = co_await std::move(asking);
+        if (available) {
+            review->requestReview();
+        }
+    }
+    if (self) {
+        auto closing = closeEditor(finalPath);
+        co_await std::move(closing);
+    }
+}

@@ -1,0 +1,536 @@
+// The audio editor's cards, bottom bar and stop-export dialog.
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/theme/app_palette.h"
+#include "app/theme/app_surfaces.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
+#include "app/theme/app_typography.h"
+#include "features/editor/domain/audio_export_plan.h"
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/paragraph_text.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "infrastructure/shared/views/trim_track_view.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/task_utils.h"
+#include "platform/media/audio_preview_player.h"
+
+namespace {
+// The page's background and the bottom bar's fill follow the theme at their place.
+class SurfacePanel : public QWidget {
+public:
+    SurfacePanel(QColor AppSurfaces::*role, bool shadowAbove, QWidget* parent = nullptr)
+        : QWidget(parent), m_role(role), m_shadowAbove(shadowAbove) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppThemeContextX::surfaces(this).*m_role);
+        if (m_shadowAbove) {
+            QLinearGradient shade(0, 0, 0, 6);
+            shade.setColorAt(0, QColor::fromRgba(AppPalette::black30));
+            shade.setColorAt(1, QColor(0, 0, 0, 0));
+            painter.fillRect(QRectF(0, 0, width(), 6), shade);
+        }
+    }
+
+private:
+    QColor AppSurfaces::*m_role;
+    bool m_shadowAbove;
+};
+
+// An icon tile at the head of a card.
+QWidget* iconTile(char16_t glyph) {
+    auto* tile =
+        new NeoContainer({QColor::fromRgba(AppPalette::periwinkle), 10, false, QMargins(7, 7, 7, 7), 2},
+                         new IconView(glyph, 20, QColor::fromRgba(AppPalette::trimNavy)));
+    return tile;
+}
+
+NeoContainer* card(QWidget* body) {
+    auto* box = new NeoContainer({QColor(), 20, false, QMargins(18, 18, 18, 18), 4}, body);
+    box->setSurfaceColor(&AppSurfaces::card);
+    return box;
+}
+
+AppText* elidingText(const QString& text, const TextStyle& style,
+                     AppText::Tone tone = AppText::Tone::Primary) {
+    auto* label = new AppText(text, style, nullptr, tone);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QCoro::Task<> runExport(QPointer<AudioEditorPage> page) {
+    if (page) {
+        co_await page->exportAudio();
+    }
+}
+
+QCoro::Task<> runBack(QPointer<AudioEditorPage> page) {
+    if (page) {
+        co_await page->handleBackNavigation();
+    }
+}
+
+QCoro::Task<> runStopDialog(QPointer<AudioEditorPage> page) {
+    if (page) {
+        co_await page->showCancelExportDialog(false);
+    }
+}
+
+QCoro::Task<> runToggle(QPointer<AudioEditorPage> page) {
+    if (page) {
+        co_await page->togglePlayback();
+    }
+}
+
+QCoro::Task<> runSeek(QPointer<AudioEditorPage> page, qint64 delta) {
+    if (page) {
+        co_await page->seekPreviewBy(delta);
+    }
+}
+}  // namespace
+
+void AudioEditorPage::buildContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* surface = new SurfacePanel(&AppSurfaces::background, false);
+    outer->addWidget(surface);
+    m_stack = new QStackedLayout(surface);
+
+    m_loading = new QWidget();
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new CircularProgress(36, 4, QColor::fromRgba(AppPalette::trimNavy)), 0,
+                             Qt::AlignCenter);
+    m_stack->addWidget(m_loading);
+
+    m_content = new QWidget();
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("audioEditorOptions"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* cards = new QWidget();
+    cards->setAutoFillBackground(false);
+    auto* cardColumn = new QVBoxLayout(cards);
+    cardColumn->setContentsMargins(20, 20, 20, 20);
+    cardColumn->setSpacing(kCardSpacing);
+    cardColumn->addWidget(buildTrimPreviewSection());
+    cardColumn->addWidget(buildCompressionSection());
+    cardColumn->addWidget(buildFormatSection());
+    cardColumn->addStretch(1);
+    scroll->setWidget(cards);
+    column->addWidget(scroll, 1);
+    column->addWidget(buildBottomBar());
+    m_stack->addWidget(m_content);
+    m_stack->setCurrentWidget(m_loading);
+    retranslate();
+}
+
+QWidget* AudioEditorPage::buildTrimPreviewSection() {
+    QPointer<AudioEditorPage> self(this);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(10);
+    header->addWidget(new IconView(MaterialIcons::contentCut, 20));
+    m_trimTitle = elidingText(QString(), AppTypography::sora(16, 700));
+    header->addWidget(m_trimTitle, 1);
+    m_selectionPill =
+        new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::white)));
+    m_selectionPill->setLogicalAlignment(Qt::AlignCenter);
+    auto* pill = new NeoContainer(
+        {QColor::fromRgba(AppPalette::trimNavy), 14, false, QMargins(12, 5, 12, 5), 0}, m_selectionPill);
+    header->addWidget(pill);
+    column->addLayout(header);
+    column->addSpacing(16);
+
+    m_track = new TrimTrackView(m_services.haptics);
+    m_track->setObjectName(QStringLiteral("audioTrimTrack"));
+    m_track->setOnRangeDragged([self](const TrimDragUpdate& update) {
+        if (!self) {
+            return;
+        }
+        self->m_trimStartMs = update.startMs;
+        self->m_trimEndMs = update.endMs;
+        self->refreshTrim();
+        self->refreshEstimate();
+        if (self->m_player) {
+            self->m_player->seek(update.positionMs);  // not awaited; a failed seek is not reported
+        }
+    });
+    column->addWidget(m_track);
+    column->addSpacing(10);
+
+    auto* times = new QHBoxLayout();
+    const TextStyle timeStyle = AppTypography::sora(13, 600);
+    m_startTime = elidingText(QString(), timeStyle);
+    m_positionTime = elidingText(QString(), timeStyle.withColor(QColor::fromRgba(AppPalette::playheadRed)));
+    m_positionTime->setLogicalAlignment(Qt::AlignCenter);
+    m_endTime = elidingText(QString(), timeStyle);
+    m_endTime->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    times->addWidget(m_startTime, 1);
+    times->addWidget(m_positionTime, 1);
+    times->addWidget(m_endTime, 1);
+    column->addLayout(times);
+    column->addSpacing(12);
+
+    m_fineTune = new TrimFineTuneRow(
+        QString(), QString(),
+        [self](TrimThumb edge, qint64 delta) {
+            if (self) {
+                self->stepTrim(edge, delta);
+            }
+        },
+        m_services.haptics);
+    column->addWidget(m_fineTune);
+    column->addSpacing(14);
+
+    const QColor navy = QColor::fromRgba(AppPalette::trimNavy);
+    auto* transport = new QHBoxLayout();
+    transport->setSpacing(18);
+    // The side buttons sit on the card: their ink follows the theme's text colour.
+    auto* back = new EditorRoundButton(MaterialIcons::replay10, 46, 22, QColor(), QColor(), [self] {
+        spawn(runSeek(self, -10000), QStringLiteral("AudioEditorPage"));
+    });
+    back->setObjectName(QStringLiteral("audioBack10"));
+    m_playButton =
+        new EditorRoundButton(MaterialIcons::playArrow, 56, 30, navy, QColor::fromRgba(AppPalette::white),
+                              [self] { spawn(runToggle(self), QStringLiteral("AudioEditorPage")); });
+    m_playButton->setObjectName(QStringLiteral("audioPlay"));
+    auto* forward = new EditorRoundButton(MaterialIcons::forward10, 46, 22, QColor(), QColor(), [self] {
+        spawn(runSeek(self, 10000), QStringLiteral("AudioEditorPage"));
+    });
+    forward->setObjectName(QStringLiteral("audioForward10"));
+    transport->addStretch(1);
+    transport->addWidget(back);
+    transport->addWidget(m_playButton);
+    transport->addWidget(forward);
+    transport->addStretch(1);
+    column->addLayout(transport);
+    return card(body);
+}
+
+QWidget* AudioEditorPage::buildCompressionSection() {
+    QPointer<AudioEditorPage> self(this);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(iconTile(MaterialIcons::compress));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    m_compressTitle = elidingText(QString(), AppTypography::sora(16, 700));
+    m_compressSubtitle = elidingText(QString(), AppTypography::sora(12), AppText::Tone::Secondary);
+    titles->addWidget(m_compressTitle);
+    titles->addWidget(m_compressSubtitle);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto* inner = new QWidget();
+    auto* innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(0, 0, 0, 0);
+    innerColumn->setSpacing(6);
+    auto* edges = new QHBoxLayout();
+    const TextStyle edgeStyle = AppTypography::sora(11, 700);
+    m_bestQuality = elidingText(QString(), edgeStyle, AppText::Tone::Secondary);
+    m_smallestFile = elidingText(QString(), edgeStyle, AppText::Tone::Secondary);
+    m_smallestFile->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    edges->addWidget(m_bestQuality, 1);
+    edges->addWidget(m_smallestFile, 1);
+    innerColumn->addLayout(edges);
+    m_slider = new EditorSlider([self](double value) {
+        if (self) {
+            self->setCompressionLevel(value);
+        }
+    });
+    m_slider->setObjectName(QStringLiteral("audioCompressionSlider"));
+    innerColumn->addWidget(m_slider);
+    auto* estimate = new QHBoxLayout();
+    m_estimateLabel = elidingText(QString(), AppTypography::sora(13, 600));
+    m_estimateValue = new AppText(
+        QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::estimateBlue)));
+    m_estimateValue->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    estimate->addWidget(m_estimateLabel, 1);
+    estimate->addWidget(m_estimateValue);
+    innerColumn->addLayout(estimate);
+    auto* innerBox = new NeoContainer({QColor(), 14, false, QMargins(14, 12, 14, 12), 0}, inner);
+    innerBox->setSurfaceColor(&AppSurfaces::cardMuted);
+    column->addWidget(innerBox);
+    return card(body);
+}
+
+QWidget* AudioEditorPage::buildFormatSection() {
+    QPointer<AudioEditorPage> self(this);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(iconTile(MaterialIcons::transform));
+    m_formatTitle = elidingText(QString(), AppTypography::sora(16, 700));
+    header->addWidget(m_formatTitle, 1);
+    column->addLayout(header);
+    auto* wrap = new EditorChipWrap();
+    for (const AudioExportPlan::AudioFormat& format : AudioExportPlan::formats()) {
+        const QString key = format.key;
+        auto* chip = new EditorFormatChip(key, [self, key] {
+            if (self) {
+                self->selectFormat(key);
+            }
+        });
+        chip->setObjectName(QStringLiteral("audioFormat") + key);
+        wrap->addChip(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(wrap);
+    return card(body);
+}
+
+QWidget* AudioEditorPage::buildBottomBar() {
+    QPointer<AudioEditorPage> self(this);
+    auto* bar = new SurfacePanel(&AppSurfaces::card, true);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(16);
+    const auto button = [](QRgb fill) {
+        auto* content = new EditorActionContent();
+        auto* box =
+            new NeoContainer({QColor::fromRgba(fill), 16, true, QMargins(16, 14, 16, 14), 3}, content);
+        box->setCursor(Qt::PointingHandCursor);
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        makeKeyboardPressable(box);
+        return box;
+    };
+    m_leftButton = button(AppPalette::coral);
+    m_leftButton->setObjectName(QStringLiteral("audioEditorLeftButton"));
+    m_exportButton = button(AppPalette::teal);
+    m_exportButton->setObjectName(QStringLiteral("audioEditorExportButton"));
+    connect(m_leftButton, &NeoPressable::tapped, this, [self] {
+        if (!self || self->m_isCancelling) {
+            return;
+        }
+        if (self->m_isExporting) {
+            spawn(runStopDialog(self), QStringLiteral("AudioEditorPage"));
+        } else {
+            spawn(runBack(self), QStringLiteral("AudioEditorPage"));
+        }
+    });
+    connect(m_exportButton, &NeoPressable::tapped, this, [self] {
+        if (self && !self->m_isExporting) {
+            spawn(runExport(self), QStringLiteral("AudioEditorPage"));
+        }
+    });
+    row->addWidget(m_leftButton, 1);
+    row->addWidget(m_exportButton, 1);
+    return bar;
+}
+
+QWidget* AudioEditorPage::leftButton() const {
+    return m_leftButton;
+}
+
+QWidget* AudioEditorPage::exportButton() const {
+    return m_exportButton;
+}
+
+QString AudioEditorPage::leftButtonText() const {
+    return static_cast<EditorActionContent*>(m_leftButton->child())->label();
+}
+
+QString AudioEditorPage::exportButtonText() const {
+    return static_cast<EditorActionContent*>(m_exportButton->child())->label();
+}
+
+void AudioEditorPage::retranslate() {
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    m_trimTitle->setText(l10n.editorTitleAudio());
+    m_fineTune->setLabels(l10n.editorStart(), l10n.editorEnd());
+    m_compressTitle->setText(l10n.galleryToolCompressTitle());
+    m_compressSubtitle->setText(l10n.editorTuneQualityFileSize());
+    m_bestQuality->setText(l10n.galleryBestQuality());
+    m_smallestFile->setText(l10n.gallerySmallestFile());
+    m_estimateLabel->setText(l10n.editorEstimatedOutput());
+    m_formatTitle->setText(l10n.editorFormatConversion());
+    refreshTrim();
+    refreshEstimate();
+    refreshActionBar();
+}
+
+void AudioEditorPage::refreshTrim() {
+    if (!m_track) {
+        return;
+    }
+    m_track->setDurationMs(m_audioDurationMs);
+    m_track->setRange(m_trimStartMs, m_trimEndMs);
+    m_track->setPositionMs(m_currentPositionMs);
+    m_selectionPill->setText(TrimRange::formatDuration(selectedDurationMs()));
+    m_startTime->setText(TrimRange::formatDuration(m_trimStartMs));
+    m_positionTime->setText(TrimRange::formatDuration(m_currentPositionMs));
+    m_endTime->setText(TrimRange::formatDuration(m_trimEndMs));
+}
+
+void AudioEditorPage::refreshEstimate() {
+    if (!m_estimateValue) {
+        return;
+    }
+    m_slider->setValue(m_compressionLevel);
+    m_estimateValue->setText(estimateText());
+}
+
+void AudioEditorPage::refreshFormats() {
+    const QString shown = m_selectedFormat.value_or(m_currentFormat);
+    for (EditorFormatChip* chip : m_chips) {
+        chip->setSelected(chip->key() == shown);
+    }
+}
+
+void AudioEditorPage::refreshPlayButton() {
+    if (m_playButton) {
+        m_playButton->setGlyph(m_player && m_player->isPlaying() ? MaterialIcons::pause
+                                                                 : MaterialIcons::playArrow);
+    }
+}
+
+void AudioEditorPage::refreshActionBar() {
+    if (!m_leftButton) {
+        return;
+    }
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    auto* left = static_cast<EditorActionContent*>(m_leftButton->child());
+    auto* right = static_cast<EditorActionContent*>(m_exportButton->child());
+    if (m_isCancelling) {
+        left->set(l10n.editorStopping(), true);
+        right->set(l10n.editorStopping(), true);
+    } else if (m_isExporting) {
+        left->set(l10n.editorStopExport(), false);
+        right->set(l10n.editorExporting(), true);
+    } else {
+        left->set(l10n.editorBack(), false);
+        right->set(l10n.editorExport(), false);
+    }
+}
+
+QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
+    if (!m_isExporting || m_isCancelling || m_isStopDialogOpen) {
+        co_return false;
+    }
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host) {
+        co_return false;
+    }
+    QPointer<AudioEditorPage> self(this);
+    m_isStopDialogOpen = true;
+    RouteOptions options = RouteOptions::dialog(false);
+    options.maxWidth = 440;
+    options.inset = QMargins(24, 24, 24, 24);
+    options.name = QStringLiteral("audioStopExportDialog");
+    const ContentBuilder builder = [leave](QWidget* parent) -> QWidget* {
+        const AppLocalizations& l10n = AppLocalizations::of(parent);
+        const QColor black = QColor::fromRgba(AppPalette::black);
+        auto* body = new QWidget();
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        auto* head = new QHBoxLayout();
+        head->setSpacing(14);
+        auto* badge =
+            new NeoContainer({QColor::fromRgba(AppPalette::coral), 14, false, QMargins(12, 12, 12, 12), 3},
+                             new IconView(MaterialIcons::stop, 26, QColor::fromRgba(AppPalette::white)));
+        head->addWidget(badge, 0, Qt::AlignTop);
+        auto* title = new AppText(leave ? l10n.editorStopExportAndLeave() : l10n.editorStopExportQuestion(),
+                                  AppTypography::sora(20, 800).withColor(black));
+        title->setObjectName(QStringLiteral("audioStopTitle"));
+        title->setWordWrap(true);
+        head->addWidget(title, 1);
+        column->addLayout(head);
+        auto* message = new ParagraphText(
+            leave ? l10n.editorAudioExportRunningLeave() : l10n.editorAudioExportRunningStop(),
+            AppTypography::sora(14).withHeight(1.45).withColor(QColor::fromRgba(AppPalette::black87)));
+        message->setObjectName(QStringLiteral("audioStopMessage"));
+        auto* messageBox = new NeoContainer(
+            {QColor::fromRgba(AppPalette::white), 16, false, QMargins(14, 12, 14, 12), 3}, message);
+        column->addWidget(messageBox);
+        auto* dialog = new NeoContainer(
+            {QColor::fromRgba(AppPalette::stopDialogRose), 26, false, QMargins(22, 22, 22, 22), 6}, body,
+            parent);
+        dialog->setObjectName(QStringLiteral("audioStopDialog"));
+        dialog->setMinimumWidth(360);
+        QPointer<QWidget> guard(dialog);
+        const auto action = [guard](QRgb fill, QRgb ink, const QString& label, bool answer,
+                                    const QString& name) {
+            auto* content = new QWidget();
+            auto* row = new QHBoxLayout(content);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* text = new AppText(label, AppTypography::sora(13, 700).withColor(QColor::fromRgba(ink)));
+            text->setLogicalAlignment(Qt::AlignCenter);
+            text->setWordWrap(true);
+            row->addWidget(text, 1);
+            auto* button =
+                new NeoContainer({QColor::fromRgba(fill), 16, true, QMargins(12, 14, 12, 14), 3}, content);
+            button->setObjectName(name);
+            button->setCursor(Qt::PointingHandCursor);
+            makeKeyboardPressable(button);
+            QObject::connect(button, &NeoPressable::tapped, button, [guard, answer] {
+                if (guard) {
+                    OverlayHost::pop(guard, QVariant(answer));
+                }
+            });
+            return button;
+        };
+        auto* buttons = new QHBoxLayout();
+        buttons->setSpacing(12);
+        auto* keep = action(AppPalette::white, AppPalette::black, l10n.editorKeepExporting(), false,
+                            QStringLiteral("audioStopKeep"));
+        auto* stop = action(AppPalette::coral, AppPalette::white,
+                            leave ? l10n.editorStopAndExit() : l10n.editorStopExport(), true,
+                            QStringLiteral("audioStopConfirm"));
+        buttons->addWidget(keep, 1);
+        buttons->addWidget(stop, 1);
+        column->addLayout(buttons);
+        // Always light, whatever the application's theme.
+        ThemeScope::set(dialog, AppTheme::light());
+        keep->setFocus();
+        return dialog;
+    };
+    const RouteHandle route = host->push(options, builder);
+    m_stopDialog = route;
+    std::optional<QVariant> answer;
+    if (route) {
+        auto waiting = route->result();
+        answer = co_await std::move(waiting);
+    }
+    if (!self) {
+        co_return false;
+    }
+    m_isStopDialogOpen = false;
+    m_stopDialog = nullptr;
+    if (answer && answer->toBool()) {
+        auto stopping = cancelExport(leave);
+        co_await std::move(stopping);
+        co_return true;
+    }
+    co_return false;
+}

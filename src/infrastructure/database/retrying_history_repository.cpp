@@ -1,0 +1,157 @@
+#include "infrastructure/database/retrying_history_repository.h"
+
+#include "platform/core/app_exception.h"
+#include "platform/logging/logger.h"
+
+DownloadHistoryChanges RetryingHistoryRepository::merged(DownloadHistoryChanges earlier,
+                                                         const DownloadHistoryChanges& later) {
+    if (later.status) {
+        earlier.status = later.status;
+    }
+    if (later.progress) {
+        earlier.progress = later.progress;
+    }
+    if (later.fileSize) {
+        earlier.fileSize = later.fileSize;
+    }
+    if (later.url) {
+        earlier.url = later.url;
+    }
+    if (later.savePath) {
+        earlier.savePath = later.savePath;
+    }
+    if (later.format) {
+        earlier.format = later.format;
+    }
+    if (later.folderId) {
+        earlier.folderId = later.folderId;
+    }
+    return earlier;
+}
+
+DownloadHistoryModel RetryingHistoryRepository::applied(DownloadHistoryModel record,
+                                                        const DownloadHistoryChanges& changes) {
+    if (changes.status) {
+        record.status = *changes.status;
+    }
+    if (changes.progress) {
+        record.progress = *changes.progress;
+    }
+    if (changes.fileSize) {
+        record.fileSize = *changes.fileSize;
+    }
+    if (changes.url) {
+        record.url = *changes.url;
+    }
+    if (changes.savePath) {
+        record.savePath = *changes.savePath;
+    }
+    if (changes.format) {
+        record.format = *changes.format;
+    }
+    if (changes.folderId) {
+        record.folderId = *changes.folderId;
+    }
+    return record;
+}
+
+QCoro::Task<bool> RetryingHistoryRepository::flush() {
+    const QList<QString> ids = m_unsaved.keys();
+    for (const QString& id : ids) {
+        if (!m_unsaved.contains(id)) {
+            continue;  // written meanwhile
+        }
+        DownloadHistoryChanges changes = m_unsaved.value(id);
+        bool stored = false;
+        try {
+            co_await m_inner->updateFields(id, changes);
+            stored = true;
+        } catch (...) {
+            Logger::debug(QStringLiteral("🗄️ [Database] Unsaved change of ") + id +
+                          QStringLiteral(" still waits: ") + describeCurrentException());
+        }
+        if (!stored) {
+            co_return false;
+        }
+        // Only what was written leaves the queue; a change that came in meanwhile stays.
+        const DownloadHistoryChanges now = m_unsaved.value(id);
+        if (applied(DownloadHistoryModel{}, now) == applied(DownloadHistoryModel{}, changes)) {
+            m_unsaved.remove(id);
+        }
+        Logger::debug(QStringLiteral("🗄️ [Database] Stored the waiting change of ") + id);
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::getAll() {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    QList<DownloadHistoryModel> records = co_await m_inner->getAll();
+    if (!m_unsaved.isEmpty()) {
+        for (DownloadHistoryModel& record : records) {
+            const auto it = m_unsaved.constFind(record.id);
+            if (it != m_unsaved.cend()) {
+                record = applied(std::move(record), *it);
+            }
+        }
+    }
+    co_return records;
+}
+
+QCoro::Task<std::optional<DownloadHistoryModel>> RetryingHistoryRepository::getById(QString id) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    std::optional<DownloadHistoryModel> record = co_await m_inner->getById(id);
+    const auto it = m_unsaved.constFind(id);
+    if (record && it != m_unsaved.cend()) {
+        record = applied(std::move(*record), *it);
+    }
+    co_return record;
+}
+
+QCoro::Task<> RetryingHistoryRepository::insert(DownloadHistoryModel record) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    co_await m_inner->insert(std::move(record));
+}
+
+QCoro::Task<> RetryingHistoryRepository::update(DownloadHistoryModel record) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    const QString id = record.id;
+    // The whole row carries whatever waited for it.
+    if (const auto it = m_unsaved.constFind(id); it != m_unsaved.cend()) {
+        record = applied(std::move(record), *it);
+    }
+    co_await m_inner->update(std::move(record));
+    m_unsaved.remove(id);
+}
+
+QCoro::Task<> RetryingHistoryRepository::updateFields(QString id, DownloadHistoryChanges changes) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    // Written together with what still waits for the row, so an older waiting value never
+    // lands after a newer one.
+    const DownloadHistoryChanges all = merged(m_unsaved.value(id), changes);
+    std::exception_ptr failure;
+    try {
+        co_await m_inner->updateFields(id, all);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        m_unsaved.insert(id, merged(m_unsaved.value(id), changes));
+        std::rethrow_exception(failure);
+    }
+    m_unsaved.remove(id);
+}
+
+QCoro::Task<> RetryingHistoryRepository::deleteById(QString id) {
+    m_unsaved.remove(id);
+    co_await m_inner->deleteById(std::move(id));
+}

@@ -1,0 +1,42 @@
+#include "infrastructure/di/download_lifecycle.h"
+
+#include <QCoreApplication>
+
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/service/ffmpeg_download_service.h"
+#include "platform/core/app_exception.h"
+#include "platform/logging/logger.h"
+
+namespace DownloadLifecycle {
+
+QCoro::Task<> recoverInterrupted() {
+    try {
+        const QList<QString> ids = co_await FfmpegDownloadService::instance().recoverInterrupted();
+        if (!ids.isEmpty()) {
+            Logger::debug(QStringLiteral("📥 [Download] Interrupted downloads marked failed: ") +
+                          QString::number(ids.size()));
+        }
+    } catch (...) {
+        Logger::error(QStringLiteral("❌ [Download] Interrupted downloads not checked: ") +
+                      describeCurrentException());
+    }
+}
+
+void stopRunningDownloads() {
+    const QList<QString> ids = FfmpegDownloadService::instance().abandonAll();
+    // The event loop is ending: the write is waited for here.
+    SqliteDownloadHistoryRepository::markFailedBeforeExit(DatabaseHelper::instance(), ids);
+}
+
+void installQuitHandling() {
+    static bool installed = false;
+    auto* app = QCoreApplication::instance();
+    if (installed || !app) {
+        return;
+    }
+    installed = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &stopRunningDownloads);
+}
+
+}  // namespace DownloadLifecycle

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "platform/ffmpeg/ffmpeg_runner.h"
+
+// What a finished output must show before it may replace anything.
+struct FFmpegOutputExpectation {
+    bool video = false;     // a video stream is required
+    bool audio = false;     // an audio stream is required
+    qint64 durationMs = 0;  // the input's duration; 0: any duration above nothing
+    // How far the output's duration may be from `durationMs`: the larger of these.
+    qint64 toleranceMs = 1500;
+    double toleranceRatio = 0.05;
+};
+
+// How a staged run ended.
+struct FFmpegOutputResult {
+    enum class Outcome {
+        Committed,  // checked and moved onto the target
+        Cancelled,  // the session was cancelled
+        Failed,     // anything else; the target was not touched
+    };
+    Outcome outcome = Outcome::Failed;
+    FFmpegSessionResult session;
+    std::optional<MediaProbe> probe;  // of the output, when ffprobe could read it
+    bool noSpace = false;             // the disk (or quota) is full
+    // A plain reason for the user when Failed: "No space left on device", "the output cannot be
+    // read (...)", "the output lasts 0.4 s instead of 2.0 s", or FFmpeg's log.
+    QString reason;
+
+    bool isCommitted() const { return outcome == Outcome::Committed; }
+};
+
+// One FFmpeg output written beside its target under a staging name and moved onto the target
+// only once it is proven good: exit code 0, no write or trailer error in the log (ffmpeg 5.1
+// exits 0 after "Error writing trailer" on a full disk), ffprobe reads the expected streams
+// and a duration close to the input's. Until then the target is never touched, and the
+// staging file is removed whatever happens, also when the object goes away during a cancel
+// or an exception.
+//
+//     FFmpegStagedOutput output(savePath);
+//     QStringList arguments{"-i", input, ..., "-y", output.stagingPath()};
+//     const FFmpegOutputResult result = co_await output.run(arguments, expectation);
+//     if (!result.isCommitted()) { ... result.reason ... }
+//
+// Keep the object alive until run() has completed. Renames go through FileSystem.
+class FFmpegStagedOutput {
+public:
+    explicit FFmpegStagedOutput(QString target, FFmpegRunner* runner = nullptr);
+    ~FFmpegStagedOutput();
+    FFmpegStagedOutput(const FFmpegStagedOutput&) = delete;
+    FFmpegStagedOutput& operator=(const FFmpegStagedOutput&) = delete;
+
+    const QString& target() const { return m_target; }
+    // "<dir>/<stem>.partial.<ext>": beside the target, keeping its extension so FFmpeg picks
+    // the same container.
+    const QString& stagingPath() const { return m_staging; }
+    static QString stagingPathFor(const QString& target);
+
+    // Runs ffmpeg with `arguments` (whose output must be stagingPath()), checks the output and
+    // commits it. `onStarted` gets the session as soon as it exists (to cancel it).
+    QCoro::Task<FFmpegOutputResult> run(QStringList arguments, FFmpegOutputExpectation expectation,
+                                        FFmpegStatisticsCallback onStatistics = {},
+                                        std::function<void(FFmpegSessionId)> onStarted = {});
+    // For a caller that ran the session itself: checks the output of `session` and commits it.
+    QCoro::Task<FFmpegOutputResult> commitIfGood(FFmpegSessionResult session,
+                                                 FFmpegOutputExpectation expectation);
+    // Removes the staging file (done by the destructor as well).
+    void discard();
+
+    // A write error in an FFmpeg log ("Error writing trailer", "av_interleaved_write_frame()",
+    // "No space left on device", ...): the line, or nothing.
+    static std::optional<QString> writeErrorIn(const QString& logs);
+    static bool mentionsNoSpace(const QString& text);
+
+private:
+    FFmpegRunner& runner() const;
+
+    QString m_target;
+    QString m_staging;
+    FFmpegRunner* m_runner;
+};

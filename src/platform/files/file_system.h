@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/core/app_exception.h"
+
+// A file operation that failed, with the system's error number.
+class FileSystemError : public AppException {
+public:
+    FileSystemError(const QString& message, int errorNumber) : AppException(message), m_errno(errorNumber) {}
+
+    int errorNumber() const noexcept { return m_errno; }
+    // ENOSPC or EDQUOT: the disk (or the user's quota) is full.
+    bool isNoSpace() const noexcept;
+
+private:
+    int m_errno;
+};
+
+// The file operations of the download engine and the FFmpeg output step. They go through
+// this layer so a test can make one fail as a full disk would, without mounting anything.
+// Used from the UI thread.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Moves `from` onto `to` in one step, replacing what is there (both in one folder).
+    // Throws FileSystemError.
+    virtual void replace(const QString& from, const QString& to) = 0;
+    // Removes a file. A missing file is no failure; false when it is still there.
+    virtual bool remove(const QString& path) = 0;
+
+    // The process-wide layer: the real file system unless a test installed another.
+    static FileSystem& instance();
+    static void setInstance(std::shared_ptr<FileSystem> fileSystem);
+};
+
+// The real one, over rename(2) and unlink(2).
+class LocalFileSystem : public FileSystem {
+public:
+    void replace(const QString& from, const QString& to) override;
+    bool remove(const QString& path) override;
+};

@@ -1,0 +1,206 @@
+// The gallery road from end to end: the real start-up and home screen, the SQLite history, the
+// tool sheets running the real ffmpeg, and the save into the documents folder.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/pages/gallery_tools_page.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/home/presentation/widgets/gallery_tool_card.h"
+#include "features/home/presentation/widgets/gallery_tool_flow_views.h"
+#include "features/home/presentation/widgets/gallery_trim_sheet.h"
+#include "features/home/presentation/widgets/home_gallery_tools_section.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/toast_view.h"
+#include "main_production.h"
+#include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/wait_for_task.h"
+
+namespace {
+void click(QWidget* widget) {
+    QVERIFY2(widget, "widget to click is missing");
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+template <class T>
+T* visibleChild(const QWidget* root) {
+    for (T* child : root->findChildren<T*>()) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+DownloadHistoryModel completed(const QString& id, const QString& title, const QString& path) {
+    DownloadHistoryModel model;
+    model.id = id;
+    model.title = title;
+    model.url = QStringLiteral("https://media.klipvane.test/") + id;
+    model.savePath = path;
+    model.format = QStringLiteral("Original");
+    model.fileSize = QFileInfo(path).size();
+    model.duration = 2;
+    model.progress = 100;
+    model.status = DownloadStatus::completed;
+    model.createdAt = QDateTime::fromMSecsSinceEpoch(id.toLongLong());
+    model.updatedAt = model.createdAt;
+    return model;
+}
+
+double seconds(const QString& path) {
+    return MediaFixtures::probe(path).section('=', 1).toDouble();
+}
+}  // namespace
+
+class GalleryRoadTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::shared_ptr<FakeLocalNotifications> m_notifications;
+    std::unique_ptr<QWidget> m_window;
+    HomePage* m_page = nullptr;
+    QString m_video;
+    QString m_audio;
+
+    OverlayHost* host() const { return OverlayHost::of(m_page); }
+    template <class T>
+    T* top() const {
+        OverlayRoute* route = host()->topRoute();
+        return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
+    }
+    QString snackText() const {
+        auto* snack = qobject_cast<SnackBarView*>(host()->currentSnackBar());
+        return snack ? snack->message() : QString();
+    }
+
+    // Source sheet -> history -> the row whose title is `title`.
+    void pickFromHistory(const QString& title) {
+        GalleryMediaSourceSheet* source = nullptr;
+        QTRY_VERIFY((source = top<GalleryMediaSourceSheet>()));
+        click(source->optionCards().last());
+        GalleryHistoryPickerSheet* picker = nullptr;
+        QTRY_VERIFY((picker = top<GalleryHistoryPickerSheet>()));
+        const QStringList rows = picker->rowTexts();
+        int index = -1;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].startsWith(title + '\n')) {
+                index = i;
+            }
+        }
+        QVERIFY2(index >= 0, qPrintable(rows.join(" | ")));
+        click(picker->rows().at(index));
+    }
+
+    // Result dialog -> Save with the plain name already taken: the copy takes the next one.
+    QString saveResult() {
+        GalleryExportResultDialog* dialog = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((dialog = top<GalleryExportResultDialog>()), 60000); }();
+        if (!dialog) {
+            return QString();
+        }
+        const QString output = dialog->outputPath();
+        const QFileInfo info(output);
+        const QString taken = QDir(AppPaths::documentsDir()).filePath(info.fileName());
+        QFile blocker(taken);
+        [&] { QVERIFY(blocker.open(QIODevice::WriteOnly)); }();
+        blocker.write("taken");
+        blocker.close();
+        host()->hideCurrentSnackBar();  // the sheet's own message
+        click(dialog->saveButton());
+        [&] { QTRY_VERIFY(!top<GalleryExportResultDialog>()); }();
+        const QString saved =
+            QDir(AppPaths::documentsDir()).filePath(info.completeBaseName() + "_1." + info.suffix());
+        [&] { QTRY_COMPARE(snackText(), "Saved to: " + saved); }();
+        return saved;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        Motion::setDurationScale(0.0);
+        m_env = std::make_unique<TestEnvironment>();
+        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
+        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+        m_notifications = std::make_shared<FakeLocalNotifications>();
+        NotificationService::setInstance(std::make_shared<NotificationService>(m_notifications));
+
+        const QString documents = AppPaths::documentsDir();
+        m_video = MediaFixtures::makeVideo(documents + "/Road clip_1700000001000.mp4", 2.0, 640, 480);
+        m_audio = MediaFixtures::makeAudio(documents + "/Road song_1700000002000.mp3", 2.0);
+        QVERIFY2(!m_video.isEmpty() && !m_audio.isEmpty(), "ffmpeg could not make the media");
+        TestTasks::waitFor(
+            DownloadHistoryRepository::instance().insert(completed("1700000001000", "Road clip", m_video)));
+        TestTasks::waitFor(
+            DownloadHistoryRepository::instance().insert(completed("1700000002000", "Road song", m_audio)));
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 860);
+        m_window->show();
+        TestTasks::waitFor(appMain(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 10000);
+    }
+
+    void cleanupTestCase() {
+        m_window.reset();
+        DatabaseHelper::instance().closeBlocking();
+        NotificationService::setInstance(nullptr);
+        m_env.reset();
+    }
+
+    void compressFromHistory() {
+        HomeGalleryToolsSection* section = nullptr;
+        QTRY_VERIFY((section = visibleChild<HomeGalleryToolsSection>(m_page)));
+        click(section->cards().at(1));  // Compress
+        pickFromHistory("Road clip");
+        GalleryMediaActionSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = top<GalleryMediaActionSheet>()));
+        QCOMPARE(sheet->levelText(), "55%");
+        click(sheet->actionButton());
+        const QString saved = saveResult();
+        QVERIFY(!saved.isEmpty());
+        QVERIFY(QFileInfo(saved).size() > 0);
+        QVERIFY2(QFileInfo(saved).size() < QFileInfo(m_video).size(),
+                 qPrintable(QString("%1 >= %2").arg(QFileInfo(saved).size()).arg(QFileInfo(m_video).size())));
+        QCOMPARE(MediaFixtures::probe(saved, "stream=codec_name").section('\n', 0, 0), "codec_name=h264");
+        QVERIFY(qAbs(seconds(saved) - 2.0) < 0.2);
+        QVERIFY(QFileInfo::exists(m_video));  // the input stays as it was
+    }
+
+    void trimAudioFromAllTools() {
+        HomeGalleryToolsSection* section = nullptr;
+        QTRY_VERIFY((section = visibleChild<HomeGalleryToolsSection>(m_page)));
+        click(section->showAllButton());
+        GalleryToolsPage* page = nullptr;
+        QTRY_VERIFY((page = visibleChild<GalleryToolsPage>(m_page)));
+        click(page->cards().at(3));  // Trim
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        pickFromHistory("Road song");
+        GalleryTrimSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = top<GalleryTrimSheet>()));
+        QTRY_VERIFY(!sheet->isLoading());
+        QVERIFY(qAbs(sheet->durationMs() - 2000) < 100);
+        sheet->setSelectedRange(500, 1500);
+        click(sheet->trimButton());
+        const QString saved = saveResult();
+        QVERIFY(saved.endsWith(".mp3"));
+        QCOMPARE(MediaFixtures::probe(saved, "stream=codec_name"), "codec_name=mp3");
+        QVERIFY2(qAbs(seconds(saved) - 1.0) < 0.1, qPrintable(QString::number(seconds(saved))));
+    }
+};
+
+QTEST_MAIN(GalleryRoadTest)
+#include "tst_gallery_road.moc"

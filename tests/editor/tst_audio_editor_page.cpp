@@ -1,0 +1,318 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
+#include "infrastructure/shared/views/holdable_button.h"
+#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/toast_view.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "infrastructure/shared/views/trim_track_view.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/app_exception.h"
+#include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/fake_haptic_feedback.h"
+#include "support/fake_media_players.h"
+#include "support/fake_review_service.h"
+#include "support/log_capture.h"
+#include "support/wait_for_task.h"
+
+namespace {
+// A player that loads but never learns the length (like an ADTS .aac file).
+class LengthlessPlayer : public AudioPreviewPlayer {
+public:
+    QCoro::Task<> setFilePath(QString) override { co_return; }
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    void seek(qint64) override {}
+    bool isPlaying() const override { return false; }
+    ProcessingState processingState() const override { return ProcessingState::Ready; }
+    qint64 positionMs() const override { return 0; }
+    qint64 bufferedPositionMs() const override { return 0; }
+    qint64 durationMs() const override { return 0; }
+};
+
+struct Closed {
+    bool called = false;
+    std::optional<QString> path;
+};
+
+QCoro::Task<> recordClose(std::shared_ptr<Closed> closed, std::optional<QString> path) {
+    closed->called = true;
+    closed->path = std::move(path);
+    co_return;
+}
+}  // namespace
+
+class AudioEditorPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        Motion::setDurationScale(0.0);
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+    }
+
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_runner = std::make_unique<FakeFFmpegRunner>();
+        m_review = std::make_unique<FakeReviewService>();
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(720, 900);
+        m_host = new OverlayHost(m_window.get());
+        m_window->show();
+        m_closed = std::make_shared<Closed>();
+        m_services = AudioEditorServices();
+        m_duringLookup = {};
+        m_input = m_dir.path() + "/My song.m4a";
+        QFile file(m_input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(10000, 'a'));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        Clock::setOverride({});
+    }
+
+    void startsWithTheDetectedFormatAndTheWholeFile() {
+        AudioEditorPage* page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        QCOMPARE(page->currentFormat(), QString("AAC"));
+        QCOMPARE(page->trimEndMs(), 2000);
+        QCOMPARE(page->trimTrack()->endMs(), 2000);
+        QCOMPARE(page->estimateText(), QString("9.8 KB (0%)"));
+        QCOMPARE(page->leftButtonText(), QString("Cancel"));
+        QCOMPARE(page->exportButtonText(), QString("Export"));
+
+        page->selectFormat("WAV");
+        QCOMPARE(page->selectedFormat().value_or(""), QString("WAV"));
+        page->selectFormat("AAC");
+        QVERIFY(!page->selectedFormat());
+        auto* chip = page->findChild<EditorFormatChip*>("audioFormatAAC");
+        QVERIFY(chip && chip->isSelected());
+
+        page->setCompressionLevel(1);
+        QCOMPARE(page->estimateText(), QString("2.7 KB (-72%)"));
+    }
+
+    void fineTuneStepsClampAtTheMinimumSpan() {
+        AudioEditorPage* page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        for (int i = 0; i < 20; ++i) {
+            page->stepTrim(TrimThumb::start, 100);
+        }
+        QCOMPARE(page->trimStartMs(), 1500);
+        page->stepTrim(TrimThumb::end, 100);
+        QCOMPARE(page->trimEndMs(), 2000);
+        QTest::mouseClick(page->fineTuneRow()->endMinus(), Qt::LeftButton);
+        QCOMPARE(page->trimEndMs(), 2000);  // already 500 ms after the start
+        QCOMPARE(page->selectedDurationMs(), 500);
+    }
+
+    void backWhileIdleClosesWithoutAPath() {
+        AudioEditorPage* page = makePage();
+        TestTasks::waitFor(page->handleBackNavigation());
+        QVERIFY(m_closed->called);
+        QVERIFY(!m_closed->path);
+    }
+
+    void stopBeforeTheSessionNeverStartsFfmpeg() {
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        // The stop arrives while the run looks up its temporary folder.
+        auto* raw = page.data();
+        m_duringLookup = [raw] { spawn(raw->cancelExport(false)); };
+        TestTasks::waitFor(raw->exportAudio());
+        QVERIFY(m_runner->calls().isEmpty());
+        QVERIFY(!raw->isExporting());
+        QVERIFY(!raw->isCancelling());
+        QCOMPARE(snackText(), QString("Audio export canceled."));
+        QVERIFY(!m_closed->called);
+        QCOMPARE(fileBytes(m_input).size(), 10000);
+    }
+
+    void stopInTheLeaveVariantClosesWithoutAPath() {
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
+        spawn(page->exportAudio());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        QCOMPARE(page->leftButtonText(), QString("Stop Export"));
+        QCOMPARE(page->exportButtonText(), QString("Exporting..."));
+
+        spawn(page->handleBackNavigation());
+        QTRY_VERIFY(page->isStopDialogOpen());
+        spawn(page->handleBackNavigation());  // a second request shows no second dialog
+        QTest::qWait(20);
+        QCOMPARE(m_host->routes().size(), 1);
+        auto* title = m_host->findChild<QWidget*>("audioStopTitle");
+        QVERIFY(title);
+        auto* confirm = m_host->findChild<NeoContainer*>("audioStopConfirm");
+        QVERIFY(confirm);
+        Q_EMIT confirm->tapped();
+        QTRY_VERIFY(m_closed->called);
+        QVERIFY(!m_closed->path);
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
+        QCOMPARE(fileBytes(m_input).size(), 10000);
+    }
+
+    void keepExportingChangesNothing() {
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
+        spawn(page->exportAudio());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        auto answer = std::make_shared<std::optional<bool>>();
+        spawn([](QPointer<AudioEditorPage> p, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await p->showCancelExportDialog(false);
+        }(page, answer));
+        QTRY_VERIFY(m_host->findChild<NeoContainer*>("audioStopKeep"));
+        Q_EMIT m_host->findChild<NeoContainer*>("audioStopKeep")->tapped();
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, false);
+        QVERIFY(page->isExporting());
+        QVERIFY(!page->isCancelling());
+        QVERIFY(m_runner->cancelledIds().isEmpty());
+        m_runner->release(m_runner->runningIds().first());
+    }
+
+    void successReplacesTheFileAndHandsBackItsPath() {
+        Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1718000000000); });
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        const QString work = m_dir.path() + "/temp_1718000000000.wav";
+        MediaProbe probe;
+        probe.streams.append(
+            MediaStreamInfo{.index = 0, .kind = MediaStreamKind::Audio, .codecName = "pcm_s16le"});
+        m_runner->setProbe(work, probe);
+        m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray(4000, 'w')});
+        page->selectFormat("WAV");
+        page->stepTrim(TrimThumb::start, 100);
+        spawn(page->exportAudio());
+        QTRY_VERIFY(m_closed->called);
+        const QString wav = m_dir.path() + "/My song.wav";
+        QCOMPARE(m_closed->path.value_or(""), wav);
+        QCOMPARE(fileBytes(wav), QByteArray(4000, 'w'));
+        // The input stays for the host to remove once the record points at the new file.
+        QCOMPARE(fileBytes(m_input).size(), 10000);
+        QVERIFY(!QFile::exists(work));
+        const QStringList args = m_runner->calls().first();
+        QCOMPARE(args.mid(3, 4), (QStringList{"-ss", "0.1", "-t", "1.9"}));
+        QCOMPARE(args.last(), work);
+        QCOMPARE(snackText(), QString("Audio saved successfully!"));
+        QCOMPARE(m_review->availabilityChecks, 1);
+    }
+
+    void ffmpegFailureLeavesTheInputAndReportsIt() {
+        LogCapture log;
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        m_runner->enqueue(FakeFFmpegScript{.returnCode = 1, .logs = "boom"});
+        TestTasks::waitFor(page->exportAudio());
+        QCOMPARE(snackText(), QString("Error exporting audio: Exception: FFmpeg export failed"));
+        QVERIFY(log.contains("FFmpeg error: boom"));
+        QVERIFY(!page->isExporting());
+        QVERIFY(!m_closed->called);
+        QCOMPARE(fileBytes(m_input).size(), 10000);
+    }
+
+    void successWithoutAudioInTheWorkFileIsAFailure() {
+        Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1718000000001); });
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        // ffmpeg said 0 but wrote nothing usable: no probe answer for the work file.
+        m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray("garbage")});
+        TestTasks::waitFor(page->exportAudio());
+        QCOMPARE(snackText(), QString("Error exporting audio: Exception: FFmpeg export failed"));
+        QCOMPARE(fileBytes(m_input), QByteArray(10000, 'a'));
+        QVERIFY(!m_closed->called);
+    }
+
+    void lengthFromFfprobeWhenThePlayerHasNone() {
+        m_services.createPlayer = [] { return std::make_unique<LengthlessPlayer>(); };
+        MediaProbe probe;
+        probe.durationMs = 1234;
+        m_runner->setProbe(m_input, probe);
+        AudioEditorPage* page = makePage(false);
+        QVERIFY(!page->isAudioInitialized());
+        QTRY_VERIFY_WITH_TIMEOUT(page->isAudioInitialized(), 5000);
+        QCOMPARE(page->trimEndMs(), 1234);
+    }
+
+    void pageGoneBeforeTheRunEndsKeepsTheNewFile() {
+        Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1718000000002); });
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        const QString work = m_dir.path() + "/temp_1718000000002.m4a";
+        MediaProbe probe;
+        probe.streams.append(MediaStreamInfo{.index = 0, .kind = MediaStreamKind::Audio, .codecName = "aac"});
+        m_runner->setProbe(work, probe);
+        m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray(3000, 'n'), .holdUntilReleased = true});
+        spawn(page->exportAudio());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        const FFmpegSessionId id = m_runner->runningIds().first();
+        delete page.data();
+        m_runner->release(id);
+        QTRY_COMPARE(fileBytes(m_input), QByteArray(3000, 'n'));
+        QVERIFY(!m_closed->called);
+    }
+
+private:
+    AudioEditorPage* makePage(bool defaults = true) {
+        if (defaults || !m_services.createPlayer) {
+            if (defaults) {
+                m_services.createPlayer = FakeAudioPreviewPlayer::factory();
+            }
+        }
+        m_services.ffmpeg = m_runner.get();
+        m_services.haptics = &m_haptics;
+        m_services.review = m_review.get();
+        m_services.temporaryDirectory = [this] {
+            if (m_duringLookup) {
+                m_duringLookup();
+            }
+            return m_dir.path();
+        };
+        auto closed = m_closed;
+        auto* page = new AudioEditorPage(
+            m_input, false,
+            [closed](std::optional<QString> path) { return recordClose(closed, std::move(path)); }, {},
+            m_services);
+        m_host->setPage(page);
+        return page;
+    }
+
+    QString snackText() const {
+        auto* bar = qobject_cast<SnackBarView*>(m_host->currentSnackBar());
+        return bar ? bar->message() : QString();
+    }
+
+    static QByteArray fileBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeFFmpegRunner> m_runner;
+    std::unique_ptr<FakeReviewService> m_review;
+    FakeHapticFeedback m_haptics;
+    AudioEditorServices m_services;
+    std::function<void()> m_duringLookup;
+    std::unique_ptr<QWidget> m_window;
+    OverlayHost* m_host = nullptr;
+    std::shared_ptr<Closed> m_closed;
+    QString m_input;
+};
+
+QTEST_MAIN(AudioEditorPageTest)
+#include "tst_audio_editor_page.moc"

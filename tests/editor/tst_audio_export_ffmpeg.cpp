@@ -1,0 +1,203 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/editor/data/audio_export_files.h"
+#include "features/editor/domain/audio_export_plan.h"
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/logging/logger.h"
+#include "support/media_fixtures.h"
+#include "support/wait_for_task.h"
+
+using namespace AudioExportPlan;
+
+namespace {
+struct Input {
+    QString name;   // file name in the fixture folder
+    QString codec;  // what ffprobe calls its audio codec
+};
+
+const QList<Input>& inputs() {
+    static const QList<Input> list{
+        {"cover.mp3", "mp3"},    {"cover.m4a", "aac"},   {"plain.wav", "pcm_s16le"},
+        {"plain.ogg", "vorbis"}, {"plain.flac", "flac"}, {"adts.aac", "aac"},
+    };
+    return list;
+}
+
+QString codecOf(const QString& key) {
+    if (key == "MP3") {
+        return "mp3";
+    }
+    if (key == "WAV") {
+        return "pcm_s16le";
+    }
+    if (key == "OGG") {
+        return "vorbis";
+    }
+    if (key == "FLAC") {
+        return "flac";
+    }
+    return "aac";
+}
+}  // namespace
+
+class AudioExportFfmpegTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        QVERIFY(m_dir.isValid());
+        const QString dir = m_dir.path();
+        // Three seconds of stereo tone at 44.1 kHz, and a picture for the cover art.
+        const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"};
+        const QString picture = MediaFixtures::makeImage(dir + "/cover.png");
+        QVERIFY(!picture.isEmpty());
+        const auto make = [&](const QString& name, QStringList extra) {
+            QStringList arguments{"-y", "-hide_banner", "-loglevel", "error"};
+            arguments += tone;
+            arguments += extra;
+            arguments << "-ac"
+                      << "2" << dir + "/" + name;
+            QVERIFY2(MediaFixtures::run("ffmpeg", arguments), qPrintable(name));
+        };
+        make("cover.mp3", {"-i", picture, "-map", "0:a", "-map", "1:v", "-c:v", "png", "-disposition:v",
+                           "attached_pic", "-id3v2_version", "3"});
+        make("cover.m4a", {"-i", picture, "-map", "0:a", "-map", "1:v", "-c:v", "png", "-disposition:v",
+                           "attached_pic", "-c:a", "aac"});
+        make("plain.wav", {});
+        make("plain.ogg", {"-c:a", "libvorbis"});
+        make("plain.flac", {});
+        make("adts.aac", {"-c:a", "aac"});
+        // The fixtures with cover art do carry a picture stream.
+        const MediaProbe mp3 = TestTasks::waitFor(m_runner.probe(dir + "/cover.mp3"));
+        QVERIFY(mp3.hasVideo());
+    }
+
+    void exportsEachInputToEachFormat_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("inputCodec");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<double>("level");
+        // Every input kept, compressed and converted; one input to every format.
+        for (const Input& in : inputs()) {
+            QTest::addRow("%s kept", qPrintable(in.name)) << in.name << in.codec << QString() << 0.0;
+            QTest::addRow("%s compressed", qPrintable(in.name)) << in.name << in.codec << QString() << 1.0;
+            QTest::addRow("%s to WAV", qPrintable(in.name)) << in.name << in.codec << "WAV" << 0.0;
+        }
+        const Input& first = inputs().first();
+        for (const QString& key : {"MP3", "AAC", "OGG", "FLAC"}) {
+            QTest::addRow("%s to %s", qPrintable(first.name), qPrintable(key))
+                << first.name << first.codec << key << 0.0;
+        }
+        QTest::addRow("adts.aac to OGG compressed") << "adts.aac"
+                                                    << "aac"
+                                                    << "OGG" << 0.6;
+    }
+    void exportsEachInputToEachFormat() {
+        QFETCH(QString, input);
+        QFETCH(QString, inputCodec);
+        QFETCH(QString, selected);
+        QFETCH(double, level);
+        ExportSettings settings;
+        settings.filePath = m_dir.path() + "/" + input;
+        settings.trimStartMs = 500;
+        settings.trimEndMs = 2500;
+        settings.currentFormat = detectCurrentFormat(settings.filePath);
+        if (!selected.isEmpty()) {
+            settings.selectedFormat = selected;
+        }
+        settings.compressionLevel = level;
+        QTemporaryDir work;
+        const ExportTarget t = target(settings, work.path(), 1);
+        const FFmpegSessionResult result = TestTasks::waitFor(m_runner.execute(buildArguments(settings, t)));
+        QVERIFY2(result.isSuccess(), qPrintable(result.logs.right(600)));
+        TestTasks::waitFor(AudioExportFiles::verifyWorkFile(m_runner, t.workPath));
+
+        const MediaProbe probe = TestTasks::waitFor(m_runner.probe(t.workPath));
+        QVERIFY(!probe.hasVideo());  // no cover picture, no video stream
+        const auto audio = probe.firstStream(MediaStreamKind::Audio);
+        QVERIFY(audio);
+        const QString expectedCodec = selected.isEmpty() ? inputCodec : codecOf(selected);
+        QCOMPARE(audio->codecName, expectedCodec);
+        const bool compressed = isCompressionOn(level);
+        QCOMPARE(audio->channels, compressed ? 1 : 2);
+        const QString outputKey = selected.isEmpty() ? settings.currentFormat : selected;
+        int rate = 44100;
+        if (compressed && outputKey == "WAV") {
+            rate = qRound(44100 - 28100 * level);
+        } else if (compressed && outputKey == "FLAC") {
+            rate = qRound(44100 - 22050 * level);
+        }
+        QCOMPARE(audio->sampleRate, rate);
+        // The trimmed length, in the header too (a FLAC copy would keep the old one).
+        QVERIFY2(qAbs(probe.durationMs - 2000) <= 150, qPrintable(QString::number(probe.durationMs)));
+    }
+
+    void replacesTheFileOnlyWhenComplete() {
+        QTemporaryDir dest;
+        const QString finalPath = dest.path() + "/My \"song\" it's.mp3";
+        writeFile(finalPath, "old bytes");
+        const QString workPath = m_dir.path() + "/work_copy.mp3";
+        QVERIFY(QFile::copy(m_dir.path() + "/cover.mp3", workPath));
+
+        // A copy that fails leaves the original as it was and no partial file behind.
+        const AudioExportFiles::CopyFile failing = [](const QString&, const QString& to) {
+            writeFile(to, "partial");
+            return false;
+        };
+        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(AudioExportFiles::replaceWithWorkFile(
+                                                   workPath, finalPath, failing)));
+        QCOMPARE(readFile(finalPath), QByteArray("old bytes"));
+        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QVERIFY(QFile::exists(workPath));
+
+        TestTasks::waitFor(AudioExportFiles::replaceWithWorkFile(workPath, finalPath));
+        QCOMPARE(readFile(finalPath), readFile(m_dir.path() + "/cover.mp3"));
+        QVERIFY(!QFile::exists(workPath));
+        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void rejectsAWorkFileWithoutAudio() {
+        const QString empty = m_dir.path() + "/empty.mp3";
+        writeFile(empty, "");
+        const QString junk = m_dir.path() + "/junk.mp3";
+        writeFile(junk, "not audio at all");
+        for (const QString& path : {empty, junk, m_dir.path() + "/missing.mp3"}) {
+            try {
+                TestTasks::waitFor(AudioExportFiles::verifyWorkFile(m_runner, path));
+                QFAIL("accepted a bad work file");
+            } catch (const AppException& error) {
+                QCOMPARE(error.text(), QString("Exception: FFmpeg export failed"));
+            }
+        }
+    }
+
+    void deletesOnlyWhatExists() {
+        TestTasks::waitFor(AudioExportFiles::deleteFileIfExists(QString()));
+        TestTasks::waitFor(AudioExportFiles::deleteFileIfExists(m_dir.path() + "/nothing-here"));
+        const QString path = m_dir.path() + "/delete-me";
+        writeFile(path, "x");
+        TestTasks::waitFor(AudioExportFiles::deleteFileIfExists(path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+private:
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    FFmpegSessionManager m_runner;
+};
+
+QTEST_GUILESS_MAIN(AudioExportFfmpegTest)
+#include "tst_audio_export_ffmpeg.moc"

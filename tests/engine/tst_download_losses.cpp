@@ -1,0 +1,227 @@
+// Faults from outside (a full disk, a store that refuses writes) must never be reported as a
+// success, never cost the user's data and never leave temporary files behind.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine_fixture.h"
+#include "infrastructure/database/retrying_history_repository.h"
+#include "infrastructure/database/sqlite_exception.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/paths/app_paths.h"
+#include "support/await_task.h"
+#include "support/media_fixtures.h"
+
+namespace {
+QStringList savedFiles() {
+    return QDir(AppPaths::documentsDir()).entryList(QDir::Files | QDir::Hidden);
+}
+
+QString serveClip(EngineFixture& f, const QString& dir, const QString& name, double seconds = 2.0) {
+    const QString path = MediaFixtures::makeVideo(dir + "/" + name, seconds, 320, 240);
+    TestHttpResponse response;
+    response.filePath = path;
+    f.server.routeResponse("GET", "/media/" + name, response);
+    return f.server.url("/media/" + name);
+}
+
+// A program named ffmpeg first on PATH for one test; ffprobe stays the real one.
+class StubFfmpeg {
+public:
+    explicit StubFfmpeg(const QString& body) : m_savedPath(qgetenv("PATH")) {
+        const QString path = m_dir.path() + "/ffmpeg";
+        QFile script(path);
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\n" + body.toUtf8());
+            script.close();
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
+    }
+    ~StubFfmpeg() { qputenv("PATH", m_savedPath); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_savedPath;
+};
+
+// Bodies of the stub. The output is the last argument.
+const char* kLastArgument = "for a; do last=\"$a\"; done\n";
+
+// The store of a full disk: every write fails as SQLite reports it; reads still work.
+class FullDiskRepository : public DownloadHistoryRepository {
+public:
+    explicit FullDiskRepository(std::shared_ptr<DownloadHistoryRepository> inner)
+        : m_inner(std::move(inner)) {}
+    bool full = false;
+
+    QCoro::Task<QList<DownloadHistoryModel>> getAll() override { return m_inner->getAll(); }
+    QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
+        return m_inner->getById(id);
+    }
+    QCoro::Task<> insert(DownloadHistoryModel record) override {
+        check();
+        co_await m_inner->insert(std::move(record));
+    }
+    QCoro::Task<> update(DownloadHistoryModel record) override {
+        check();
+        co_await m_inner->update(std::move(record));
+    }
+    QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override {
+        check();
+        co_await m_inner->updateFields(std::move(id), std::move(changes));
+    }
+    QCoro::Task<> deleteById(QString id) override { return m_inner->deleteById(std::move(id)); }
+
+private:
+    void check() const {
+        if (full) {
+            throw SqliteException(QStringLiteral("database or disk is full"), 13, 13);
+        }
+    }
+    std::shared_ptr<DownloadHistoryRepository> m_inner;
+};
+}  // namespace
+
+class DownloadLossesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ffmpeg exiting 0 is no proof: the output is checked before it replaces anything, and a
+    // bad one fails the record, leaves no file at the save path and no partial one beside it.
+    void badOutputFailsTheDownload_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("stub");
+        QTest::addColumn<QString>("message");
+        const QString last = QString::fromLatin1(kLastArgument);
+        QTest::newRow("full disk, exit 0, mp4") << "720p"
+                                                << last +
+                                                       "printf 'ftyp-broken' > \"$last\"\n"
+                                                       "echo \"[mp4 @ 0x55] Error writing trailer of $last: "
+                                                       "No space left on device\" >&2\nexit 0\n"
+                                                << "Exception: Conversion failed: No space left on device";
+        QTest::newRow("full disk, exit 0, mp3")
+            << "MP3 320kbps"
+            << last +
+                   "printf 'ID3-partial' > \"$last\"\n"
+                   "echo \"av_interleaved_write_frame(): No space left on device\" >&2\nexit 0\n"
+            << "Exception: Conversion failed: No space left on device";
+        QTest::newRow("partial mp3, exit 1")
+            << "MP3 128kbps"
+            << last + "printf 'ID3-partial' > \"$last\"\necho 'Conversion failed!' >&2\nexit 1\n"
+            << "Exception: Conversion failed: Conversion failed!";
+        QTest::newRow("unreadable output, exit 0")
+            << "720p" << last + "printf 'not a video' > \"$last\"\nexit 0\n"
+            << "Exception: Conversion failed: the output cannot be read";
+        // Runs the real ffmpeg but cuts its output to 0.4 s of the 2 s clip.
+        QTest::newRow("short output, exit 0")
+            << "480p"
+            << "n=$#; i=0\nfor a; do i=$((i+1)); if [ $i -lt $n ]; then set -- \"$@\" \"$a\"; else "
+               "last=\"$a\"; fi; "
+               "done\nshift $n\nexec /usr/bin/ffmpeg \"$@\" -t 0.4 \"$last\"\n"
+            << "Exception: Conversion failed: the output lasts 0.4 s instead of 2.0 s";
+    }
+    void badOutputFailsTheDownload() {
+        QFETCH(QString, format);
+        QFETCH(QString, stub);
+        QFETCH(QString, message);
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        StubFfmpeg ffmpeg(stub);
+
+        const DownloadHistoryModel started = f.start(url, format, "Clip", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY(!last.isCompleted);
+        QVERIFY2(last.errorMessage && last.errorMessage->startsWith(message),
+                 qPrintable(last.errorMessage.value_or("-")));
+        QVERIFY(!f.eventTrail(started.id).contains("100:done"));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QCOMPARE(f.record(started.id)->fileSize, 0);
+        QVERIFY(f.notifications->shown.last().body.startsWith("Download failed: "));
+        // Nothing under the final name, no partial output, no temporary file.
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
+    // The output is written beside the save path and only a checked one is moved onto it.
+    void goodOutputIsCheckedAndRenamedIntoPlace() {
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        LogCapture log;
+        const DownloadHistoryModel started = f.start(url, "MP3 128kbps", "Song", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.eventTrail(started.id).last(), "100:done");
+        QVERIFY(log.contains("ffmpeg command: -i " + started.savePath +
+                             ".temp -vn -acodec libmp3lame -b:a 128k -y " +
+                             FFmpegStagedOutput::stagingPathFor(started.savePath)));
+        QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
+        QCOMPARE(f.record(started.id)->fileSize, QFileInfo(started.savePath).size());
+    }
+
+    // A full disk that also holds the database: the status write fails, yet the temporary and
+    // partial files go, the failure reaches the event stream, the reads show it, and the store
+    // takes it with the next change.
+    void failureReachesTheStreamWhenTheStoreRefusesIt() {
+        EngineFixture f;
+        auto full = std::make_shared<FullDiskRepository>(f.repository);
+        auto retrying = std::make_shared<RetryingHistoryRepository>(full);
+        DownloadHistoryRepository::setInstance(retrying);
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        StubFfmpeg ffmpeg(QString::fromLatin1(kLastArgument) +
+                          "[ -f \"$last\" ] || true\nprintf 'x' > \"$last\"\nexit 1\n");
+
+        const DownloadHistoryModel started = f.start(url, "720p", "Clip", 2);
+        full->full = true;
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY(last.errorMessage.has_value());
+        QCOMPARE(savedFiles(), QStringList());
+        // Not stored, but every reader sees the failure.
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::downloading);
+        QCOMPARE(awaitTask(retrying->getById(started.id))->status, DownloadStatus::failed);
+        QCOMPARE(awaitTask(retrying->getAll()).first().status, DownloadStatus::failed);
+        QCOMPARE(retrying->unsavedIds(), QList<QString>{started.id});
+
+        // Space again: the next change stores it as well.
+        full->full = false;
+        DownloadHistoryChanges other;
+        other.progress = 0;
+        awaitTask(retrying->updateFields(QStringLiteral("no-such-id"), other));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QVERIFY(retrying->unsavedIds().isEmpty());
+        DownloadHistoryRepository::setInstance(f.repository);
+    }
+
+    // A good file whose completion cannot be stored is still reported complete and kept.
+    void completionIsReportedWhenTheStoreRefusesIt() {
+        EngineFixture f;
+        auto full = std::make_shared<FullDiskRepository>(f.repository);
+        auto retrying = std::make_shared<RetryingHistoryRepository>(full);
+        DownloadHistoryRepository::setInstance(retrying);
+        f.server.routeResponse("GET", "/media/a.bin", TestHttpResponse::text("media bytes"));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/media/a.bin"), "Best Quality", "A");
+        full->full = true;
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.eventTrail(started.id).last(), "100:done");
+        QVERIFY(QFile::exists(started.savePath));
+        const DownloadHistoryModel shown = *awaitTask(retrying->getById(started.id));
+        QCOMPARE(shown.status, DownloadStatus::completed);
+        QCOMPARE(shown.fileSize, 11);
+        full->full = false;
+        QVERIFY(awaitTask(retrying->flush()));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QCOMPARE(f.record(started.id)->fileSize, 11);
+        DownloadHistoryRepository::setInstance(f.repository);
+    }
+};
+
+QTEST_GUILESS_MAIN(DownloadLossesTest)
+#include "tst_download_losses.moc"

@@ -1,0 +1,562 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "support/await_task.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/media_fixtures.h"
+
+using namespace std::chrono_literals;
+using Kind = GalleryMediaKind;
+using Position = GalleryWatermarkPosition;
+
+Q_DECLARE_METATYPE(GalleryMediaKind)
+Q_DECLARE_METATYPE(GalleryWatermarkPosition)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+QStringList split(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+MediaProbe probeWith(MediaStreamKind kind) {
+    MediaProbe probe;
+    MediaStreamInfo stream;
+    stream.kind = kind;
+    probe.streams << stream;
+    return probe;
+}
+
+qint64 probedMs(const QString& path) {
+    return qRound64(MediaFixtures::probe(path).section('=', 1).toDouble() * 1000.0);
+}
+
+QString probeStream(const QString& path, const char* selector, const char* entry) {
+    QString output;
+    MediaFixtures::run(QStringLiteral("ffprobe"),
+                       {"-v", "error", "-select_streams", selector, "-show_entries",
+                        QStringLiteral("stream=") + entry, "-of", "default=noprint_wrappers=1:nokey=1", path},
+                       &output);
+    return output.trimmed();
+}
+}  // namespace
+
+class TestGalleryMediaExporter : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+    QTemporaryDir m_out;
+    QString m_video;
+    QString m_audio;
+
+    GalleryMediaExporter::Environment environment(qint64 nowMs = 0) const {
+        GalleryMediaExporter::Environment env;
+        const QString out = m_out.path();
+        env.temporaryDir = [out] { return out; };
+        if (nowMs > 0) {
+            env.nowMs = [nowMs] { return nowMs; };
+        }
+        return env;
+    }
+
+    QStringList leftovers() const { return QDir(m_out.path()).entryList(QDir::Files); }
+
+    void clearOut() {
+        for (const QString& name : leftovers()) {
+            QFile::remove(QDir(m_out.path()).filePath(name));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_video = MediaFixtures::makeVideo(m_media.filePath("clip.mp4"), 2.0, 160, 120, true);
+        m_audio = MediaFixtures::makeAudio(m_media.filePath("song.mp3"), 2.0);
+        QVERIFY2(!m_video.isEmpty() && !m_audio.isEmpty(), "ffmpeg could not make the fixtures");
+    }
+
+    void cleanup() { clearOut(); }
+
+    void formatTables() {
+        QStringList video;
+        for (const auto& [key, ext] : GalleryMediaExporter::formats(Kind::video)) {
+            video << key + ext;
+        }
+        QCOMPARE(video, split("MP4.mp4 AVI.avi MOV.mov FLV.flv 3GP.3gp WEBM.webm MKV.mkv"));
+        QStringList audio;
+        for (const auto& [key, ext] : GalleryMediaExporter::formats(Kind::audio)) {
+            audio << key + ext;
+        }
+        QCOMPARE(audio, split("MP3.mp3 WAV.wav AAC.m4a M4A.m4a OGG.ogg FLAC.flac"));
+    }
+
+    void detectCurrentFormat_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("MOV upper") << "/x/clip.MOV" << Kind::video << "MOV";
+        QTest::newRow("webm") << "/x/a.b.webm" << Kind::video << "WEBM";
+        QTest::newRow("m4a is AAC") << "/x/song.m4a" << Kind::audio << "AAC";
+        QTest::newRow("M4A upper is AAC") << "/x/song.M4A" << Kind::audio << "AAC";
+        QTest::newRow("aac stands in no row") << "/x/song.aac" << Kind::audio << "MP3";
+        QTest::newRow("video without dot") << "/x/clip" << Kind::video << "MP4";
+        QTest::newRow("audio without dot") << "/x/song" << Kind::audio << "MP3";
+        QTest::newRow("audio extension as video") << "/x/song.mp3" << Kind::video << "MP4";
+    }
+    void detectCurrentFormat() {
+        QFETCH(QString, path);
+        QFETCH(Kind, kind);
+        QFETCH(QString, format);
+        QCOMPARE(GalleryMediaExporter::detectCurrentFormat(path, kind), format);
+    }
+
+    void lerpInt_data() {
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("crf 0") << 23 << 34 << 0.0 << "23";
+        QTest::newRow("crf 1") << 23 << 34 << 1.0 << "34";
+        QTest::newRow("crf .55") << 23 << 34 << 0.55 << "29";
+        QTest::newRow("vp9 .55 half up") << 32 << 42 << 0.55 << "38";
+        QTest::newRow("audio .55") << 128 << 64 << 0.55 << "93";
+        QTest::newRow("flac rate .55 half away") << 44100 << 22050 << 0.55 << "31973";
+        QTest::newRow("flac level .55") << 5 << 12 << 0.55 << "9";
+        QTest::newRow("falling half") << 10 << 9 << 0.5 << "10";
+        QTest::newRow("negative half away from zero") << 0 << -3 << 0.5 << "-2";
+    }
+    void lerpInt() {
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(double, level);
+        QFETCH(QString, value);
+        QCOMPARE(GalleryMediaExporter::lerpInt(a, b, level), value);
+    }
+
+    void formatDuration_data() {
+        QTest::addColumn<qint64>("us");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "00:00:00.000";
+        QTest::newRow("1.5 s") << qint64(1'500'000) << "00:00:01.500";
+        QTest::newRow("truncated") << qint64(2'499'999) << "00:00:02.499";
+        QTest::newRow("1h2m3.004") << qint64(3'723'004'000) << "01:02:03.004";
+        QTest::newRow("100 h") << qint64(360'000'000'000) << "100:00:00.000";
+    }
+    void formatDuration() {
+        QFETCH(qint64, us);
+        QFETCH(QString, text);
+        QCOMPARE(GalleryMediaExporter::formatFfmpegDuration(std::chrono::microseconds(us)), text);
+    }
+
+    void overlay_data() {
+        QTest::addColumn<Position>("position");
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::newRow("topLeft") << Position::topLeft << "40"
+                                 << "40";
+        QTest::newRow("topCenter") << Position::topCenter << "(W-w)/2"
+                                   << "40";
+        QTest::newRow("topRight") << Position::topRight << "W-w-40"
+                                  << "40";
+        QTest::newRow("centerLeft") << Position::centerLeft << "40"
+                                    << "(H-h)/2";
+        QTest::newRow("center") << Position::center << "(W-w)/2"
+                                << "(H-h)/2";
+        QTest::newRow("centerRight") << Position::centerRight << "W-w-40"
+                                     << "(H-h)/2";
+        QTest::newRow("bottomLeft") << Position::bottomLeft << "40"
+                                    << "H-h-40";
+        QTest::newRow("bottomCenter") << Position::bottomCenter << "(W-w)/2"
+                                      << "H-h-40";
+        QTest::newRow("bottomRight") << Position::bottomRight << "W-w-40"
+                                     << "H-h-40";
+    }
+    void overlay() {
+        QFETCH(Position, position);
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QCOMPARE(GalleryMediaExporter::watermarkOverlayXY(position), std::make_pair(x, y));
+    }
+
+    void watermarkFilterAndText() {
+        QCOMPARE(GalleryMediaExporter::watermarkFilter(Position::topLeft),
+                 "[1:v]format=rgba[wm];[0:v][wm]overlay=x='40':y='40':format=auto,format=yuv420p[vout]");
+        QCOMPARE(galleryWatermarkPositionText(Position::bottomCenter),
+                 "GalleryWatermarkPosition.bottomCenter");
+    }
+
+    void exportArguments_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<bool>("compress");
+        QTest::addColumn<bool>("removeAudio");
+        QTest::addColumn<QString>("arguments");
+        const char* v = "-y -i IN -map 0:v:0 -pix_fmt yuv420p ";
+        const char* tail = " -avoid_negative_ts make_zero -shortest";
+        auto video = [&](const char* codec, const char* audio) {
+            return QString::fromUtf8(v) + codec + " -map 0:a? " + audio + tail;
+        };
+        QTest::newRow("convert MP4 ignores level")
+            << Kind::video << "MP4" << 0.9 << false << false
+            << video("-c:v libx264 -preset fast -crf 23 -movflags +faststart -f mp4", "-c:a aac -b:a 128k");
+        QTest::newRow("compress MP4 .55")
+            << Kind::video << "MP4" << 0.55 << true << false
+            << video("-c:v libx264 -preset fast -crf 29 -movflags +faststart -f mp4", "-c:a aac -b:a 93k");
+        QTest::newRow("compress MP4 1.2 clamps")
+            << Kind::video << "MP4" << 1.2 << true << false
+            << video("-c:v libx264 -preset fast -crf 34 -movflags +faststart -f mp4", "-c:a aac -b:a 64k");
+        QTest::newRow("AVI") << Kind::video << "AVI" << 0.0 << false << false
+                             << video("-c:v mpeg4 -q:v 5 -f avi", "-c:a libmp3lame -b:a 128k");
+        QTest::newRow("MOV") << Kind::video << "MOV" << 0.0 << false << false
+                             << video("-c:v libx264 -preset fast -crf 23 -movflags +faststart -f mov",
+                                      "-c:a aac -b:a 128k");
+        QTest::newRow("FLV 1") << Kind::video << "FLV" << 1.0 << true << false
+                               << video("-c:v flv1 -b:v 700k -f flv", "-c:a libmp3lame -ar 44100 -b:a 64k");
+        QTest::newRow("3GP .55") << Kind::video << "3GP" << 0.55 << true << false
+                                 << video("-c:v mpeg4 -q:v 7 -r 24 -f 3gp", "-c:a aac -b:a 70k");
+        QTest::newRow("WEBM .55") << Kind::video << "WEBM" << 0.55 << true << false
+                                  << video("-c:v libvpx-vp9 -b:v 0 -crf 38 -deadline good -row-mt 1 -f webm",
+                                           "-c:a libopus -b:a 93k");
+        QTest::newRow("MKV") << Kind::video << "MKV" << 0.0 << false << false
+                             << video("-c:v libx264 -preset fast -crf 23 -f matroska", "-c:a aac -b:a 128k");
+        QTest::newRow("remove audio MKV")
+            << Kind::video << "MKV" << 0.55 << false << true
+            << "-y -i IN -map 0:v:0 -c:v copy -f matroska -an -avoid_negative_ts make_zero";
+        QTest::newRow("remove audio MP4")
+            << Kind::video << "MP4" << 0.0 << false << true
+            << "-y -i IN -map 0:v:0 -c:v copy -movflags +faststart -f mp4 -an -avoid_negative_ts make_zero";
+        QTest::newRow("remove audio MOV")
+            << Kind::video << "MOV" << 0.0 << false << true
+            << "-y -i IN -map 0:v:0 -c:v copy -movflags +faststart -f mov -an -avoid_negative_ts make_zero";
+        QTest::newRow("remove audio 3GP")
+            << Kind::video << "3GP" << 0.0 << false << true
+            << "-y -i IN -map 0:v:0 -c:v copy -f 3gp -an -avoid_negative_ts make_zero";
+        QTest::newRow("convert MP3") << Kind::audio << "MP3" << 0.5 << false << false
+                                     << "-y -i IN -vn -acodec libmp3lame -ab 320k -f mp3";
+        QTest::newRow("convert WAV") << Kind::audio << "WAV" << 0.0 << false << false
+                                     << "-y -i IN -vn -acodec pcm_s16le -f wav";
+        QTest::newRow("convert AAC") << Kind::audio << "AAC" << 0.0 << false << false
+                                     << "-y -i IN -vn -acodec aac -ab 256k -f ipod";
+        QTest::newRow("convert M4A") << Kind::audio << "M4A" << 0.0 << false << false
+                                     << "-y -i IN -vn -acodec aac -ab 256k -f ipod";
+        QTest::newRow("convert OGG") << Kind::audio << "OGG" << 0.0 << false << false
+                                     << "-y -i IN -vn -acodec libvorbis -ab 192k -f ogg";
+        QTest::newRow("convert FLAC")
+            << Kind::audio << "FLAC" << 0.0 << false << false << "-y -i IN -vn -acodec flac -f flac";
+        QTest::newRow("compress MP3 .55") << Kind::audio << "MP3" << 0.55 << true << false
+                                          << "-y -i IN -vn -acodec libmp3lame -b:a 142k -ac 1 -f mp3";
+        QTest::newRow("compress AAC .55") << Kind::audio << "AAC" << 0.55 << true << false
+                                          << "-y -i IN -vn -acodec aac -b:a 146k -ac 1 -f ipod";
+        QTest::newRow("compress OGG 1") << Kind::audio << "OGG" << 1.0 << true << false
+                                        << "-y -i IN -vn -acodec libvorbis -b:a 48k -ac 1 -f ogg";
+        QTest::newRow("compress WAV .55") << Kind::audio << "WAV" << 0.55 << true << false
+                                          << "-y -i IN -vn -acodec pcm_s16le -ar 28645 -ac 1 -f wav";
+        QTest::newRow("compress FLAC .55")
+            << Kind::audio << "FLAC" << 0.55 << true << false
+            << "-y -i IN -vn -acodec flac -compression_level 9 -ar 31973 -ac 1 -f flac";
+    }
+    void exportArguments() {
+        QFETCH(Kind, kind);
+        QFETCH(QString, format);
+        QFETCH(double, level);
+        QFETCH(bool, compress);
+        QFETCH(bool, removeAudio);
+        QFETCH(QString, arguments);
+        QCOMPARE(GalleryMediaExporter::exportArguments("IN", kind, format, level, compress, removeAudio),
+                 arguments.split(QLatin1Char(' ')));
+    }
+
+    void trimAndWatermarkArguments() {
+        QCOMPARE(GalleryMediaExporter::trimArguments("/a/clip.webm", Kind::video, 1500ms, 4000ms),
+                 QString("-y -ss 00:00:01.500 -t 00:00:02.500 -i /a/clip.webm -map 0:v:0 -pix_fmt yuv420p "
+                         "-c:v libvpx-vp9 -b:v 0 -crf 32 -deadline good -row-mt 1 -f webm -map 0:a? "
+                         "-c:a libopus -b:a 128k -avoid_negative_ts make_zero -shortest")
+                     .split(' '));
+        QCOMPARE(
+            GalleryMediaExporter::trimArguments("/a/song.m4a", Kind::audio, 0ms, 61'250ms),
+            QString("-y -ss 00:00:00.000 -t 00:01:01.250 -i /a/song.m4a -vn -acodec aac -ab 256k -f ipod")
+                .split(' '));
+        const QStringList watermark =
+            GalleryMediaExporter::watermarkArguments("/a/my clip.mkv", "/t/wm.png", Position::bottomRight);
+        QCOMPARE(watermark,
+                 QStringList({"-y",
+                              "-i",
+                              "/a/my clip.mkv",
+                              "-i",
+                              "/t/wm.png",
+                              "-filter_complex",
+                              "[1:v]format=rgba[wm];[0:v][wm]overlay=x='W-w-40':y='H-h-40':format=auto,"
+                              "format=yuv420p[vout]",
+                              "-map",
+                              "[vout]",
+                              "-map",
+                              "0:a?",
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "fast",
+                              "-crf",
+                              "23",
+                              "-f",
+                              "matroska",
+                              "-c:a",
+                              "aac",
+                              "-b:a",
+                              "128k",
+                              "-avoid_negative_ts",
+                              "make_zero",
+                              "-shortest"}));
+    }
+
+    // The run names its files after the tag and the time, passes the work file last and
+    // leaves only the output behind.
+    void runNamesAndReplacesOutput() {
+        FakeFFmpegRunner runner;
+        const qint64 now = 1'700'000'000'123;
+        GalleryMediaExporter exporter(runner, environment(now));
+        const QString work = m_out.filePath("no_audio_1700000000123_tmp.tmp");
+        const QString output = m_out.filePath("no_audio_1700000000123.mkv");
+        {
+            QFile old(output);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        runner.enqueue({.outputBytes = QByteArray("new output")});
+        runner.setProbe(work, probeWith(MediaStreamKind::Video));
+        const QString path =
+            awaitTask(exporter.exportMedia("/in/clip.mkv", Kind::video, "MKV", 0.55, false, true));
+        QCOMPARE(path, output);
+        QCOMPARE(runner.calls().size(), 1);
+        QCOMPARE(runner.calls().first().last(), work);
+        QVERIFY(runner.calls().first().contains("matroska"));
+        QFile result(output);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), QByteArray("new output"));
+        QCOMPARE(leftovers(), QStringList{"no_audio_1700000000123.mkv"});
+        QVERIFY(!exporter.isRunning());
+    }
+
+    void failures_data() {
+        QTest::addColumn<std::optional<int>>("code");
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<std::optional<QByteArray>>("bytes");
+        QTest::addColumn<bool>("probeOk");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("canceled");
+        const std::optional<QByteArray> none;
+        QTest::newRow("empty output") << std::optional<int>(0) << QString() << std::optional(QByteArray())
+                                      << true << GalleryMediaExporter::kEmptyOutputMessage << false;
+        QTest::newRow("missing output") << std::optional<int>(0) << QString() << none << true
+                                        << GalleryMediaExporter::kEmptyOutputMessage << false;
+        QTest::newRow("no stream of the kind")
+            << std::optional<int>(0) << QString() << std::optional(QByteArray("garbage")) << false
+            << "Export finished, but the output holds no video." << false;
+        QTest::newRow("log trimmed") << std::optional<int>(1) << "  \n boom: bad input \n"
+                                     << std::optional(QByteArray("partial")) << true << "boom: bad input"
+                                     << false;
+        QTest::newRow("empty log") << std::optional<int>(1) << " \n"
+                                   << none << true << GalleryMediaExporter::kFailedMessage << false;
+        QTest::newRow("crashed") << std::optional<int>() << QString() << none << true
+                                 << GalleryMediaExporter::kFailedMessage << false;
+        QTest::newRow("cancelled code") << std::optional<int>(255) << "killed" << none << true
+                                        << GalleryMediaExporter::kCanceledMessage << true;
+    }
+    void failures() {
+        QFETCH(std::optional<int>, code);
+        QFETCH(QString, logs);
+        QFETCH(std::optional<QByteArray>, bytes);
+        QFETCH(bool, probeOk);
+        QFETCH(QString, message);
+        QFETCH(bool, canceled);
+        FakeFFmpegRunner runner;
+        const qint64 now = 1'700'000'000'777;
+        GalleryMediaExporter exporter(runner, environment(now));
+        const QString work = m_out.filePath("compressed_1700000000777_tmp.tmp");
+        if (probeOk) {
+            runner.setProbe(work, probeWith(MediaStreamKind::Video));
+        }
+        // A failing run that wrote part of its file must not leave it behind.
+        if (code != 0 && bytes) {
+            QFile partial(work);
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write(*bytes);
+        }
+        runner.enqueue({.returnCode = code, .logs = logs, .outputBytes = code == 0 ? bytes : std::nullopt});
+        try {
+            awaitTask(exporter.exportMedia("/in/clip.mp4", Kind::video, "MP4", 0.55, true, false));
+            QFAIL("the run reported success");
+        } catch (const GalleryMediaExportException& error) {
+            QCOMPARE(error.message(), message);
+            QCOMPARE(error.canceled(), canceled);
+        }
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY(!exporter.isRunning());
+    }
+
+    void unknownFormatFailsBeforeRunning() {
+        FakeFFmpegRunner runner;
+        GalleryMediaExporter exporter(runner, environment());
+        QVERIFY_THROWS_EXCEPTION(
+            AppException, awaitTask(exporter.exportMedia("/in/a.mp4", Kind::video, "MP3", 0, false, false)));
+        QVERIFY(runner.calls().isEmpty());
+    }
+
+    void cancelDeletesWorkFile() {
+        FakeFFmpegRunner runner;
+        GalleryMediaExporter exporter(runner, environment(1'700'000'000'999));
+        runner.enqueue({.outputBytes = QByteArray("x"), .holdUntilReleased = true});
+        auto task = exporter.trim("/in/song.mp3", Kind::audio, 0ms, 1000ms);
+        bool failedAsCanceled = false;
+        auto watcher = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (const GalleryMediaExportException& error) {
+                failedAsCanceled = error.canceled() && error.message() == "Export canceled.";
+            }
+        };
+        auto run = watcher();
+        QTRY_COMPARE(runner.runningIds().size(), 1);
+        QVERIFY(exporter.isRunning());
+        const QString work = runner.calls().first().last();
+        QCOMPARE(work, m_out.filePath("trimmed_1700000000999_tmp.tmp"));
+        {
+            QFile partial(work);
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write("half a file");
+        }
+        awaitTask(exporter.cancel());
+        awaitTask(std::move(run));
+        QVERIFY(failedAsCanceled);
+        QCOMPARE(runner.cancelledIds().size(), 1);
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY(!exporter.isRunning());
+    }
+
+    // Real ffmpeg runs, checked with ffprobe.
+    void realRuns_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("videoCodec");
+        QTest::addColumn<QString>("audioCodec");
+        QTest::newRow("convert video to WEBM") << "convert" << true << "WEBM"
+                                               << ".webm"
+                                               << "vp9"
+                                               << "opus";
+        QTest::newRow("convert video to AVI") << "convert" << true << "AVI"
+                                              << ".avi"
+                                              << "mpeg4"
+                                              << "mp3";
+        QTest::newRow("compress video") << "compress" << true << "MP4"
+                                        << ".mp4"
+                                        << "h264"
+                                        << "aac";
+        QTest::newRow("remove audio") << "removeAudio" << true << "MP4"
+                                      << ".mp4"
+                                      << "h264"
+                                      << "";
+        QTest::newRow("convert audio to OGG") << "convert" << false << "OGG"
+                                              << ".ogg"
+                                              << ""
+                                              << "vorbis";
+        QTest::newRow("convert audio to M4A") << "convert" << false << "M4A"
+                                              << ".m4a"
+                                              << ""
+                                              << "aac";
+        QTest::newRow("compress audio") << "compress" << false << "MP3"
+                                        << ".mp3"
+                                        << ""
+                                        << "mp3";
+    }
+    void realRuns() {
+        QFETCH(QString, tool);
+        QFETCH(bool, video);
+        QFETCH(QString, format);
+        QFETCH(QString, suffix);
+        QFETCH(QString, videoCodec);
+        QFETCH(QString, audioCodec);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString input = video ? m_video : m_audio;
+        const QString path = awaitTask(exporter.exportMedia(input, video ? Kind::video : Kind::audio, format,
+                                                            0.55, tool == "compress", tool == "removeAudio"));
+        QVERIFY(path.endsWith(suffix));
+        const QString prefix = tool == "removeAudio" ? "no_audio_"
+                               : tool == "compress"  ? "compressed_"
+                                                     : "converted_";
+        QVERIFY2(QFileInfo(path).fileName().startsWith(prefix), qPrintable(path));
+        QCOMPARE(probeStream(path, "v:0", "codec_name"), videoCodec);
+        QCOMPARE(probeStream(path, "a:0", "codec_name"), audioCodec);
+        if (tool == "compress" && !video) {
+            QCOMPARE(probeStream(path, "a:0", "channels"), "1");
+        }
+        QVERIFY(qAbs(probedMs(path) - 2000) < 150);
+        QCOMPARE(leftovers(), QStringList{QFileInfo(path).fileName()});
+    }
+
+    void realTrim_data() {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("video") << true;
+        QTest::newRow("audio") << false;
+    }
+    void realTrim() {
+        QFETCH(bool, video);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString path = awaitTask(
+            exporter.trim(video ? m_video : m_audio, video ? Kind::video : Kind::audio, 500ms, 1500ms));
+        QVERIFY(path.endsWith(video ? ".mp4" : ".mp3"));
+        QVERIFY(QFileInfo(path).fileName().startsWith("trimmed_"));
+        // Each kept stream lasts the span; the container's own figure also counts the start
+        // offset that the encoder's reordering leaves on the video stream.
+        const QString selector = video ? "v:0" : "a:0";
+        const qint64 ms = qRound64(probeStream(path, qPrintable(selector), "duration").toDouble() * 1000.0);
+        QVERIFY2(qAbs(ms - 1000) <= 50, qPrintable(QString::number(ms)));
+        QCOMPARE(probeStream(path, "v:0", "codec_name"), video ? "h264" : "");
+    }
+
+    void realWatermark() {
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString overlay = MediaFixtures::makeImage(m_media.filePath("wm.png"), 40, 20);
+        QVERIFY(!overlay.isEmpty());
+        const QString path = awaitTask(exporter.watermarkVideo(m_video, overlay, Position::center));
+        QVERIFY(QFileInfo(path).fileName().startsWith("watermarked_"));
+        QVERIFY(path.endsWith(".mp4"));
+        QCOMPARE(probeStream(path, "v:0", "codec_name"), "h264");
+        QCOMPARE(probeStream(path, "v:0", "width"), "160");
+        QCOMPARE(probeStream(path, "a:0", "codec_name"), "aac");
+        QVERIFY(QFileInfo::exists(overlay));  // the caller's file stays
+    }
+
+    // ffmpeg refusing the input reaches the caller with its log.
+    void realFailureCarriesLog() {
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString bogus = m_media.filePath("not_media.mp4");
+        {
+            QFile file(bogus);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("definitely not a video");
+        }
+        try {
+            awaitTask(exporter.exportMedia(bogus, Kind::video, "MKV", 0, false, false));
+            QFAIL("a broken input converted");
+        } catch (const GalleryMediaExportException& error) {
+            QVERIFY(!error.canceled());
+            QVERIFY2(error.message().contains("not_media.mp4"), qPrintable(error.message()));
+        }
+        QCOMPARE(leftovers(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGalleryMediaExporter)
+#include "tst_media_exporter.moc"

@@ -1,0 +1,416 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/home/presentation/widgets/gallery_trim_sheet.h"
+#include "features/home/presentation/widgets/gallery_watermark_sheet.h"
+#include "gallery_test_window.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "platform/core/app_exception.h"
+#include "platform/paths/app_paths.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/test_environment.h"
+
+Q_DECLARE_METATYPE(GalleryMediaKind)
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+const QColor kSuccess(0xFF4ECDC4);
+const QColor kWarning(0xFFFFB020);
+const QColor kError(0xFFFF6B6B);
+
+// A scripted runner whose ffprobe knows every file: a video and an audio stream of the given
+// length, or a failure.
+class SheetRunner : public FakeFFmpegRunner {
+public:
+    qint64 durationMs = 2000;
+    std::optional<QString> probeFailure;
+    std::optional<QString> startFailure;
+
+    std::shared_ptr<FFmpegSession> start(const QStringList& arguments,
+                                         FFmpegStatisticsCallback onStatistics = {}) override {
+        if (startFailure) {
+            throw AppException(*startFailure);
+        }
+        return FakeFFmpegRunner::start(arguments, std::move(onStatistics));
+    }
+    QCoro::Task<MediaProbe> probe(QString input) override {
+        if (probeFailure) {
+            throw AppException(*probeFailure);
+        }
+        MediaProbe probe;
+        probe.durationMs = durationMs;
+        MediaStreamInfo video;
+        video.kind = MediaStreamKind::Video;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        audio.index = 1;
+        probe.streams << video << audio;
+        co_return probe;
+    }
+};
+
+QStringList chipStates(const GalleryMediaActionSheet* sheet) {
+    QStringList states;
+    for (GalleryFormatChip* chip : sheet->chips()) {
+        states << chip->labelText() + (chip->isSelected() ? "*" : "") + (chip->isActionEnabled() ? "" : "!");
+    }
+    return states;
+}
+
+QStringList tempFiles() {
+    return QDir(AppPaths::temporaryDir()).entryList(QDir::Files);
+}
+}  // namespace
+
+class TestGallerySheets : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<GalleryTestWindow> m_window;
+    std::unique_ptr<SheetRunner> m_runner;
+
+private Q_SLOTS:
+    void initTestCase() { prepareGalleryViewTests(); }
+    void init() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_window = std::make_unique<GalleryTestWindow>();
+        m_runner = std::make_unique<SheetRunner>();
+    }
+    void cleanup() {
+        m_window.reset();
+        m_env.reset();
+    }
+
+    void initialChips_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<GalleryMediaKind>("kind");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("mp4") << "/m/clip.mp4" << GalleryMediaKind::video
+                             << QStringList{"MP4 (Current)!", "AVI*", "MOV", "FLV", "3GP", "WEBM", "MKV"};
+        QTest::newRow("mp3") << "/m/song.mp3" << GalleryMediaKind::audio
+                             << QStringList{"MP3 (Current)!", "WAV*", "AAC", "M4A", "OGG", "FLAC"};
+        QTest::newRow("m4a is AAC") << "/m/song.m4a" << GalleryMediaKind::audio
+                                    << QStringList{"MP3*", "WAV", "AAC (Current)!", "M4A", "OGG", "FLAC"};
+        QTest::newRow("aac is MP3") << "/m/song.aac" << GalleryMediaKind::audio
+                                    << QStringList{"MP3 (Current)!", "WAV*", "AAC", "M4A", "OGG", "FLAC"};
+    }
+    void initialChips() {
+        QFETCH(QString, path);
+        QFETCH(GalleryMediaKind, kind);
+        QFETCH(QStringList, chips);
+        auto outcome =
+            capturePath(GalleryMediaActionSheet::showConvert(m_window->window.get(), *m_runner, path, kind));
+        auto* sheet = m_window->top<GalleryMediaActionSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(chipStates(sheet), chips);
+        // A tap on a selectable chip moves the selection; the current one ignores taps.
+        clickWidget(sheet->chips().last());
+        QCOMPARE(sheet->selectedFormat(), sheet->chips().last()->formatKey());
+        for (GalleryFormatChip* chip : sheet->chips()) {
+            if (chip->isCurrent()) {
+                clickWidget(chip);
+            }
+        }
+        QCOMPARE(sheet->selectedFormat(), sheet->chips().last()->formatKey());
+        clickWidget(sheet->cancelButton());
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value, std::nullopt);
+    }
+
+    void compressRunsAtDefaultLevelAndCloses() {
+        auto outcome = capturePath(GalleryMediaActionSheet::showCompress(
+            m_window->window.get(), *m_runner, "/m/clip.webm", GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryMediaActionSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->levelText(), "55%");
+        sheet->setCompressionLevel(0);
+        QCOMPARE(sheet->levelText(), "0%");
+        sheet->setCompressionLevel(1);
+        QCOMPARE(sheet->levelText(), "100%");
+        sheet->setCompressionLevel(0.55);
+        m_runner->enqueue({.outputBytes = QByteArray("webm bytes"), .holdUntilReleased = true});
+        clickWidget(sheet->actionButton());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        // Busy: Cancel, the action and the slider are locked, the route refuses to close.
+        QVERIFY(sheet->isBusy());
+        QVERIFY(!sheet->cancelButton()->trigger());
+        QVERIFY(!sheet->actionButton()->trigger());
+        QVERIFY(!sheet->slider()->isEnabled());
+        QVERIFY(sheet->actionButton()->isLoading());
+        QTest::keyClick(m_window->window.get(), Qt::Key_Escape);
+        QCOMPARE(m_window->top<GalleryMediaActionSheet>(), sheet);
+        const QStringList arguments = m_runner->calls().first();
+        QVERIFY(arguments.join(' ').contains("-c:v libvpx-vp9 -b:v 0 -crf 38"));
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->value);
+        QVERIFY(QFileInfo(*outcome->value).fileName().startsWith("compressed_"));
+        QVERIFY(outcome->value->endsWith(".webm"));
+        QVERIFY(QFileInfo::exists(*outcome->value));
+        QCOMPARE(m_window->snackText(), "Media compressed successfully.");
+        QCOMPARE(m_window->snackColor(), kSuccess);
+    }
+
+    void failureKeepsSheetOpen_data() {
+        QTest::addColumn<std::optional<int>>("code");
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("ffmpeg log") << std::optional<int>(1) << "Invalid data found"
+                                    << "Invalid data found" << kError;
+        QTest::newRow("cancelled") << std::optional<int>(255) << ""
+                                   << "Export canceled." << kWarning;
+    }
+    void failureKeepsSheetOpen() {
+        QFETCH(std::optional<int>, code);
+        QFETCH(QString, logs);
+        QFETCH(QString, message);
+        QFETCH(QColor, color);
+        auto outcome = capturePath(
+            GalleryMediaActionSheet::showRemoveAudio(m_window->window.get(), *m_runner, "/m/clip.mkv"));
+        auto* sheet = m_window->top<GalleryMediaActionSheet>();
+        QVERIFY(sheet);
+        m_runner->enqueue({.returnCode = code, .logs = logs});
+        clickWidget(sheet->actionButton());
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(m_window->snackText(), message);
+        QCOMPARE(m_window->snackColor(), color);
+        QVERIFY(!outcome->done);
+        QVERIFY(sheet->cancelButton()->isActionEnabled());
+        QVERIFY(m_runner->calls().last().join(' ').contains("-c:v copy -f matroska -an"));
+        QCOMPARE(tempFiles(), QStringList());
+    }
+
+    void otherErrorsShowTheCatalogueText() {
+        auto outcome = capturePath(GalleryMediaActionSheet::showConvert(
+            m_window->window.get(), *m_runner, "/m/song.mp3", GalleryMediaKind::audio));
+        auto* sheet = m_window->top<GalleryMediaActionSheet>();
+        m_runner->startFailure = QStringLiteral("no ffmpeg");
+        clickWidget(sheet->actionButton());
+        QTRY_VERIFY(!m_window->snackText().isEmpty());
+        QCOMPARE(m_window->snackText(), "Error exporting media: Exception: no ffmpeg");
+        QCOMPARE(m_window->snackColor(), kError);
+        QVERIFY(!sheet->isBusy());
+    }
+
+    void formatTime_data() {
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "00:00";
+        QTest::newRow("rounds up") << 1999.6 << "00:02";
+        QTest::newRow("hours dropped") << 3723000.0 << "02:03";
+        QTest::newRow("1 h 2 min") << 3720000.0 << "02:00";
+    }
+    void formatTime() {
+        QFETCH(double, ms);
+        QFETCH(QString, text);
+        QCOMPARE(GalleryTrimSheet::formatTime(ms), text);
+    }
+
+    void trimRefusesShortRanges() {
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/song.m4a",
+                                                          GalleryMediaKind::audio));
+        auto* sheet = m_window->top<GalleryTrimSheet>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->rangeStart(), 0.0);
+        QCOMPARE(sheet->rangeEnd(), 2000.0);
+        QCOMPARE(sheet->endTimeText(), "00:02");
+
+        sheet->setSelectedRange(1500, 2000);
+        clickWidget(sheet->trimButton());
+        QTRY_COMPARE(m_window->snackText(), "Please select a longer trim range.");
+        QCOMPARE(m_window->snackColor(), kWarning);
+        QVERIFY(m_runner->calls().isEmpty());
+
+        m_runner->enqueue({.outputBytes = QByteArray("m4a"), .holdUntilReleased = true});
+        sheet->setSelectedRange(1499, 2000);
+        m_window->host->hideCurrentSnackBar();
+        clickWidget(sheet->trimButton());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        QVERIFY(sheet->isBusy());
+        QCOMPARE(sheet->trimButton()->label(), "Trimming");
+        QVERIFY(!sheet->cancelButton()->trigger());
+        QVERIFY(!sheet->slider()->isEnabled());
+        QVERIFY(m_runner->calls().first().join(' ').startsWith(
+            "-y -ss 00:00:01.499 -t 00:00:00.501 -i /m/song.m4a"));
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->value && outcome->value->endsWith(".m4a"));
+        QTRY_COMPARE(m_window->snackColor(), kSuccess);
+    }
+
+    void trimWithoutDuration() {
+        m_runner->probeFailure = QStringLiteral("unreadable");
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
+                                                          GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryTrimSheet>();
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(m_window->snackText(), "Failed to load media: Exception: unreadable");
+        QCOMPARE(m_window->snackColor(), kError);
+        QCOMPARE(sheet->rangeEnd(), 1.0);
+        QVERIFY(sheet->trimButton()->trigger());  // enabled, but it does nothing
+        QTest::qWait(20);
+        QVERIFY(m_runner->calls().isEmpty());
+        QVERIFY(!sheet->isBusy());
+    }
+
+    // Errors other than the exporter's own reach the user as the action sheet shows them.
+    void trimOtherErrorIsShown() {
+        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
+                                                          GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryTrimSheet>();
+        QTRY_VERIFY(!sheet->isLoading());
+        m_runner->startFailure = QStringLiteral("disk gone");
+        clickWidget(sheet->trimButton());
+        QTRY_COMPARE(m_window->snackText(), "Error exporting media: Exception: disk gone");
+        QCOMPARE(m_window->snackColor(), kError);
+        QVERIFY(!sheet->isBusy());
+        QVERIFY(!outcome->done);
+    }
+
+    void watermarkTextImage() {
+        const GalleryWatermarkTextLayout one = GalleryWatermarkSheet::layoutText("Klipvane");
+        QCOMPARE(one.lines, QStringList{"Klipvane"});
+        QVERIFY(one.textSize.width() > 0 && one.textSize.width() < 360);
+        const QImage image = GalleryWatermarkSheet::renderTextOverlay("Klipvane");
+        QCOMPARE(image.size(), QSize(int(std::ceil(one.textSize.width() + 36)),
+                                     int(std::ceil(one.textSize.height() + 20))));
+        // The pill is black at 58 % and transparent outside its rounded corners.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(image.width() / 2, 3).alpha(), 148);
+
+        const QString longText = QString("watermark ").repeated(8).trimmed();
+        const GalleryWatermarkTextLayout two = GalleryWatermarkSheet::layoutText(longText);
+        QCOMPARE(two.lines.size(), 2);
+        QVERIFY(two.lines.last().endsWith("..."));
+        QVERIFY(two.textSize.width() <= 360);
+        QCOMPARE(two.textSize.height(), one.textSize.height() * 2);
+    }
+
+    void watermarkSheetRun() {
+        auto outcome =
+            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mov"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::bottomRight);
+        QCOMPARE(sheet->positionLabelText(), "Bottom Right");
+
+        // Only spaces: refused before anything starts.
+        sheet->textField()->setFocus();
+        QTest::keyClicks(sheet->textField(), "   ");
+        clickWidget(sheet->actionButton());
+        QTRY_COMPARE(m_window->snackText(), "Watermark text is required.");
+        QCOMPARE(m_window->snackColor(), kWarning);
+        QVERIFY(m_runner->calls().isEmpty());
+
+        // At most 80 characters.
+        sheet->textField()->clear();
+        QTest::keyClicks(sheet->textField(), QString(90, QLatin1Char('a')));
+        QCOMPARE(sheet->textField()->text().size(), 80);
+        QCOMPARE(sheet->counterText(), "80/80");
+        sheet->textField()->setText("Klipvane 'quoted' [text]");
+
+        clickWidget(sheet->cells().first());
+        QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
+        QCOMPARE(sheet->positionLabelText(), "Top Left");
+
+        m_runner->enqueue({.outputBytes = QByteArray("mov"), .holdUntilReleased = true});
+        m_window->host->hideCurrentSnackBar();
+        clickWidget(sheet->actionButton());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        QVERIFY(sheet->isBusy());
+        QVERIFY(!sheet->textField()->isEnabled());
+        clickWidget(sheet->cells().last());
+        QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
+        const QStringList arguments = m_runner->calls().first();
+        const QString png = arguments.at(arguments.indexOf("-i", 2) + 1);
+        QVERIFY(QFileInfo(png).fileName().startsWith("watermark_"));
+        QVERIFY(png.startsWith(AppPaths::temporaryDir()));
+        QVERIFY(QFileInfo::exists(png));
+        QVERIFY(!arguments.join(' ').contains("quoted"));  // the text never reaches ffmpeg
+        QVERIFY(arguments.join(' ').contains("overlay=x='40':y='40'"));
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->value && QFileInfo(*outcome->value).fileName().startsWith("watermarked_"));
+        QVERIFY(!QFileInfo::exists(png));
+        QTRY_COMPARE(m_window->snackText(), "Watermark added successfully.");
+    }
+
+    void watermarkFailureDeletesImage() {
+        auto outcome =
+            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        sheet->textField()->setText("hello");
+        m_runner->enqueue({.returnCode = 1, .logs = "Conversion failed!"});
+        clickWidget(sheet->actionButton());
+        QTRY_VERIFY(!sheet->isBusy());
+        QCOMPARE(m_window->snackText(), "Conversion failed!");
+        QCOMPARE(m_window->snackColor(), kError);
+        QCOMPARE(tempFiles(), QStringList());
+        QCOMPARE(sheet->textField()->text(), "hello");
+        QVERIFY(!outcome->done);
+    }
+
+    // The sheets at the three window widths, in both themes, for looking at.
+    void render_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            QTest::newRow(qPrintable(QString("%1-light").arg(width))) << width << false;
+            QTest::newRow(qPrintable(QString("%1-dark").arg(width))) << width << true;
+        }
+    }
+    void render() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window = std::make_unique<GalleryTestWindow>(QSize(width, 720), dark);
+        const QString suffix = QString("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
+        QWidget* context = m_window->window.get();
+        const QString longName = "/m/a very long file name that will need two lines to show in the card.mp4";
+        auto convert = capturePath(
+            GalleryMediaActionSheet::showConvert(context, *m_runner, longName, GalleryMediaKind::video));
+        QVERIFY(m_window->top<GalleryMediaActionSheet>());
+        m_window->shot("gallery-convert" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(convert->done);
+        auto compress = capturePath(GalleryMediaActionSheet::showCompress(context, *m_runner, "/m/song.flac",
+                                                                          GalleryMediaKind::audio));
+        m_window->shot("gallery-compress" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(compress->done);
+        auto remove =
+            capturePath(GalleryMediaActionSheet::showRemoveAudio(context, *m_runner, "/m/clip.mkv"));
+        m_window->shot("gallery-remove-audio" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(remove->done);
+        m_runner->durationMs = 3723000;
+        auto trim =
+            capturePath(GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+        QTRY_VERIFY(!m_window->top<GalleryTrimSheet>()->isLoading());
+        m_window->top<GalleryTrimSheet>()->setSelectedRange(61000, 3000000);
+        m_window->shot("gallery-trim" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(trim->done);
+        auto watermark = capturePath(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.webm"));
+        m_window->top<GalleryWatermarkSheet>()->textField()->setText("© Klipvane");
+        const QImage image = m_window->shot("gallery-watermark" + suffix);
+        QVERIFY(!image.isNull());
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(watermark->done);
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && width == 640 && !dark) {
+            GalleryWatermarkSheet::renderTextOverlay(
+                "Klipvane watermark text that needs more than two lines at "
+                "three hundred and sixty pixels")
+                .save(dir + "/gallery-watermark-png.png");
+        }
+    }
+};
+
+QTEST_MAIN(TestGallerySheets)
+#include "tst_sheets.moc"

@@ -1,0 +1,390 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/pages/gallery_tool_flow.h"
+#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/home/presentation/widgets/gallery_tool_flow_views.h"
+#include "gallery_test_window.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "platform/core/task_utils.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/fake_share_service.h"
+#include "support/test_environment.h"
+#include "support/wait_for_task.h"
+
+Q_DECLARE_METATYPE(GalleryEditorTool)
+
+namespace {
+class FakePicker : public MediaFilePicker {
+public:
+    std::optional<QString> answer;
+    QList<QStringList> asked;
+    QCoro::Task<std::optional<QString>> pickMediaFile(QStringList extensions) override {
+        asked << extensions;
+        const std::optional<QString> value = answer;
+        co_return value;
+    }
+};
+
+// Every output probes as a usable video with audio.
+class UsableRunner : public FakeFFmpegRunner {
+public:
+    QCoro::Task<MediaProbe> probe(QString) override {
+        MediaProbe probe;
+        probe.durationMs = 2000;
+        MediaStreamInfo video;
+        video.kind = MediaStreamKind::Video;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        probe.streams << video << audio;
+        co_return probe;
+    }
+};
+
+DownloadHistoryModel record(const QString& id, const QString& path, DownloadStatus status, qint64 size = 0,
+                            const QString& title = QString()) {
+    DownloadHistoryModel model;
+    model.id = id;
+    if (!title.isNull()) {
+        model.title = title;
+    }
+    model.url = QStringLiteral("https://media.test/") + id;
+    model.savePath = path;
+    model.format = QStringLiteral("Original");
+    model.fileSize = size;
+    model.status = status;
+    model.createdAt = QDateTime::fromMSecsSinceEpoch(id.toLongLong());
+    model.updatedAt = model.createdAt;
+    return model;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+}  // namespace
+
+class TestGalleryToolFlow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<GalleryTestWindow> m_window;
+    std::unique_ptr<HistoryCubit> m_cubit;
+    std::shared_ptr<FakePicker> m_picker;
+    UsableRunner m_runner;
+    FakeShareService m_share;
+    QString m_folder;
+    bool m_allowed = true;
+    GalleryToolFlow* m_flow = nullptr;
+    int m_showAll = 0;
+
+    GalleryToolServices services() {
+        GalleryToolServices s;
+        s.runner = &m_runner;
+        s.filePicker = m_picker;
+        s.share = &m_share;
+        s.storagePermission = [this]() -> QCoro::Task<bool> {
+            const bool allowed = m_allowed;
+            co_return allowed;
+        };
+        s.storagePath = [this]() -> QCoro::Task<QString> {
+            const QString folder = m_folder;
+            co_return folder;
+        };
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { prepareGalleryViewTests(); }
+    void init() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_window = std::make_unique<GalleryTestWindow>();
+        m_cubit = std::make_unique<HistoryCubit>();
+        m_picker = std::make_shared<FakePicker>();
+        m_folder = m_env->root() + "/Documents/Klipvane";
+        m_allowed = true;
+        m_showAll = 0;
+        m_flow =
+            new GalleryToolFlow(m_window->host->page(), services(), m_cubit.get(), [this] { ++m_showAll; });
+    }
+    void cleanup() {
+        m_window.reset();
+        m_cubit.reset();
+        DatabaseHelper::instance().closeBlocking();
+        m_env.reset();
+        m_share.requests.clear();
+    }
+
+    void uniqueSavePath_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free") << "clip.mp4" << QStringList{} << "clip.mp4";
+        QTest::newRow("base and base_1 taken")
+            << "clip.mp4" << QStringList{"clip.mp4", "clip_1.mp4"} << "clip_2.mp4";
+        QTest::newRow("two dots") << "a.b.mp4" << QStringList{"a.b.mp4"} << "a.b_1.mp4";
+        QTest::newRow("hidden name") << ".hidden" << QStringList{".hidden"} << ".hidden_1";
+        QTest::newRow("no dot") << "noext" << QStringList{"noext"} << "noext_1";
+        QTest::newRow("gap is not reused") << "x.mp3" << QStringList{"x.mp3", "x_2.mp3"} << "x_1.mp3";
+    }
+    void uniqueSavePath() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& file : taken) {
+            writeFile(dir.filePath(file), "x");
+        }
+        QCOMPARE(GalleryToolFlow::uniqueSavePath(dir.path(), name), dir.filePath(expected));
+    }
+
+    void mimeTypes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mime");
+        const char* rows[][2] = {{"a.mp4", "video/mp4"},
+                                 {"a.MOV", "video/quicktime"},
+                                 {"a.mkv", "video/x-matroska"},
+                                 {"a.webm", "video/webm"},
+                                 {"a.avi", "video/x-msvideo"},
+                                 {"a.flv", "video/x-flv"},
+                                 {"a.3gp", "video/3gpp"},
+                                 {"a.mp3", "audio/mpeg"},
+                                 {"a.wav", "audio/wav"},
+                                 {"a.m4a", "audio/mp4"},
+                                 {"a.aac", "audio/aac"},
+                                 {"a.ogg", "audio/ogg"},
+                                 {"a.flac", "audio/flac"},
+                                 {"a.txt", ""},
+                                 {"mp4", ""}};
+        for (const auto& row : rows) {
+            QTest::newRow(row[0]) << row[0] << row[1];
+        }
+    }
+    void mimeTypes() {
+        QFETCH(QString, path);
+        QFETCH(QString, mime);
+        QCOMPARE(GalleryToolFlow::mimeTypeForPath(path), mime);
+    }
+
+    void sizeText_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "--";
+        QTest::newRow("negative") << qint64(-5) << "--";
+        QTest::newRow("1023") << qint64(1023) << "1023 B";
+        QTest::newRow("1024") << qint64(1024) << "1.0 KB";
+        QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB";
+        QTest::newRow("1048576") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("12.3 MB") << qint64(12.3 * 1048576) << "12.3 MB";
+        QTest::newRow("1 GB") << qint64(1073741824) << "1.0 GB";
+    }
+    void sizeText() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(GalleryToolFlow::formatHistoryFileSize(bytes), text);
+    }
+
+    void sourceOptions_data() {
+        QTest::addColumn<GalleryEditorTool>("tool");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("convert") << GalleryEditorTool::convertFormat << 3 << "";
+        QTest::newRow("compress") << GalleryEditorTool::compress << 3 << "";
+        QTest::newRow("trim") << GalleryEditorTool::trim << 3 << "";
+        QTest::newRow("remove audio") << GalleryEditorTool::removeAudio << 2 << "";
+        QTest::newRow("watermark") << GalleryEditorTool::watermark << 2 << "";
+    }
+    void sourceOptions() {
+        QFETCH(GalleryEditorTool, tool);
+        QFETCH(int, count);
+        const QList<GalleryMediaPickOption> options = GalleryMediaSourceSheet::optionsFor(tool);
+        QCOMPARE(options.size(), count);
+        QCOMPARE(options.first(), GalleryMediaPickOption::video);
+        QCOMPARE(options.last(), GalleryMediaPickOption::history);
+        QCOMPARE(options.contains(GalleryMediaPickOption::audio), count == 3);
+        GalleryMediaSourceSheet sheet(tool, m_window->host->page());
+        QCOMPARE(sheet.optionCards().size(), count);
+    }
+
+    // The picker offers completed records of the asked kind, newest first, from a real database.
+    void historyPickerFilter() {
+        const QString dir = m_env->root() + "/media/";
+        auto& repository = DownloadHistoryRepository::instance();
+        const QList<DownloadHistoryModel> records = {
+            record("1700000001000", dir + "old.mp4", DownloadStatus::completed, 1024, "Old video"),
+            record("1700000002000", dir + "song.MP3", DownloadStatus::completed, 0, "  "),
+            record("1700000003000", dir + "running.mp4", DownloadStatus::downloading),
+            record("1700000004000", dir + "failed.mkv", DownloadStatus::failed),
+            record("1700000005000", dir + "cancelled.webm", DownloadStatus::canceled),
+            record("1700000006000", dir + "notes.txt", DownloadStatus::completed),
+            record("1700000007000", dir + "new.mkv", DownloadStatus::completed, 12 * 1048576 + 314573, "New"),
+        };
+        for (const DownloadHistoryModel& r : records) {
+            TestTasks::waitFor(repository.insert(r));
+        }
+        TestTasks::waitFor(m_cubit->loadDownloads(true));
+        auto ids = [](const QList<DownloadHistoryModel>& list) {
+            QStringList out;
+            for (const auto& r : list) {
+                out << r.id;
+            }
+            return out;
+        };
+        const auto all = GalleryToolFlow::historyMediaItems(m_cubit->state().downloads, std::nullopt);
+        QCOMPARE(ids(all), (QStringList{"1700000007000", "1700000002000", "1700000001000"}));
+        const auto videos =
+            GalleryToolFlow::historyMediaItems(m_cubit->state().downloads, GalleryMediaKind::video);
+        QCOMPARE(ids(videos), (QStringList{"1700000007000", "1700000001000"}));
+
+        GalleryHistoryPickerSheet sheet(all, false, m_window->host->page());
+        QCOMPARE(sheet.rowTexts(),
+                 (QStringList{"New\nMKV • 12.3 MB", "song.MP3\nMP3 • --", "Old video\nMP4 • 1.0 KB"}));
+        GalleryHistoryPickerSheet empty({}, true, m_window->host->page());
+        QVERIFY(empty.isEmptyShown());
+
+        // A completed record whose file is gone is offered, and refused when chosen.
+        QVERIFY(!m_flow->validateHistoryMediaSelection({dir + "old.mp4", GalleryMediaKind::video}));
+        QCOMPARE(m_window->snackText(), "History file is unavailable.");
+        writeFile(dir + "old.mp4", "video");
+        QVERIFY(m_flow->validateHistoryMediaSelection({dir + "old.mp4", GalleryMediaKind::video}));
+    }
+
+    // A whole run with fakes: file dialog -> compress sheet -> result dialog -> share -> save.
+    void runSavesUniqueCopyAndShares() {
+        const QString input = m_env->root() + "/in/clip.mp4";
+        writeFile(input, "input");
+        writeFile(m_folder + "/compressed_1.mp4", "unrelated");
+        m_picker->answer = input;
+        spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::compress));
+        GalleryMediaSourceSheet* source = nullptr;
+        QTRY_VERIFY((source = m_window->top<GalleryMediaSourceSheet>()));
+        QCOMPARE(source->titleText(), "Choose media to compress");
+        clickWidget(source->optionCards().first());
+        GalleryMediaActionSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = m_window->top<GalleryMediaActionSheet>()));
+        QCOMPARE(m_picker->asked.first(), (QStringList{"mp4", "avi", "mov", "flv", "3gp", "webm", "mkv"}));
+        m_runner.enqueue({.outputBytes = QByteArray("compressed bytes")});
+        clickWidget(sheet->actionButton());
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        QCOMPARE(dialog->titleText(), "Export Ready");
+
+        clickWidget(dialog->shareButton());
+        QTRY_COMPARE(m_share.requests.size(), 1);
+        QCOMPARE(m_share.requests.first().mimeType, "video/mp4");
+        QCOMPARE(m_share.requests.first().subject, "VaneKit export");
+        const QString output = m_share.requests.first().files.first();
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+
+        m_window->host->hideCurrentSnackBar();  // the sheet's own message
+        clickWidget(dialog->saveButton());
+        QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+        const QString saved = m_folder + "/" + QFileInfo(output).fileName();
+        QVERIFY(QFileInfo::exists(saved));
+        QVERIFY(QFileInfo::exists(output));  // the output stays in the temporary folder
+        QTRY_COMPARE(m_window->snackText(), "Saved to: " + saved);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no half file left
+    }
+
+    void allShowsToolsTab() {
+        TestTasks::waitFor(m_flow->handleGalleryToolSelected(GalleryEditorTool::all));
+        QCOMPARE(m_showAll, 1);
+        QVERIFY(!m_window->topContent());
+    }
+
+    void emptyOutputShowsIncomplete() {
+        const QString empty = m_env->root() + "/empty.mp4";
+        writeFile(empty, "");
+        TestTasks::waitFor(m_flow->showGalleryToolResultActions(empty));
+        QCOMPARE(m_window->snackText(), "Export failed: output file is incomplete.");
+        QVERIFY(!m_window->top<GalleryExportResultDialog>());
+        TestTasks::waitFor(m_flow->showGalleryToolResultActions(std::nullopt));
+        QVERIFY(!m_window->top<GalleryExportResultDialog>());
+    }
+
+    // A failed copy reports in red and returns the dialog to idle; no half file is left.
+    void failedSaveReturnsToIdle() {
+        const QString output = m_env->root() + "/tmp/compressed_5.mp4";
+        writeFile(output, "bytes");
+        writeFile(m_env->root() + "/blocker", "a file where the folder should be");
+        m_folder = m_env->root() + "/blocker/Klipvane";
+        spawn(m_flow->showGalleryToolResultActions(output));
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        clickWidget(dialog->saveButton());
+        QTRY_VERIFY(m_window->snackText().startsWith("Error exporting media: "));
+        QCOMPARE(m_window->snackColor(), QColor(0xFFFF6B6B));
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QVERIFY(dialog->closeButton()->isActionEnabled());
+        QVERIFY(dialog->saveButton()->isActionEnabled());
+        QCOMPARE(dialog->titleText(), "Export Ready");
+
+        // A refused permission also leaves the dialog idle.
+        m_allowed = false;
+        m_folder = m_env->root() + "/Documents/Klipvane";
+        clickWidget(dialog->saveButton());
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QVERIFY(!QDir(m_folder).exists() || QDir(m_folder).isEmpty());
+        clickWidget(dialog->closeButton());
+        QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+    }
+
+    void unsupportedPickedFile() {
+        m_picker->answer = m_env->root() + "/song.txt";
+        const std::optional<QString> path =
+            TestTasks::waitFor(m_flow->pickGalleryMedia(GalleryMediaKind::audio));
+        QVERIFY(!path);
+        QCOMPARE(m_window->snackText(), "Unsupported media format.");
+        m_picker->answer = QString("/x/CLIP.MP4");
+        QCOMPARE(TestTasks::waitFor(m_flow->pickGalleryMedia(GalleryMediaKind::video)),
+                 std::optional<QString>("/x/CLIP.MP4"));
+    }
+
+    void render_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            QTest::newRow(qPrintable(QString("%1-light").arg(width))) << width << false;
+            QTest::newRow(qPrintable(QString("%1-dark").arg(width))) << width << true;
+        }
+    }
+    void render() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window = std::make_unique<GalleryTestWindow>(QSize(width, 640), dark);
+        m_flow = new GalleryToolFlow(m_window->host->page(), services(), m_cubit.get(), [] {});
+        const QString suffix = QString("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
+        spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::trim));
+        QTRY_VERIFY(m_window->top<GalleryMediaSourceSheet>());
+        m_window->shot("gallery-source" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(!m_window->topContent());
+        const QList<DownloadHistoryModel> items = {
+            record("1", "/m/a very long title of a download that will not fit.mp4", DownloadStatus::completed,
+                   5000000,
+                   "A very long title of a download that goes on and on and will not fit on one line"),
+            record("2", "/m/song.m4a", DownloadStatus::completed, 0, "")};
+        m_window->host->push(RouteOptions::sidePanel(), [items](QWidget* parent) {
+            return new GalleryHistoryPickerSheet(items, false, parent);
+        });
+        m_window->shot("gallery-history-picker" + suffix);
+        OverlayHost::pop(m_window->topContent());
+        const QString output = m_env->root() + "/compressed_1765000000000.mp4";
+        writeFile(output, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(output));
+        QTRY_VERIFY(m_window->top<GalleryExportResultDialog>());
+        m_window->shot("gallery-result" + suffix);
+        OverlayHost::pop(m_window->topContent());
+    }
+};
+
+QTEST_MAIN(TestGalleryToolFlow)
+#include "tst_tool_flow.moc"

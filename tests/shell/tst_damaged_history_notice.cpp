@@ -1,0 +1,84 @@
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "app/app.h"
+#include "app/damaged_history_notice.h"
+#include "app/theme/theme_controller.h"
+#include "platform/core/task_utils.h"
+#include "platform/locale/device_locale.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "shell_test_kit.h"
+#include "support/fake_remote_config_service.h"
+#include "support/test_environment.h"
+
+using namespace ShellTestKit;
+
+// The one-time notice after a damaged history file was moved aside: it names the place of the
+// old file in full and fits the narrowest window. With KLIPVANE_SCREENSHOT_DIR set, the
+// pictures are written there as PNG files to look at.
+class DamagedHistoryNoticeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        ShellTestKit::init();
+        DeviceLocale::setOverride(QLocale(QStringLiteral("en_US")));
+    }
+
+    void cleanup() { QCoro::waitFor(ThemeController::instance().setMode(ThemeMode::System)); }
+
+    void noticeShowsWhereTheOldFileIs_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("width");
+        for (const char* theme : {"light", "dark"}) {
+            for (const int width : {640, 720, 960}) {
+                QTest::addRow("%s-%d", theme, width) << QString::fromLatin1(theme) << width;
+            }
+        }
+    }
+    void noticeShowsWhereTheOldFileIs() {
+        QFETCH(QString, theme);
+        QFETCH(int, width);
+        TestEnvironment env;
+        env.preferences().setValue(QStringLiteral("theme_mode"), theme);
+        Shell shell = openShell(std::make_shared<FakeRemoteConfigService>(), QSize(width, 875));
+        const QString aside =
+            env.root() + QStringLiteral("/data/Klipvane/vanekit.db.damaged-20261215-001122");
+
+        spawn(showDamagedHistoryNotice(shell.app, aside), QStringLiteral("Test"));
+        QLabel* body = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QLabel* label : shell.window->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text().contains(aside)) {
+                    body = label;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        settle();
+        QTest::qWait(250);
+        // Nothing of it lies outside the window.
+        const QRect inWindow(body->mapTo(shell.window.get(), QPoint(0, 0)), body->size());
+        QVERIFY2(shell.window->rect().contains(inWindow), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                         .arg(inWindow.x())
+                                                                         .arg(inWindow.y())
+                                                                         .arg(inWindow.width())
+                                                                         .arg(inWindow.height())));
+        QCOMPARE(body->textFormat(), Qt::PlainText);
+        save(shell.window->grab().toImage(),
+             QStringLiteral("damaged-history-%1-%2.png").arg(theme).arg(width));
+    }
+
+private:
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QLatin1Char('/') + name);
+        }
+    }
+};
+
+QTEST_MAIN(DamagedHistoryNoticeTest)
+#include "tst_damaged_history_notice.moc"
