@@ -3,6 +3,7 @@
 #include "features/editor/data/audio_editor_services.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_services.h"
 #include "features/history/presentation/pages/folder_downloads_page.h"
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/pages/history_page.h"
@@ -40,7 +41,8 @@ HomeTabPages makeHomeTabPages() {
             return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister),
                                        audioEditorServices());
         }
-        return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister));
+        return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister),
+                                   VideoEditorServices::current());
     };
     return pages;
 }

@@ -6,6 +6,7 @@
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
+#include <algorithm>
 
 #include "platform/core/app_exception.h"
 #include "platform/network/fetchable_url.h"
@@ -184,4 +185,17 @@ QCoro::Task<> QtVideoController::play() {
 QCoro::Task<> QtVideoController::pause() {
     m_player->pause();
     co_return;
+}
+
+QCoro::Task<> QtVideoController::seekTo(qint64 positionMs) {
+    m_player->setPosition(std::max<qint64>(positionMs, 0));
+    co_return;
+}
+
+void QtVideoController::setVolume(double volume) {
+    m_audio->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+}
+
+QSize QtVideoController::videoSize() const {
+    return m_frame.isValid() ? m_frame.size() : QSize();
 }
