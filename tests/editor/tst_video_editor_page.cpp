@@ -1,6 +1,7 @@
 #include <qcorosignal.h>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,11 +10,15 @@
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/video_editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
+#include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/toast_view.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/locale_controller.h"
+#include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "support/fake_ffmpeg_runner.h"
@@ -205,6 +210,69 @@ private Q_SLOTS:
         QTRY_COMPARE(page->preview()->playSymbolOpacity(), 0.0);
         page->togglePlayback();
         QTRY_COMPARE(page->preview()->playSymbolOpacity(), 1.0);
+    }
+
+    // The trim card: the shared track and fine-tune row on the page's range. A drag pulls the
+    // playhead into the new range and seeks the player there; a fine-tune step moves neither.
+    void theTrimCardDragsAndFineTunes() {
+        qint64 nowMs = 1'000'000;
+        Clock::setOverride([&nowMs] { return QDateTime::fromMSecsSinceEpoch(nowMs); });
+        const auto restore = qScopeGuard([] { Clock::setOverride({}); });
+        VideoEditorPage* page = open();
+        ScriptedVideoController* player = ScriptedVideoController::made().last();
+        TrimTrackView* track = page->trimTrack();
+        QVERIFY(track && track->isVisible());
+        QCOMPARE(track->durationMs(), qint64(4000));
+        QCOMPARE(track->endMs(), qint64(4000));
+        auto* pill = page->findChild<QLabel*>(QStringLiteral("trimSelectionPill"));
+        QCOMPARE(pill->text(), QStringLiteral("00:04.00"));
+        player->advanceTo(500);
+        const double width = track->width();
+
+        // The start handle to 40 %: 1600 ms; the playhead (500) comes along, the player seeks.
+        track->beginDrag(0);
+        track->updateDrag(width * 0.4);
+        QCOMPARE(page->trimStartMs(), qint64(1600));
+        QCOMPARE(page->currentPositionMs(), qint64(1600));
+        QCOMPARE(player->seeks, QList<qint64>{1600});
+        QCOMPARE(track->positionMs(), qint64(1600));
+        // An update 10 ms later is dropped; 16 ms later it is applied, and it stops 500 before the end.
+        nowMs += 10;
+        track->updateDrag(width);
+        QCOMPARE(page->trimStartMs(), qint64(1600));
+        nowMs += 16;
+        track->updateDrag(width);
+        QCOMPARE(page->trimStartMs(), qint64(3500));
+        QCOMPARE(player->seeks.last(), qint64(3500));
+        track->endDrag();
+        QCOMPARE(pill->text(), QStringLiteral("00:00.50"));
+
+        // The end handle back to 3.2 s is held 500 ms after the start.
+        nowMs += 16;
+        track->beginDrag(width);
+        track->updateDrag(width * 0.8);
+        QCOMPARE(page->trimEndMs(), qint64(4000));
+        track->endDrag();
+        page->setTrimRange(1000, 3000);
+
+        // Fine-tune: Start + is 100 ms, End - is 100 ms; neither seeks nor moves the playhead.
+        const qsizetype seeks = player->seeks.size();
+        const qint64 position = page->currentPositionMs();
+        UiTestKit::click(page->fineTuneRow()->startPlus());
+        UiTestKit::click(page->fineTuneRow()->endMinus());
+        QCOMPARE(page->trimStartMs(), qint64(1100));
+        QCOMPARE(page->trimEndMs(), qint64(2900));
+        QCOMPARE(player->seeks.size(), seeks);
+        QCOMPARE(page->currentPositionMs(), position);
+        QCOMPARE(track->startMs(), qint64(1100));
+        QCOMPARE(pill->text(), QStringLiteral("00:01.80"));
+        // End + stops at the length; Start - at 0.
+        for (int i = 0; i < 20; ++i) {
+            page->stepTrim(TrimThumb::end, 100);
+            page->stepTrim(TrimThumb::start, -100);
+        }
+        QCOMPARE(page->trimStartMs(), qint64(0));
+        QCOMPARE(page->trimEndMs(), qint64(4000));
     }
 
     void removeAudioSetsThePreviewVolume() {

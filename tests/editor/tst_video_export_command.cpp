@@ -2,6 +2,7 @@
 
 #include "features/editor/domain/video_editor_labels.h"
 #include "features/editor/domain/video_export_command.h"
+#include "infrastructure/shared/views/trim_range.h"
 
 // The pure parts of the video edit: the formats, the texts and the exact FFmpeg list.
 class TestVideoExportCommand : public QObject {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, duration);
         QCOMPARE(VideoExportCommand::formatDurationForFfmpeg(ms), ffmpeg);
         QCOMPARE(VideoEditorLabels::formatTrimSelection(ms), selection);
-        QCOMPARE(VideoEditorLabels::formatDuration(ms), duration);
+        QCOMPARE(TrimRange::formatDuration(ms), duration);
     }
 
     void theMp4Example() {

@@ -20,12 +20,3 @@ QString VideoEditorLabels::formatTrimSelection(qint64 ms) {
         .arg(seconds, 2, 10, QLatin1Char('0'))
         .arg(hundredths, 2, 10, QLatin1Char('0'));
 }
-
-QString VideoEditorLabels::formatDuration(qint64 ms) {
-    ms = std::max<qint64>(ms, 0);
-    const qint64 minutes = (ms / 60'000) % 60;
-    const qint64 seconds = (ms / 1000) % 60;
-    return QStringLiteral("%1:%2")
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
-}

@@ -12,8 +12,4 @@ public:
     // The kept length on the trim card: whole minutes (unbounded), seconds, hundredths
     // (truncated), each at least two digits: 75.678 s -> "01:15.67".
     static QString formatTrimSelection(qint64 ms);
-    // MM:SS with hours dropped: 1 h 2 min 3 s -> "02:03".
-    static QString formatDuration(qint64 ms);
-    // The smallest kept range.
-    static constexpr qint64 kMinimumTrimSpanMs = 500;
 };

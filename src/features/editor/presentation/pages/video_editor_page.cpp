@@ -27,6 +27,8 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -210,16 +212,36 @@ QPointF VideoEditorPage::calculateWatermarkPosition(QSizeF previewSize) const {
 void VideoEditorPage::setTrimRange(qint64 startMs, qint64 endMs) {
     const qint64 total = m_videoDurationMs;
     // Media shorter than the smallest span keeps the whole file.
-    if (total <= kMinimumTrimSpanMs) {
+    if (total <= TrimRange::kMinimumSpanMs) {
         m_trimStartMs = 0;
         m_trimEndMs = total;
         refresh();
         return;
     }
-    endMs = std::clamp<qint64>(endMs, kMinimumTrimSpanMs, total);
-    startMs = std::clamp<qint64>(startMs, 0, endMs - kMinimumTrimSpanMs);
+    endMs = std::clamp<qint64>(endMs, TrimRange::kMinimumSpanMs, total);
+    startMs = std::clamp<qint64>(startMs, 0, endMs - TrimRange::kMinimumSpanMs);
     m_trimStartMs = startMs;
     m_trimEndMs = endMs;
+    refresh();
+}
+
+void VideoEditorPage::applyTrimDrag(const TrimDragUpdate& update) {
+    m_trimStartMs = update.startMs;
+    m_trimEndMs = update.endMs;
+    m_currentPositionMs = update.positionMs;
+    refresh();
+    if (m_videoController) {
+        // Not awaited: several seeks may be on their way; the listener follows where they land.
+        spawn(m_videoController->seekTo(m_currentPositionMs), QStringLiteral("VideoEditorPage"));
+    }
+}
+
+void VideoEditorPage::stepTrim(TrimThumb edge, qint64 deltaMs) {
+    if (edge == TrimThumb::start) {
+        m_trimStartMs = TrimRange::stepStart(m_trimStartMs, m_trimEndMs, deltaMs);
+    } else if (edge == TrimThumb::end) {
+        m_trimEndMs = TrimRange::stepEnd(m_trimStartMs, m_trimEndMs, deltaMs, m_videoDurationMs);
+    }
     refresh();
 }
 
@@ -382,6 +404,8 @@ void VideoEditorPage::buildContent() {
         m_options = nullptr;
         m_actionBar = nullptr;
         m_trimPill = nullptr;
+        m_trimTrack = nullptr;
+        m_fineTune = nullptr;
         m_audioIcon = nullptr;
         m_audioSwitch = nullptr;
         m_compressionLabel = nullptr;
@@ -502,8 +526,29 @@ QWidget* VideoEditorPage::buildTrimSection() {
     m_trimPill->setObjectName(QStringLiteral("trimSelectionPill"));
     m_trimPill->setAlignment(Qt::AlignCenter);
     auto* pill = new NeoContainer(
-        {QColor::fromRgba(VideoEditorTokens::navy), 12, false, QMargins(10, 5, 10, 5), 0}, m_trimPill);
+        {QColor::fromRgba(AppPalette::trimNavy), 12, false, QMargins(10, 5, 10, 5), 0}, m_trimPill);
     column->addWidget(buildCardHeader(MaterialIcons::contentCut, l10n.editorTitleVideo(), QString(), pill));
+
+    QPointer<VideoEditorPage> self(this);
+    m_trimTrack = new TrimTrackView(m_services.haptics);
+    m_trimTrack->setObjectName(QStringLiteral("videoTrimTrack"));
+    m_trimTrack->setOnRangeDragged([self](const TrimDragUpdate& update) {
+        if (self) {
+            self->applyTrimDrag(update);
+        }
+    });
+    column->addWidget(m_trimTrack);
+    column->addSpacing(8 - column->spacing());
+    m_fineTune = new TrimFineTuneRow(
+        l10n.editorStart(), l10n.editorEnd(),
+        [self](TrimThumb edge, qint64 deltaMs) {
+            if (self) {
+                self->stepTrim(edge, deltaMs);
+            }
+        },
+        m_services.haptics);
+    m_fineTune->setObjectName(QStringLiteral("videoTrimFineTune"));
+    column->addWidget(m_fineTune);
     auto* card = buildCard(body);
     card->setObjectName(QStringLiteral("trimCard"));
     return card;
@@ -716,6 +761,11 @@ void VideoEditorPage::refresh() {
     }
     if (m_trimPill) {
         m_trimPill->setText(VideoEditorLabels::formatTrimSelection(m_trimEndMs - m_trimStartMs));
+    }
+    if (m_trimTrack) {
+        m_trimTrack->setDurationMs(m_videoDurationMs);
+        m_trimTrack->setRange(m_trimStartMs, m_trimEndMs);
+        m_trimTrack->setPositionMs(m_currentPositionMs);
     }
     if (m_audioIcon) {
         m_audioIcon->setGlyph(m_removeAudioTrack ? MaterialIcons::volumeOff : VideoEditorGlyphs::volumeUp);

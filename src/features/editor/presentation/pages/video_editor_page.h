@@ -11,6 +11,7 @@
 #include "features/editor/presentation/pages/editor_page_callbacks.h"
 #include "features/editor/presentation/pages/video_editor_services.h"
 #include "features/editor/presentation/widgets/watermark_position.h"
+#include "infrastructure/shared/views/trim_range.h"
 
 class AppText;
 class VideoFormatChipWrap;
@@ -24,6 +25,9 @@ class OverlayRoute;
 class QScrollArea;
 class QVBoxLayout;
 class TextEditingController;
+class TrimFineTuneRow;
+class TrimTrackView;
+struct TrimDragUpdate;
 class VideoController;
 class VideoEditorPreview;
 
@@ -40,8 +44,6 @@ public:
                     EditorBackHandlerRegistration onRegisterBackHandler, VideoEditorServices services,
                     QWidget* parent = nullptr);
     ~VideoEditorPage() override;
-
-    static constexpr qint64 kMinimumTrimSpanMs = 500;
 
     // --- state, as the cards and tests read it ---
     const QString& filePath() const { return m_filePath; }
@@ -77,6 +79,11 @@ public:
     // --- actions of the cards (the views call these; tests too) ---
     // Sets the kept range, keeping start >= 0, end <= the duration and the span >= 500 ms.
     void setTrimRange(qint64 startMs, qint64 endMs);
+    // One applied drag update of the trim track: the range, and the playhead pulled into it
+    // with a seek that is not awaited.
+    void applyTrimDrag(const TrimDragUpdate& update);
+    // One fine-tune step; moves neither the playhead nor the player.
+    void stepTrim(TrimThumb edge, qint64 deltaMs);
     void setRemoveAudioTrack(bool remove);
     void setCompressionLevel(double level);
     // A tap on a format chip: the current format's chip clears the choice.
@@ -105,6 +112,8 @@ public:
     QWidget* optionsPanel() const;
     QWidget* actionBar() const { return m_actionBar; }
     VideoFormatChipWrap* formatChips() const { return m_formatChips; }
+    TrimTrackView* trimTrack() const { return m_trimTrack; }
+    TrimFineTuneRow* fineTuneRow() const { return m_fineTune; }
     OverlayRoute* stopDialog() const;
 
 Q_SIGNALS:
@@ -182,6 +191,8 @@ private:
     QScrollArea* m_options = nullptr;
     QWidget* m_actionBar = nullptr;
     AppText* m_trimPill = nullptr;
+    TrimTrackView* m_trimTrack = nullptr;
+    TrimFineTuneRow* m_fineTune = nullptr;
     IconView* m_audioIcon = nullptr;
     VideoEditorSwitch* m_audioSwitch = nullptr;
     AppText* m_compressionLabel = nullptr;

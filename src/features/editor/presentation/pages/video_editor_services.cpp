@@ -4,6 +4,7 @@
 
 #include "infrastructure/service/review_service.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/haptics/haptic_feedback.h"
 #include "platform/media/qt_video_controller.h"
 #include "platform/paths/app_paths.h"
 
@@ -22,6 +23,7 @@ VideoEditorServices VideoEditorServices::current() {
     services.ffmpeg = &FFmpegRunner::instance();
     services.createVideoController = QtVideoController::factory();
     services.review = &ReviewService::instance();
+    services.haptics = &HapticFeedback::silent();
     services.documentsFolder = [] { return AppPaths::documentsDir(); };
     services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     return services;

@@ -11,6 +11,7 @@
 
 class FFmpegRunner;
 class FFmpegSession;
+class HapticFeedback;
 class ReviewService;
 
 // What the video editor page works with, handed to it by whoever builds it; tests hand in
@@ -22,6 +23,8 @@ struct VideoEditorServices {
     std::function<QCoro::Task<std::shared_ptr<FFmpegSession>>(QStringList arguments)> startSession;
     VideoControllerFactory createVideoController;
     ReviewService* review = nullptr;
+    // The trim card's clicks and impacts.
+    HapticFeedback* haptics = nullptr;
     // The application documents folder, where edits are written.
     std::function<QString()> documentsFolder;
     // Milliseconds since the epoch, for the output's name.
