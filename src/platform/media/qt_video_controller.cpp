@@ -3,6 +3,7 @@
 #include <qcorosignal.h>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/core/app_exception.h"
 #include "platform/media/threaded_media_player.h"
@@ -180,4 +181,17 @@ QCoro::Task<> QtVideoController::play() {
 QCoro::Task<> QtVideoController::pause() {
     m_player->pause();
     co_return;
+}
+
+QCoro::Task<> QtVideoController::seekTo(qint64 positionMs) {
+    m_player->setPosition(std::max<qint64>(positionMs, 0));
+    co_return;
+}
+
+void QtVideoController::setVolume(double volume) {
+    m_player->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+}
+
+QSize QtVideoController::videoSize() const {
+    return m_frame.isValid() ? m_frame.size() : QSize();
 }
