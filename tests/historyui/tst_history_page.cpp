@@ -2,8 +2,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
@@ -12,7 +10,6 @@
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/cubit_provider.h"
@@ -21,6 +18,9 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/locale_controller.h"
 #include "support/fake_media_players.h"
+#include "support/history_world.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 using namespace UiTestKit;
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(1000, 800));
+        m_window = ViewHarness::shown(QSize(1000, 800));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
     }
     void cleanup() {
@@ -256,7 +256,7 @@ private:
 
     std::unique_ptr<HistoryWorld> m_world;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     int m_states = 0;
 };
 

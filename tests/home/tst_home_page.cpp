@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/home_tab_pages.h"
 #include "fake_history_store.h"
 #include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
@@ -12,6 +13,7 @@
 #include "features/home/presentation/widgets/faq_section.h"
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/max_width_box.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/app_list_tile.h"
@@ -22,8 +24,8 @@
 #include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const AppLocalizations& l10n() {
@@ -112,7 +114,7 @@ class TstHomePage : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(size);
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(cubit()->state().downloads.size(), 5);
     }
@@ -393,7 +395,7 @@ private Q_SLOTS:
     }
 
     void homeLayoutSwitchesAbove850() {
-        auto* content = new HomeContent(new QWidget(), new QWidget());
+        auto* content = new HomeContent(new QWidget(), new QWidget(), *m_remote);
         m_harness->host->setPage(content);
         content->resize(850, 700);
         QVERIFY(!content->isWide());

@@ -18,7 +18,7 @@
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
 
 using namespace UiTestKit;
 
