@@ -4,12 +4,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
 #include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/focus_ring.h"
@@ -17,8 +19,8 @@
 #include "infrastructure/shared/views/scroll_helpers.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 // Opens every tab at each window width the host can open (half of the common screen widths),
 // with the sidebar expanded and compact, in both themes, and fails when anything visible is
@@ -142,7 +144,7 @@ class TstLayoutFit : public QObject {
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(size);
         ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
         m_page->setMacosSidebarCollapsed(compact);

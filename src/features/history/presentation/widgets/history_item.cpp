@@ -326,7 +326,7 @@ QWidget* HistoryItem::buildInfo(QWidget* parent) {
     auto* titleText = new AppText(title.isEmpty() ? QStringLiteral("Unknown File") : title,
                                   AppTypography::sora(13, 700).withColor(surfaces.textPrimary), info);
     titleText->setObjectName(QStringLiteral("historyTitle"));
-    titleText->setWordWrap(true);
+    titleText->setMaxLines(2);
     // Two lines at most, the rest cut with an ellipsis.
     const QFontMetrics metrics(titleText->font());
     titleText->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
