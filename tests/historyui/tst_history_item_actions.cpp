@@ -142,15 +142,51 @@ private Q_SLOTS:
         }
     }
 
-    void videoPreviewWaitsForItsPlayer() {
-        FakeVideoController::failingPaths().append(m_world->env.root() + QStringLiteral("/bad.mp4"));
-        DownloadHistoryModel r =
-            record(QStringLiteral("bad"), DownloadStatus::completed, QStringLiteral("mp4"), true);
+    // No player exists before the preview opens; one that cannot open takes its Preview away.
+    void playersExistOnlyOncePreviewed_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("video") << QStringLiteral("mp4") << false;
+        QTest::newRow("video that cannot open") << QStringLiteral("mp4") << true;
+        QTest::newRow("audio") << QStringLiteral("mp3") << false;
+    }
+    void playersExistOnlyOncePreviewed() {
+        QFETCH(QString, extension);
+        QFETCH(bool, broken);
+        const int videosBefore = FakeVideoController::created();
+        const int audiosBefore = FakeAudioPreviewPlayer::created();
+        const QString id = broken ? QStringLiteral("bad") : QStringLiteral("good");
+        DownloadHistoryModel r = record(id, DownloadStatus::completed, extension, true);
+        if (broken) {
+            FakeVideoController::failingPaths().append(r.savePath);
+        }
         HistoryItem* card = makeCard(r);
         QTRY_VERIFY(card->fileExists() == true);
         QTest::qWait(20);
-        QCOMPARE(shownElements(card), QStringLiteral("edit move share delete"));
-        FakeVideoController::failingPaths().clear();
+        QCOMPARE(shownElements(card), QStringLiteral("edit preview move share delete"));
+        QCOMPARE(FakeVideoController::created(), videosBefore);
+        QCOMPARE(FakeAudioPreviewPlayer::created(), audiosBefore);
+        QVERIFY(!card->videoController() && !card->audioPlayer());
+
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        const bool video = extension == QStringLiteral("mp4");
+        if (broken) {
+            QTRY_COMPARE(shownElements(card), QStringLiteral("edit move share delete"));
+            QVERIFY(!card->showVideoPreview());
+            FakeVideoController::failingPaths().clear();
+            return;
+        }
+        QTRY_VERIFY(
+            shown(card, video ? QStringLiteral("historyVideoPreview") : QStringLiteral("historyAudioBar")));
+        QCOMPARE(FakeVideoController::created(), videosBefore + (video ? 1 : 0));
+        QCOMPARE(FakeAudioPreviewPlayer::created(), audiosBefore + (video ? 0 : 1));
+        // Hidden and shown again: the same player.
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        QTRY_COMPARE(previewText(card), QStringLiteral("Preview"));
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        QTRY_COMPARE(previewText(card), QStringLiteral("Hide"));
+        QCOMPARE(FakeVideoController::created() + FakeAudioPreviewPlayer::created(),
+                 videosBefore + audiosBefore + 1);
     }
 
     void previewAndHide() {

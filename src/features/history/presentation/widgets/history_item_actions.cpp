@@ -53,8 +53,8 @@ QWidget* missingBadge(QWidget* parent, const QString& text) {
 QWidget* previewToggle(HistoryItem* card, QWidget* parent) {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(card);
     const AppLocalizations& l10n = AppLocalizations::of(card);
-    // The video preview when it can open, else the audio bar.
-    const bool video = card->isVideo() && card->isVideoInitialized() && card->videoController();
+    // The video preview for a video file, else the audio bar.
+    const bool video = card->isVideo();
     const bool open = video ? card->showVideoPreview() : card->showAudioPreview();
     const char16_t glyph = open    ? MaterialIcons::keyboardArrowUp
                            : video ? MaterialIcons::playCircleOutline
