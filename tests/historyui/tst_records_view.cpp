@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "history_test_window.h"
 #include "support/fake_media_players.h"
+#include "support/ui_test_kit.h"
 
 using Kind = HistoryLayoutChoice::Kind;
 Q_DECLARE_METATYPE(HistoryLayoutChoice::Kind)
