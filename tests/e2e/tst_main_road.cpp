@@ -10,8 +10,10 @@
 #include <QTest>
 
 #include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_item.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "features/home/presentation/widgets/download_progress_sheet.h"
@@ -271,6 +273,77 @@ private Q_SLOTS:
         // The link went into the link history; the first download ever opened the history.
         QCOMPARE(m_page->desktopLinkHistory().value(0), link);
         QCOMPARE(m_page->tab(), int(firstDownload ? HomeTab::history : HomeTab::home));
+    }
+
+    // History -> Edit on a completed video -> trim 0.5..1.7 s -> WEBM -> Export: the record
+    // points to the new file and the old one is gone.
+    void editsAVideoRecord() {
+        const QList<DownloadHistoryModel> before = storedRecords();
+        QVERIFY(!before.isEmpty());
+        if (m_page->tab() != HomeTab::history) {
+            click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
+            QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        }
+        // A completed video downloaded above.
+        std::optional<DownloadHistoryModel> video;
+        for (const DownloadHistoryModel& r : before) {
+            if (r.status == DownloadStatus::completed && r.savePath.endsWith(QLatin1String(".mp4"))) {
+                video = r;
+            }
+        }
+        QVERIFY(video);
+        HistoryItem* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (card = visibleChild<HistoryItem>(m_page, QStringLiteral("historyItem_") + video->id)), 10000);
+        const DownloadHistoryModel record = card->params().download;
+        QCOMPARE(record.savePath, video->savePath);
+        QWidget* edit = nullptr;
+        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
+        click(edit);
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::editor));
+
+        VideoEditorPage* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<VideoEditorPage>(m_page)), 10000);
+        QCOMPARE(editor->filePath(), record.savePath);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isVideoInitialized(), 20000);
+        // The player may learn the length a moment after its first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->videoDurationMs() > 0, 10000);
+        QCOMPARE(editor->trimEndMs(), editor->videoDurationMs());
+        QVERIFY2(qAbs(editor->videoDurationMs() - kClipSeconds * 1000) < 100,
+                 qPrintable(QString::number(editor->videoDurationMs())));
+        // The options are shown from the event loop once the player is open.
+        QTRY_VERIFY(visibleChild<QWidget>(editor, QStringLiteral("formatChip_WEBM")));
+        editor->setTrimRange(500, 1700);
+        click(visibleChild<QWidget>(editor, QStringLiteral("formatChip_WEBM")));
+        QCOMPARE(editor->outputFormat(), QStringLiteral("WEBM"));
+        click(visibleChild<QWidget>(editor, QStringLiteral("editorExportButton")));
+        QTRY_VERIFY(editor->isExporting());
+
+        // The editor closes with the new file; the home screen updates the record.
+        const auto edited = [&record] {
+            for (const DownloadHistoryModel& r : storedRecords()) {
+                if (r.id == record.id && r.savePath.endsWith(QLatin1String(".webm"))) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(edited(), 60000);
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        DownloadHistoryModel after;
+        for (const DownloadHistoryModel& r : storedRecords()) {
+            if (r.id == record.id) {
+                after = r;
+            }
+        }
+        QCOMPARE(after.format, QStringLiteral("WEBM"));
+        QCOMPARE(QFileInfo(after.savePath).absolutePath(), QDir(AppPaths::documentsDir()).absolutePath());
+        QVERIFY(QFileInfo(after.savePath).fileName().startsWith(QLatin1String("edited_")));
+        QCOMPARE(after.fileSize, QFileInfo(after.savePath).size());
+        QVERIFY(!QFile::exists(record.savePath));
+        const QString probed = MediaFixtures::probe(after.savePath, QStringLiteral("format=duration"));
+        const double duration = probed.section(QLatin1Char('='), 1).toDouble();
+        QVERIFY2(qAbs(duration - 1.2) <= 0.05, qPrintable(probed));
     }
 
     // A completed audio record in History -> Edit -> trim -> export as WAV -> back in History

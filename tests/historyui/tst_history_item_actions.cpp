@@ -2,13 +2,10 @@
 #include <QLabel>
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/move_to_folder_sheet.h"
-#include "history_test_window.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/cubit_provider.h"
@@ -17,6 +14,9 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_media_players.h"
 #include "support/fake_share_service.h"
+#include "support/history_world.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 using namespace UiTestKit;
@@ -67,7 +67,7 @@ private Q_SLOTS:
         m_share = std::make_shared<FakeShareService>();
         ShareService::setInstance(m_share);
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(900, 700));
+        m_window = ViewHarness::shown(QSize(900, 700));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
     }
     void cleanup() {
@@ -507,7 +507,7 @@ private:
     std::unique_ptr<HistoryWorld> m_world;
     std::shared_ptr<FakeShareService> m_share;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
 };
 
 QTEST_MAIN(HistoryItemActionsTest)

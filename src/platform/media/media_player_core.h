@@ -21,6 +21,8 @@ public:
     void pause();
     void stop();
     void setPosition(qint64 ms);
+    // Kept for an audio output created later.
+    void setVolume(float volume);
     // Stops the player, drops its source, destroys the players and ends the thread.
     void shutdown();
 
@@ -39,6 +41,7 @@ private:
     void create();
 
     bool m_withVideo = false;
+    float m_volume = 1.0f;
     std::atomic<quint64> m_generation{0};
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;

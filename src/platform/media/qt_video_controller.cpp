@@ -3,6 +3,7 @@
 #include <qcorosignal.h>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/core/app_exception.h"
 #include "platform/media/threaded_media_player.h"
@@ -26,8 +27,7 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
         m_frame = frame;
         Q_EMIT frameChanged();
         if (m_initializing) {
-            // Opened and showing its first picture: hold it there until asked to play.
-            m_player->pause();
+            // The paused pipeline has prerolled its first picture: opened.
             finishInitialize(QString());
         }
     });
@@ -127,8 +127,10 @@ QCoro::Task<> QtVideoController::initialize() {
     m_lastError.clear();
     QPointer<QtVideoController> self(this);
     m_player->setSource(source);
-    // Decoding starts on play; the first frame pauses it again (see the sink above).
-    m_player->play();
+    // Paused, the pipeline prerolls and hands the sink its first frame without playing. Playing
+    // and pausing again on that frame raced the preroll: the pipeline could stall for good on
+    // the next play.
+    m_player->pause();
     if (!m_attemptAnswered) {
         const auto answer =
             co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
@@ -179,4 +181,17 @@ QCoro::Task<> QtVideoController::play() {
 QCoro::Task<> QtVideoController::pause() {
     m_player->pause();
     co_return;
+}
+
+QCoro::Task<> QtVideoController::seekTo(qint64 positionMs) {
+    m_player->setPosition(std::max<qint64>(positionMs, 0));
+    co_return;
+}
+
+void QtVideoController::setVolume(double volume) {
+    m_player->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+}
+
+QSize QtVideoController::videoSize() const {
+    return m_frame.isValid() ? m_frame.size() : QSize();
 }

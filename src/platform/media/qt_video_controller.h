@@ -31,6 +31,9 @@ public:
     QVideoFrame currentFrame() const override { return m_frame; }
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
+    QCoro::Task<> seekTo(qint64 positionMs) override;
+    void setVolume(double volume) override;
+    QSize videoSize() const override;
     QString errorDescription() const override { return m_errorDescription; }
 
 Q_SIGNALS:

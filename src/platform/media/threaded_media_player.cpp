@@ -19,6 +19,7 @@ void MediaPlayerCore::create() {
     }
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
+    m_audio->setVolume(m_volume);
     m_player->setAudioOutput(m_audio);
     if (m_withVideo) {
         m_sink = new QVideoSink(this);
@@ -85,6 +86,13 @@ void MediaPlayerCore::setPosition(qint64 ms) {
     }
 }
 
+void MediaPlayerCore::setVolume(float volume) {
+    m_volume = volume;
+    if (m_audio) {
+        m_audio->setVolume(volume);
+    }
+}
+
 void MediaPlayerCore::shutdown() {
     disconnect();
     if (m_player) {
@@ -133,6 +141,7 @@ void ThreadedMediaPlayer::ensureStarted() {
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("media player"));
     m_core = new MediaPlayerCore(m_withVideo);
+    m_core->setVolume(m_volume);
     m_core->moveToThread(m_thread);
     ++g_runningThreads;
     connect(
@@ -263,4 +272,14 @@ void ThreadedMediaPlayer::setPosition(qint64 ms) {
     MediaPlayerCore* core = m_core;
     QMetaObject::invokeMethod(
         core, [core, ms] { core->setPosition(ms); }, Qt::QueuedConnection);
+}
+
+void ThreadedMediaPlayer::setVolume(float volume) {
+    m_volume = volume;
+    if (!m_core) {
+        return;
+    }
+    MediaPlayerCore* core = m_core;
+    QMetaObject::invokeMethod(
+        core, [core, volume] { core->setVolume(volume); }, Qt::QueuedConnection);
 }

@@ -31,6 +31,8 @@ public:
     void pause();
     void stop();
     void setPosition(qint64 ms);
+    // 0 (silent) to 1; kept until the player exists.
+    void setVolume(float volume);
 
     QMediaPlayer::PlaybackState playbackState() const { return m_playbackState; }
     QMediaPlayer::MediaStatus mediaStatus() const { return m_mediaStatus; }
@@ -57,6 +59,7 @@ private:
     // Reports of a source older than the current one are dropped.
     quint64 m_sourceGeneration = 0;
     int m_commandsInFlight = 0;
+    float m_volume = 1.0f;
     QMediaPlayer::PlaybackState m_playbackState = QMediaPlayer::StoppedState;
     QMediaPlayer::MediaStatus m_mediaStatus = QMediaPlayer::NoMedia;
     qint64 m_position = 0;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVideoFrame>
 #include <functional>
@@ -28,6 +29,15 @@ public:
     virtual QVideoFrame currentFrame() const = 0;
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;
+    // Moves the playhead (playing or not); completes once the player took the request.
+    virtual QCoro::Task<> seekTo(qint64 positionMs) {
+        Q_UNUSED(positionMs);
+        co_return;
+    }
+    // The sound level, 0 (silent) to 1 (full).
+    virtual void setVolume(double volume) { Q_UNUSED(volume); }
+    // The picture's size in pixels (empty until known).
+    virtual QSize videoSize() const { return QSize(); }
     // What went wrong after opening (a stream that broke off, a decoder error); empty while
     // playback is sound. A change is announced through changed().
     virtual QString errorDescription() const { return QString(); }

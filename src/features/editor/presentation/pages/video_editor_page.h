@@ -1,13 +1,202 @@
 #pragma once
 
-#include "features/editor/presentation/pages/editor_page_stand_in.h"
+#include <QCoroTask>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+#include <memory>
+#include <optional>
 
-// The video editor of a history record, shown in the home screen's content area.
-class VideoEditorPage : public EditorPageStandIn {
+#include "features/editor/presentation/pages/editor_page_callbacks.h"
+#include "features/editor/presentation/pages/video_editor_services.h"
+#include "features/editor/presentation/widgets/watermark_position.h"
+#include "infrastructure/shared/views/trim_range.h"
+
+class AppText;
+class VideoFormatChipWrap;
+class VideoEditorSlider;
+class VideoEditorSwitch;
+class FFmpegRunner;
+class FFmpegSession;
+class IconView;
+class NeoContainer;
+class OverlayRoute;
+class QScrollArea;
+class QVBoxLayout;
+class TextEditingController;
+class TrimFineTuneRow;
+class TrimTrackView;
+struct TrimDragUpdate;
+class VideoController;
+class VideoEditorPreview;
+
+// The video editor of one saved file, shown in the home screen's content area: a preview
+// that plays inside the kept range, the trim, watermark, remove-audio, compression and format
+// cards, and the action bar that exports through FFmpeg and hands the new file to the host.
+//
+// The export belongs to the process-wide FFmpeg layer: the page going away never stops it.
+// After every wait the page checks it is still there before it touches itself.
+class VideoEditorPage : public QWidget {
     Q_OBJECT
 public:
     VideoEditorPage(QString filePath, bool showAppBar, EditorCloseCallback onClose,
-                    EditorBackHandlerRegistration onRegisterBackHandler, QWidget* parent = nullptr)
-        : EditorPageStandIn(QStringLiteral("Video editor"), std::move(filePath), showAppBar,
-                            std::move(onClose), std::move(onRegisterBackHandler), parent) {}
+                    EditorBackHandlerRegistration onRegisterBackHandler, VideoEditorServices services,
+                    QWidget* parent = nullptr);
+    ~VideoEditorPage() override;
+
+    // --- state, as the cards and tests read it ---
+    const QString& filePath() const { return m_filePath; }
+    VideoController* videoController() const { return m_videoController.get(); }
+    const std::shared_ptr<FFmpegSession>& exportSession() const { return m_exportSession; }
+    bool isVideoInitialized() const { return m_isVideoInitialized; }
+    bool isExporting() const { return m_isExporting; }
+    bool isCancelling() const { return m_isCancelling; }
+    bool isStopDialogOpen() const { return m_isStopDialogOpen; }
+    bool leaveAfterCancel() const { return m_leaveAfterCancel; }
+    bool cancelBeforeSession() const { return m_cancelBeforeSession; }
+    qint64 videoDurationMs() const { return m_videoDurationMs; }
+    qint64 currentPositionMs() const { return m_currentPositionMs; }
+    qint64 trimStartMs() const { return m_trimStartMs; }
+    qint64 trimEndMs() const { return m_trimEndMs; }
+    std::optional<QSizeF> previewSize() const { return m_previewSize; }
+    bool removeAudioTrack() const { return m_removeAudioTrack; }
+    double compressionLevel() const { return m_compressionLevel; }
+    std::optional<QString> selectedFormat() const { return m_selectedFormat; }
+    const QString& currentFormat() const { return m_currentFormat; }
+    // selectedFormat when chosen, else currentFormat.
+    QString outputFormat() const { return m_selectedFormat.value_or(m_currentFormat); }
+
+    // --- watermark seam: the watermark card plugs in here ---
+    TextEditingController* watermarkTextController() const { return m_watermarkTextController; }
+    std::optional<QString> watermarkImagePath() const { return m_watermarkImagePath; }
+    WatermarkPosition watermarkPosition() const { return m_watermarkPosition; }
+    QPointF customWatermarkOffset() const { return m_customWatermarkOffset; }
+    double watermarkSize() const { return m_watermarkSize; }
+    // Whether a watermark is burnt in; none until the watermark card exists.
+    virtual bool hasWatermark() const;
+
+    // --- actions of the cards (the views call these; tests too) ---
+    // Sets the kept range, keeping start >= 0, end <= the duration and the span >= 500 ms.
+    void setTrimRange(qint64 startMs, qint64 endMs);
+    // One applied drag update of the trim track: the range, and the playhead pulled into it
+    // with a seek that is not awaited.
+    void applyTrimDrag(const TrimDragUpdate& update);
+    // One fine-tune step; moves neither the playhead nor the player.
+    void stepTrim(TrimThumb edge, qint64 deltaMs);
+    void setRemoveAudioTrack(bool remove);
+    void setCompressionLevel(double level);
+    // A tap on a format chip: the current format's chip clears the choice.
+    void tapFormat(const QString& formatKey);
+    // The tap area: plays when paused, pauses when playing.
+    void togglePlayback();
+
+    // Listener of the player: keeps playback inside the kept range, moves the playhead.
+    void handleVideoProgress();
+    QCoro::Task<> resetPreviewToTrimStart();
+
+    // --- the close protocol ---
+    QCoro::Task<> handleBackNavigation();
+    QCoro::Task<> closeEditor(std::optional<QString> outputPath = std::nullopt);
+    QCoro::Task<> dismissStopDialogIfOpen();
+
+    // --- the export ---
+    QCoro::Task<> exportVideo();
+    QCoro::Task<bool> showCancelExportDialog(bool leave);
+    QCoro::Task<> cancelExport(bool leave);
+
+    // The compression card's level text ("50%" or the "Off" text).
+    QString compressionLabel() const;
+    // Views for tests and screenshots.
+    VideoEditorPreview* preview() const { return m_preview; }
+    QWidget* optionsPanel() const;
+    QWidget* actionBar() const { return m_actionBar; }
+    VideoFormatChipWrap* formatChips() const { return m_formatChips; }
+    TrimTrackView* trimTrack() const { return m_trimTrack; }
+    TrimFineTuneRow* fineTuneRow() const { return m_fineTune; }
+    OverlayRoute* stopDialog() const;
+
+Q_SIGNALS:
+    // Any change of the page state the views show.
+    void stateChanged();
+    // An export run ended (after its last state change).
+    void exportFinished();
+
+protected:
+    // The watermark seam: renders the overlay image for the export and answers its path.
+    virtual QCoro::Task<QString> createWatermarkOverlayFile(QString documentsFolder, QSizeF previewSize,
+                                                            double scale);
+    // Top-left of the watermark box in preview coordinates.
+    virtual QPointF calculateWatermarkPosition(QSizeF previewSize) const;
+
+    void changeEvent(QEvent* event) override;
+
+private:
+    QCoro::Task<> initVideo();
+    QCoro::Task<std::shared_ptr<FFmpegSession>> startVideoExportSession(QStringList arguments);
+    QCoro::Task<> handleSuccessfulExport(QString outputPath);
+    // Exit 0 proves nothing: the file must be there, not empty, and hold a video stream.
+    static QCoro::Task<bool> isUsableOutput(FFmpegRunner* runner, QString outputPath);
+    void showSnackBar(const QString& text, std::optional<QColor> background);
+
+    void buildContent();
+    QWidget* buildPreviewBand();
+    QWidget* buildOptions();
+    QWidget* buildTrimSection();
+    QWidget* buildWatermarkSection();
+    QWidget* buildRemoveAudioSection();
+    QWidget* buildCompressionSection();
+    QWidget* buildFormatSection();
+    QWidget* buildActionBar();
+    NeoContainer* buildCard(QWidget* body);
+    QWidget* buildCardHeader(char16_t icon, const QString& title, const QString& subtitle, QWidget* trailing);
+    void refresh();
+    void refreshActionBar();
+
+    QString m_filePath;
+    bool m_showAppBar;
+    EditorCloseCallback m_onClose;
+    EditorBackHandlerRegistration m_onRegisterBackHandler;
+    VideoEditorServices m_services;
+
+    // Page state.
+    std::unique_ptr<VideoController> m_videoController;
+    std::shared_ptr<FFmpegSession> m_exportSession;
+    bool m_isVideoInitialized = false;
+    bool m_isExporting = false;
+    bool m_isCancelling = false;
+    bool m_isStopDialogOpen = false;
+    bool m_leaveAfterCancel = false;
+    bool m_cancelBeforeSession = false;
+    qint64 m_videoDurationMs = 0;
+    qint64 m_currentPositionMs = 0;
+    qint64 m_trimStartMs = 0;
+    qint64 m_trimEndMs = 0;
+    std::optional<QString> m_watermarkImagePath;
+    TextEditingController* m_watermarkTextController;
+    WatermarkPosition m_watermarkPosition = WatermarkPosition::bottomRight;
+    QPointF m_customWatermarkOffset{50, 50};
+    double m_watermarkSize = 100;
+    std::optional<QSizeF> m_previewSize;
+    bool m_removeAudioTrack = false;
+    double m_compressionLevel = 0;
+    std::optional<QString> m_selectedFormat;
+    QString m_currentFormat;
+
+    // Views.
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_content = nullptr;
+    VideoEditorPreview* m_preview = nullptr;
+    QScrollArea* m_options = nullptr;
+    QWidget* m_actionBar = nullptr;
+    AppText* m_trimPill = nullptr;
+    TrimTrackView* m_trimTrack = nullptr;
+    TrimFineTuneRow* m_fineTune = nullptr;
+    IconView* m_audioIcon = nullptr;
+    VideoEditorSwitch* m_audioSwitch = nullptr;
+    AppText* m_compressionLabel = nullptr;
+    VideoEditorSlider* m_compressionSlider = nullptr;
+    VideoFormatChipWrap* m_formatChips = nullptr;
+    QPointer<OverlayRoute> m_stopDialogRoute;
 };

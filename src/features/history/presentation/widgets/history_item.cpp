@@ -28,6 +28,7 @@
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 #include "platform/image/network_image_cache.h"
@@ -75,8 +76,9 @@ const HistoryItemMedia& HistoryItemMedia::current() {
     if (overrideMedia()) {
         return *overrideMedia();
     }
+    // The image cache is the one provided to the card (ServicesScope), taken when it is made.
     static const HistoryItemMedia real{QtVideoController::factory(), QtAudioPreviewPlayer::factory(),
-                                       &NetworkImageCache::instance()};
+                                       nullptr};
     return real;
 }
 
@@ -94,6 +96,11 @@ void HistoryItem::setActionsBuilder(SlotBuilder builder) {
 
 HistoryItem::HistoryItem(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_media(HistoryItemMedia::current()) {
+    if (!overrideMedia() && !m_media.images) {
+        if (const AppServices* services = ServicesScope::of(this)) {
+            m_media.images = services->images;
+        }
+    }
     setObjectName(QStringLiteral("historyItem_") + m_params.download.id);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+// The FFmpeg argument list of one video edit and the tables it is made of. Pure functions, so
+// the exact list can be checked without running anything.
+class VideoExportCommand {
+public:
+    // The output formats in the order of the format chips: key and file extension.
+    static const QList<std::pair<QString, QString>>& formats();
+    static std::optional<QString> extensionOf(const QString& formatKey);
+    // The format of a file from its extension (any case); unknown or none -> "MP4".
+    static QString detectCurrentFormat(const QString& filePath);
+
+    // A time for -ss / -t: hours unpadded, minutes and seconds two digits, milliseconds three
+    // ("0:01:05.500"). Whole seconds alone would turn a kept length under one second into a
+    // zero length, which ffmpeg reads as no limit.
+    static QString formatDurationForFfmpeg(qint64 ms);
+    // Rounds to the nearest integer, halves away from zero (28.5 -> 29).
+    static int roundHalfAwayFromZero(double value);
+
+    // Appends the video codec arguments of a format at a compression level (clamped to 0..1).
+    static void applyVideoExportFormatArgs(QStringList& arguments, const QString& formatKey,
+                                           double compressionLevel);
+    // Appends the audio codec arguments of a format (not scaled by the level).
+    static void applyAudioExportFormatArgs(QStringList& arguments, const QString& formatKey);
+
+    struct Overlay {
+        QString imagePath;
+        int x = 0;
+        int y = 0;
+    };
+    struct Settings {
+        QString inputPath;
+        qint64 trimStartMs = 0;
+        qint64 trimEndMs = 0;
+        std::optional<Overlay> overlay;
+        QString formatKey;
+        bool removeAudioTrack = false;
+        double compressionLevel = 0;
+        QString outputPath;
+    };
+    // The whole list, output path last. A kept length of zero or less sends no "-t" at all.
+    static QStringList build(const Settings& settings);
+
+    // "edited_" + milliseconds + extension.
+    static QString outputFileName(qint64 epochMs, const QString& extension);
+};

@@ -1,0 +1,53 @@
+#include "editor_fakes.h"
+
+#include "platform/core/app_exception.h"
+
+QList<ScriptedVideoController*>& ScriptedVideoController::made() {
+    static QList<ScriptedVideoController*> list;
+    return list;
+}
+
+VideoControllerFactory ScriptedVideoController::factory(qint64 durationMs, QString failure) {
+    return [durationMs, failure](const QString&) -> std::unique_ptr<VideoController> {
+        auto controller = std::make_unique<ScriptedVideoController>(durationMs);
+        controller->failure = failure;
+        made().append(controller.get());
+        QObject::connect(controller.get(), &QObject::destroyed,
+                         [raw = controller.get()] { made().removeAll(raw); });
+        return controller;
+    };
+}
+
+QCoro::Task<> ScriptedVideoController::initialize() {
+    if (!failure.isEmpty()) {
+        throw AppException(failure);
+    }
+    m_initialized = true;
+    co_return;
+}
+
+QCoro::Task<> ScriptedVideoController::play() {
+    ++plays;
+    m_playing = true;
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> ScriptedVideoController::pause() {
+    ++pauses;
+    m_playing = false;
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> ScriptedVideoController::seekTo(qint64 positionMs) {
+    seeks.append(positionMs);
+    m_position = positionMs;
+    Q_EMIT changed();
+    co_return;
+}
+
+void ScriptedVideoController::advanceTo(qint64 positionMs) {
+    m_position = positionMs;
+    Q_EMIT changed();
+}

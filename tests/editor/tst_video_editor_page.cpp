@@ -1,0 +1,620 @@
+#include <qcorosignal.h>
+#include <QDir>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "editor_fakes.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/video_editor_controls.h"
+#include "features/editor/presentation/widgets/video_editor_preview.h"
+#include "infrastructure/shared/views/holdable_button.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/toast_view.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "infrastructure/shared/views/trim_track_view.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/clock.h"
+#include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_session.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/fake_review_service.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
+#include "support/wait_for_task.h"
+
+// Opens when the test says so.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+namespace {
+constexpr qint64 kNow = 1718000000000;
+
+QCoro::Task<> askToStop(QPointer<VideoEditorPage> page, bool leave) {
+    if (page) {
+        co_await page->showCancelExportDialog(leave);
+    }
+}
+
+// A page whose watermark seam the test controls: a watermark "exists" and its overlay image
+// takes until release() to render.
+class SlowWatermarkPage : public VideoEditorPage {
+public:
+    using VideoEditorPage::VideoEditorPage;
+    bool hasWatermark() const override { return true; }
+    QCoro::Task<QString> createWatermarkOverlayFile(QString documents, QSizeF, double scale) override {
+        renderScale = scale;
+        rendering = true;
+        co_await qCoro(&gate, &Gate::opened);
+        QFile file(documents + QStringLiteral("/watermark_1.png"));
+        file.open(QIODevice::WriteOnly);
+        file.write("png");
+        co_return file.fileName();
+    }
+    QPointF calculateWatermarkPosition(QSizeF) const override { return {20, 30.5}; }
+    void release() { gate.open(); }
+
+    double renderScale = 0;
+    bool rendering = false;
+    Gate gate;
+};
+}  // namespace
+
+class TestVideoEditorPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_input = m_dir->filePath(QStringLiteral("clip.MOV"));
+        QFile input(m_input);
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        input.write("not really a video");
+        input.close();
+        m_runner = std::make_shared<FakeFFmpegRunner>();
+        m_review = std::make_shared<FakeReviewService>();
+        m_closes.clear();
+        m_handler = {};
+        m_harness = ViewHarness::shown(QSize(900, 720));
+        m_host = m_harness->host;
+    }
+    void cleanup() {
+        m_harness.reset();
+        m_runner.reset();
+        m_dir.reset();
+    }
+
+    // --- loading, format, options ---
+
+    void loadsAndDetectsTheFormat() {
+        VideoEditorPage* page = open();
+        QVERIFY(page->isVideoInitialized());
+        QCOMPARE(page->videoDurationMs(), qint64(4000));
+        QCOMPARE(page->trimStartMs(), qint64(0));
+        QCOMPARE(page->trimEndMs(), qint64(4000));
+        QCOMPARE(page->currentFormat(), QStringLiteral("MOV"));
+        QVERIFY(bool(m_handler));
+        QCOMPARE(highlightedChips(page), QStringList{QStringLiteral("MOV")});
+        // The current format's chip leaves the choice empty; WEBM then MOV returns to empty.
+        page->tapFormat(QStringLiteral("MOV"));
+        QVERIFY(!page->selectedFormat());
+        clickChip(page, QStringLiteral("WEBM"));
+        QCOMPARE(page->selectedFormat(), std::optional<QString>(QStringLiteral("WEBM")));
+        QCOMPARE(highlightedChips(page), QStringList{QStringLiteral("WEBM")});
+        clickChip(page, QStringLiteral("MOV"));
+        QVERIFY(!page->selectedFormat());
+        QCOMPARE(page->outputFormat(), QStringLiteral("MOV"));
+    }
+
+    void aLengthLearntLateStillBecomesTheRange() {
+        VideoEditorServices s = services();
+        s.createVideoController = ScriptedVideoController::factory(0);
+        VideoEditorPage* page = open(s);
+        QCOMPARE(page->videoDurationMs(), qint64(0));
+        ScriptedVideoController::made().last()->setDuration(2500);
+        QCOMPARE(page->videoDurationMs(), qint64(2500));
+        QCOMPARE(page->trimEndMs(), qint64(2500));
+        QCOMPARE(page->trimStartMs(), qint64(0));
+    }
+
+    void aMissingFileKeepsLoading() {
+        auto* page = new VideoEditorPage(m_dir->filePath(QStringLiteral("gone.mp4")), false, onClose(),
+                                         onRegister(), services());
+        m_host->setPage(page);
+        QTest::qWait(20);
+        QVERIFY(!page->isVideoInitialized());
+        QVERIFY(!page->videoController());
+        QVERIFY(!page->preview());
+        // The host can still leave through the back handler.
+        TestTasks::waitFor(m_handler());
+        QCOMPARE(m_closes.size(), 1);
+        QVERIFY(!m_closes.first());
+    }
+
+    void aPlayerThatFailsShowsTheError() {
+        VideoEditorServices s = services();
+        s.createVideoController = ScriptedVideoController::factory(4000, QStringLiteral("no decoder"));
+        auto* page = new VideoEditorPage(m_input, false, onClose(), onRegister(), s);
+        m_host->setPage(page);
+        QTRY_VERIFY(m_host->currentSnackBar());
+        QCOMPARE(snackText(), QStringLiteral("Error loading video: Exception: no decoder"));
+        QVERIFY(!page->isVideoInitialized());
+    }
+
+    void previewRectangle_data() {
+        QTest::addColumn<QSizeF>("space");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QSizeF>("fitted");
+        QTest::newRow("wide band, 16:9") << QSizeF(800, 300) << 16.0 / 9 << QSizeF(300 * 16.0 / 9, 300);
+        QTest::newRow("narrow band, 16:9") << QSizeF(400, 300) << 16.0 / 9 << QSizeF(400, 225);
+        QTest::newRow("portrait video") << QSizeF(640, 288) << 9.0 / 16 << QSizeF(162, 288);
+        QTest::newRow("exact fit") << QSizeF(400, 300) << 4.0 / 3 << QSizeF(400, 300);
+        QTest::newRow("square in tall") << QSizeF(200, 500) << 1.0 << QSizeF(200, 200);
+    }
+    void previewRectangle() {
+        QFETCH(QSizeF, space);
+        QFETCH(double, ratio);
+        QFETCH(QSizeF, fitted);
+        const QSizeF got = VideoEditorPreview::fittedSize(space, ratio);
+        QVERIFY2(qAbs(got.width() - fitted.width()) < 1e-6 && qAbs(got.height() - fitted.height()) < 1e-6,
+                 qPrintable(QStringLiteral("%1x%2").arg(got.width()).arg(got.height())));
+    }
+
+    void thePageStoresThePreviewSize() {
+        VideoEditorPage* page = open();
+        QTRY_VERIFY(page->previewSize().has_value());
+        const QSizeF size = *page->previewSize();
+        QVERIFY(qAbs(size.width() / size.height() - 16.0 / 9) < 0.01);
+        QCOMPARE(page->preview()->videoRect().size(), QSize(qRound(size.width()), qRound(size.height())));
+    }
+
+    void playbackStopsAtTheRangeEnd() {
+        VideoEditorPage* page = open();
+        ScriptedVideoController* player = ScriptedVideoController::made().last();
+        page->setTrimRange(1000, 2500);
+        page->togglePlayback();
+        QCOMPARE(player->plays, 1);
+        player->advanceTo(1800);
+        QCOMPARE(page->currentPositionMs(), qint64(1800));
+        QCOMPARE(player->pauses, 0);
+        player->advanceTo(2500);
+        // One pause, one seek back to the range start, and no resume.
+        QCOMPARE(player->pauses, 1);
+        QCOMPARE(player->seeks, QList<qint64>{1000});
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(player->plays, 1);
+        QCOMPARE(page->currentPositionMs(), qint64(1000));
+        // Paused beyond the end: nothing happens.
+        player->advanceTo(3000);
+        QCOMPARE(player->pauses, 1);
+        QCOMPARE(player->seeks.size(), 1);
+        QCOMPARE(page->currentPositionMs(), qint64(3000));
+        // The play symbol fades while playing and returns when paused.
+        player->advanceTo(1200);
+        page->togglePlayback();
+        QTRY_COMPARE(page->preview()->playSymbolOpacity(), 0.0);
+        page->togglePlayback();
+        QTRY_COMPARE(page->preview()->playSymbolOpacity(), 1.0);
+    }
+
+    // The trim card: the shared track and fine-tune row on the page's range. A drag pulls the
+    // playhead into the new range and seeks the player there; a fine-tune step moves neither.
+    void theTrimCardDragsAndFineTunes() {
+        qint64 nowMs = 1'000'000;
+        Clock::setOverride([&nowMs] { return QDateTime::fromMSecsSinceEpoch(nowMs); });
+        const auto restore = qScopeGuard([] { Clock::setOverride({}); });
+        VideoEditorPage* page = open();
+        ScriptedVideoController* player = ScriptedVideoController::made().last();
+        TrimTrackView* track = page->trimTrack();
+        QVERIFY(track && track->isVisible());
+        QCOMPARE(track->durationMs(), qint64(4000));
+        QCOMPARE(track->endMs(), qint64(4000));
+        auto* pill = page->findChild<QLabel*>(QStringLiteral("trimSelectionPill"));
+        QCOMPARE(pill->text(), QStringLiteral("00:04.00"));
+        player->advanceTo(500);
+        const double width = track->width();
+
+        // The start handle to 40 %: 1600 ms; the playhead (500) comes along, the player seeks.
+        track->beginDrag(0);
+        track->updateDrag(width * 0.4);
+        QCOMPARE(page->trimStartMs(), qint64(1600));
+        QCOMPARE(page->currentPositionMs(), qint64(1600));
+        QCOMPARE(player->seeks, QList<qint64>{1600});
+        QCOMPARE(track->positionMs(), qint64(1600));
+        // An update 10 ms later is dropped; 16 ms later it is applied, and it stops 500 before the end.
+        nowMs += 10;
+        track->updateDrag(width);
+        QCOMPARE(page->trimStartMs(), qint64(1600));
+        nowMs += 16;
+        track->updateDrag(width);
+        QCOMPARE(page->trimStartMs(), qint64(3500));
+        QCOMPARE(player->seeks.last(), qint64(3500));
+        track->endDrag();
+        QCOMPARE(pill->text(), QStringLiteral("00:00.50"));
+
+        // The end handle back to 3.2 s is held 500 ms after the start.
+        nowMs += 16;
+        track->beginDrag(width);
+        track->updateDrag(width * 0.8);
+        QCOMPARE(page->trimEndMs(), qint64(4000));
+        track->endDrag();
+        page->setTrimRange(1000, 3000);
+
+        // Fine-tune: Start + is 100 ms, End - is 100 ms; neither seeks nor moves the playhead.
+        const qsizetype seeks = player->seeks.size();
+        const qint64 position = page->currentPositionMs();
+        UiTestKit::click(page->fineTuneRow()->startPlus());
+        UiTestKit::click(page->fineTuneRow()->endMinus());
+        QCOMPARE(page->trimStartMs(), qint64(1100));
+        QCOMPARE(page->trimEndMs(), qint64(2900));
+        QCOMPARE(player->seeks.size(), seeks);
+        QCOMPARE(page->currentPositionMs(), position);
+        QCOMPARE(track->startMs(), qint64(1100));
+        QCOMPARE(pill->text(), QStringLiteral("00:01.80"));
+        // End + stops at the length; Start - at 0.
+        for (int i = 0; i < 20; ++i) {
+            page->stepTrim(TrimThumb::end, 100);
+            page->stepTrim(TrimThumb::start, -100);
+        }
+        QCOMPARE(page->trimStartMs(), qint64(0));
+        QCOMPARE(page->trimEndMs(), qint64(4000));
+    }
+
+    void removeAudioSetsThePreviewVolume() {
+        VideoEditorPage* page = open();
+        ScriptedVideoController* player = ScriptedVideoController::made().last();
+        auto* toggle = page->findChild<VideoEditorSwitch*>(QStringLiteral("removeAudioSwitch"));
+        QVERIFY(toggle);
+        UiTestKit::click(toggle);
+        QVERIFY(page->removeAudioTrack());
+        QCOMPARE(player->volumes, QList<double>{0.0});
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(!page->removeAudioTrack());
+        QCOMPARE(player->volumes, (QList<double>{0.0, 1.0}));
+    }
+
+    void compressionLabelFollowsTheSlider() {
+        VideoEditorPage* page = open();
+        QCOMPARE(page->compressionLabel(), QStringLiteral("Off"));
+        page->setCompressionLevel(0.001);
+        QCOMPARE(page->compressionLabel(), QStringLiteral("Off"));
+        page->setCompressionLevel(0.004);
+        QCOMPARE(page->compressionLabel(), QStringLiteral("0%"));
+        auto* slider = page->findChild<VideoEditorSlider*>(QStringLiteral("compressionSlider"));
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(page->compressionLevel(), 1.0);
+        QCOMPARE(page->compressionLabel(), QStringLiteral("100%"));
+        page->setCompressionLevel(7);
+        QCOMPARE(page->compressionLevel(), 1.0);
+    }
+
+    // --- the export ---
+
+    void aSuccessfulExportClosesWithThePath() {
+        VideoEditorPage* page = open();
+        page->setTrimRange(500, 1700);
+        page->tapFormat(QStringLiteral("WEBM"));
+        page->setCompressionLevel(0.5);
+        m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("webm")});
+        const QString expected = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.webm"));
+        m_runner->setProbe(expected, videoProbe());
+        m_review->available = true;
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        spawn(page->exportVideo());  // a second press starts nothing
+        QTRY_COMPARE(m_closes.size(), 1);
+        QCOMPARE(m_runner->calls().size(), 1);
+        const QStringList arguments = m_runner->calls().first();
+        QCOMPARE(arguments.mid(0, 6),
+                 (QStringList{"-ss", "0:00:00.500", "-t", "0:00:01.200", "-i", m_input}));
+        QVERIFY(arguments.contains(QStringLiteral("37")));
+        QCOMPARE(arguments.last(), expected);
+        QCOMPARE(m_closes.first(), std::optional<QString>(expected));
+        QCOMPARE(m_review->requests, 1);
+        QCOMPARE(snackText(), QStringLiteral("Video saved to: ") + expected);
+        QVERIFY(QFileInfo::exists(expected));
+    }
+
+    void runOutcomes_data() {
+        QTest::addColumn<std::optional<int>>("code");
+        QTest::addColumn<bool>("writeOutput");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("rc 1") << std::optional<int>(1) << true
+                              << "Error exporting video: Exception: FFmpeg failed with code: 1";
+        QTest::newRow("no code") << std::optional<int>() << false
+                                 << "Error exporting video: Exception: FFmpeg failed with code: null";
+        QTest::newRow("rc 0 but nothing written")
+            << std::optional<int>(0) << false
+            << "Error exporting video: Exception: FFmpeg produced no output";
+        QTest::newRow("rc 255 staying") << std::optional<int>(255) << false << "Video export canceled.";
+    }
+    void runOutcomes() {
+        QFETCH(std::optional<int>, code);
+        QFETCH(bool, writeOutput);
+        QFETCH(QString, snack);
+        VideoEditorPage* page = open();
+        const QString output = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"));
+        if (writeOutput) {
+            // A partial file, as a failing encoder leaves it.
+            QDir().mkpath(m_dir->filePath(QStringLiteral("docs")));
+            QFile partial(output);
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write("partial");
+        }
+        m_runner->enqueue({.returnCode = code, .logs = QStringLiteral("encoder said no")});
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(m_host->currentSnackBar());
+        QCOMPARE(snackText(), snack);
+        QVERIFY(m_closes.isEmpty());
+        QVERIFY(!QFileInfo::exists(output));
+        QVERIFY(!page->isExporting());
+        QVERIFY(!page->exportSession());
+    }
+
+    void aStopWhileRunningLeavesTheEditor() {
+        VideoEditorPage* page = open();
+        m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->exportSession());
+        // The host asks to leave: the leave variant opens; a second request shows nothing more.
+        spawn(m_handler());
+        QTRY_VERIFY(page->isStopDialogOpen());
+        QCOMPARE(dialogTitle(), QStringLiteral("Stop export and leave?"));
+        spawn(m_handler());
+        QCOMPARE(m_host->routes().size(), 1);
+        pressDialogButton(QStringLiteral("stopDialogStop"));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
+        QTRY_COMPARE(m_closes.size(), 1);
+        QVERIFY(!m_closes.first());
+    }
+
+    void backAndStopTable() {
+        VideoEditorPage* page = open();
+        // Exporting: the stay variant from the stop button; keeping changes nothing.
+        m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("x"), .holdUntilReleased = true});
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->exportSession());
+        QCOMPARE(buttonText(page, "editorLeftButton"), QStringLiteral("Stop Export"));
+        QCOMPARE(buttonText(page, "editorExportButton"), QStringLiteral("Exporting..."));
+        UiTestKit::click(page->actionBar()->findChild<NeoContainer*>(QStringLiteral("editorLeftButton")));
+        QTRY_VERIFY(page->isStopDialogOpen());
+        QCOMPARE(dialogTitle(), QStringLiteral("Stop export?"));
+        pressDialogButton(QStringLiteral("stopDialogKeep"));
+        QTRY_VERIFY(!page->isStopDialogOpen());
+        QVERIFY(page->isExporting());
+        QVERIFY(m_runner->cancelledIds().isEmpty());
+        // Success with the leave dialog open: the dialog goes and the page closes with the path.
+        const FFmpegSessionId id = page->exportSession()->id();
+        const QString expected = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"));
+        m_runner->setProbe(expected, videoProbe());
+        spawn(m_handler());
+        QTRY_VERIFY(page->isStopDialogOpen());
+        m_runner->release(id);
+        QTRY_COMPARE(m_closes.size(), 1);
+        QCOMPARE(m_closes.first(), std::optional<QString>(expected));
+        QTRY_VERIFY(m_host->routes().isEmpty());
+        QVERIFY(!page->isStopDialogOpen());
+    }
+
+    void aStopWhileRunningStaysOnThePage() {
+        VideoEditorPage* page = open();
+        m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->exportSession());
+        spawn(askToStop(page, false));
+        QTRY_VERIFY(page->isStopDialogOpen());
+        pressDialogButton(QStringLiteral("stopDialogStop"));
+        QTRY_VERIFY(!page->isExporting());
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
+        QCOMPARE(snackText(), QStringLiteral("Video export canceled."));
+        QVERIFY(m_closes.isEmpty());
+        // Idle again: back closes at once without a path.
+        TestTasks::waitFor(m_handler());
+        QCOMPARE(m_closes.size(), 1);
+        QVERIFY(!m_closes.first());
+    }
+
+    void theStoppingLookAndNoSecondDialog() {
+        auto* page = openSlow();
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->rendering);
+        // Stop confirmed while the overlay renders: stopping look, no second dialog or cancel.
+        spawn(askToStop(page, false));
+        QTRY_VERIFY(page->isStopDialogOpen());
+        pressDialogButton(QStringLiteral("stopDialogStop"));
+        QTRY_VERIFY(page->isCancelling());
+        QVERIFY(page->cancelBeforeSession());
+        QCOMPARE(buttonText(page, "editorLeftButton"), QStringLiteral("Stopping..."));
+        QCOMPARE(buttonText(page, "editorExportButton"), QStringLiteral("Stopping..."));
+        QCOMPARE(TestTasks::waitFor(page->showCancelExportDialog(true)), false);
+        TestTasks::waitFor(m_handler());
+        QVERIFY(m_host->routes().isEmpty());
+        QVERIFY(m_closes.isEmpty());
+        // The checkpoint: FFmpeg never starts, the overlay image is deleted.
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        page->release();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(m_runner->calls().isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/watermark_1.png"))));
+        QCOMPARE(snackText(), QStringLiteral("Video export canceled."));
+    }
+
+    void theWatermarkOverlayScalesByWidth() {
+        auto* page = openSlow(QSize(1920, 1080));
+        QTRY_VERIFY(page->previewSize().has_value());
+        m_runner->enqueue({.returnCode = 1});
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->rendering);
+        page->release();
+        QTRY_COMPARE(finished.size(), 1);
+        const double scale = 1920 / page->previewSize()->width();
+        QCOMPARE(page->renderScale, scale);
+        const QStringList arguments = m_runner->calls().first();
+        const QString filter = arguments.at(arguments.indexOf(QStringLiteral("-filter_complex")) + 1);
+        QCOMPARE(filter, QStringLiteral(
+                             "[1:v]format=rgba[wm];[0:v][wm]overlay=%1:%2:format=auto,format=yuv420p[vout]")
+                             .arg(int(20 * scale))
+                             .arg(int(30.5 * scale)));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/watermark_1.png"))));
+    }
+
+    void aDeferredStartIsCancelledWhenItsHandleArrives() {
+        Gate gate;
+        VideoEditorServices s = services();
+        s.startSession = [this, &gate](QStringList arguments) {
+            return deferredStart(m_runner, &gate, arguments);
+        };
+        VideoEditorPage* page = open(s);
+        m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        spawn(askToStop(page, false));
+        QTRY_VERIFY(page->isStopDialogOpen());
+        pressDialogButton(QStringLiteral("stopDialogStop"));
+        QTRY_VERIFY(page->cancelBeforeSession());
+        QVERIFY(m_runner->calls().isEmpty());
+        gate.open();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(m_runner->calls().size(), 1);
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
+        QVERIFY(!page->cancelBeforeSession());
+        QCOMPARE(snackText(), QStringLiteral("Video export canceled."));
+    }
+
+    void closingThePageNeverStopsTheExport() {
+        VideoEditorPage* page = open();
+        m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("x"), .holdUntilReleased = true});
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->exportSession());
+        const FFmpegSessionId id = page->exportSession()->id();
+        m_runner->setProbe(m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov")), videoProbe());
+        m_host->setPage(new QWidget());  // the host drops the page (a tab change around the guard)
+        QTRY_VERIFY(ScriptedVideoController::made().isEmpty());
+        QVERIFY(!m_handler);
+        QVERIFY(m_runner->cancelledIds().isEmpty());
+        m_runner->release(id);
+        QTest::qWait(20);
+        // The finished file stays in the documents folder; nobody is told.
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"))));
+        QVERIFY(m_closes.isEmpty());
+    }
+
+private:
+    static QCoro::Task<std::shared_ptr<FFmpegSession>> deferredStart(std::shared_ptr<FakeFFmpegRunner> runner,
+                                                                     Gate* gate, QStringList arguments) {
+        co_await qCoro(gate, &Gate::opened);
+        co_return runner->start(arguments);
+    }
+    VideoEditorServices services(QSize videoSize = QSize()) {
+        VideoEditorServices s;
+        s.ffmpeg = m_runner.get();
+        s.createVideoController = [videoSize](const QString& path) {
+            auto made = ScriptedVideoController::factory(4000)(path);
+            if (!videoSize.isEmpty()) {
+                static_cast<ScriptedVideoController*>(made.get())->setSize(videoSize);
+            }
+            return made;
+        };
+        s.review = m_review.get();
+        const QString docs = m_dir->filePath(QStringLiteral("docs"));
+        s.documentsFolder = [docs] { return docs; };
+        s.currentTimeMs = [] { return kNow; };
+        return s;
+    }
+    EditorCloseCallback onClose() {
+        return [this](std::optional<QString> path) -> QCoro::Task<> {
+            m_closes.append(path);
+            m_host->setPage(new QWidget());
+            co_return;
+        };
+    }
+    EditorBackHandlerRegistration onRegister() {
+        return [this](EditorBackHandler handler) { m_handler = std::move(handler); };
+    }
+    VideoEditorPage* open(std::optional<VideoEditorServices> given = std::nullopt) {
+        auto* page = new VideoEditorPage(m_input, false, onClose(), onRegister(), given.value_or(services()));
+        m_host->setPage(page);
+        [&] { QTRY_VERIFY(page->isVideoInitialized()); }();
+        QCoreApplication::processEvents();
+        return page;
+    }
+    SlowWatermarkPage* openSlow(QSize videoSize = QSize()) {
+        auto* page = new SlowWatermarkPage(m_input, false, onClose(), onRegister(), services(videoSize));
+        m_host->setPage(page);
+        [&] { QTRY_VERIFY(page->isVideoInitialized()); }();
+        QCoreApplication::processEvents();
+        return page;
+    }
+    static MediaProbe videoProbe() {
+        MediaProbe probe;
+        MediaStreamInfo video;
+        video.kind = MediaStreamKind::Video;
+        probe.streams.append(video);
+        return probe;
+    }
+    static QStringList highlightedChips(VideoEditorPage* page) {
+        QStringList keys;
+        for (VideoFormatChip* chip : page->formatChips()->chips()) {
+            if (chip->isHighlighted()) {
+                keys << chip->label();
+            }
+        }
+        return keys;
+    }
+    static void clickChip(VideoEditorPage* page, const QString& key) {
+        for (VideoFormatChip* chip : page->formatChips()->chips()) {
+            if (chip->label() == key) {
+                UiTestKit::click(chip);
+            }
+        }
+    }
+    QString snackText() const { return m_harness->snackText(); }
+    QString dialogTitle() const {
+        OverlayRoute* route = m_host->topRoute();
+        auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopDialogTitle")) : nullptr;
+        return title ? title->text() : QString();
+    }
+    void pressDialogButton(const QString& name) {
+        OverlayRoute* route = m_host->topRoute();
+        QVERIFY(route);
+        auto* button = route->findChild<NeoContainer*>(name);
+        QVERIFY(button);
+        UiTestKit::click(button);
+    }
+    static QString buttonText(VideoEditorPage* page, const char* name) {
+        auto* button = page->actionBar()->findChild<NeoContainer*>(QString::fromLatin1(name));
+        auto* label = button ? button->findChild<QLabel*>(QStringLiteral("actionLabel")) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_input;
+    std::shared_ptr<FakeFFmpegRunner> m_runner;
+    std::shared_ptr<FakeReviewService> m_review;
+    QList<std::optional<QString>> m_closes;
+    EditorBackHandler m_handler;
+    std::unique_ptr<ViewHarness> m_harness;
+    OverlayHost* m_host = nullptr;
+};
+
+QTEST_MAIN(TestVideoEditorPage)
+#include "tst_video_editor_page.moc"

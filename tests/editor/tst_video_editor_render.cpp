@@ -1,0 +1,155 @@
+#include <QDir>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
+#include "editor_fakes.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/task_utils.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
+
+namespace {
+QCoro::Task<> askToStop(QPointer<VideoEditorPage> page, bool leave) {
+    if (page) {
+        co_await page->showCancelExportDialog(leave);
+    }
+}
+}  // namespace
+
+// Draws the video editor offscreen at the widths the window must fit, in both themes, idle
+// and exporting with the stop dialog, and checks that nothing is cut off. With
+// KLIPVANE_SCREENSHOT_DIR set, the pictures are written there as PNG files to look at.
+class TestVideoEditorRender : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        QVERIFY(m_dir.isValid());
+        m_input = m_dir.filePath(QStringLiteral("holiday.mp4"));
+        QFile file(m_input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
+    void render_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {640, 720, 960}) {
+            for (const bool dark : {false, true}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light")))
+                    << width << dark;
+            }
+        }
+    }
+    void render() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        ViewHarness harness(QSize(width, 720));
+        harness.useTheme(dark);
+        QWidget& window = *harness.window;
+        OverlayHost* host = harness.host;
+        VideoEditorServices services;
+        services.ffmpeg = runner.get();
+        services.createVideoController = ScriptedVideoController::factory(75678);
+        const QString docs = m_dir.filePath(QStringLiteral("docs"));
+        services.documentsFolder = [docs] { return docs; };
+        services.currentTimeMs = [] { return qint64(1); };
+        auto* page = new VideoEditorPage(m_input, false, {}, {}, services);
+        host->setPage(page);
+        window.show();
+        QTRY_VERIFY(page->isVideoInitialized());
+        page->setTrimRange(2000, 64000);
+        page->setCompressionLevel(0.5);
+        page->tapFormat(QStringLiteral("WEBM"));
+        page->setRemoveAudioTrack(true);
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(width).arg(dark ? "dark" : "light");
+        const QImage idle = shot(&window, QStringLiteral("video_editor_idle") + suffix);
+        QVERIFY(!idle.isNull());
+        // Every card and both buttons lie inside the window.
+        for (const char* name : {"trimCard", "removeAudioCard", "compressionCard", "formatCard"}) {
+            QWidget* card = page->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(card, name);
+            QVERIFY2(card->width() <= width, name);
+        }
+        // The lower cards, scrolled into view.
+        auto* options = qobject_cast<QScrollArea*>(page->optionsPanel());
+        QVERIFY(options);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        shot(&window, QStringLiteral("video_editor_idle_scrolled") + suffix);
+        const QWidget* exportButton = page->findChild<QWidget*>(QStringLiteral("editorExportButton"));
+        QVERIFY(exportButton->mapTo(&window, QPoint(exportButton->width(), 0)).x() <= width);
+
+        runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
+        spawn(page->exportVideo());
+        QTRY_VERIFY(page->exportSession());
+        shot(&window, QStringLiteral("video_editor_exporting") + suffix);
+        spawn(askToStop(page, true));
+        QTRY_VERIFY(page->isStopDialogOpen());
+        const QImage dialog = shot(&window, QStringLiteral("video_editor_stop_dialog") + suffix);
+        OverlayRoute* route = host->topRoute();
+        QVERIFY(route);
+        QVERIFY(route->content()->geometry().right() < width);
+        runner->cancelAll();
+        QTRY_VERIFY(!page->isExporting());
+    }
+
+    void dashedFrame() {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QColor color = QColor::fromRgb(0xD1, 0xD7, 0xEA);
+        const DashedRoundedRectPainter painter(color, 18);
+        {
+            QPainter p(&image);
+            painter.paint(p, QRectF(2, 2, 196, 116));
+        }
+        // Along the straight top edge the outline alternates 7 drawn, 5 left out: count the
+        // painted columns on the stroke's row over a long stretch.
+        int painted = 0;
+        int total = 0;
+        for (int x = 30; x < 170; ++x) {
+            ++total;
+            if (qAlpha(image.pixel(x, 2)) > 100) {
+                ++painted;
+            }
+        }
+        const double share = double(painted) / total;
+        QVERIFY2(share > 0.45 && share < 0.72, qPrintable(QString::number(share)));
+        // Nothing inside: it only strokes.
+        QCOMPARE(qAlpha(image.pixel(100, 60)), 0);
+        QVERIFY(!painter.shouldRepaint(DashedRoundedRectPainter(color, 4)));
+        QVERIFY(painter.shouldRepaint(DashedRoundedRectPainter(Qt::red, 18)));
+    }
+
+private:
+    static QImage shot(QWidget* window, const QString& name) {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        const QImage image = window->grab().toImage();
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QLatin1Char('/') + name);
+        }
+        return image;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_input;
+};
+
+QTEST_MAIN(TestVideoEditorRender)
+#include "tst_video_editor_render.moc"
