@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "app_engine.h"
+#include "klipvane_application.h"
 #include "main_host_window.h"
 #include "platform/core/quit_signals.h"
 #include "platform/core/single_instance.h"
@@ -24,7 +25,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     }
-    QApplication application(argc, argv);
+    KlipvaneApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Klipvane"));
     QApplication::setOrganizationName(QStringLiteral("Klipvane"));
     // Closing the main window ends the program.

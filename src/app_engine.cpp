@@ -9,6 +9,7 @@
 #include "main_production.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/core/child_environment.h"
+#include "platform/core/error_hooks.h"
 #include "platform/core/task_utils.h"
 #include "platform/image_picker/image_picker.h"
 #include "platform/plugins/plugin_registry.h"
@@ -50,4 +51,8 @@ BinaryMessenger* AppEngine::messenger() const {
 
 void AppEngine::run() {
     QTimer::singleShot(0, this, [this] { spawn(appMain(m_root), QStringLiteral("Startup")); });
+}
+
+bool AppEngine::deliverGuarded(const std::function<bool()>& deliver, QObject* receiver, QEvent* event) {
+    return ErrorHooks::deliverGuarded(deliver, receiver, event);
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class BinaryMessenger;
@@ -30,6 +31,11 @@ public:
     PluginRegistry& registry() const;
     // Schedules the start-up on the event loop.
     void run();
+
+    // For the host's QApplication::notify: delivers the event through `deliver` and hands an
+    // exception that escapes an event handler or slot to App's UI error handler (start-up
+    // chains crash reporting to it), so the program keeps running.
+    static bool deliverGuarded(const std::function<bool()>& deliver, QObject* receiver, QEvent* event);
 
 private:
     QPointer<QWidget> m_root;

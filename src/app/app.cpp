@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/app_locale.h"
+#include "app/home_tab_pages.h"
 #include "app/navigation/navigator.h"
 #include "app/theme/active_theme.h"
 #include "app/theme/app_palette.h"
@@ -15,8 +16,10 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/maintenance/presentation/maintenance_page.h"
 #include "features/onboarding/presentation/onboarding_page.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -117,15 +120,22 @@ void App::build() {
     connect(&LocaleController::instance(), &LocaleController::localeChanged, this, &App::onLocaleChanged);
     applyLanguage(m_requestedLanguage);
 
+    // The one place the views get their services: every page and every sheet below finds them.
+    const AppServices services = AppServices::fromProcess();
+    ServicesScope::provide(this, services);
     m_host = new OverlayHost(this);
     m_navigator = new Navigator({
         {AppRoutes::root,
-         [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
+         [services](QWidget* parent) -> QWidget* {
+             return new HomePage(services, makeHomeTabPages(), desktopGalleryToolServices(), parent);
+         }},
         {AppRoutes::home,
-         [](QWidget* parent) -> QWidget* { return new HomePage(parent, desktopGalleryToolServices()); }},
+         [services](QWidget* parent) -> QWidget* {
+             return new HomePage(services, makeHomeTabPages(), desktopGalleryToolServices(), parent);
+         }},
         {AppRoutes::onboarding,
-         [](QWidget* parent) -> QWidget* {
-             auto* page = new OnboardingPage(PreferenceStore::instance(), parent);
+         [services](QWidget* parent) -> QWidget* {
+             auto* page = new OnboardingPage(*services.preferences, parent);
              connect(page, &OnboardingPage::finished, page, [page] {
                  if (Navigator* navigator = Navigator::of(page)) {
                      navigator->pushReplacementNamed(AppRoutes::home);

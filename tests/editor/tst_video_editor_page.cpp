@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../uikit/ui_test_kit.h"
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
@@ -24,6 +23,7 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_review_service.h"
+#include "support/ui_test_kit.h"
 #include "support/wait_for_task.h"
 
 // Opens when the test says so.

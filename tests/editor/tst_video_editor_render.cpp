@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "editor_fakes.h"
@@ -16,6 +15,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
+#include "support/ui_test_kit.h"
 
 namespace {
 QCoro::Task<> askToStop(QPointer<VideoEditorPage> page, bool leave) {

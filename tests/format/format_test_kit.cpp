@@ -11,6 +11,8 @@
 #include "support/fake_ffmpeg_download_service.h"
 #include "support/fake_review_service.h"
 #include "support/test_environment.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 namespace FormatTestKit {
 
@@ -22,12 +24,11 @@ void init() {
 }
 
 void click(QWidget* widget) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->rect().center());
+    UiTestKit::click(widget);
 }
 
 Window::~Window() {
-    window.reset();
+    harness.reset();
     FfmpegDownloadService::setInstance(nullptr);
     ReviewService::setInstance(nullptr);
     Motion::setManualClock(false);
@@ -40,12 +41,9 @@ std::unique_ptr<Window> openWindow() {
     FfmpegDownloadService::setInstance(w->engine);
     w->review = std::make_shared<FakeReviewService>();
     ReviewService::setInstance(w->review);
-    w->window = std::make_unique<QWidget>();
-    w->window->resize(1200, 800);
-    w->host = new OverlayHost(w->window.get());
-    w->host->setPage(new QWidget());
-    w->window->show();
-    (void)QTest::qWaitForWindowExposed(w->window.get());
+    w->harness = ViewHarness::shown(QSize(1200, 800));
+    w->window = w->harness->window.get();
+    w->host = w->harness->host;
     return w;
 }
 

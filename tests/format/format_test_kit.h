@@ -7,6 +7,7 @@ class OverlayHost;
 class FakeFfmpegDownloadService;
 class FakeReviewService;
 class TestEnvironment;
+struct ViewHarness;
 
 // Set-up of the download-flow view tests: a shown window with its overlay host, a fake
 // engine and review prompt installed, zero-length animations.
@@ -16,7 +17,8 @@ void click(QWidget* widget);
 
 struct Window {
     std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ViewHarness> harness;
+    QWidget* window = nullptr;
     OverlayHost* host = nullptr;
     std::shared_ptr<FakeFfmpegDownloadService> engine;
     std::shared_ptr<FakeReviewService> review;

@@ -64,7 +64,7 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         MemoryPreferenceStore store;
         store.setValue(DesktopLinkHistory::kPreferenceKey, before);
-        DesktopLinkHistory history(&store);
+        DesktopLinkHistory history(store);
         history.load();
         QCOMPARE(history.links(), before);  // loading applies no limit
         history.capture(link);
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
     void unsupportedLinksWriteNothing() {
         MemoryPreferenceStore store;
-        DesktopLinkHistory history(&store);
+        DesktopLinkHistory history(store);
         history.capture(QStringLiteral("ftp://x.example/f"));
         history.capture(QStringLiteral("not a link"));
         QCOMPARE(store.writeCount(), 0);
@@ -85,7 +85,7 @@ private Q_SLOTS:
         MemoryPreferenceStore store;
         const QStringList stored{"https://a.example", "https://A.example", "https://a.example"};
         store.setValue(DesktopLinkHistory::kPreferenceKey, stored);
-        DesktopLinkHistory history(&store);
+        DesktopLinkHistory history(store);
         history.load();
         history.remove(QStringLiteral("https://a.example"));
         QCOMPARE(history.links(), QStringList{"https://A.example"});
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void aFailingWriteChangesNothing() {
         MemoryPreferenceStore store;
         store.setValue(DesktopLinkHistory::kPreferenceKey, QStringList{"https://a.example"});
-        DesktopLinkHistory history(&store);
+        DesktopLinkHistory history(store);
         history.load();
         QSignalSpy changed(&history, &DesktopLinkHistory::changed);
         store.setFailWrites(true);

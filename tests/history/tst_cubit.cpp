@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "history_fixture.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
+#include "support/history_world.h"
 #include "support/wait_for_task.h"
 
 namespace {

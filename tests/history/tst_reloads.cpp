@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "history_fixture.h"
 #include "infrastructure/di/app_state_observer.h"
 #include "platform/core/app_exception.h"
+#include "support/history_world.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 

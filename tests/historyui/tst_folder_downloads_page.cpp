@@ -1,15 +1,15 @@
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/folder_downloads_page.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/fake_media_players.h"
+#include "support/history_world.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 using Kind = HistoryLayoutChoice::Kind;
@@ -26,7 +26,7 @@ private Q_SLOTS:
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(1000, 800));
+        m_window = ViewHarness::shown(QSize(1000, 800));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
         m_folder = m_world->addFolder(QStringLiteral("Trips"));
         m_other = m_world->addFolder(QStringLiteral("Music"));
@@ -173,7 +173,7 @@ private:
 
     std::unique_ptr<HistoryWorld> m_world;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     DownloadFolderModel m_folder;
     DownloadFolderModel m_other;
 };

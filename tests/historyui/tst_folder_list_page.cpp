@@ -1,14 +1,11 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_layout.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/clamped_text.h"
@@ -17,7 +14,10 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/toast_view.h"
+#include "support/history_world.h"
 #include "support/log_capture.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 using namespace UiTestKit;
@@ -29,7 +29,7 @@ private Q_SLOTS:
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(1000, 800));
+        m_window = ViewHarness::shown(QSize(1000, 800));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
         m_opened.clear();
     }
@@ -298,7 +298,7 @@ private:
 
     std::unique_ptr<HistoryWorld> m_world;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     QList<DownloadFolderModel> m_opened;
 };
 

@@ -2,12 +2,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -15,7 +15,7 @@ class FolderNameDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { UiTestKit::init(); }
-    void init() { m_window = std::make_unique<HistoryTestWindow>(); }
+    void init() { m_window = ViewHarness::shown(); }
     void cleanup() { m_window.reset(); }
 
     void opensWithCreateTextsAndFocusedEmptyField() {
@@ -121,7 +121,7 @@ private:
     }
     bool confirmEnabled() const { return confirm()->property("enabledAction").toBool(); }
 
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
 };
 
 QTEST_MAIN(FolderNameDialogTest)

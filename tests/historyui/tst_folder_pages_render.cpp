@@ -1,19 +1,19 @@
 #include <QDir>
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_palette.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/folder_downloads_page.h"
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/fake_media_players.h"
+#include "support/history_world.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 // Draws the folder pages offscreen and checks a few of their colours. With
@@ -30,7 +30,7 @@ private Q_SLOTS:
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(1100, 720));
+        m_window = ViewHarness::shown(QSize(1100, 720));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
     }
     void cleanup() {
@@ -124,22 +124,11 @@ private:
         page->show();
         TestTasks::waitFor(m_cubit->loadDownloads());
     }
-    QImage shot(const QString& name) {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        const QImage image = m_window->window->grab().toImage();
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
-        return image;
-    }
+    QImage shot(const QString& name) { return m_window->shot(name); }
 
     std::unique_ptr<HistoryWorld> m_world;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
 };
 
 QTEST_MAIN(FolderPagesRenderTest)

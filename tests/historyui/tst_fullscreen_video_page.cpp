@@ -1,11 +1,11 @@
 #include <QTest>
 
-#include "../uikit/ui_test_kit.h"
 #include "features/history/presentation/pages/fullscreen_video_page.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/fake_media_players.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -14,7 +14,7 @@ class FullscreenVideoPageTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { UiTestKit::init(); }
     void init() {
-        m_window = std::make_unique<HistoryTestWindow>(QSize(900, 600));
+        m_window = ViewHarness::shown(QSize(900, 600));
         m_controller = std::make_unique<FakeVideoController>(QStringLiteral("/v.mp4"));
         QCoro::waitFor(m_controller->initialize());
         useManualClock(true);
@@ -96,7 +96,7 @@ private:
               QPoint(20, page->height() - 20));
     }
 
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     std::unique_ptr<FakeVideoController> m_controller;
 };
 

@@ -2,17 +2,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
-#include "history_test_window.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "platform/image/network_image_cache.h"
 #include "support/fake_media_players.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -57,7 +57,7 @@ private Q_SLOTS:
         m_server.routeResponse("GET", QStringLiteral("/shared.png"), slow);
     }
     void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
-    void init() { m_window = std::make_unique<HistoryTestWindow>(QSize(700, 600)); }
+    void init() { m_window = ViewHarness::shown(QSize(700, 600)); }
     void cleanup() { m_window.reset(); }
 
     void statusLook_data() {
@@ -203,7 +203,7 @@ private:
     NetworkImageCache* m_images = nullptr;
     TestHttpServer m_server;
     QTemporaryDir m_dir;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
 };
 
 QTEST_MAIN(HistoryItemTest)

@@ -2,13 +2,10 @@
 #include <QLabel>
 #include <QTest>
 
-#include "../history/history_fixture.h"
-#include "../uikit/ui_test_kit.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/move_to_folder_sheet.h"
-#include "history_test_window.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/cubit_provider.h"
@@ -17,6 +14,9 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_media_players.h"
 #include "support/fake_share_service.h"
+#include "support/history_world.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 using namespace UiTestKit;
@@ -67,7 +67,7 @@ private Q_SLOTS:
         m_share = std::make_shared<FakeShareService>();
         ShareService::setInstance(m_share);
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(900, 700));
+        m_window = ViewHarness::shown(QSize(900, 700));
         CubitProvider::provide(m_window->window.get(), m_cubit.get());
     }
     void cleanup() {
@@ -142,15 +142,51 @@ private Q_SLOTS:
         }
     }
 
-    void videoPreviewWaitsForItsPlayer() {
-        FakeVideoController::failingPaths().append(m_world->env.root() + QStringLiteral("/bad.mp4"));
-        DownloadHistoryModel r =
-            record(QStringLiteral("bad"), DownloadStatus::completed, QStringLiteral("mp4"), true);
+    // No player exists before the preview opens; one that cannot open takes its Preview away.
+    void playersExistOnlyOncePreviewed_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("video") << QStringLiteral("mp4") << false;
+        QTest::newRow("video that cannot open") << QStringLiteral("mp4") << true;
+        QTest::newRow("audio") << QStringLiteral("mp3") << false;
+    }
+    void playersExistOnlyOncePreviewed() {
+        QFETCH(QString, extension);
+        QFETCH(bool, broken);
+        const int videosBefore = FakeVideoController::created();
+        const int audiosBefore = FakeAudioPreviewPlayer::created();
+        const QString id = broken ? QStringLiteral("bad") : QStringLiteral("good");
+        DownloadHistoryModel r = record(id, DownloadStatus::completed, extension, true);
+        if (broken) {
+            FakeVideoController::failingPaths().append(r.savePath);
+        }
         HistoryItem* card = makeCard(r);
         QTRY_VERIFY(card->fileExists() == true);
         QTest::qWait(20);
-        QCOMPARE(shownElements(card), QStringLiteral("edit move share delete"));
-        FakeVideoController::failingPaths().clear();
+        QCOMPARE(shownElements(card), QStringLiteral("edit preview move share delete"));
+        QCOMPARE(FakeVideoController::created(), videosBefore);
+        QCOMPARE(FakeAudioPreviewPlayer::created(), audiosBefore);
+        QVERIFY(!card->videoController() && !card->audioPlayer());
+
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        const bool video = extension == QStringLiteral("mp4");
+        if (broken) {
+            QTRY_COMPARE(shownElements(card), QStringLiteral("edit move share delete"));
+            QVERIFY(!card->showVideoPreview());
+            FakeVideoController::failingPaths().clear();
+            return;
+        }
+        QTRY_VERIFY(
+            shown(card, video ? QStringLiteral("historyVideoPreview") : QStringLiteral("historyAudioBar")));
+        QCOMPARE(FakeVideoController::created(), videosBefore + (video ? 1 : 0));
+        QCOMPARE(FakeAudioPreviewPlayer::created(), audiosBefore + (video ? 0 : 1));
+        // Hidden and shown again: the same player.
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        QTRY_COMPARE(previewText(card), QStringLiteral("Preview"));
+        click(shown(card, QStringLiteral("historyPreviewChip")));
+        QTRY_COMPARE(previewText(card), QStringLiteral("Hide"));
+        QCOMPARE(FakeVideoController::created() + FakeAudioPreviewPlayer::created(),
+                 videosBefore + audiosBefore + 1);
     }
 
     void previewAndHide() {
@@ -471,7 +507,7 @@ private:
     std::unique_ptr<HistoryWorld> m_world;
     std::shared_ptr<FakeShareService> m_share;
     std::unique_ptr<HistoryCubit> m_cubit;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
 };
 
 QTEST_MAIN(HistoryItemActionsTest)

@@ -6,7 +6,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_remote_config_service.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 class TstFaqSection : public QObject {
     Q_OBJECT
@@ -14,7 +14,7 @@ class TstFaqSection : public QObject {
     std::shared_ptr<FakeRemoteConfigService> m_remote;
 
     FaqSection* show(std::optional<QString> subtitle = std::nullopt) {
-        auto* faq = new FaqSection(std::move(subtitle));
+        auto* faq = new FaqSection(*m_remote, std::move(subtitle));
         m_harness->setPage(faq);
         return faq;
     }

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "fake_history_store.h"
 #include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
@@ -9,6 +10,7 @@
 #include "features/home/presentation/widgets/faq_section.h"
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/max_width_box.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/motion.h"
@@ -18,8 +20,8 @@
 #include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const AppLocalizations& l10n() {
@@ -108,7 +110,7 @@ class TstHomePage : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(size);
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(cubit()->state().downloads.size(), 5);
     }
@@ -340,7 +342,7 @@ private Q_SLOTS:
     }
 
     void homeLayoutSwitchesAbove850() {
-        auto* content = new HomeContent(new QWidget(), new QWidget());
+        auto* content = new HomeContent(new QWidget(), new QWidget(), *m_remote);
         m_harness->host->setPage(content);
         content->resize(850, 700);
         QVERIFY(!content->isWide());

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -8,6 +9,7 @@
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/home_content.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -16,8 +18,8 @@
 #include "platform/core/task_utils.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 // Draws the home screen offscreen in both themes, wide and narrow, and in its history
 // states, and checks the surfaces. With KLIPVANE_SCREENSHOT_DIR set, the pictures are also
@@ -47,24 +49,13 @@ class TstHomeRender : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(size);
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
-        m_page = new HomePage();
+        m_harness->useTheme(dark);
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
     }
 
-    QImage shot(const QString& name) {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        const QImage image = m_harness->window->grab().toImage();
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
-        return image;
-    }
+    QImage shot(const QString& name) { return m_harness->shot(name); }
 
 private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -11,6 +12,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
 #include "features/home/presentation/widgets/link_history_sheet.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -21,8 +23,8 @@
 #include "platform/preferences/memory_preference_store.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const QString kKey = DesktopLinkHistory::kPreferenceKey;
@@ -65,8 +67,8 @@ class LinkHistorySheetTest : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1500, 900));
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
-        m_page = new HomePage();
+        m_harness->useTheme(dark);
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         QTRY_COMPARE(m_page->desktopLinkHistory(), links);
     }
@@ -273,20 +275,11 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QStringList, links);
         open(links, dark);
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            m_page->header()->grab().save(dir + QStringLiteral("/link-history-button-%1.png").arg(tag));
-        }
+        saveScreenshot(m_page->header()->grab().toImage(),
+                       QStringLiteral("link-history-button-%1.png").arg(tag));
         openSheet();
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        const QImage image = m_harness->window->grab().toImage();
-        if (!dir.isEmpty()) {
-            image.save(dir + QStringLiteral("/link-history-%1.png").arg(tag));
-        }
+        const QImage image = m_harness->shot(QStringLiteral("link-history-%1.png").arg(tag));
         const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
         const QPoint inside =
             sheet()->mapTo(m_harness->window.get(), QPoint(sheet()->width() - 4, sheet()->height() - 4));

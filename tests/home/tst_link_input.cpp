@@ -16,8 +16,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const AppLocalizations& l10n() {
@@ -36,7 +36,8 @@ class TstLinkInput : public QObject {
     AllFilesDownloaderSection* m_card = nullptr;
 
     AllFilesDownloaderSection* addCard() {
-        auto* card = new AllFilesDownloaderSection([] {}, m_controller, [](const QString&) {});
+        auto* card = new AllFilesDownloaderSection(
+            *m_remote, [] {}, m_controller, [](const QString&) {});
         m_page->layout()->addWidget(card);
         card->show();
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "fake_history_store.h"
 #include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
@@ -9,6 +10,7 @@
 #include "features/home/presentation/widgets/desktop_sidebar.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/analytics_service.h"
 #include "infrastructure/service/firebase_analytics_service.h"
@@ -25,8 +27,8 @@
 #include "support/fake_remote_config_service.h"
 #include "support/fake_review_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
-#include "view_harness.h"
 
 namespace {
 const AppLocalizations& l10n() {
@@ -91,7 +93,7 @@ class TstSidebar : public QObject {
 
     void openPage() {
         m_harness = std::make_unique<ViewHarness>(QSize(1400, 900));
-        m_page = new HomePage();
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         settle();
     }

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
@@ -11,6 +12,7 @@
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/language_sheet.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -18,7 +20,7 @@
 #include "platform/core/task_utils.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
-#include "view_harness.h"
+#include "support/view_harness.h"
 
 namespace {
 void settle() {
@@ -60,21 +62,15 @@ class TstSidebarRender : public QObject {
         sl.reset();
         sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
         m_harness = std::make_unique<ViewHarness>(QSize(1280, 860));
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
-        m_page = new HomePage();
+        m_harness->useTheme(dark);
+        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
         m_harness->setPage(m_page);
         settle();
     }
 
     QImage shot(const QString& name) {
         settle();
-        const QImage image = m_harness->window->grab().toImage();
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
-        return image;
+        return m_harness->shot(name);
     }
 
     DesktopSidebar* sidebar() const { return m_page->desktopSidebar(); }

@@ -1,6 +1,8 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "features/history/presentation/widgets/history_item.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
@@ -10,6 +12,7 @@
 #include "platform/logging/logger.h"
 #include "platform/media/qt_audio_preview_player.h"
 #include "platform/media/qt_video_controller.h"
+#include "platform/media/threaded_media_player.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/wait_for_task.h"
@@ -27,12 +30,14 @@ private Q_SLOTS:
         if (m_video.isEmpty()) {
             QSKIP("ffmpeg could not make the test clip");
         }
-        QtVideoController probe(m_video);
-        try {
-            TestTasks::waitFor(probe.initialize());
-        } catch (const std::exception& error) {
-            QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") +
-                             QString::fromUtf8(error.what())));
+        {
+            QtVideoController probe(m_video);
+            try {
+                TestTasks::waitFor(probe.initialize());
+            } catch (const std::exception& error) {
+                QSKIP(qPrintable(QStringLiteral("Qt Multimedia cannot decode H.264 here: ") +
+                                 QString::fromUtf8(error.what())));
+            }
         }
     }
 
@@ -96,11 +101,13 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_video, path));
         params.download.status = DownloadStatus::completed;
         card.setParams(params);
-        QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized(), 10000);
+        QTRY_COMPARE(card.fileExists(), std::optional<bool>(true));
         QVERIFY(card.canPreview());
+        QTest::qWait(100);
+        QVERIFY(!card.videoController());  // none before the preview opens
         card.togglePreview();
+        QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized(), 10000);
         QTRY_VERIFY(card.findChild<QWidget*>(QStringLiteral("historyVideoPreview")));
-        QCOMPARE(card.fileExists(), std::optional<bool>(true));
     }
 
     void newPathRebuildsTheController() {
@@ -112,14 +119,70 @@ private Q_SLOTS:
         params.download = record(first, DownloadStatus::completed);
         HistoryItem card(params);
         card.show();
-        QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized(), 10000);
         card.togglePreview();
+        QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized(), 10000);
         QPointer<VideoController> old = card.videoController();
         params.download.savePath = second;
         card.setParams(params);
         QTRY_VERIFY_WITH_TIMEOUT(card.isVideoInitialized() && card.videoController() != old.data(), 10000);
         QTRY_VERIFY(!old);                 // released
         QVERIFY(card.showVideoPreview());  // kept open across the new file
+    }
+
+    // Cards, previews opened and closed, and whole lists thrown away as a tab change does: the
+    // UI thread never stalls on a player's set-up or teardown (no sound server here), and
+    // every player thread ends.
+    void previewsNeverStallTheUiThread() {
+        const QString audio = MediaFixtures::makeAudio(m_dir.filePath(QStringLiteral("stall.mp3")), 1.0);
+        QVERIFY(!audio.isEmpty());
+        // The players of the tests before have shut down.
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadedMediaPlayer::runningThreads(), 0, 15000);
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] { longest = qMax(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        for (int round = 0; round < 3; ++round) {
+            const int threadsBefore =
+                ThreadedMediaPlayer::runningThreads();  // the last round's may still end
+            auto list = std::make_unique<QWidget>();
+            QList<HistoryItem*> cards;
+            for (int i = 0; i < 6; ++i) {
+                HistoryItem::Params params;
+                params.download = record(i % 2 ? audio : m_video, DownloadStatus::completed);
+                params.download.id = QString::number(i);
+                cards.append(new HistoryItem(params, list.get()));
+            }
+            list->show();
+            QTest::qWait(50);
+            QVERIFY(ThreadedMediaPlayer::runningThreads() <= threadsBefore);  // nothing before a preview
+            for (HistoryItem* card : cards) {
+                card->togglePreview();
+                if (card->isAudio()) {
+                    card->toggleAudio();
+                }
+            }
+            if (round == 1) {
+                // Thrown away while the players are still opening.
+                QTest::qWait(5);
+            } else {
+                for (HistoryItem* card : cards) {
+                    if (card->isVideo()) {
+                        QTRY_VERIFY_WITH_TIMEOUT(card->isVideoInitialized(), 10000);
+                    }
+                }
+                for (HistoryItem* card : cards) {
+                    card->togglePreview();
+                }
+                QTest::qWait(50);
+            }
+            list.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ThreadedMediaPlayer::runningThreads(), 0, 15000);
+        ticker.stop();
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("longest stall %1 ms").arg(longest)));
     }
 
     void deletedFileShowsMissing() {

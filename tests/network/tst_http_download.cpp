@@ -1,4 +1,5 @@
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -97,6 +98,49 @@ private Q_SLOTS:
             QCOMPARE(reports[i].total, sized ? size : qint64(-1));
             QVERIFY(i == 0 || reports[i].received > reports[i - 1].received);
         }
+    }
+
+    void slowLinkReportsBytesAsTheyArrive_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with Content-Length") << false;
+        QTest::newRow("chunked") << true;
+    }
+
+    // A small file on a slow link: far below any block size, its bytes are still reported
+    // while they arrive, at most about every 100 ms.
+    void slowLinkReportsBytesAsTheyArrive() {
+        QFETCH(bool, chunked);
+        TestHttpResponse slow;
+        slow.body = m_content.left(16 * 1024);
+        slow.bytesPerSecond = 8 * 1024;
+        slow.chunked = chunked;
+        const QString path = chunked ? QStringLiteral("/slow-chunked") : QStringLiteral("/slow");
+        m_server.routeResponse("GET", path, slow);
+        struct Timed {
+            qint64 received;
+            qint64 at;
+        };
+        QList<Timed> reports;
+        QElapsedTimer clock;
+        clock.start();
+        HttpClient client;
+        const HttpResult result = QCoro::waitFor(client.download(
+            get(m_server.url(path)), m_dir.filePath("slow.bin"), [&](qint64 received, qint64) {
+                reports.append({received, clock.elapsed()});
+            }));
+        QVERIFY2(result, result ? "" : qPrintable(result.error().toString()));
+        QCOMPARE(reports.last().received, qint64(slow.body.size()));
+        int partial = 0;
+        for (int i = 0; i < reports.size(); ++i) {
+            if (reports[i].received < slow.body.size()) {
+                ++partial;
+            }
+            if (i > 0 && i + 1 < reports.size()) {
+                QVERIFY2(reports[i].at - reports[i - 1].at >= 80, "reports come at most every ~100 ms");
+            }
+        }
+        // About two seconds of transfer: many reports before the end, not one at the end.
+        QVERIFY2(partial >= 8, qPrintable(QString::number(partial)));
     }
 
     void sendsMethodHeadersAndJsonBody() {

@@ -108,14 +108,15 @@ private Q_SLOTS:
         NotificationService service(std::make_shared<DbusLocalNotifications>(*m_client));
         LogCapture log;
         QCoro::waitFor(service.showDownloadProgress(1, 0, QStringLiteral("Clip")));
+        QCoro::waitFor(service.showDownloadProgress(1, 1, QStringLiteral("Clip")));
         QVERIFY(!service.isInitialized());
-        QCOMPARE(log.lines(LogChannel::Debug).size(), 1);
-        QVERIFY(
-            log.lines(LogChannel::Debug)
-                .first()
-                .startsWith(QStringLiteral(
-                    "❌ [NotificationService] showDownloadProgress error: Exception: GetCapabilities failed: "
-                    "org.freedesktop.DBus.Error.ServiceUnknown")));
+        // One line, without a stack, however many notifications find no server.
+        const QList<LogRecord> records = log.records();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().stack.isEmpty());
+        QVERIFY(records.first().line.startsWith(QStringLiteral(
+            "⚠️ [NotificationService] No notification server, notifications are off until one "
+            "appears: GetCapabilities: org.freedesktop.DBus.Error.ServiceUnknown")));
 
         TestNotificationServer server(*m_serverConnection);
         QVERIFY(server.start());
@@ -214,12 +215,14 @@ private Q_SLOTS:
             QDBusConnection::connectToBus(QStringLiteral("unix:path=%1/absent").arg(dir.path()), name)));
         LogCapture log;
         QCoro::waitFor(service.showDownloadComplete(QStringLiteral("/a.mp4"), 1, QStringLiteral("A")));
+        QCoro::waitFor(service.showDownloadFailed(QStringLiteral("x"), 1, QStringLiteral("A")));
         QVERIFY(!service.isInitialized());
         QCOMPARE(log.lines(LogChannel::Debug).size(), 1);
         QVERIFY(log.lines(LogChannel::Debug)
                     .first()
-                    .startsWith(QStringLiteral("❌ [NotificationService] showDownloadComplete error: "
-                                               "Exception: No D-Bus session bus: ")));
+                    .startsWith(
+                        QStringLiteral("⚠️ [NotificationService] No notification server, notifications "
+                                       "are off until one appears: No D-Bus session bus: ")));
         QDBusConnection::disconnectFromBus(name);
     }
 

@@ -130,6 +130,33 @@ private Q_SLOTS:
         QCOMPARE(f.client->shown.size(), 1);
     }
 
+    void missingServerIsSaidOnceAndQuietUntilItAppears() {
+        Fixture f;
+        LogCapture log;
+        f.client->failAsMissingServer = true;
+        f.client->failInitializeTimes = 3;
+        for (int percent : {5, 10, 15}) {
+            QCoro::waitFor(f.service.showDownloadProgress(3, percent, QStringLiteral("A")));
+        }
+        QCOMPARE(f.client->initializeCalls, 3);  // each show looks for a server again
+        const QList<LogRecord> records = log.records();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().line.startsWith(
+            QStringLiteral("⚠️ [NotificationService] No notification server")));
+        QVERIFY(records.first().stack.isEmpty());
+
+        // The server appears: the next show goes through.
+        QCoro::waitFor(f.service.showDownloadComplete(QStringLiteral("/a.mp4"), 3, QStringLiteral("A")));
+        QVERIFY(f.service.isInitialized());
+        QCOMPARE(f.client->shown.size(), 1);
+
+        // It goes away again: said once more, then quiet.
+        f.client->failShowTimes = 2;
+        QCoro::waitFor(f.service.showDownloadProgress(4, 5, QStringLiteral("B")));
+        QCoro::waitFor(f.service.showDownloadProgress(4, 10, QStringLiteral("B")));
+        QCOMPARE(log.lines(LogChannel::Debug).size(), 2);
+    }
+
     void showErrorsAreLoggedPerOperation_data() {
         QTest::addColumn<Operation>("operation");
         QTest::addColumn<QString>("line");

@@ -14,6 +14,7 @@
 #include "shell_test_kit.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 
 using namespace ShellTestKit;
 
@@ -78,13 +79,7 @@ private Q_SLOTS:
     }
 
 private:
-    static void save(const QImage& image, const QString& name) {
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
-    }
+    static void save(const QImage& image, const QString& name) { saveScreenshot(image, name); }
 };
 
 QTEST_MAIN(ScreenRenderTest)

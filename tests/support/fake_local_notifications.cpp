@@ -2,12 +2,19 @@
 
 #include "platform/core/app_exception.h"
 
+void FakeLocalNotifications::fail() const {
+    if (failAsMissingServer) {
+        throw NotificationServerMissing(failureMessage);
+    }
+    throw AppException(failureMessage);
+}
+
 QCoro::Task<> FakeLocalNotifications::initialize(NotificationInitSettings settings, TapHandler onTap) {
     ++initializeCalls;
     initializeSettings.append(settings);
     if (failInitializeTimes > 0) {
         --failInitializeTimes;
-        throw AppException(failureMessage);
+        fail();
     }
     m_onTap = std::move(onTap);
     co_return;
@@ -16,7 +23,7 @@ QCoro::Task<> FakeLocalNotifications::initialize(NotificationInitSettings settin
 QCoro::Task<> FakeLocalNotifications::show(LocalNotification notification) {
     if (failShowTimes > 0) {
         --failShowTimes;
-        throw AppException(failureMessage);
+        fail();
     }
     shown.append(std::move(notification));
     co_return;

@@ -21,7 +21,11 @@ public:
     int failInitializeTimes = 0;
     int failShowTimes = 0;
     QString failureMessage = QStringLiteral("notification service unavailable");
+    // Failures throw NotificationServerMissing instead (no server on the bus).
+    bool failAsMissingServer = false;
 
 private:
+    void fail() const;
+
     TapHandler m_onTap;
 };

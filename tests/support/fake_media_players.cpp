@@ -90,6 +90,25 @@ void FakeVideoController::finish() {
     Q_EMIT changed();
 }
 
+FakeAudioPreviewPlayer::FakeAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer(parent) {
+    ++created();
+    ++alive();
+}
+
+FakeAudioPreviewPlayer::~FakeAudioPreviewPlayer() {
+    --alive();
+}
+
+int& FakeAudioPreviewPlayer::created() {
+    static int count = 0;
+    return count;
+}
+
+int& FakeAudioPreviewPlayer::alive() {
+    static int count = 0;
+    return count;
+}
+
 AudioPreviewPlayerFactory FakeAudioPreviewPlayer::factory() {
     return [] { return std::make_unique<FakeAudioPreviewPlayer>(); };
 }

@@ -54,8 +54,12 @@ private:
 class FakeAudioPreviewPlayer : public AudioPreviewPlayer {
     Q_OBJECT
 public:
-    using AudioPreviewPlayer::AudioPreviewPlayer;
+    explicit FakeAudioPreviewPlayer(QObject* parent = nullptr);
+    ~FakeAudioPreviewPlayer() override;
     static AudioPreviewPlayerFactory factory();
+    // Players made so far, and those alive now.
+    static int& created();
+    static int& alive();
 
     QCoro::Task<> setFilePath(QString path) override;
     void play() override;

@@ -6,7 +6,7 @@
 
 #include "platform/appearance/portal_appearance.h"
 #include "support/private_bus.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -6,9 +6,9 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/round_tap_button.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
-#include "l10n/locale_controller.h"
 #include "platform/core/async_lock.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -51,22 +51,16 @@ ConfirmDialog::Request request() {
 class ConfirmDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        UiTestKit::init();
-        LocaleController::instance().setLocale(QStringLiteral("en"));
-    }
+    void initTestCase() { UiTestKit::init(); }
 
     void init() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(720, 600);
-        m_host = new OverlayHost(m_window.get());
-        m_page = new QWidget();
-        m_host->setPage(m_page);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_harness = ViewHarness::shown(QSize(720, 600));
+        m_window = m_harness->window.get();
+        m_host = m_harness->host;
+        m_page = m_harness->page;
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_harness.reset(); }
 
     void showsTheRequestAndTheCatalogueLabels() {
         ask(m_page, request());
@@ -101,7 +95,7 @@ private Q_SLOTS:
         OverlayRoute* route = m_host->topRoute();
         QVERIFY(route);
         if (how == QStringLiteral("barrier")) {
-            clickAt(m_window.get(), QPoint(8, 8));
+            clickAt(m_window, QPoint(8, 8));
         } else if (how == QStringLiteral("escape")) {
             QTest::keyClick(route, Qt::Key_Escape);
         } else {
@@ -147,6 +141,45 @@ private Q_SLOTS:
             QVERIFY(answer->confirmed);
             QVERIFY(!m_host->isShown(route));
         }
+    }
+
+    // The card stays whole inside narrow windows, in both themes; the pictures are written to
+    // KLIPVANE_SCREENSHOT_DIR when it is set.
+    void fitsNarrowWindows_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+            }
+        }
+    }
+
+    void fitsNarrowWindows() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        prepareViewTests();
+        m_harness = ViewHarness::shown(QSize(width, 560));
+        m_window = m_harness->window.get();
+        m_harness->useTheme(dark);
+        ConfirmDialog::Request r = request();
+        r.title = QStringLiteral("Delete these downloads from the history for good?");
+        r.message = QStringLiteral(
+            "The files stay in their folder; only the entries and their thumbnails go. "
+            "This cannot be undone.");
+        ask(m_harness->page, std::move(r));
+        const QImage shot = m_harness->shot(
+            QStringLiteral("confirm-dialog-%1-%2.png").arg(width).arg(dark ? "dark" : "light"));
+        QVERIFY(!shot.isNull());
+        QWidget* card = part<QWidget>("Card");
+        const QRect onWindow(card->mapTo(m_window, QPoint(0, 0)), card->size());
+        QVERIFY2(m_window->rect().contains(onWindow), qPrintable(QStringLiteral("card %1,%2 %3x%4")
+                                                                     .arg(onWindow.x())
+                                                                     .arg(onWindow.y())
+                                                                     .arg(onWindow.width())
+                                                                     .arg(onWindow.height())));
+        auto* title = part<QLabel>("Title");
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
     }
 
     void noWindowHostAnswersNo() {
@@ -208,7 +241,8 @@ private:
         return found;
     }
 
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
+    QWidget* m_window = nullptr;
     OverlayHost* m_host = nullptr;
     QWidget* m_page = nullptr;
 };

@@ -13,7 +13,8 @@
 #include "infrastructure/shared/views/neo_loader.h"
 #include "infrastructure/shared/views/neo_loading_overlay.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -42,19 +43,16 @@ private Q_SLOTS:
     void initTestCase() { UiTestKit::init(); }
 
     void init() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        m_host = new OverlayHost(m_window.get());
-        m_page = new QWidget();
-        m_host->setPage(m_page);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_harness = ViewHarness::shown(QSize(1000, 700));
+        m_window = m_harness->window.get();
+        m_host = m_harness->host;
+        m_page = m_harness->page;
     }
 
     void cleanup() {
         useManualClock(false);
         Motion::setDurationScale(0.0);
-        m_window.reset();
+        m_harness.reset();
     }
 
     void containerGeometry() {
@@ -228,7 +226,7 @@ private Q_SLOTS:
         const RouteHandle overlay = NeoLoadingOverlay::show(m_page, QStringLiteral("Loading"));
         QWidget* card = overlay->content();
         QCOMPARE(card->geometry().center(), m_window->rect().center());
-        clickAt(m_window.get(), QPoint(5, 5));
+        clickAt(m_window, QPoint(5, 5));
         QTest::keyClick(overlay, Qt::Key_Escape);
         QVERIFY(m_host->isShown(overlay));
         NeoLoadingOverlay::hide(overlay);
@@ -270,7 +268,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
+    QWidget* m_window = nullptr;
     OverlayHost* m_host = nullptr;
     QWidget* m_page = nullptr;
 };

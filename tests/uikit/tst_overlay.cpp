@@ -11,7 +11,8 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "support/test_environment.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using namespace UiTestKit;
 
@@ -29,25 +30,22 @@ private Q_SLOTS:
     void initTestCase() { init(); }
 
     void init() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1200, 800);
-        m_host = new OverlayHost(m_window.get());
-        m_page = new QWidget();
-        m_host->setPage(m_page);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_harness = ViewHarness::shown(QSize(1200, 800));
+        m_window = m_harness->window.get();
+        m_host = m_harness->host;
+        m_page = m_harness->page;
     }
 
     void cleanup() {
         useManualClock(false);
         Motion::setDurationScale(0.0);
-        m_window.reset();
+        m_harness.reset();
     }
 
     void hostIsFoundFromAnyWidgetOfItsWindow() {
         auto* deep = new QWidget(new QWidget(m_page));
         QCOMPARE(OverlayHost::of(deep), m_host);
-        QCOMPARE(OverlayHost::of(m_window.get()), m_host);
+        QCOMPARE(OverlayHost::of(m_window), m_host);
         QWidget stray;
         QCOMPARE(OverlayHost::of(&stray), nullptr);
         QCOMPARE(m_host->geometry(), m_window->rect());
@@ -151,9 +149,9 @@ private Q_SLOTS:
                                          {.isDismissible = dismissible, .enableDrag = dismissible}));
         OverlayRoute* route = OverlayHost::routeOf(content);
         // A click inside the panel never dismisses.
-        clickAt(m_window.get(), QPoint(1000, 400));
+        clickAt(m_window, QPoint(1000, 400));
         QVERIFY(m_host->isShown(route));
-        clickAt(m_window.get(), QPoint(200, 400));
+        clickAt(m_window, QPoint(200, 400));
         QCOMPARE(m_host->isShown(route), !dismissible);
         QTest::keyClick(route, Qt::Key_Escape);
         QCOMPARE(m_host->isShown(route), !dismissible);
@@ -183,7 +181,7 @@ private Q_SLOTS:
 
     void keyboardStaysWithTheTopLayer() {
         m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         auto* below = new QLineEdit(m_page);
         below->show();
         below->setFocus();
@@ -250,7 +248,7 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
         }
         // Clicks and Escape do not reach the sheet below.
-        clickAt(m_window.get(), QPoint(200, 400));
+        clickAt(m_window, QPoint(200, 400));
         QTest::keyClick(cover, Qt::Key_Escape);
         QVERIFY(m_host->isShown(sheet));
         QPointer<QWidget> gone = cover;
@@ -317,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(outcome->value, std::optional<QVariant>(true));
 
         outcome = capture(AppAlertDialog::show(m_page, QStringLiteral("Delete folder?"), QString(), actions));
-        clickAt(m_window.get(), QPoint(5, 5));
+        clickAt(m_window, QPoint(5, 5));
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::nullopt);
     }
@@ -325,13 +323,14 @@ private Q_SLOTS:
     void destroyedHostAnswersItsWaiters() {
         auto outcome = capture(
             m_host->open(RouteOptions::dialog(), [](QWidget* p) { return label(p, QStringLiteral("x")); }));
-        m_window.reset();
+        m_harness.reset();
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::nullopt);
     }
 
 private:
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
+    QWidget* m_window = nullptr;
     OverlayHost* m_host = nullptr;
     QWidget* m_page = nullptr;
 };

@@ -15,8 +15,8 @@
 #include "platform/share/desktop_share_service.h"
 #include "support/private_bus.h"
 #include "support/test_environment.h"
+#include "support/ui_test_kit.h"
 #include "support/wait_for_task.h"
-#include "ui_test_kit.h"
 
 Q_DECLARE_METATYPE(ShareTarget)
 Q_DECLARE_METATYPE(std::optional<ShareTarget>)

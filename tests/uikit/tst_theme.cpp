@@ -16,7 +16,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/preferences/memory_preference_store.h"
 #include "support/test_environment.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
 
 Q_DECLARE_METATYPE(ThemeMode)
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -10,7 +10,7 @@
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "platform/core/clock.h"
 #include "support/fake_haptic_feedback.h"
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
 
 using namespace UiTestKit;
 

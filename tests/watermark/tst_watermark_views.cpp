@@ -4,8 +4,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "../historyui/history_test_window.h"
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
@@ -19,6 +17,8 @@
 #include "platform/paths/app_paths.h"
 #include "support/log_capture.h"
 #include "support/test_environment.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -57,7 +57,7 @@ private Q_SLOTS:
     }
     void init() {
         m_environment = std::make_unique<TestEnvironment>();
-        m_window = std::make_unique<HistoryTestWindow>(QSize(960, 900));
+        m_window = ViewHarness::shown(QSize(960, 900));
         m_state = new VideoEditorWatermarkState(m_window->page);
     }
     void cleanup() {
@@ -334,7 +334,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> m_environment;
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     VideoEditorWatermarkState* m_state = nullptr;
 };
 

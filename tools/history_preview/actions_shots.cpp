@@ -19,8 +19,10 @@
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "infrastructure/shared/views/share_chooser.h"
 #include "platform/core/task_utils.h"
 
@@ -99,6 +101,7 @@ QCoro::Task<int> renderActionShots(QString out, QString work) {
     ThemeScope::set(&window, AppTheme::light());
     auto* host = new OverlayHost(&window);
     CubitProvider::provide(&window, &cubit);
+    ServicesScope::provide(&window, AppServices::fromProcess());
     auto* page = new HistoryPage(false, {}, {});
     host->setPage(page);
     window.show();

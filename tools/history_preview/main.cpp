@@ -16,9 +16,11 @@
 #include "features/history/presentation/pages/history_page.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
                 ThemeScope::set(&window, shot.dark ? AppTheme::dark() : AppTheme::light());
                 auto* host = new OverlayHost(&window);
                 CubitProvider::provide(&window, &cubit);
+                ServicesScope::provide(&window, AppServices::fromProcess());
                 auto* page = new HistoryPage(shot.collapsed, {}, {});
                 host->setPage(page);
                 window.show();

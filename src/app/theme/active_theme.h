@@ -18,6 +18,13 @@ class ActiveTheme : public QObject {
 public:
     static ActiveTheme& instance();
 
+    // Calls `slot` of `receiver` at every change (each frame of a blend included) while the
+    // receiver lives: how a view repaints with the theme without holding the theme itself.
+    template <class Receiver, class Slot>
+    static QMetaObject::Connection onChanged(const Receiver* receiver, Slot slot) {
+        return connect(&instance(), &ActiveTheme::changed, receiver, std::move(slot));
+    }
+
     const AppTheme& theme() const { return m_current; }
     bool isDark() const { return m_current.isDark(); }
 

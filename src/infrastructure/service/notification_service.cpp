@@ -95,6 +95,17 @@ QCoro::Task<> NotificationService::showGuarded(LocalNotification notification, c
     try {
         co_await initialize();
         co_await m_client->show(std::move(notification));
+        m_serverMissing = false;
+    } catch (const NotificationServerMissing& missing) {
+        // Every show tries again (cheap while nobody owns the name), so a server that appears
+        // later is used; until then one line says why nothing shows.
+        m_initialized = false;
+        if (!m_serverMissing) {
+            m_serverMissing = true;
+            Logger::debug(QStringLiteral("⚠️ [NotificationService] No notification server, notifications "
+                                         "are off until one appears: ") +
+                          missing.message());
+        }
     } catch (...) {
         Logger::error(QStringLiteral("❌ [NotificationService] ") + QLatin1String(operation) +
                       QStringLiteral(" error: ") + describeCurrentException());

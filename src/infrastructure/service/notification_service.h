@@ -39,6 +39,8 @@ private:
 
     std::shared_ptr<LocalNotifications> m_client;
     bool m_initialized = false;
+    // No server was found: said once, quiet until one answers again.
+    bool m_serverMissing = false;
     // Downloads started together share one initialisation.
     AsyncLock m_initializing;
 };

@@ -2,6 +2,9 @@
 
 #include "platform/core/cancel_token_state.h"
 
+#include <atomic>
+#include <memory>
+
 CancelToken::CancelToken() : m_state(std::make_shared<State>()) {}
 
 void CancelToken::cancel(const QString& reason) {
@@ -25,12 +28,23 @@ QString CancelToken::reason() const {
 }
 
 QMetaObject::Connection CancelToken::onCancel(QObject* context, std::function<void()> callback) const {
-    if (isCancelled()) {
-        callback();
-        return {};
-    }
+    // Connect first, then look at the flag: a cancel from another thread between the two is
+    // then seen by one of them, never by neither. The callback runs once either way.
+    auto fired = std::make_shared<std::atomic_bool>(false);
+    auto shared = std::make_shared<std::function<void()>>(std::move(callback));
+    auto fire = [fired, shared] {
+        if (!fired->exchange(true)) {
+            (*shared)();
+        }
+    };
     // Keep the state alive as long as the connection can fire.
     auto state = m_state;
-    return QObject::connect(state.get(), &State::triggered, context,
-                            [state, callback = std::move(callback)] { callback(); });
+    QMetaObject::Connection connection =
+        QObject::connect(state.get(), &State::triggered, context, [state, fire] { fire(); });
+    if (isCancelled()) {
+        QObject::disconnect(connection);
+        fire();
+        return {};
+    }
+    return connection;
 }

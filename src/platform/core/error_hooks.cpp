@@ -1,5 +1,10 @@
 #include "platform/core/error_hooks.h"
 
+#include <QEvent>
+#include <QMetaEnum>
+#include <QObject>
+
+#include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -42,6 +47,29 @@ bool ErrorHooks::reportUncaughtError(const QString& error, const QString& stackT
         return handler(error, stackTrace);
     }
     return false;
+}
+
+bool ErrorHooks::deliverGuarded(const std::function<bool()>& deliver, const QObject* receiver,
+                                const QEvent* event) {
+    try {
+        return deliver();
+    } catch (...) {
+        const QString error = describeCurrentException();
+        const QString stack = currentStackTrace(1);
+        QString where = QStringLiteral("event ");
+        if (event) {
+            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+            where += name ? QString::fromLatin1(name) : QString::number(int(event->type()));
+        }
+        if (receiver) {
+            where += QStringLiteral(" to ") + QString::fromLatin1(receiver->metaObject()->className());
+            if (!receiver->objectName().isEmpty()) {
+                where += QStringLiteral(" \"") + receiver->objectName() + QLatin1Char('"');
+            }
+        }
+        reportUiError({error, stack, where});
+        return false;
+    }
 }
 
 void ErrorHooks::reset() {

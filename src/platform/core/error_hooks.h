@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 
+class QEvent;
+class QObject;
+
 // An error caught at the boundary of a view or a state holder.
 struct UiErrorDetails {
     QString exception;   // the error's text
@@ -28,6 +31,12 @@ public:
     static void reportUiError(const UiErrorDetails& details);
     // Hands the error to the uncaught-error hook; false when there is none or it declined.
     static bool reportUncaughtError(const QString& error, const QString& stackTrace);
+
+    // Runs `deliver` (the application's delivery of `event` to `receiver`). An exception that
+    // escapes the event handler or a slot it ran goes to the UI error handler instead of
+    // ending the program; the event then counts as not handled.
+    static bool deliverGuarded(const std::function<bool()>& deliver, const QObject* receiver,
+                               const QEvent* event);
 
     // Removes both (tests only).
     static void reset();

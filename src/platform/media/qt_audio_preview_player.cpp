@@ -1,56 +1,56 @@
 #include "platform/media/qt_audio_preview_player.h"
 
 #include <qcorosignal.h>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
 
 #include "platform/core/app_exception.h"
+#include "platform/media/threaded_media_player.h"
 
 QtAudioPreviewPlayer::QtAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer(parent) {
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT playerStateChanged(); });
-    connect(m_player, &QMediaPlayer::positionChanged, this,
+    // Nothing of the media stack exists until the first file is set.
+    m_player = new ThreadedMediaPlayer(false, this);
+    connect(m_player, &ThreadedMediaPlayer::playbackStateChanged, this,
+            [this] { Q_EMIT playerStateChanged(); });
+    connect(m_player, &ThreadedMediaPlayer::positionChanged, this,
             [this](qint64 ms) { Q_EMIT positionChanged(ms); });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    connect(m_player, &ThreadedMediaPlayer::durationChanged, this, [this](qint64 ms) {
         if (ms > 0) {
             Q_EMIT durationChanged(ms);
         }
     });
-    connect(m_player, &QMediaPlayer::bufferProgressChanged, this,
+    connect(m_player, &ThreadedMediaPlayer::bufferProgressChanged, this,
             [this] { Q_EMIT bufferedPositionChanged(bufferedPositionMs()); });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        Q_EMIT playerStateChanged();
-        if (!m_loading) {
-            return;
-        }
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            m_loading = false;
-            Q_EMIT bufferedPositionChanged(bufferedPositionMs());
-            Q_EMIT loadFinished(QString());
-        } else if (status == QMediaPlayer::InvalidMedia) {
-            m_loading = false;
-            m_loadError =
-                m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString();
-            Q_EMIT loadFinished(m_loadError);
-        }
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-        if (m_loading) {
-            m_loading = false;
-            m_loadError = text.isEmpty() ? QStringLiteral("playback error") : text;
-            Q_EMIT loadFinished(m_loadError);
-        }
-    });
+    connect(m_player, &ThreadedMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                Q_EMIT playerStateChanged();
+                if (!m_loading) {
+                    return;
+                }
+                if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+                    m_loading = false;
+                    Q_EMIT bufferedPositionChanged(bufferedPositionMs());
+                    Q_EMIT loadFinished(QString());
+                } else if (status == QMediaPlayer::InvalidMedia) {
+                    m_loading = false;
+                    m_loadError = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                    : m_player->errorString();
+                    Q_EMIT loadFinished(m_loadError);
+                }
+            });
+    connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& text) {
+                if (m_loading) {
+                    m_loading = false;
+                    m_loadError = text.isEmpty() ? QStringLiteral("playback error") : text;
+                    Q_EMIT loadFinished(m_loadError);
+                }
+            });
 }
 
-QtAudioPreviewPlayer::~QtAudioPreviewPlayer() {
-    m_player->stop();
-}
+// The player stops and goes away on its own thread.
+QtAudioPreviewPlayer::~QtAudioPreviewPlayer() = default;
 
 AudioPreviewPlayerFactory QtAudioPreviewPlayer::factory() {
     return [] { return std::make_unique<QtAudioPreviewPlayer>(); };
@@ -61,10 +61,8 @@ QCoro::Task<> QtAudioPreviewPlayer::setFilePath(QString path) {
         throw AppException(QStringLiteral("No file at ") + path);
     }
     QPointer<QtAudioPreviewPlayer> self(this);
-    m_player->stop();
     m_loading = true;
     m_loadError.clear();
-    m_player->setSource(QUrl());
     m_player->setSource(QUrl::fromLocalFile(path));
     if (m_loading) {
         const auto answer =

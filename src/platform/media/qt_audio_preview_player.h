@@ -2,10 +2,10 @@
 
 #include "platform/media/audio_preview_player.h"
 
-class QAudioOutput;
-class QMediaPlayer;
+class ThreadedMediaPlayer;
 
-// AudioPreviewPlayer over QMediaPlayer with a QAudioOutput.
+// AudioPreviewPlayer over QMediaPlayer with a QAudioOutput, on a thread of their own
+// (ThreadedMediaPlayer).
 class QtAudioPreviewPlayer : public AudioPreviewPlayer {
     Q_OBJECT
 public:
@@ -30,8 +30,7 @@ Q_SIGNALS:
     void loadFinished(const QString& error);
 
 private:
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    ThreadedMediaPlayer* m_player = nullptr;
     bool m_loading = false;
     QString m_loadError;
 };

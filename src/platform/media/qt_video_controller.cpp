@@ -1,14 +1,12 @@
 #include "platform/media/qt_video_controller.h"
 
 #include <qcorosignal.h>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
-#include <QVideoSink>
 #include <algorithm>
 
 #include "platform/core/app_exception.h"
+#include "platform/media/threaded_media_player.h"
 #include "platform/network/fetchable_url.h"
 
 namespace {
@@ -20,41 +18,38 @@ QString shownUrl(const QString& url) {
 
 QtVideoController::QtVideoController(QString filePath, QObject* parent)
     : VideoController(parent), m_filePath(std::move(filePath)) {
-    m_player = new QMediaPlayer(this);
-    m_sink = new QVideoSink(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+    // Nothing of the media stack exists until initialize() gives the player its source.
+    m_player = new ThreadedMediaPlayer(true, this);
+    connect(m_player, &ThreadedMediaPlayer::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         if (!frame.isValid()) {
             return;
         }
         m_frame = frame;
         Q_EMIT frameChanged();
         if (m_initializing) {
-            // Opened and showing its first picture: hold it there until asked to play.
-            m_player->pause();
+            // The paused pipeline has prerolled its first picture: opened.
             finishInitialize(QString());
         }
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia) {
-            const QString error =
-                m_player->errorString().isEmpty() ? QStringLiteral("invalid media") : m_player->errorString();
-            if (m_initializing) {
-                finishInitialize(error);
-            } else if (m_initialized) {
-                reportPlaybackError(error);
-            }
-        }
-        if (status == QMediaPlayer::EndOfMedia) {
-            Q_EMIT changed();
-        }
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
+    connect(m_player, &ThreadedMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &ThreadedMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &ThreadedMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
+    connect(m_player, &ThreadedMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia) {
+                    const QString error = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                            : m_player->errorString();
+                    if (m_initializing) {
+                        finishInitialize(error);
+                    } else if (m_initialized) {
+                        reportPlaybackError(error);
+                    }
+                }
+                if (status == QMediaPlayer::EndOfMedia) {
+                    Q_EMIT changed();
+                }
+            });
+    connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
                 if (error == QMediaPlayer::NoError) {
                     return;
@@ -68,9 +63,8 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
             });
 }
 
-QtVideoController::~QtVideoController() {
-    m_player->stop();
-}
+// The player stops and goes away on its own thread.
+QtVideoController::~QtVideoController() = default;
 
 std::unique_ptr<QtVideoController> QtVideoController::forNetworkUrl(QString url, QObject* parent) {
     auto controller = std::make_unique<QtVideoController>(std::move(url), parent);
@@ -133,8 +127,10 @@ QCoro::Task<> QtVideoController::initialize() {
     m_lastError.clear();
     QPointer<QtVideoController> self(this);
     m_player->setSource(source);
-    // Decoding starts on play; the first frame pauses it again (see the sink above).
-    m_player->play();
+    // Paused, the pipeline prerolls and hands the sink its first frame without playing. Playing
+    // and pausing again on that frame raced the preroll: the pipeline could stall for good on
+    // the next play.
+    m_player->pause();
     if (!m_attemptAnswered) {
         const auto answer =
             co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
@@ -193,7 +189,7 @@ QCoro::Task<> QtVideoController::seekTo(qint64 positionMs) {
 }
 
 void QtVideoController::setVolume(double volume) {
-    m_audio->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+    m_player->setVolume(float(std::clamp(volume, 0.0, 1.0)));
 }
 
 QSize QtVideoController::videoSize() const {

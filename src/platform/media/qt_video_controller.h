@@ -4,13 +4,11 @@
 
 #include "platform/media/video_controller.h"
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
+class ThreadedMediaPlayer;
 
 // VideoController over Qt Multimedia: QMediaPlayer decoding into a QVideoSink (painted by
-// a widget of ours) with a QAudioOutput attached. Plays a local file, or an http(s) stream
-// when made for a network URL.
+// a widget of ours) with a QAudioOutput attached, all on a thread of their own
+// (ThreadedMediaPlayer). Plays a local file, or an http(s) stream when made for a network URL.
 class QtVideoController : public VideoController {
     Q_OBJECT
 public:
@@ -48,9 +46,7 @@ private:
 
     QString m_filePath;
     bool m_network = false;
-    QMediaPlayer* m_player = nullptr;
-    QVideoSink* m_sink = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    ThreadedMediaPlayer* m_player = nullptr;
     QVideoFrame m_frame;
     bool m_initialized = false;
     bool m_initializing = false;

@@ -1,6 +1,7 @@
 #include "platform/network/http_exchange.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -40,7 +41,8 @@ HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpR
       m_timeouts(m_request.timeouts.value_or(HttpTimeouts{})),
       m_filePath(std::move(filePath)),
       m_callbacks(std::move(callbacks)) {
-    for (QTimer* timer : {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer}) {
+    for (QTimer* timer :
+         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
         timer->setSingleShot(true);
     }
     connect(&m_connectTimer, &QTimer::timeout, this,
@@ -49,6 +51,11 @@ HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpR
             [this] { timedOut(HttpErrorKind::SendTimeout, m_timeouts.send, false); });
     connect(&m_receiveTimer, &QTimer::timeout, this,
             [this] { timedOut(HttpErrorKind::ReceiveTimeout, m_timeouts.receive, false); });
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        if (m_stop == Stop::None && !m_finished) {
+            report();
+        }
+    });
     connect(&m_transferTimer, &QTimer::timeout, this, [this] {
         const HttpErrorKind kind = m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
                                    : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
@@ -254,8 +261,16 @@ void HttpExchange::onReadyRead() {
         }
         m_received += read;
     }
-    if (m_received - m_reported >= kProgressStep || (m_total >= 0 && m_received >= m_total)) {
+    if (m_total >= 0 && m_received >= m_total) {
         report();
+        return;
+    }
+    // Received bytes are reported as they arrive, at most once per interval: a slow link
+    // shows its progress, a fast one does not flood the receiver.
+    if (!m_sinceReport.isValid() || m_sinceReport.elapsed() >= kProgressIntervalMs) {
+        report();
+    } else if (!m_progressTimer.isActive()) {
+        m_progressTimer.start(int(kProgressIntervalMs - m_sinceReport.elapsed()));
     }
 }
 
@@ -272,9 +287,11 @@ bool HttpExchange::openFile() {
 }
 
 void HttpExchange::report() {
+    m_progressTimer.stop();
     if (m_received == m_reported) {
         return;
     }
+    m_sinceReport.start();
     m_reported = m_received;
     if (m_callbacks.progress) {
         m_callbacks.progress(m_received, m_total);
@@ -287,7 +304,8 @@ void HttpExchange::onFinished() {
     }
     m_finished = true;
     onReadyRead();  // whatever is still buffered
-    for (QTimer* timer : {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer}) {
+    for (QTimer* timer :
+         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
         timer->stop();
     }
     HttpResult outcome = result();

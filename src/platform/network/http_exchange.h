@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -60,7 +61,8 @@ public:
     // Large enough that Qt rarely waits for the file writes (smaller ones cost throughput).
     static constexpr qint64 kReplyBufferSize = 8 * 1024 * 1024;
     static constexpr qint64 kReadChunkSize = 256 * 1024;
-    static constexpr qint64 kProgressStep = 64 * 1024;
+    // Received bytes are reported at most this often (and at the end).
+    static constexpr qint64 kProgressIntervalMs = 100;
     static constexpr qint64 kErrorBodyLimit = 1024 * 1024;
 
 private:
@@ -103,6 +105,8 @@ private:
     QTimer m_sendTimer;
     QTimer m_receiveTimer;
     QTimer m_transferTimer;
+    QTimer m_progressTimer;
+    QElapsedTimer m_sinceReport;
 
     QByteArray m_body;  // the body in memory, or a refused reply's body when writing to a file
     QFile m_file;

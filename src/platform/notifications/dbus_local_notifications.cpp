@@ -18,6 +18,14 @@ const QString kDefaultAction = QStringLiteral("default");
 // A stuck notification server must not hold a download up for long.
 constexpr int kCallTimeoutMs = 5000;
 
+// The bus's answers when nobody provides the service (and none can be started for it).
+bool isServerMissing(const QString& errorName) {
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
+           errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
+}
+
 constexpr uchar kUrgencyLow = 0;
 constexpr uchar kUrgencyNormal = 1;
 }  // namespace
@@ -44,13 +52,18 @@ QString DbusLocalNotifications::escapeMarkup(const QString& text) {
 
 QCoro::Task<QDBusMessage> DbusLocalNotifications::call(QString method, QVariantList arguments) {
     if (!m_connection.isConnected()) {
-        throw AppException(QStringLiteral("No D-Bus session bus: ") + m_connection.lastError().message());
+        throw NotificationServerMissing(QStringLiteral("No D-Bus session bus: ") +
+                                        m_connection.lastError().message());
     }
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
     const QDBusPendingCall pending = m_connection.asyncCall(message, kCallTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (isServerMissing(reply.errorName())) {
+            throw NotificationServerMissing(method + QStringLiteral(": ") + reply.errorName() +
+                                            QStringLiteral(": ") + reply.errorMessage());
+        }
         throw AppException(method + QStringLiteral(" failed: ") + reply.errorName() + QStringLiteral(": ") +
                            reply.errorMessage());
     }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/core/app_exception.h"
+
 // What the application asks of the desktop when it starts showing notifications.
 struct NotificationInitSettings {
     // Permissions to ask for (platforms without a permission step ignore them).
@@ -44,8 +46,14 @@ struct LocalNotification {
     bool operator==(const LocalNotification&) const = default;
 };
 
-// The desktop's local-notification service. Every call may throw AppException (no
-// notification service, a refused call); callers decide whether to carry on.
+// No notification server is there to talk to (no session bus, or nobody owns the service).
+class NotificationServerMissing : public AppException {
+public:
+    using AppException::AppException;
+};
+
+// The desktop's local-notification service. Every call may throw AppException (a refused
+// call), NotificationServerMissing when there is no server; callers decide whether to carry on.
 class LocalNotifications {
 public:
     using TapHandler = std::function<void(const QString& payload)>;

@@ -121,7 +121,7 @@ MaintenancePage::MaintenancePage(QWidget* parent, std::shared_ptr<RemoteConfigSe
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
 
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &MaintenancePage::restyle);
+    ActiveTheme::onChanged(this, &MaintenancePage::restyle);
     restyle();
 }
 

@@ -81,7 +81,7 @@ OnboardingPage::OnboardingPage(PreferenceStore& store, QWidget* parent) : QWidge
     m_card->setObjectName(QStringLiteral("OnboardingCard"));
     m_content->installEventFilter(this);
 
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &OnboardingPage::restyle);
+    ActiveTheme::onChanged(this, &OnboardingPage::restyle);
     setCurrent(0);
     restyle();
 }

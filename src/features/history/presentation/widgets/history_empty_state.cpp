@@ -32,7 +32,7 @@ HistoryEmptyState::HistoryEmptyState(char16_t glyph, Text title, Text subtitle, 
         column->addWidget(m_subtitleLabel);
     }
     column->addStretch(1);
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &HistoryEmptyState::restyle);
+    ActiveTheme::onChanged(this, &HistoryEmptyState::restyle);
     retranslate();
     restyle();
 }

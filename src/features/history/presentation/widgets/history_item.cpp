@@ -20,6 +20,7 @@
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -27,6 +28,7 @@
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 #include "platform/image/network_image_cache.h"
@@ -74,8 +76,9 @@ const HistoryItemMedia& HistoryItemMedia::current() {
     if (overrideMedia()) {
         return *overrideMedia();
     }
+    // The image cache is the one provided to the card (ServicesScope), taken when it is made.
     static const HistoryItemMedia real{QtVideoController::factory(), QtAudioPreviewPlayer::factory(),
-                                       &NetworkImageCache::instance()};
+                                       nullptr};
     return real;
 }
 
@@ -93,11 +96,17 @@ void HistoryItem::setActionsBuilder(SlotBuilder builder) {
 
 HistoryItem::HistoryItem(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_media(HistoryItemMedia::current()) {
+    if (!overrideMedia() && !m_media.images) {
+        if (const AppServices* services = ServicesScope::of(this)) {
+            m_media.images = services->images;
+        }
+    }
     setObjectName(QStringLiteral("historyItem_") + m_params.download.id);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_audioPlayer = m_media.createAudioPlayer();
+    // No player exists before the user opens a preview: a long history would otherwise hold a
+    // media pipeline per record.
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 12);
     checkFileExists();
@@ -127,7 +136,8 @@ bool HistoryItem::canPreview() const {
     if (!isCompleted()) {
         return false;
     }
-    return (isVideo() && m_isVideoInitialized && m_videoController) || isAudio();
+    // A video that failed to open offers no preview until its file changes.
+    return (isVideo() && !m_videoFailed) || isAudio();
 }
 
 void HistoryItem::setParams(Params params) {
@@ -169,7 +179,8 @@ void HistoryItem::changeEvent(QEvent* event) {
 }
 
 void HistoryItem::build() {
-    if (isCompleted() && isVideo() && !m_isVideoInitialized && !m_isInitializingVideo) {
+    if (isCompleted() && isVideo() && m_showVideoPreview && !m_videoFailed && !m_isVideoInitialized &&
+        !m_isInitializingVideo) {
         ensureVideoInitialized();
     }
     if (m_thumbnailUrl != m_params.download.thumbnail.value_or(QString())) {
@@ -234,10 +245,13 @@ QWidget* HistoryItem::buildContent() {
         column->addSpacing(8);
         column->addWidget(buildAudioBar(inner));
     }
-    if (isCompleted() && isVideo() && m_isVideoInitialized && m_videoController &&
-        !m_params.isSelectionMode && m_showVideoPreview) {
+    if (isCompleted() && isVideo() && !m_params.isSelectionMode && m_showVideoPreview) {
         column->addSpacing(8);
-        column->addWidget(buildVideoPreview(inner));
+        if (m_isVideoInitialized && m_videoController) {
+            column->addWidget(buildVideoPreview(inner));
+        } else {
+            column->addWidget(buildVideoLoading(inner));
+        }
     }
 
     NeoContainer::Style style;
@@ -490,6 +504,43 @@ private:
 };
 }  // namespace
 
+namespace {
+// Stands where the inline video will be while its player opens.
+class InlineVideoLoading : public QWidget {
+public:
+    explicit InlineVideoLoading(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("historyVideoLoading"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        m_spinner = new CircularProgress(24, 2, Qt::white, this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qMin(220, width * 9 / 16); }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        m_spinner->adjustSize();
+        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+private:
+    CircularProgress* m_spinner = nullptr;
+};
+}  // namespace
+
+QWidget* HistoryItem::buildVideoLoading(QWidget* parent) {
+    return new InlineVideoLoading(parent);
+}
+
 QWidget* HistoryItem::buildVideoPreview(QWidget* parent) {
     return new InlineVideoPreview(
         m_videoController.get(), [this] { toggleVideo(); }, [this] { openFullscreen(); }, parent);
@@ -554,11 +605,19 @@ void HistoryItem::checkFileExists() {
 }
 
 void HistoryItem::initMediaPreview() {
+    // Players exist only for a preview the user opened.
     if (isAudio()) {
         initAudio();
-    } else if (isVideo()) {
+    } else if (isVideo() && m_showVideoPreview) {
         ensureVideoInitialized();
     }
+}
+
+void HistoryItem::ensureAudioPlayer() {
+    if (!m_audioPlayer && m_media.createAudioPlayer) {
+        m_audioPlayer = m_media.createAudioPlayer();
+    }
+    initAudio();
 }
 
 void HistoryItem::initAudio() {
@@ -592,7 +651,15 @@ void HistoryItem::ensureVideoInitialized() {
     }
     auto run = [](QPointer<HistoryItem> card, QString path, VideoControllerFactory factory) -> QCoro::Task<> {
         const bool exists = co_await fileExistsAsync(path);
-        if (!card || !exists || card->m_isVideoInitialized || card->m_isInitializingVideo) {
+        if (!card || card->m_isVideoInitialized || card->m_isInitializingVideo) {
+            co_return;
+        }
+        if (!exists) {
+            // Nothing to open: the preview closes rather than waiting for a player.
+            if (card->m_params.download.savePath == path && card->m_showVideoPreview) {
+                card->m_showVideoPreview = false;
+                card->markNeedsBuild();
+            }
             co_return;
         }
         card->m_isInitializingVideo = true;
@@ -610,6 +677,11 @@ void HistoryItem::ensureVideoInitialized() {
         card->m_isInitializingVideo = false;
         if (!failure.isEmpty()) {
             Logger::debug(QStringLiteral("Error initializing video: ") + failure);
+            if (card->m_params.download.savePath == path) {
+                card->m_videoFailed = true;
+                card->m_showVideoPreview = false;
+                card->markNeedsBuild();
+            }
             co_return;
         }
         if (card->m_params.download.savePath != path) {
@@ -637,6 +709,7 @@ void HistoryItem::cleanupControllers() {
     releaseVideoController(std::move(m_videoController));
     m_isVideoInitialized = false;
     m_isInitializingVideo = false;
+    m_videoFailed = false;
     if (m_audioPlayer) {
         m_audioPlayer->stop();
     }
@@ -648,8 +721,14 @@ void HistoryItem::togglePreview() {
         if (!m_showVideoPreview && m_videoController && m_videoController->isPlaying()) {
             spawn(m_videoController->pause(), QStringLiteral("history video pause"));
         }
+        if (m_showVideoPreview && isCompleted()) {
+            ensureVideoInitialized();
+        }
     } else if (isAudio()) {
         m_showAudioPreview = !m_showAudioPreview;
+        if (m_showAudioPreview) {
+            ensureAudioPlayer();
+        }
         if (!m_showAudioPreview && m_audioPlayer && m_audioPlayer->isPlaying()) {
             m_audioPlayer->pause();
         }
@@ -670,6 +749,7 @@ void HistoryItem::toggleVideo() {
 }
 
 void HistoryItem::toggleAudio() {
+    ensureAudioPlayer();
     if (!m_audioPlayer) {
         return;
     }

@@ -70,13 +70,14 @@ public:
     std::optional<bool> fileExists() const { return m_fileExists; }
     bool isVideoInitialized() const { return m_isVideoInitialized; }
     VideoController* videoController() const { return m_videoController.get(); }
+    // Made when the audio preview first opens (or plays); none before.
     AudioPreviewPlayer* audioPlayer() const { return m_audioPlayer.get(); }
     bool showVideoPreview() const { return m_showVideoPreview; }
     bool showAudioPreview() const { return m_showAudioPreview; }
     bool isCompleted() const;
     bool isAudio() const;
     bool isVideo() const;
-    // The preview can open now (completed video with its player ready, or completed audio).
+    // The preview can open now (a completed video that did not fail to open, or completed audio).
     bool canPreview() const;
     // The Preview / Hide action: opens or closes the inline player (a hidden one pauses).
     void togglePreview();
@@ -107,10 +108,12 @@ private:
     QWidget* buildStatusLine(QWidget* parent);
     QWidget* buildAudioBar(QWidget* parent);
     QWidget* buildVideoPreview(QWidget* parent);
+    QWidget* buildVideoLoading(QWidget* parent);
     void loadThumbnail();
     void checkFileExists();
     void initMediaPreview();
     void initAudio();
+    void ensureAudioPlayer();
     void ensureVideoInitialized();
     void cleanupControllers();
     void releaseVideoController(std::unique_ptr<VideoController> controller);
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<VideoController> m_videoController;
     bool m_isVideoInitialized = false;
     bool m_isInitializingVideo = false;
+    bool m_videoFailed = false;
     bool m_showVideoPreview = false;
     bool m_showAudioPreview = false;
     std::optional<bool> m_fileExists;

@@ -22,9 +22,10 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/paragraph_text.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
+#include "platform/logging/logger.h"
 #include "platform/share/share_service.h"
 
 namespace {
@@ -52,8 +53,8 @@ QWidget* missingBadge(QWidget* parent, const QString& text) {
 QWidget* previewToggle(HistoryItem* card, QWidget* parent) {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(card);
     const AppLocalizations& l10n = AppLocalizations::of(card);
-    // The video preview when it can open, else the audio bar.
-    const bool video = card->isVideo() && card->isVideoInitialized() && card->videoController();
+    // The video preview for a video file, else the audio bar.
+    const bool video = card->isVideo();
     const bool open = video ? card->showVideoPreview() : card->showAudioPreview();
     const char16_t glyph = open    ? MaterialIcons::keyboardArrowUp
                            : video ? MaterialIcons::playCircleOutline
@@ -276,8 +277,13 @@ QCoro::Task<> HistoryItemActions::share(QPointer<HistoryItem> card) {
     ShareRequest request;
     request.files = QStringList{card->params().download.savePath};
     request.origin = card.data();
+    const AppServices* services = ServicesScope::of(card);
+    if (!services || !services->share) {
+        Logger::error(QStringLiteral("❌ [HistoryItemActions] No share service to share with"));
+        co_return;
+    }
     // The result is of no interest here: whatever the user did, the card stays as it is.
-    auto shared = ShareService::instance().share(std::move(request));
+    auto shared = services->share->share(std::move(request));
     co_await std::move(shared);
 }
 

@@ -1,10 +1,31 @@
 #include "features/history/presentation/widgets/history_records_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 
 using namespace HistoryLayout;
+
+namespace {
+// Placed by this height until a card of its kind was measured.
+constexpr int kFallbackHeight = 130;
+// Cards are built this many viewport heights beyond the visible range, and released beyond
+// three times that.
+constexpr double kBuildMargin = 1.0;
+constexpr double kReleaseMargin = 3.0;
+constexpr int kMaxSettlePasses = 4;
+
+int kindOf(const DownloadHistoryModel& record, bool selectionMode) {
+    int status = 2;
+    if (record.status == DownloadStatus::completed) {
+        status = 0;
+    } else if (record.status == DownloadStatus::failed || record.status == DownloadStatus::canceled) {
+        status = 1;
+    }
+    return status + (selectionMode ? 3 : 0);
+}
+}  // namespace
 
 HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("historyRecords"));
@@ -15,6 +36,11 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     m_canvas = new QWidget();
     setWidget(m_canvas);
     m_canvas->setAutoFillBackground(false);  // after setWidget, which turns it on: the page shows through
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_inRelayout && updateVisible()) {
+            relayout();
+        }
+    });
 }
 
 void HistoryRecordsView::setOnOpenEditor(std::function<void(const DownloadHistoryModel&)> callback) {
@@ -37,6 +63,8 @@ void HistoryRecordsView::setLayoutChoice(const HistoryLayoutChoice& choice) {
         }
         m_cards.clear();
     }
+    m_measured.clear();
+    m_typicalHeights.clear();
     sync();
 }
 
@@ -55,28 +83,33 @@ QList<HistoryItem*> HistoryRecordsView::cards() const {
     return list;
 }
 
+HistoryItem::Params HistoryRecordsView::paramsFor(const DownloadHistoryModel& record) const {
+    HistoryItem::Params params;
+    params.download = record;
+    params.isSelected = m_records.selectedIds.contains(record.id);
+    params.isSelectionMode = m_records.isSelectionMode;
+    params.onOpenEditor = m_onOpenEditor;
+    params.thumbnailSize = m_choice.thumbnailSize;
+    return params;
+}
+
+size_t HistoryRecordsView::signatureOf(const DownloadHistoryModel& record) const {
+    // What the card's height depends on.
+    return qHashMulti(0, int(record.status), record.title.value_or(QString()), record.savePath, record.format,
+                      record.fileSize > 0, record.duration > 0, m_records.isSelectionMode,
+                      m_choice.thumbnailSize);
+}
+
 void HistoryRecordsView::sync() {
     QHash<QString, QPointer<HistoryItem>> kept;
     m_order.clear();
+    m_order.reserve(m_records.downloads.size());
     for (const DownloadHistoryModel& record : std::as_const(m_records.downloads)) {
-        HistoryItem::Params params;
-        params.download = record;
-        params.isSelected = m_records.selectedIds.contains(record.id);
-        params.isSelectionMode = m_records.isSelectionMode;
-        params.onOpenEditor = m_onOpenEditor;
-        params.thumbnailSize = m_choice.thumbnailSize;
         QPointer<HistoryItem> card = m_cards.take(record.id);
         if (card) {
-            card->setParams(std::move(params));
-        } else {
-            card = new HistoryItem(std::move(params), m_canvas);
-            card->installEventFilter(this);
-            if (m_cardSetup) {
-                m_cardSetup(card);
-            }
-            card->show();
+            card->setParams(paramsFor(record));
+            kept.insert(record.id, card);
         }
-        kept.insert(record.id, card);
         m_order.append(record.id);
     }
     for (const auto& gone : std::as_const(m_cards)) {
@@ -89,13 +122,37 @@ void HistoryRecordsView::sync() {
     relayout();
 }
 
+HistoryItem* HistoryRecordsView::buildCard(int index) {
+    const DownloadHistoryModel& record = m_records.downloads[index];
+    auto* card = new HistoryItem(paramsFor(record), m_canvas);
+    card->installEventFilter(this);
+    if (m_cardSetup) {
+        m_cardSetup(card);
+    }
+    m_cards.insert(record.id, card);
+    return card;
+}
+
 int HistoryRecordsView::contentWidth() const {
     return qMin(viewport()->width(), kMaxContentWidth) - 2 * kPadding;
 }
 
 QRect HistoryRecordsView::cardGeometry(const QString& id) const {
     HistoryItem* item = m_cards.value(id);
-    return item ? item->geometry() : QRect();
+    if (item) {
+        return item->geometry();
+    }
+    const qsizetype index = m_order.indexOf(id);
+    return index >= 0 && index < m_places.size() ? m_places[index] : QRect();
+}
+
+void HistoryRecordsView::scrollToRecord(const QString& id) {
+    const qsizetype index = m_order.indexOf(id);
+    if (index < 0 || index >= m_places.size()) {
+        return;
+    }
+    const QRect place = m_places[index];
+    ensureVisible(place.center().x(), place.center().y(), 0, place.height() / 2 + kPadding);
 }
 
 void HistoryRecordsView::resizeEvent(QResizeEvent* event) {
@@ -115,57 +172,156 @@ bool HistoryRecordsView::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+int HistoryRecordsView::placedHeight(int index) {
+    const DownloadHistoryModel& record = m_records.downloads[index];
+    const int kind = kindOf(record, m_records.isSelectionMode);
+    if (HistoryItem* card = m_cards.value(record.id)) {
+        const int h = card->heightForWidth(m_cellWidth);
+        m_measured.insert(record.id, {signatureOf(record), h});
+        m_typicalHeights.insert(kind, h);
+        return h;
+    }
+    const auto found = m_measured.constFind(record.id);
+    if (found != m_measured.constEnd() && found->signature == signatureOf(record)) {
+        return found->height;
+    }
+    return m_typicalHeights.value(kind, kFallbackHeight);
+}
+
+bool HistoryRecordsView::keepsCard(HistoryItem* card) const {
+    // An open preview (its player with it) and the keyboard's place survive scrolling away.
+    if (card->showVideoPreview() || card->showAudioPreview()) {
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == card || card->isAncestorOf(focus));
+}
+
 void HistoryRecordsView::relayout() {
-    const int areaWidth = qMin(viewport()->width(), kMaxContentWidth);
-    const int inner = qMax(0, areaWidth - 2 * kPadding);
-    const int left = qMax(0, (viewport()->width() - areaWidth) / 2) + kPadding;
-    const QList<HistoryItem*> items = cards();
-    int bottom = kPadding;
-    const int columns = qMax(1, m_choice.columns);
-    const int cellWidth = m_choice.kind == HistoryLayoutChoice::Kind::List
-                              ? inner
-                              : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
-    switch (m_choice.kind) {
-        case HistoryLayoutChoice::Kind::List:
-            for (HistoryItem* item : items) {
-                const int h = item->heightForWidth(cellWidth);
-                item->setGeometry(left, bottom, cellWidth, h);
-                bottom += h;
+    if (m_inRelayout) {
+        return;
+    }
+    m_inRelayout = true;
+    for (int pass = 0; pass < kMaxSettlePasses; ++pass) {
+        const int areaWidth = qMin(viewport()->width(), kMaxContentWidth);
+        const int inner = qMax(0, areaWidth - 2 * kPadding);
+        const int left = qMax(0, (viewport()->width() - areaWidth) / 2) + kPadding;
+        const int columns = qMax(1, m_choice.columns);
+        const int cellWidth = m_choice.kind == HistoryLayoutChoice::Kind::List
+                                  ? inner
+                                  : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
+        if (cellWidth != m_cellWidth) {
+            m_cellWidth = cellWidth;
+            m_measured.clear();
+            m_typicalHeights.clear();
+        }
+        // Scrolled down, the first card on screen keeps its place on screen while heights above
+        // it settle; at the top the list stays at its top (a new record shows there).
+        QString anchorId;
+        int anchorOffset = 0;
+        const int scrollTop = verticalScrollBar()->value();
+        for (int i = 0; scrollTop > 0 && i < m_places.size() && i < m_placedOrder.size(); ++i) {
+            if (m_places[i].bottom() >= scrollTop && m_cards.value(m_placedOrder[i])) {
+                anchorId = m_placedOrder[i];
+                anchorOffset = m_places[i].top() - scrollTop;
+                break;
             }
-            break;
-        case HistoryLayoutChoice::Kind::RowGrid:
-            for (const auto& row : gridRows(int(items.size()), columns)) {
-                int rowHeight = 0;
-                for (int i = 0; i < row.size(); ++i) {
-                    if (!row[i]) {
-                        continue;  // an empty cell keeps its share of the width
-                    }
-                    HistoryItem* item = items[*row[i]];
-                    const int h = item->heightForWidth(cellWidth);
-                    item->setGeometry(left + i * (cellWidth + kColumnGap), bottom, cellWidth, h);
-                    rowHeight = qMax(rowHeight, h);
+        }
+
+        const int count = int(m_order.size());
+        QList<int> heights(count);
+        for (int i = 0; i < count; ++i) {
+            heights[i] = placedHeight(i);
+        }
+        m_places = QList<QRect>(count);
+        int bottom = kPadding;
+        switch (m_choice.kind) {
+            case HistoryLayoutChoice::Kind::List:
+                for (int i = 0; i < count; ++i) {
+                    m_places[i] = QRect(left, bottom, cellWidth, heights[i]);
+                    bottom += heights[i];
                 }
-                bottom += rowHeight + kRowGap;
+                break;
+            case HistoryLayoutChoice::Kind::RowGrid:
+                for (const auto& row : gridRows(count, columns)) {
+                    int rowHeight = 0;
+                    for (int c = 0; c < row.size(); ++c) {
+                        if (!row[c]) {
+                            continue;  // an empty cell keeps its share of the width
+                        }
+                        const int i = *row[c];
+                        m_places[i] =
+                            QRect(left + c * (cellWidth + kColumnGap), bottom, cellWidth, heights[i]);
+                        rowHeight = qMax(rowHeight, heights[i]);
+                    }
+                    bottom += rowHeight + kRowGap;
+                }
+                break;
+            case HistoryLayoutChoice::Kind::Masonry: {
+                const QList<int> placement = masonryColumnsFor(heights, columns, kMasonryGap);
+                QList<int> columnBottoms(columns, bottom);
+                for (int i = 0; i < count; ++i) {
+                    const int c = placement[i];
+                    m_places[i] =
+                        QRect(left + c * (cellWidth + kColumnGap), columnBottoms[c], cellWidth, heights[i]);
+                    columnBottoms[c] += heights[i] + kMasonryGap;
+                }
+                for (int b : columnBottoms) {
+                    bottom = qMax(bottom, b);
+                }
+                break;
             }
-            break;
-        case HistoryLayoutChoice::Kind::Masonry: {
-            QList<int> heights;
-            for (HistoryItem* item : items) {
-                heights.append(item->heightForWidth(cellWidth));
+        }
+        m_placedOrder = m_order;
+        m_canvas->resize(viewport()->width(), bottom + kPadding);
+        if (!anchorId.isEmpty()) {
+            const qsizetype index = m_order.indexOf(anchorId);
+            if (index >= 0) {
+                verticalScrollBar()->setValue(m_places[index].top() - anchorOffset);
             }
-            const QList<int> placement = masonryColumnsFor(heights, columns, kMasonryGap);
-            QList<int> columnBottoms(columns, bottom);
-            for (int i = 0; i < items.size(); ++i) {
-                const int c = placement[i];
-                items[i]->setGeometry(left + c * (cellWidth + kColumnGap), columnBottoms[c], cellWidth,
-                                      heights[i]);
-                columnBottoms[c] += heights[i] + kMasonryGap;
-            }
-            for (int b : columnBottoms) {
-                bottom = qMax(bottom, b);
-            }
+        }
+        if (!updateVisible()) {
             break;
         }
     }
-    m_canvas->resize(viewport()->width(), bottom + kPadding);
+    m_inRelayout = false;
+}
+
+bool HistoryRecordsView::updateVisible() {
+    const int viewHeight = qMax(200, viewport()->height());
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewHeight;
+    const int buildMargin = int(viewHeight * kBuildMargin);
+    const int releaseMargin = int(viewHeight * kReleaseMargin);
+    const int buildTop = top - buildMargin;
+    const int buildBottom = bottom + buildMargin;
+    bool heightsChanged = false;
+    QList<HistoryItem*> built;
+    for (int i = 0; i < m_places.size() && i < m_placedOrder.size(); ++i) {
+        const QRect& place = m_places[i];
+        HistoryItem* card = m_cards.value(m_placedOrder[i]);
+        const bool near = place.bottom() >= buildTop && place.top() <= buildBottom;
+        if (!card && near) {
+            card = buildCard(i);
+            built.append(card);
+        }
+        if (!card) {
+            continue;
+        }
+        const bool far = place.bottom() < top - releaseMargin || place.top() > bottom + releaseMargin;
+        if (far && !keepsCard(card)) {
+            m_cards.remove(m_placedOrder[i]);
+            card->hide();
+            card->deleteLater();
+            continue;
+        }
+        if (card->heightForWidth(place.width()) != place.height()) {
+            heightsChanged = true;
+        }
+        card->setGeometry(place);
+    }
+    for (HistoryItem* card : std::as_const(built)) {
+        card->show();
+    }
+    return heightsChanged;
 }

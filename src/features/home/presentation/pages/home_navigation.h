@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/editor/presentation/pages/editor_page_callbacks.h"
+#include "features/editor/domain/editor_page_callbacks.h"
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
 

@@ -10,13 +10,9 @@
 
 #include "app/theme/active_theme.h"
 #include "app/theme/app_theme_context_x.h"
-#include "features/editor/presentation/pages/audio_editor_page.h"
-#include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/history/presentation/cubit/history_cubit.h"
-#include "features/history/presentation/pages/folder_downloads_page.h"
-#include "features/history/presentation/pages/history_folder_list_page.h"
-#include "features/history/presentation/pages/history_page.h"
 #include "features/home/presentation/cubit/home_cubit.h"
+#include "features/home/presentation/cubit/sidebar_controller.h"
 #include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
@@ -25,11 +21,11 @@
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
 #include "features/home/presentation/widgets/max_width_box.h"
-#include "infrastructure/di/sl.h"
 #include "infrastructure/shared/media/media_kind.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "platform/core/task_utils.h"
 
@@ -67,12 +63,6 @@ QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<QString> outp
     }
 }
 
-// The audio editor's services as wired at start-up (the real ones when nothing was wired).
-AudioEditorServices audioEditorServices() {
-    return sl.isRegistered<AudioEditorServices>() ? *sl.get<AudioEditorServices>()
-                                                  : AudioEditorServices::real();
-}
-
 QCoro::Task<> runGalleryTool(QPointer<HomePage> page, GalleryEditorTool tool) {
     if (page) {
         co_await page->handleGalleryToolSelected(tool);
@@ -89,11 +79,17 @@ QCoro::Task<> runGalleryToolFromPage(QPointer<HomePage> page, GalleryEditorTool 
 }
 }  // namespace
 
-HomePage::HomePage(QWidget* parent, GalleryToolServices galleryTools) : QWidget(parent) {
+HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolServices galleryTools,
+                   QWidget* parent)
+    : QWidget(parent),
+      m_services(services),
+      m_tabs(std::move(tabs)),
+      m_sidebar(std::make_shared<SidebarController>(services)) {
     setObjectName(QStringLiteral("HomePage"));
+    ServicesScope::provide(this, m_services);
     m_urlController = new TextEditingController(this);
-    m_desktopLinkHistory = new DesktopLinkHistory(nullptr, this);
-    m_homeCubit = sl.get<HomeCubit>();
+    m_desktopLinkHistory = new DesktopLinkHistory(*m_services.preferences, this);
+    m_homeCubit = m_services.makeHomeCubit();
     m_historyCubit = new HistoryCubit(this);
     spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
     m_historyCubit->listenToProgress();
@@ -118,7 +114,7 @@ HomePage::HomePage(QWidget* parent, GalleryToolServices galleryTools) : QWidget(
     connect(m_historyCubit, &CubitBase::stateChanged, this, &HomePage::onHistoryStateChanged);
     // The header's link button shows how many links are remembered.
     connect(m_desktopLinkHistory, &DesktopLinkHistory::changed, this, &HomePage::rebuildChrome);
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, qOverload<>(&QWidget::update));
+    ActiveTheme::onChanged(this, qOverload<>(&QWidget::update));
 
     // Started together; none waits for another.
     spawn(loadMacosSidebarPreference(), QStringLiteral("HomePage"));
@@ -256,13 +252,13 @@ QWidget* HomePage::buildBody(int contentIndex) {
     };
     switch (contentIndex) {
         case HomeTab::history:
-            return new HistoryPage(m_macosSidebarCollapsed, openEditor, [navigation] {
+            return m_tabs.history(m_macosSidebarCollapsed, openEditor, [navigation] {
                 if (navigation) {
                     spawn(navigation->openFolderManagement(), QStringLiteral("HomePage"));
                 }
             });
         case HomeTab::folderList:
-            return new HistoryFolderListPage(false, [navigation](const DownloadFolderModel& folder) {
+            return m_tabs.folderList([navigation](const DownloadFolderModel& folder) {
                 if (navigation) {
                     navigation->openDesktopFolderDownloads(folder);
                 }
@@ -271,7 +267,7 @@ QWidget* HomePage::buildBody(int contentIndex) {
             if (!m_navigation->desktopFolder()) {
                 return new QWidget();
             }
-            return new FolderDownloadsPage(*m_navigation->desktopFolder(), false, openEditor);
+            return m_tabs.folderDownloads(*m_navigation->desktopFolder(), openEditor);
         case HomeTab::editor: {
             if (!m_navigation->desktopEditorDownload()) {
                 return new QWidget();
@@ -289,12 +285,7 @@ QWidget* HomePage::buildBody(int contentIndex) {
                     navigation->registerEditorBackHandler(std::move(handler));
                 }
             };
-            if (isAudioPath(path)) {
-                return new AudioEditorPage(path, false, std::move(onClose), std::move(onRegister),
-                                           audioEditorServices());
-            }
-            return new VideoEditorPage(path, false, std::move(onClose), std::move(onRegister),
-                                       VideoEditorServices::current());
+            return m_tabs.editor(path, std::move(onClose), std::move(onRegister));
         }
         case HomeTab::galleryTools:
             return new GalleryToolsPage(
@@ -307,6 +298,7 @@ QWidget* HomePage::buildBody(int contentIndex) {
 QWidget* HomePage::buildHomeContent() {
     QPointer<HomePage> self(this);
     auto* card = new AllFilesDownloaderSection(
+        *m_services.remoteConfig,
         [self] {
             if (self) {
                 self->openHistoryTab();
@@ -320,7 +312,7 @@ QWidget* HomePage::buildHomeContent() {
         });
     auto* tools =
         new HomeGalleryToolsSection([self](GalleryEditorTool tool) { return runGalleryTool(self, tool); });
-    return new HomeContent(card, tools);
+    return new HomeContent(card, tools, *m_services.remoteConfig);
 }
 
 void HomePage::rebuildSidebar(bool force) {

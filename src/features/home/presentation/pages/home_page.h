@@ -11,6 +11,8 @@
 #include "features/home/domain/entities/gallery_editor_tool.h"
 #include "features/home/presentation/pages/gallery_tool_services.h"
 #include "features/home/presentation/pages/home_navigation.h"
+#include "features/home/presentation/pages/home_tab_pages.h"
+#include "infrastructure/di/app_services.h"
 
 class DesktopLinkHistory;
 class GalleryToolFlow;
@@ -20,6 +22,7 @@ class HistoryCubit;
 class HomeContent;
 class HomeCubit;
 class NeoContainer;
+class SidebarController;
 class QVBoxLayout;
 class TextEditingController;
 struct HistoryState;
@@ -28,18 +31,21 @@ struct OpenFolderResult;
 // The home screen, the page of the routes "/" and "/home", and the frame of the whole desktop
 // interface: the collapsible sidebar on the left, and beside it the header card and the
 // content panel that shows one of seven tabs (home content, history, folder list, a folder's
-// downloads, the editor, all gallery tools). It takes one HomeCubit from the service locator,
-// owns one HistoryCubit (loaded and following the download engine from the start, closed when
-// the page goes) and provides both to every view inside it.
+// downloads, the editor, all gallery tools). It is handed the application's services, makes
+// one HomeCubit from them, owns one HistoryCubit (loaded and following the download engine from
+// the start, closed when the page goes) and provides both, and the services, to every view
+// inside it.
 //
 // A tab's content is made when the tab is entered and dropped when it is left; the header and
 // the selection bar follow the tab and every history state.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    // `galleryTools` are the services the gallery tool flow uses; without them the tools do
-    // nothing but show the page of all tools.
-    explicit HomePage(QWidget* parent = nullptr, GalleryToolServices galleryTools = {});
+    // `tabs` makes the history, folder and editor pages of the content panel; `galleryTools`
+    // are the services the gallery tool flow uses (without them the tools only show the page
+    // of all tools).
+    HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolServices galleryTools = {},
+             QWidget* parent = nullptr);
     ~HomePage() override;
 
     static constexpr int kSidebarExpandedWidth = 288;
@@ -157,13 +163,16 @@ private:
     QCoro::Task<> loadMacosSidebarPreference();
     QCoro::Task<> loadDesktopStoragePath();
     void applyMacosSidebarCollapsed(bool collapsed);
-    static QCoro::Task<> saveMacosSidebarPreference(bool collapsed);
+    QCoro::Task<> saveMacosSidebarPreference(bool collapsed);
     void setDesktopStoragePath(const QString& path);
 
     // Link history (home_page_link_history.cpp).
     QWidget* buildDesktopLinkHistoryButton();
     QCoro::Task<> loadDesktopLinkHistory();
 
+    AppServices m_services;
+    HomeTabPages m_tabs;
+    std::shared_ptr<SidebarController> m_sidebar;
     bool m_generalSectionExpanded = true;
     bool m_storageSectionExpanded = false;
     TextEditingController* m_urlController = nullptr;

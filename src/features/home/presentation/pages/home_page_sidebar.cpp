@@ -1,34 +1,18 @@
 // The sidebar's operations: its two forms and the stored collapsed choice, the language sheet
 // and the language switch, rating, contact, the store page, and the download folder.
-#include <QDir>
-#include <QFileInfo>
-
-#include "features/history/presentation/pages/history_page.h"
 #include "features/home/domain/entities/language_options.h"
+#include "features/home/presentation/cubit/sidebar_controller.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/language_sheet.h"
-#include "infrastructure/env/app_links.h"
-#include "infrastructure/service/firebase_analytics_service.h"
-#include "infrastructure/service/review_service.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
-#include "l10n/locale_controller.h"
-#include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
-#include "platform/desktop/folder_opener.h"
-#include "platform/desktop/url_launcher.h"
-#include "platform/paths/app_paths.h"
-#include "platform/preferences/preference_store.h"
 
 namespace {
-const QString kCollapsedKey = QStringLiteral("macos_sidebar_collapsed");
-const QString kLanguageCodeKey = QStringLiteral("language_code");
 const QString kTag = QStringLiteral("HomePage");
-const QString kFeedbackSubject = QStringLiteral("Klipvane App Feedback");
-const QString kExploreEvent = QStringLiteral("click_explore_more_apps");
 
 QCoro::Task<> runOn(QPointer<HomePage> page, QCoro::Task<> (HomePage::*operation)()) {
     if (page) {
@@ -48,7 +32,7 @@ QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
     DesktopSidebarModel model;
     model.selectedIndex = selectedIndex;
     model.compact = compact;
-    model.languageCode = LocaleController::instance().localeCode();
+    model.languageCode = m_sidebar->languageCode();
     model.storagePath = m_desktopStoragePath;
     model.generalExpanded = m_generalSectionExpanded;
     model.storageExpanded = m_storageSectionExpanded;
@@ -111,14 +95,14 @@ void HomePage::applyMacosSidebarCollapsed(bool collapsed) {
     m_sidebarArea->setCollapsed(collapsed);
     rebuildSidebar();
     // The history lays its records out in masonry while the sidebar is collapsed.
-    if (auto* history = qobject_cast<HistoryPage*>(m_tabContent.data())) {
-        history->setUseStaggeredLayout(collapsed);
+    if (m_tabContent && m_navigation->contentIndex() == HomeTab::history) {
+        m_tabs.setHistoryStaggered(m_tabContent, collapsed);
     }
 }
 
 QCoro::Task<> HomePage::loadMacosSidebarPreference() {
     QPointer<HomePage> self(this);
-    const bool collapsed = PreferenceStore::instance().getBool(kCollapsedKey).value_or(false);
+    const bool collapsed = m_sidebar->storedCollapsed();
     if (self && collapsed != m_macosSidebarCollapsed) {
         applyMacosSidebarCollapsed(collapsed);
     }
@@ -126,19 +110,18 @@ QCoro::Task<> HomePage::loadMacosSidebarPreference() {
 }
 
 QCoro::Task<> HomePage::saveMacosSidebarPreference(bool collapsed) {
-    PreferenceStore::instance().setValue(kCollapsedKey, collapsed);
+    m_sidebar->storeCollapsed(collapsed);
     co_return;
 }
 
 // --- the download folder ---
 
 QCoro::Task<QString> HomePage::resolveStorageLocation() {
-    co_return QStringLiteral("app");
+    return SidebarController::resolveStorageLocation();
 }
 
 QCoro::Task<QString> HomePage::resolveStoragePath() {
-    co_await resolveStorageLocation();
-    co_return AppPaths::documentsDir();
+    return SidebarController::resolveStoragePath();
 }
 
 QCoro::Task<> HomePage::loadDesktopStoragePath() {
@@ -158,6 +141,8 @@ void HomePage::setDesktopStoragePath(const QString& path) {
 
 QCoro::Task<> HomePage::openStorageLocation() {
     QPointer<HomePage> self(this);
+    // Held from the start: the page may be gone by the time the path is known.
+    const std::shared_ptr<SidebarController> sidebar = m_sidebar;
     try {
         QString path;
         if (m_desktopStoragePath) {
@@ -168,11 +153,8 @@ QCoro::Task<> HomePage::openStorageLocation() {
                 self->setDesktopStoragePath(path);
             }
         }
-        // A folder the user deleted is made again.
-        if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
-            throw AppException(QStringLiteral("Cannot create folder ") + path);
-        }
-        const OpenFolderResult result = co_await FolderOpener::instance().open(path);
+        auto opened = sidebar->openFolder(path);
+        const OpenFolderResult result = co_await std::move(opened);
         if (!self || result.type == OpenFolderResult::Type::done) {
             co_return;
         }
@@ -213,7 +195,7 @@ QString HomePage::getLanguageName(const QString& code) {
 
 QCoro::Task<> HomePage::showLanguageBottomSheet() {
     QPointer<HomePage> self(this);
-    const QString current = LocaleController::instance().localeCode();
+    const QString current = m_sidebar->languageCode();
     // Named before the wait: the builder must outlive the sheet's opening.
     const ContentBuilder builder = [self, current](QWidget* parent) -> QWidget* {
         return new LanguageSheet(
@@ -229,16 +211,12 @@ QCoro::Task<> HomePage::showLanguageBottomSheet() {
 QCoro::Task<> HomePage::switchLanguage(QWidget* context, QString code) {
     QPointer<HomePage> self(this);
     QPointer<QWidget> row(context);
-    if (LocaleController::instance().localeCode() == code) {
+    if (!m_sidebar->switchLanguage(code)) {
         if (row) {
             OverlayHost::pop(row);
         }
         co_return;
     }
-    PreferenceStore::instance().setValue(kLanguageCodeKey, code);
-    // The root view follows the controller: every view reads its texts again in place and the
-    // layout direction follows the language.
-    LocaleController::instance().setLocale(code);
     if (!self) {
         co_return;
     }
@@ -250,34 +228,19 @@ QCoro::Task<> HomePage::switchLanguage(QWidget* context, QString code) {
 
 // --- rating, contact, store ---
 
+// The controller is held by each run, so a page closed meanwhile leaves it whole.
+
 QCoro::Task<> HomePage::rateApp() {
-    ReviewService& review = ReviewService::instance();
-    if (co_await review.isAvailable()) {
-        co_await review.openStoreListing();
-    }
+    const std::shared_ptr<SidebarController> sidebar = m_sidebar;
+    co_await sidebar->rateApp();
 }
 
 QCoro::Task<> HomePage::contactUs() {
-    const std::optional<QString> address = AppLinks::supportEmail();
-    if (!address) {
-        co_return;
-    }
-    const QUrl uri = AppLinks::mailtoUri(*address, kFeedbackSubject);
-    UrlLauncher& launcher = UrlLauncher::instance();
-    if (co_await launcher.canLaunch(uri)) {
-        co_await launcher.launch(uri);
-    }
+    const std::shared_ptr<SidebarController> sidebar = m_sidebar;
+    co_await sidebar->contactUs();
 }
 
 QCoro::Task<> HomePage::openOtherAppsStore() {
-    const QVariantMap noParameters;
-    co_await FirebaseAnalyticsService::instance().logEvent(kExploreEvent, noParameters);
-    const std::optional<QUrl> page = AppLinks::storePageUrl();
-    if (!page) {
-        co_return;
-    }
-    UrlLauncher& launcher = UrlLauncher::instance();
-    if (co_await launcher.canLaunch(*page)) {
-        co_await launcher.launch(*page);
-    }
+    const std::shared_ptr<SidebarController> sidebar = m_sidebar;
+    co_await sidebar->openOtherAppsStore();
 }

@@ -14,7 +14,7 @@
 #include "app/theme/app_typography.h"
 #include "features/home/domain/links/media_link_hosts.h"
 #include "features/home/presentation/cubit/home_cubit.h"
-#include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/service/remote_config_service.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
@@ -51,10 +51,12 @@ NeoContainer* actionButton(char16_t glyph, QRgb fill, QRgb ink, AppText** label,
 }
 }  // namespace
 
-AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpenHistory,
+AllFilesDownloaderSection::AllFilesDownloaderSection(RemoteConfigService& flags,
+                                                     std::function<void()> onOpenHistory,
                                                      TextEditingController* urlController,
                                                      LinkCallback onLinkCaptured, QWidget* parent)
     : QWidget(parent),
+      m_flags(flags),
       m_onOpenHistory(std::move(onOpenHistory)),
       m_urlController(urlController),
       m_onLinkCaptured(std::move(onLinkCaptured)) {
@@ -117,7 +119,7 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(std::function<void()> onOpe
     layout->addWidget(card);
 
     styleField();
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &AllFilesDownloaderSection::styleField);
+    ActiveTheme::onChanged(this, &AllFilesDownloaderSection::styleField);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_urlController && !m_syncing) {
@@ -184,7 +186,8 @@ QCoro::Task<> AllFilesDownloaderSection::handleDownloadPressed() {
     }
     QPointer<AllFilesDownloaderSection> self(this);
     // Read at every press, so a new remote value counts from the next press on.
-    const bool hideYoutube = co_await FirebaseRemoteConfigService::instance().fetchHideYoutubeFlag();
+    auto fetched = m_flags.fetchHideYoutubeFlag();
+    const bool hideYoutube = co_await std::move(fetched);
     if (!self) {
         co_return;
     }

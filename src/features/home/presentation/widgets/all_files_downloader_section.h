@@ -13,6 +13,7 @@ class HomeCubit;
 class IconView;
 class NeoContainer;
 class QLineEdit;
+class RemoteConfigService;
 class TextEditingController;
 
 // The link card of the home tab: title, subtitle, the link field with its clear button, and
@@ -25,8 +26,10 @@ class AllFilesDownloaderSection : public QWidget {
 public:
     using LinkCallback = std::function<void(const QString& link)>;
 
-    AllFilesDownloaderSection(std::function<void()> onOpenHistory, TextEditingController* urlController,
-                              LinkCallback onLinkCaptured, QWidget* parent = nullptr);
+    // `flags` (the remote configuration) outlives the section.
+    AllFilesDownloaderSection(RemoteConfigService& flags, std::function<void()> onOpenHistory,
+                              TextEditingController* urlController, LinkCallback onLinkCaptured,
+                              QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     NeoContainer* pasteButton() const { return m_pasteButton; }
@@ -55,6 +58,7 @@ private:
     // Opens the format sheet for the resolved item.
     void showDownloadBottomSheet(const DataDownloaderEntity& data);
 
+    RemoteConfigService& m_flags;
     std::function<void()> m_onOpenHistory;
     QPointer<TextEditingController> m_urlController;
     LinkCallback m_onLinkCaptured;

@@ -4,12 +4,8 @@
 
 #include "platform/preferences/preference_store.h"
 
-DesktopLinkHistory::DesktopLinkHistory(PreferenceStore* store, QObject* parent)
+DesktopLinkHistory::DesktopLinkHistory(PreferenceStore& store, QObject* parent)
     : QObject(parent), m_store(store) {}
-
-PreferenceStore& DesktopLinkHistory::store() const {
-    return m_store ? *m_store : PreferenceStore::instance();
-}
 
 void DesktopLinkHistory::load() {
     m_links = store().getStringList(kPreferenceKey).value_or(QStringList{});

@@ -15,8 +15,7 @@ public:
     static constexpr int kLimit = 12;
     static inline const QString kPreferenceKey = QStringLiteral("desktop_link_history");
 
-    // Uses the process-wide preference store unless one is given.
-    explicit DesktopLinkHistory(PreferenceStore* store = nullptr, QObject* parent = nullptr);
+    explicit DesktopLinkHistory(PreferenceStore& store, QObject* parent = nullptr);
 
     const QStringList& links() const { return m_links; }
 
@@ -35,8 +34,8 @@ Q_SIGNALS:
 
 private:
     void save(const QStringList& links);
-    PreferenceStore& store() const;
+    PreferenceStore& store() const { return m_store; }
 
-    PreferenceStore* m_store;
+    PreferenceStore& m_store;
     QStringList m_links;
 };

@@ -124,7 +124,7 @@ DesktopSidebar::DesktopSidebar(DesktopSidebarModel model, DesktopSidebarActions 
     setObjectName(QStringLiteral("desktopSidebar"));
     setSurfaceColor(&AppSurfaces::card);
     setChild(m_model.compact ? buildCompact() : buildExpanded());
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &DesktopSidebar::restyle);
+    ActiveTheme::onChanged(this, &DesktopSidebar::restyle);
 }
 
 void DesktopSidebar::showEvent(QShowEvent* event) {

@@ -17,6 +17,7 @@
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/network_thumbnail.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
@@ -210,16 +211,23 @@ DownloadProgressSheet::DownloadProgressSheet(Args args, QWidget* parent)
     column->addWidget(m_errorBox);
     column->addStretch(1);
 
-    FfmpegDownloadService& engine = FfmpegDownloadService::instance();
+    if (const AppServices* services = ServicesScope::of(this)) {
+        m_services = *services;
+    }
+    render();
+    FfmpegDownloadService* engine = m_services.engine;
+    if (!engine) {
+        Logger::error(QStringLiteral("❌ [DownloadProgressSheet] No download engine to follow"));
+        return;
+    }
     QPointer<DownloadProgressSheet> self(this);
-    m_subscription = engine.progressStream().listen(this, [self](const DownloadProgress& event) {
+    m_subscription = engine->progressStream().listen(this, [self](const DownloadProgress& event) {
         if (self) {
             self->apply(event);
         }
     });
-    render();
     // Events published before the sheet listened never reach it: start from the last one.
-    if (const std::optional<DownloadProgress> last = engine.lastEvent(m_args.downloadId)) {
+    if (const std::optional<DownloadProgress> last = engine->lastEvent(m_args.downloadId)) {
         apply(*last);
     }
 }
@@ -307,7 +315,10 @@ void DownloadProgressSheet::render() {
 bool DownloadProgressSheet::consumeFirstDownloadFlag() {
     // A store that cannot be read or written counts as "already shown": the sheet still closes.
     try {
-        PreferenceStore& store = PreferenceStore::instance();
+        if (!m_services.preferences) {
+            return false;
+        }
+        PreferenceStore& store = *m_services.preferences;
         if (store.getBool(kFirstDownloadKey).value_or(false)) {
             return false;
         }
@@ -337,16 +348,19 @@ void DownloadProgressSheet::handleTerminalState() {
 QCoro::Task<> DownloadProgressSheet::finishTerminal(bool completed, bool openHistory) {
     QPointer<DownloadProgressSheet> self(this);
     if (completed) {
-        ReviewService& review = ReviewService::instance();
+        ReviewService* review = m_services.review;
         bool available = false;
         try {
-            available = co_await review.isAvailable();
+            if (review) {
+                auto asked = review->isAvailable();
+                available = co_await std::move(asked);
+            }
         } catch (...) {
             Logger::error(QStringLiteral("❌ [DownloadProgressSheet] Review check failed: ") +
                           describeCurrentException());
         }
         if (available) {
-            review.requestReview();
+            review->requestReview();
         }
     }
     if (self) {
@@ -367,6 +381,8 @@ void DownloadProgressSheet::closeSheet(bool openHistory) {
 }
 
 void DownloadProgressSheet::cancelDownload() {
-    spawn(FfmpegDownloadService::instance().cancelDownload(m_args.downloadId), tag());
+    if (m_services.engine) {
+        spawn(m_services.engine->cancelDownload(m_args.downloadId), tag());
+    }
     OverlayHost::pop(this);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "features/home/presentation/widgets/side_sheet_surface.h"
+#include "infrastructure/di/app_services.h"
 #include "infrastructure/service/download_progress.h"
 #include "platform/core/event_stream.h"
 
@@ -19,7 +20,8 @@ class NeoContainer;
 // Follows one download from its start to its end: phase, percent, bar and Cancel Download.
 // On completion it hands the link on (onCompleted), waits two seconds, asks for the review
 // prompt when one is available and closes; the first completed download ever then opens the
-// history. On failure it shows the error and closes two seconds later.
+// history. On failure it shows the error and closes two seconds later. The engine, the
+// preferences and the review prompt are the ones provided above it (ServicesScope).
 class DownloadProgressSheet : public SideSheetSurface {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     void cancelDownload();
 
     Args m_args;
+    AppServices m_services;
     EventStream<DownloadProgress>::Subscription m_subscription;
     int m_progress = 0;
     bool m_completed = false;

@@ -7,7 +7,7 @@
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
-#include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/service/remote_config_service.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -20,9 +20,9 @@ namespace {
 constexpr int kEntries = 3;
 }  // namespace
 
-FaqSection::FaqSection(std::optional<QString> subtitle, QWidget* parent)
-    : QWidget(parent), m_subtitleText(std::move(subtitle)) {
-    m_hideYoutube = FirebaseRemoteConfigService::instance().hideYoutube();
+FaqSection::FaqSection(RemoteConfigService& flags, std::optional<QString> subtitle, QWidget* parent)
+    : QWidget(parent), m_subtitleText(std::move(subtitle)), m_flags(flags) {
+    m_hideYoutube = m_flags.hideYoutube();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +100,8 @@ void FaqSection::setHideYoutube(bool hide) {
 
 QCoro::Task<> FaqSection::syncHideYoutube() {
     QPointer<FaqSection> self(this);
-    const bool hide = co_await FirebaseRemoteConfigService::instance().fetchHideYoutubeFlag();
+    auto fetched = m_flags.fetchHideYoutubeFlag();
+    const bool hide = co_await std::move(fetched);
     if (self) {
         self->setHideYoutube(hide);
     }

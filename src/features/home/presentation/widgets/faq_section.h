@@ -10,6 +10,7 @@ class AppText;
 class IconView;
 class NeoContainer;
 class QVBoxLayout;
+class RemoteConfigService;
 
 // The home tab's short accordion of frequent questions. At most one entry is open. The answer
 // on supported platforms leaves YouTube out while the remote hide-YouTube flag is on; the flag
@@ -17,7 +18,9 @@ class QVBoxLayout;
 class FaqSection : public QWidget {
     Q_OBJECT
 public:
-    explicit FaqSection(std::optional<QString> subtitle = std::nullopt, QWidget* parent = nullptr);
+    // `flags` (the remote configuration) outlives the section.
+    explicit FaqSection(RemoteConfigService& flags, std::optional<QString> subtitle = std::nullopt,
+                        QWidget* parent = nullptr);
 
     std::optional<int> openEntry() const { return m_openEntry; }
     bool hideYoutube() const { return m_hideYoutube; }
@@ -49,6 +52,7 @@ private:
 
     std::optional<QString> m_subtitleText;
     std::optional<int> m_openEntry;
+    RemoteConfigService& m_flags;
     bool m_hideYoutube = false;
     AppText* m_title = nullptr;
     QList<Entry> m_entries;

@@ -22,6 +22,7 @@
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/network_thumbnail.h"
+#include "infrastructure/shared/views/services_scope.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
@@ -115,11 +116,14 @@ QWidget* row(QWidget* parent, const QList<QWidget*>& tiles) {
 }
 
 // The download action once the sheet is closed. Parameters by value: the sheet is gone.
-QCoro::Task<> runDownload(QPointer<OverlayHost> host, DownloadStartRequest request,
-                          DownloadProgressSheet::Args args) {
+QCoro::Task<> runDownload(QPointer<OverlayHost> host, FfmpegDownloadService* engine,
+                          DownloadStartRequest request, DownloadProgressSheet::Args args) {
     try {
-        FfmpegDownloadService& engine = FfmpegDownloadService::instance();
-        const DownloadHistoryModel record = co_await engine.startDownload(std::move(request));
+        if (!engine) {
+            throw AppException(QStringLiteral("No download engine"));
+        }
+        auto started = engine->startDownload(std::move(request));
+        const DownloadHistoryModel record = co_await std::move(started);
         if (!host) {
             co_return;
         }
@@ -497,6 +501,8 @@ void FormatSheet::pressDownload() {
         }
     };
     QPointer<OverlayHost> host = OverlayHost::of(this);
+    const AppServices* services = ServicesScope::of(this);
+    FfmpegDownloadService* engine = services ? services->engine : nullptr;
     OverlayHost::pop(this);
-    spawn(runDownload(host, std::move(request), std::move(args)), QStringLiteral("DownloadButton"));
+    spawn(runDownload(host, engine, std::move(request), std::move(args)), QStringLiteral("DownloadButton"));
 }

@@ -35,8 +35,9 @@ const QString& HomeContent::wideFaqSubtitle() {
     return text;
 }
 
-HomeContent::HomeContent(QWidget* linkCard, QWidget* galleryTools, QWidget* parent)
-    : QWidget(parent), m_linkCard(linkCard), m_galleryTools(galleryTools) {
+HomeContent::HomeContent(QWidget* linkCard, QWidget* galleryTools, RemoteConfigService& flags,
+                         QWidget* parent)
+    : QWidget(parent), m_linkCard(linkCard), m_galleryTools(galleryTools), m_flags(flags) {
     setObjectName(QStringLiteral("homeContent"));
     if (linkCard) {
         linkCard->setParent(this);
@@ -74,12 +75,12 @@ void HomeContent::arrange(bool wide) {
     }
     if (wide) {
         m_side = scrollArea(this);
-        m_faq = new FaqSection(wideFaqSubtitle());
+        m_faq = new FaqSection(m_flags, wideFaqSubtitle());
         columnOf(m_side)->addWidget(m_faq);
         columnOf(m_side)->addStretch(1);
     } else {
         m_side = nullptr;
-        m_faq = new FaqSection();
+        m_faq = new FaqSection(m_flags);
         main->addWidget(m_faq);
     }
     main->addStretch(1);

@@ -6,6 +6,7 @@
 #include "features/home/presentation/widgets/faq_section.h"
 
 class QScrollArea;
+class RemoteConfigService;
 
 // The home tab: the link card, the gallery tools section and the FAQ. Wider than 850 it is
 // two columns that scroll apart (card and tools at flex 6, the FAQ with its subtitle at
@@ -14,7 +15,9 @@ class QScrollArea;
 class HomeContent : public QWidget {
     Q_OBJECT
 public:
-    HomeContent(QWidget* linkCard, QWidget* galleryTools, QWidget* parent = nullptr);
+    // `flags` (the remote configuration, for the FAQ) outlives the content.
+    HomeContent(QWidget* linkCard, QWidget* galleryTools, RemoteConfigService& flags,
+                QWidget* parent = nullptr);
 
     static constexpr int kWideAbove = 850;
     static const QString& wideFaqSubtitle();
@@ -31,6 +34,7 @@ private:
 
     QPointer<QWidget> m_linkCard;
     QPointer<QWidget> m_galleryTools;
+    RemoteConfigService& m_flags;
     QPointer<FaqSection> m_faq;
     QPointer<QScrollArea> m_main;
     QPointer<QScrollArea> m_side;

@@ -145,7 +145,7 @@ LinkHistorySheet::LinkHistorySheet(QStringList links, Actions actions, QWidget* 
     column->addWidget(m_scroll, 1);
     rebuild();
     // The icons take their colours from the theme when they are made.
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &LinkHistorySheet::rebuild);
+    ActiveTheme::onChanged(this, &LinkHistorySheet::rebuild);
 }
 
 QList<QWidget*> LinkHistorySheet::entries() const {

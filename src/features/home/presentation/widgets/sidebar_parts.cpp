@@ -414,7 +414,7 @@ FlagText::FlagText(const QString& flag, qreal size, QWidget* parent)
 SecondaryIcon::SecondaryIcon(char16_t glyph, qreal size, QWidget* parent)
     : IconView(glyph, size, QColor(), parent) {
     restyle();
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &SecondaryIcon::restyle);
+    ActiveTheme::onChanged(this, &SecondaryIcon::restyle);
 }
 
 void SecondaryIcon::showEvent(QShowEvent* event) {

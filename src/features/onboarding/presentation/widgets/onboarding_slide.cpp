@@ -19,7 +19,7 @@ OnboardingSlide::OnboardingSlide(const OnboardingData& data, QWidget* parent)
     m_title->setWordWrap(true);
     m_description = new ParagraphText(data.description, TextStyle(), this);
     m_description->setAlignment(Qt::AlignCenter);
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &OnboardingSlide::restyle);
+    ActiveTheme::onChanged(this, &OnboardingSlide::restyle);
     restyle();
 }
 

@@ -19,7 +19,7 @@ PageIndicator::PageIndicator(int count, QWidget* parent) : QWidget(parent) {
         m_dots.append(dot);
     }
     row->addStretch(1);
-    connect(&ActiveTheme::instance(), &ActiveTheme::changed, this, &PageIndicator::restyle);
+    ActiveTheme::onChanged(this, &PageIndicator::restyle);
     restyle();
 }
 

@@ -30,4 +30,11 @@ struct Outcome {
 
 // Awaits `task` in the background and records its result in the returned outcome.
 std::shared_ptr<Outcome> capture(QCoro::Task<std::optional<QVariant>> task);
+
+// The same for a text result (a name typed into a dialog).
+struct TextOutcome {
+    bool done = false;
+    std::optional<QString> value;
+};
+std::shared_ptr<TextOutcome> captureText(QCoro::Task<std::optional<QString>> task);
 }  // namespace UiTestKit

@@ -1,4 +1,4 @@
-#include "ui_test_kit.h"
+#include "support/ui_test_kit.h"
 
 #include <QTest>
 
@@ -60,6 +60,19 @@ QCoro::Task<> record(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<
 std::shared_ptr<Outcome> capture(QCoro::Task<std::optional<QVariant>> task) {
     auto outcome = std::make_shared<Outcome>();
     record(std::move(task), outcome);
+    return outcome;
+}
+
+namespace {
+QCoro::Task<> recordText(QCoro::Task<std::optional<QString>> task, std::shared_ptr<TextOutcome> outcome) {
+    outcome->value = co_await std::move(task);
+    outcome->done = true;
+}
+}  // namespace
+
+std::shared_ptr<TextOutcome> captureText(QCoro::Task<std::optional<QString>> task) {
+    auto outcome = std::make_shared<TextOutcome>();
+    recordText(std::move(task), outcome);
     return outcome;
 }
 }  // namespace UiTestKit

@@ -1,0 +1,204 @@
+// History view figures for long histories: completed records (half video, half audio, their
+// files present), loaded by the real HistoryCubit from a real database; then the History page
+// is made and shown as entering the tab does. Measures the time from entering to the first
+// painted card, the RSS and thread growth, and the longest stall of the UI thread (a 1 ms
+// timer) while the list is scrolled to its end a page at a time.
+//
+//   bench_history_view            runs 100, 1,000 and 10,000 records, each in its own process
+//   bench_history_view <count>    one run
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/pages/history_page.h"
+#include "features/history/presentation/widgets/history_item.h"
+#include "features/history/presentation/widgets/history_records_view.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/database/sqlite_history_folder_repository.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "l10n/locale_controller.h"
+#include "platform/logging/logger.h"
+#include "support/await_task.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+
+namespace {
+
+double rssMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+DownloadHistoryModel makeRecord(int i, const QDateTime& base, const QString& video, const QString& audio) {
+    DownloadHistoryModel record;
+    record.id = QString::number(base.toMSecsSinceEpoch() + i);
+    record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
+    record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
+    record.savePath = i % 2 ? audio : video;
+    record.format = i % 2 ? QStringLiteral("320kbps") : QStringLiteral("720p");
+    record.fileSize = 10'000'000 + i;
+    record.duration = 60 + i % 600;
+    record.progress = 100;
+    record.status = DownloadStatus::completed;
+    record.createdAt = base.addMSecs(i);
+    record.updatedAt = base.addMSecs(i);
+    record.extractor = QStringLiteral("TikTok");
+    return record;
+}
+
+QCoro::Task<> insertAll(SqliteDownloadHistoryRepository& repository, int count, QString video,
+                        QString audio) {
+    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
+    for (int i = 0; i < count; ++i) {
+        co_await repository.insert(makeRecord(i, base, video, audio));
+    }
+}
+
+// Notes the first paint of any history card.
+class FirstCardPaint : public QObject {
+public:
+    bool seen = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!seen && event->type() == QEvent::Paint) {
+            for (QObject* o = watched; o; o = o->parent()) {
+                if (qobject_cast<HistoryItem*>(o)) {
+                    seen = true;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+int runOnce(int count) {
+    TestEnvironment env;
+    const QString video = MediaFixtures::makeVideo(env.root() + QStringLiteral("/clip.mp4"), 1.0, 160, 120);
+    const QString audio = MediaFixtures::makeAudio(env.root() + QStringLiteral("/tone.mp3"), 1.0);
+    if (video.isEmpty() || audio.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg could not make the media files\n");
+        return 1;
+    }
+    DatabaseHelper database(env.root() + QStringLiteral("/vanekit.db"));
+    auto downloads = std::make_shared<SqliteDownloadHistoryRepository>(database);
+    auto folders = std::make_shared<SqliteHistoryFolderRepository>(database);
+    DownloadHistoryRepository::setInstance(downloads);
+    HistoryFolderRepository::setInstance(folders);
+    awaitTask(insertAll(*downloads, count, video, audio));
+
+    QWidget window;
+    window.resize(960, 720);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    HistoryCubit cubit;
+    CubitProvider::provide(&window, &cubit);
+    awaitTask(cubit.loadDownloads());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not exposed\n");
+    }
+    QTest::qWait(200);
+
+    const double rssBefore = rssMb();
+    const int threadsBefore = threadCount();
+    FirstCardPaint paints;
+    qApp->installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    auto* page = new HistoryPage(false, {}, {});
+    layout->addWidget(page);
+    page->show();
+    while (!paints.seen && clock.elapsed() < 600000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double firstPaintMs = clock.nsecsElapsed() / 1e6;
+    qApp->removeEventFilter(&paints);
+    QTest::qWait(300);  // file checks and late builds settle
+    const double rssShown = rssMb();
+    const int threadsShown = threadCount();
+    const int cardsShown = int(page->recordsView()->cards().size());
+
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
+    QScrollBar* bar = page->recordsView()->verticalScrollBar();
+    QElapsedTimer scrollClock;
+    scrollClock.start();
+    sinceTick.start();
+    ticker.start();
+    int steps = 0;
+    while (bar->value() < bar->maximum() && scrollClock.elapsed() < 600000) {
+        bar->setValue(bar->value() + bar->pageStep());
+        ++steps;
+        QTest::qWait(4);
+    }
+    QTest::qWait(300);
+    ticker.stop();
+    const double scrollMs = scrollClock.elapsed();
+    const double rssEnd = rssMb();
+    const int cardsEnd = int(page->recordsView()->cards().size());
+
+    std::printf(
+        "| %6d | %9.1f ms | %+7.1f MB | %+7.1f MB | %5d ms | %5d pages in %6.0f ms | %3d / %3d | %+d |\n",
+        count, firstPaintMs, rssShown - rssBefore, rssEnd - rssBefore, int(longest), steps, scrollMs,
+        cardsShown, cardsEnd, threadsShown - threadsBefore);
+    std::fflush(stdout);
+    delete page;
+    DownloadHistoryRepository::setInstance(nullptr);
+    HistoryFolderRepository::setInstance(nullptr);
+    database.closeBlocking();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    }
+    QApplication app(argc, argv);
+    Logger::setConsoleEnabled(false);
+    LocaleController::instance().setLocale(QStringLiteral("en"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) {
+        return runOnce(args.at(1).toInt());
+    }
+    std::printf(
+        "| records | first paint | RSS at first paint | RSS after scrolling to the end | longest stall "
+        "| scrolled | cards shown / at end | threads |\n");
+    std::fflush(stdout);
+    for (int count : {100, 1000, 10000}) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QString::number(count)});
+        run.waitForFinished(-1);
+    }
+    return 0;
+}

@@ -1,0 +1,206 @@
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "../uikit/ui_test_kit.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
+#include "features/history/presentation/widgets/history_records_view.h"
+#include "history_test_window.h"
+#include "support/fake_media_players.h"
+
+using Kind = HistoryLayoutChoice::Kind;
+Q_DECLARE_METATYPE(HistoryLayoutChoice::Kind)
+
+namespace {
+// Completed records, alternately video and audio, newest first; their files do not exist.
+QList<DownloadHistoryModel> records(int count) {
+    QList<DownloadHistoryModel> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        DownloadHistoryModel r;
+        r.id = QString::number(100000 + i);
+        r.title = QStringLiteral("Clip %1").arg(i);
+        r.url = QStringLiteral("https://example.com/v/%1").arg(i);
+        r.savePath = QStringLiteral("/nonexistent/clip%1.%2").arg(i).arg(i % 2 ? "mp3" : "mp4");
+        r.format = QStringLiteral("720p");
+        r.fileSize = 1024 * 1024;
+        r.progress = 100;
+        r.status = DownloadStatus::completed;
+        r.createdAt = r.updatedAt = QDateTime::currentDateTimeUtc();
+        list.append(r);
+    }
+    return list;
+}
+}  // namespace
+
+class RecordsViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        HistoryItemMedia::setCurrent(
+            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+    }
+    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void init() {
+        m_window = std::make_unique<HistoryTestWindow>(QSize(720, 600));
+        auto* layout = new QVBoxLayout(m_window->page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new HistoryRecordsView(m_window->page);
+        layout->addWidget(m_view);
+        QTest::qWait(10);
+    }
+    void cleanup() { m_window.reset(); }
+
+    void layouts_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("list") << Kind::List << 1;
+        QTest::newRow("row grid") << Kind::RowGrid << 3;
+        QTest::newRow("masonry") << Kind::Masonry << 2;
+    }
+
+    // A long history builds the cards near the visible range only, none of them with a
+    // player; scrolling to the end builds the last ones and lets the first ones go.
+    void layouts() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        const int videos = FakeVideoController::created();
+        const int audios = FakeAudioPreviewPlayer::created();
+        m_view->setLayoutChoice({kind, columns, kind == Kind::List ? 56 : 50});
+        HistoryRecordsView::Records data;
+        data.downloads = records(1000);
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        const int first = int(m_view->cards().size());
+        QVERIFY2(first > 0 && first < 60, qPrintable(QString::number(first)));
+        QCOMPARE(m_view->cards().first()->params().download.id, data.downloads.first().id);
+        // The whole history is scrollable, placed by estimated heights.
+        QVERIFY(m_view->widget()->height() > 1000 / columns * 80);
+
+        QScrollBar* bar = m_view->verticalScrollBar();
+        for (int step = 0; step < 200 && bar->value() < bar->maximum(); ++step) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        const QString lastId = data.downloads.last().id;
+        QTRY_VERIFY(m_view->card(lastId));
+        HistoryItem* last = m_view->card(lastId);
+        const QRect seen(0, bar->value(), m_view->viewport()->width(), m_view->viewport()->height());
+        QVERIFY(seen.intersects(last->geometry()));
+        QVERIFY(last->geometry().bottom() <= m_view->widget()->height());
+        QTRY_VERIFY(!m_view->card(data.downloads.first().id));
+        QVERIFY(m_view->cards().size() < 80);
+        QCOMPARE(FakeVideoController::created(), videos);
+        QCOMPARE(FakeAudioPreviewPlayer::created(), audios);
+
+        // The cards do not overlap.
+        const QList<HistoryItem*> cards = m_view->cards();
+        for (int i = 0; i < cards.size(); ++i) {
+            for (int j = i + 1; j < cards.size(); ++j) {
+                QVERIFY(!cards[i]->geometry().intersects(cards[j]->geometry()));
+            }
+        }
+    }
+
+    // Silent reloads keep every card that exists; an open preview keeps its card (and player)
+    // while it is scrolled far away.
+    void cardsKeepTheirIdentity() {
+        HistoryRecordsView::Records data;
+        data.downloads = records(400);
+        m_view->setLayoutChoice({Kind::List, 1, 56});
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        HistoryItem* audio = m_view->card(data.downloads[1].id);
+        HistoryItem* video = m_view->card(data.downloads[2].id);
+        QVERIFY(audio && video);
+        QPointer<HistoryItem> watchVideo(video);
+        audio->togglePreview();
+        QVERIFY(audio->audioPlayer());
+        QPointer<AudioPreviewPlayer> player(audio->audioPlayer());
+
+        data.downloads[1].title = QStringLiteral("Renamed");
+        m_view->setRecords(data);
+        QCOMPARE(m_view->card(data.downloads[1].id), audio);
+        QCOMPARE(audio->params().download.title, std::optional<QString>(QStringLiteral("Renamed")));
+
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!watchVideo);  // an ordinary card goes
+        QCOMPARE(m_view->card(data.downloads[1].id), audio);
+        QVERIFY(player);
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_view->card(data.downloads[1].id), audio);
+        QVERIFY(audio->showAudioPreview());
+    }
+
+    // A long history scrolled to its middle, one audio bar open and one video still opening,
+    // at the narrow widths. With KLIPVANE_SCREENSHOT_DIR set, the pictures are written there.
+    void rendersAtNarrowWidths_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(width))) << width << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1-dark").arg(width))) << width << true;
+        }
+    }
+    void rendersAtNarrowWidths() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window->window->resize(width, 640);
+        ThemeScope::set(m_window->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        QTemporaryDir dir;
+        const QString opening = dir.filePath(QStringLiteral("opening.mp4"));
+        QFile file(opening);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        FakeVideoController::pendingPaths().append(opening);
+        HistoryRecordsView::Records data;
+        data.downloads = records(300);
+        data.downloads[100].savePath = opening;
+        m_view->setLayoutChoice({Kind::List, 1, 56});
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        m_view->scrollToRecord(data.downloads[100].id);
+        QTRY_VERIFY(m_view->card(data.downloads[100].id) && m_view->card(data.downloads[101].id));
+        m_view->card(data.downloads[101].id)->togglePreview();
+        HistoryItem* video = m_view->card(data.downloads[100].id);
+        // Its player has not answered yet: the placeholder stands in for the picture.
+        video->togglePreview();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(video->findChild<QWidget*>(QStringLiteral("historyVideoLoading")));
+        QTest::qWait(100);  // the cards grow, the list places them again
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(m_view->cardGeometry(data.downloads[100].id).top() - 16);
+        QTest::qWait(50);
+        QVERIFY(video->height() > 250);
+        const QImage image = m_window->window->grab().toImage();
+        QVERIFY(!image.isNull());
+        for (HistoryItem* card : m_view->cards()) {
+            QVERIFY(card->width() <= width);
+        }
+        const QString shots = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            image.save(shots +
+                       QStringLiteral("/history_records_%1_%2.png").arg(width).arg(dark ? "dark" : "light"));
+        }
+        FakeVideoController::pendingPaths().clear();
+    }
+
+private:
+    std::unique_ptr<HistoryTestWindow> m_window;
+    HistoryRecordsView* m_view = nullptr;
+};
+
+QTEST_MAIN(RecordsViewTest)
+#include "tst_records_view.moc"
