@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "../uikit/ui_test_kit.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "history_test_window.h"
 #include "support/fake_media_players.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 using Kind = HistoryLayoutChoice::Kind;
 Q_DECLARE_METATYPE(HistoryLayoutChoice::Kind)
@@ -47,7 +47,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
     void init() {
-        m_window = std::make_unique<HistoryTestWindow>(QSize(720, 600));
+        m_window = ViewHarness::shown(QSize(720, 600));
         auto* layout = new QVBoxLayout(m_window->page);
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new HistoryRecordsView(m_window->page);
@@ -198,7 +198,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<HistoryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     HistoryRecordsView* m_view = nullptr;
 };
 

@@ -421,6 +421,7 @@ void VideoEditorPage::buildContent() {
         box->addStretch(1);
         m_loading = loading;
         m_layout->addWidget(loading);
+        loading->show();
         return;
     }
     auto* content = new QWidget(this);
@@ -434,6 +435,8 @@ void VideoEditorPage::buildContent() {
     column->addWidget(buildActionBar(), 0);
     m_content = content;
     m_layout->addWidget(content);
+    // Shown now, not on a later turn of the loop: the controls exist once the page says so.
+    content->show();
     refresh();
 }
 
