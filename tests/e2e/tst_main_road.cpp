@@ -311,6 +311,8 @@ private Q_SLOTS:
         QCOMPARE(editor->trimEndMs(), editor->videoDurationMs());
         QVERIFY2(qAbs(editor->videoDurationMs() - kClipSeconds * 1000) < 100,
                  qPrintable(QString::number(editor->videoDurationMs())));
+        // The options are shown from the event loop once the player is open.
+        QTRY_VERIFY(visibleChild<QWidget>(editor, QStringLiteral("formatChip_WEBM")));
         editor->setTrimRange(500, 1700);
         click(visibleChild<QWidget>(editor, QStringLiteral("formatChip_WEBM")));
         QCOMPARE(editor->outputFormat(), QStringLiteral("WEBM"));

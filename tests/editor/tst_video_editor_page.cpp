@@ -24,6 +24,7 @@
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_review_service.h"
 #include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 // Opens when the test says so.
@@ -88,13 +89,11 @@ private Q_SLOTS:
         m_review = std::make_shared<FakeReviewService>();
         m_closes.clear();
         m_handler = {};
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 720);
-        m_host = new OverlayHost(m_window.get());
-        m_window->show();
+        m_harness = ViewHarness::shown(QSize(900, 720));
+        m_host = m_harness->host;
     }
     void cleanup() {
-        m_window.reset();
+        m_harness.reset();
         m_runner.reset();
         m_dir.reset();
     }
@@ -597,10 +596,7 @@ private:
             }
         }
     }
-    QString snackText() const {
-        auto* bar = qobject_cast<SnackBarView*>(m_host->currentSnackBar());
-        return bar ? bar->message() : QString();
-    }
+    QString snackText() const { return m_harness->snackText(); }
     QString dialogTitle() const {
         OverlayRoute* route = m_host->topRoute();
         auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopExportTitle")) : nullptr;
@@ -625,7 +621,7 @@ private:
     std::shared_ptr<FakeReviewService> m_review;
     QList<std::optional<QString>> m_closes;
     EditorBackHandler m_handler;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;
 };
 
