@@ -17,7 +17,7 @@
 #include "app/theme/app_typography.h"
 #include "features/editor/domain/video_editor_labels.h"
 #include "features/editor/domain/video_export_command.h"
-#include "features/editor/presentation/widgets/video_editor_controls.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
 #include "infrastructure/shared/views/app_text.h"
@@ -411,6 +411,7 @@ void VideoEditorPage::buildContent() {
         m_compressionLabel = nullptr;
         m_compressionSlider = nullptr;
         m_formatChips = nullptr;
+        m_formatChipList.clear();
     }
     if (!m_isVideoInitialized) {
         auto* loading = new QWidget(this);
@@ -420,6 +421,7 @@ void VideoEditorPage::buildContent() {
         box->addStretch(1);
         m_loading = loading;
         m_layout->addWidget(loading);
+        loading->show();
         return;
     }
     auto* content = new QWidget(this);
@@ -433,6 +435,8 @@ void VideoEditorPage::buildContent() {
     column->addWidget(buildActionBar(), 0);
     m_content = content;
     m_layout->addWidget(content);
+    // Shown now, not on a later turn of the loop: the controls exist once the page says so.
+    content->show();
     refresh();
 }
 
@@ -562,7 +566,7 @@ QWidget* VideoEditorPage::buildWatermarkSection() {
 QWidget* VideoEditorPage::buildRemoveAudioSection() {
     const AppLocalizations& l10n = AppLocalizations::of(this);
     QPointer<VideoEditorPage> self(this);
-    m_audioSwitch = new VideoEditorSwitch(m_removeAudioTrack, [self](bool on) {
+    m_audioSwitch = new EditorSwitch(m_removeAudioTrack, [self](bool on) {
         if (self) {
             self->setRemoveAudioTrack(on);
         }
@@ -619,11 +623,12 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     ends->addStretch(1);
     ends->addWidget(smallest);
     innerColumn->addLayout(ends);
-    m_compressionSlider = new VideoEditorSlider(m_compressionLevel, [self](double value) {
+    m_compressionSlider = new EditorSlider([self](double value) {
         if (self) {
             self->setCompressionLevel(value);
         }
     });
+    m_compressionSlider->setValue(m_compressionLevel);
     m_compressionSlider->setObjectName(QStringLiteral("compressionSlider"));
     innerColumn->addWidget(m_compressionSlider);
     inner->setChild(innerBody);
@@ -644,18 +649,20 @@ QWidget* VideoEditorPage::buildFormatSection() {
         buildCardHeader(MaterialIcons::swapHoriz, l10n.editorFormatConversion(), QString(), nullptr));
     auto* inner = new NeoContainer({QColor(), 16, false, QMargins(12, 12, 12, 12), 0});
     inner->setSurfaceColor(&AppSurfaces::cardMuted);
-    m_formatChips = new VideoFormatChipWrap();
+    m_formatChips = new EditorChipWrap();
     m_formatChips->setObjectName(QStringLiteral("formatChips"));
     for (const auto& [key, extension] : VideoExportCommand::formats()) {
         Q_UNUSED(extension);
         const QString chipKey = key;
-        auto* chip = new VideoFormatChip(key, key == outputFormat(), [self, chipKey] {
+        auto* chip = new EditorFormatChip(key, [self, chipKey] {
             if (self) {
                 self->tapFormat(chipKey);
             }
         });
         chip->setObjectName(QStringLiteral("formatChip_") + key);
+        chip->setSelected(key == outputFormat());
         m_formatChips->addChip(chip);
+        m_formatChipList.append(chip);
     }
     inner->setChild(m_formatChips);
     column->addWidget(inner);
@@ -782,8 +789,8 @@ void VideoEditorPage::refresh() {
     }
     if (m_formatChips) {
         const QString output = outputFormat();
-        for (VideoFormatChip* chip : m_formatChips->chips()) {
-            chip->setHighlighted(chip->label() == output);
+        for (EditorFormatChip* chip : m_formatChipList) {
+            chip->setSelected(chip->key() == output);
         }
     }
     refreshActionBar();

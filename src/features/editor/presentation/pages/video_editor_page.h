@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -14,9 +15,10 @@
 #include "infrastructure/shared/views/trim_range.h"
 
 class AppText;
-class VideoFormatChipWrap;
-class VideoEditorSlider;
-class VideoEditorSwitch;
+class EditorChipWrap;
+class EditorFormatChip;
+class EditorSlider;
+class EditorSwitch;
 class FFmpegRunner;
 class FFmpegSession;
 class IconView;
@@ -111,7 +113,7 @@ public:
     VideoEditorPreview* preview() const { return m_preview; }
     QWidget* optionsPanel() const;
     QWidget* actionBar() const { return m_actionBar; }
-    VideoFormatChipWrap* formatChips() const { return m_formatChips; }
+    const QList<EditorFormatChip*>& formatChips() const { return m_formatChipList; }
     TrimTrackView* trimTrack() const { return m_trimTrack; }
     TrimFineTuneRow* fineTuneRow() const { return m_fineTune; }
     OverlayRoute* stopDialog() const;
@@ -194,9 +196,10 @@ private:
     TrimTrackView* m_trimTrack = nullptr;
     TrimFineTuneRow* m_fineTune = nullptr;
     IconView* m_audioIcon = nullptr;
-    VideoEditorSwitch* m_audioSwitch = nullptr;
+    EditorSwitch* m_audioSwitch = nullptr;
     AppText* m_compressionLabel = nullptr;
-    VideoEditorSlider* m_compressionSlider = nullptr;
-    VideoFormatChipWrap* m_formatChips = nullptr;
+    EditorSlider* m_compressionSlider = nullptr;
+    EditorChipWrap* m_formatChips = nullptr;
+    QList<EditorFormatChip*> m_formatChipList;
     QPointer<OverlayRoute> m_stopDialogRoute;
 };
