@@ -8,7 +8,7 @@
 
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
-#include "features/editor/presentation/widgets/video_editor_controls.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -277,7 +277,7 @@ private Q_SLOTS:
     void removeAudioSetsThePreviewVolume() {
         VideoEditorPage* page = open();
         ScriptedVideoController* player = ScriptedVideoController::made().last();
-        auto* toggle = page->findChild<VideoEditorSwitch*>(QStringLiteral("removeAudioSwitch"));
+        auto* toggle = page->findChild<EditorSwitch*>(QStringLiteral("removeAudioSwitch"));
         QVERIFY(toggle);
         UiTestKit::click(toggle);
         QVERIFY(page->removeAudioTrack());
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(page->compressionLabel(), QStringLiteral("Off"));
         page->setCompressionLevel(0.004);
         QCOMPARE(page->compressionLabel(), QStringLiteral("0%"));
-        auto* slider = page->findChild<VideoEditorSlider*>(QStringLiteral("compressionSlider"));
+        auto* slider = page->findChild<EditorSlider*>(QStringLiteral("compressionSlider"));
         QTest::keyClick(slider, Qt::Key_End);
         QCOMPARE(page->compressionLevel(), 1.0);
         QCOMPARE(page->compressionLabel(), QStringLiteral("100%"));
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(dialogTitle(), QStringLiteral("Stop export and leave?"));
         spawn(m_handler());
         QCOMPARE(m_host->routes().size(), 1);
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(m_runner->cancelledIds().size(), 1);
         QTRY_COMPARE(m_closes.size(), 1);
@@ -397,7 +397,16 @@ private Q_SLOTS:
         UiTestKit::click(page->actionBar()->findChild<NeoContainer*>(QStringLiteral("editorLeftButton")));
         QTRY_VERIFY(page->isStopDialogOpen());
         QCOMPARE(dialogTitle(), QStringLiteral("Stop export?"));
-        pressDialogButton(QStringLiteral("stopDialogKeep"));
+        // Neither the barrier nor Escape answers it; Keep from the keyboard does.
+        OverlayRoute* route = m_host->topRoute();
+        QTest::mouseClick(route, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTest::keyClick(route, Qt::Key_Escape);
+        QTest::qWait(250);
+        QVERIFY(page->isStopDialogOpen());
+        QCOMPARE(m_host->routes().size(), 1);
+        auto* keep = route->findChild<QWidget*>(QStringLiteral("stopExportCancel"));
+        QVERIFY(keep && keep->focusPolicy() == Qt::StrongFocus);
+        QTest::keyClick(keep, Qt::Key_Return);
         QTRY_VERIFY(!page->isStopDialogOpen());
         QVERIFY(page->isExporting());
         QVERIFY(m_runner->cancelledIds().isEmpty());
@@ -421,7 +430,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->exportSession());
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(!page->isExporting());
         QCOMPARE(m_runner->cancelledIds().size(), 1);
         QCOMPARE(snackText(), QStringLiteral("Video export canceled."));
@@ -439,7 +448,7 @@ private Q_SLOTS:
         // Stop confirmed while the overlay renders: stopping look, no second dialog or cancel.
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(page->isCancelling());
         QVERIFY(page->cancelBeforeSession());
         QCOMPARE(buttonText(page, "editorLeftButton"), QStringLiteral("Stopping..."));
@@ -489,7 +498,7 @@ private Q_SLOTS:
         spawn(page->exportVideo());
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(page->cancelBeforeSession());
         QVERIFY(m_runner->calls().isEmpty());
         gate.open();
@@ -573,16 +582,16 @@ private:
     }
     static QStringList highlightedChips(VideoEditorPage* page) {
         QStringList keys;
-        for (VideoFormatChip* chip : page->formatChips()->chips()) {
-            if (chip->isHighlighted()) {
-                keys << chip->label();
+        for (EditorFormatChip* chip : page->formatChips()) {
+            if (chip->isSelected()) {
+                keys << chip->key();
             }
         }
         return keys;
     }
     static void clickChip(VideoEditorPage* page, const QString& key) {
-        for (VideoFormatChip* chip : page->formatChips()->chips()) {
-            if (chip->label() == key) {
+        for (EditorFormatChip* chip : page->formatChips()) {
+            if (chip->key() == key) {
                 UiTestKit::click(chip);
             }
         }
@@ -590,7 +599,7 @@ private:
     QString snackText() const { return m_harness->snackText(); }
     QString dialogTitle() const {
         OverlayRoute* route = m_host->topRoute();
-        auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopDialogTitle")) : nullptr;
+        auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopExportTitle")) : nullptr;
         return title ? title->text() : QString();
     }
     void pressDialogButton(const QString& name) {
