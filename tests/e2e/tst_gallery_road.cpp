@@ -27,6 +27,7 @@
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -82,10 +83,7 @@ class GalleryRoadTest : public QObject {
         OverlayRoute* route = host()->topRoute();
         return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
     }
-    QString snackText() const {
-        auto* snack = qobject_cast<SnackBarView*>(host()->currentSnackBar());
-        return snack ? snack->message() : QString();
-    }
+    QString snackText() const { return snackBarText(host()); }
 
     // Source sheet -> history -> the row whose title is `title`.
     void pickFromHistory(const QString& title) {

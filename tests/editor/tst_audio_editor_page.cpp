@@ -23,6 +23,7 @@
 #include "support/fake_media_players.h"
 #include "support/fake_review_service.h"
 #include "support/log_capture.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -66,10 +67,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_runner = std::make_unique<FakeFFmpegRunner>();
         m_review = std::make_unique<FakeReviewService>();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(720, 900);
-        m_host = new OverlayHost(m_window.get());
-        m_window->show();
+        m_harness = ViewHarness::shown(QSize(720, 900));
+        m_host = m_harness->host;
         m_closed = std::make_shared<Closed>();
         m_services = AudioEditorServices();
         m_duringLookup = {};
@@ -80,7 +79,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_window.reset();
+        m_harness.reset();
         Clock::setOverride({});
     }
 
@@ -292,10 +291,7 @@ private:
         return page;
     }
 
-    QString snackText() const {
-        auto* bar = qobject_cast<SnackBarView*>(m_host->currentSnackBar());
-        return bar ? bar->message() : QString();
-    }
+    QString snackText() const { return m_harness->snackText(); }
 
     static QByteArray fileBytes(const QString& path) {
         QFile file(path);
@@ -308,7 +304,7 @@ private:
     FakeHapticFeedback m_haptics;
     AudioEditorServices m_services;
     std::function<void()> m_duringLookup;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;
     std::shared_ptr<Closed> m_closed;
     QString m_input;

@@ -16,6 +16,7 @@
 #include "platform/logging/logger.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_media_players.h"
+#include "support/view_harness.h"
 
 // Draws the audio editor offscreen at the widths the window may have, light and dark, and
 // checks that nothing spills past the window. With KLIPVANE_SCREENSHOT_DIR set, the pictures
@@ -47,10 +48,10 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         FakeFFmpegRunner runner;
-        QWidget window;
-        window.resize(width, 980);
-        ThemeScope::set(&window, dark ? AppTheme::dark() : AppTheme::light());
-        auto* host = new OverlayHost(&window);
+        ViewHarness harness(QSize(width, 980));
+        harness.useTheme(dark);
+        QWidget& window = *harness.window;
+        OverlayHost* host = harness.host;
         AudioEditorServices services;
         services.ffmpeg = &runner;
         services.createPlayer = FakeAudioPreviewPlayer::factory();

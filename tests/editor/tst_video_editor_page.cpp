@@ -8,7 +8,7 @@
 
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
-#include "features/editor/presentation/widgets/video_editor_controls.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -24,6 +24,7 @@
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_review_service.h"
 #include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 // Opens when the test says so.
@@ -88,13 +89,11 @@ private Q_SLOTS:
         m_review = std::make_shared<FakeReviewService>();
         m_closes.clear();
         m_handler = {};
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 720);
-        m_host = new OverlayHost(m_window.get());
-        m_window->show();
+        m_harness = ViewHarness::shown(QSize(900, 720));
+        m_host = m_harness->host;
     }
     void cleanup() {
-        m_window.reset();
+        m_harness.reset();
         m_runner.reset();
         m_dir.reset();
     }
@@ -278,7 +277,7 @@ private Q_SLOTS:
     void removeAudioSetsThePreviewVolume() {
         VideoEditorPage* page = open();
         ScriptedVideoController* player = ScriptedVideoController::made().last();
-        auto* toggle = page->findChild<VideoEditorSwitch*>(QStringLiteral("removeAudioSwitch"));
+        auto* toggle = page->findChild<EditorSwitch*>(QStringLiteral("removeAudioSwitch"));
         QVERIFY(toggle);
         UiTestKit::click(toggle);
         QVERIFY(page->removeAudioTrack());
@@ -295,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(page->compressionLabel(), QStringLiteral("Off"));
         page->setCompressionLevel(0.004);
         QCOMPARE(page->compressionLabel(), QStringLiteral("0%"));
-        auto* slider = page->findChild<VideoEditorSlider*>(QStringLiteral("compressionSlider"));
+        auto* slider = page->findChild<EditorSlider*>(QStringLiteral("compressionSlider"));
         QTest::keyClick(slider, Qt::Key_End);
         QCOMPARE(page->compressionLevel(), 1.0);
         QCOMPARE(page->compressionLabel(), QStringLiteral("100%"));
@@ -380,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(dialogTitle(), QStringLiteral("Stop export and leave?"));
         spawn(m_handler());
         QCOMPARE(m_host->routes().size(), 1);
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(m_runner->cancelledIds().size(), 1);
         QTRY_COMPARE(m_closes.size(), 1);
@@ -398,7 +397,16 @@ private Q_SLOTS:
         UiTestKit::click(page->actionBar()->findChild<NeoContainer*>(QStringLiteral("editorLeftButton")));
         QTRY_VERIFY(page->isStopDialogOpen());
         QCOMPARE(dialogTitle(), QStringLiteral("Stop export?"));
-        pressDialogButton(QStringLiteral("stopDialogKeep"));
+        // Neither the barrier nor Escape answers it; Keep from the keyboard does.
+        OverlayRoute* route = m_host->topRoute();
+        QTest::mouseClick(route, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTest::keyClick(route, Qt::Key_Escape);
+        QTest::qWait(250);
+        QVERIFY(page->isStopDialogOpen());
+        QCOMPARE(m_host->routes().size(), 1);
+        auto* keep = route->findChild<QWidget*>(QStringLiteral("stopExportCancel"));
+        QVERIFY(keep && keep->focusPolicy() == Qt::StrongFocus);
+        QTest::keyClick(keep, Qt::Key_Return);
         QTRY_VERIFY(!page->isStopDialogOpen());
         QVERIFY(page->isExporting());
         QVERIFY(m_runner->cancelledIds().isEmpty());
@@ -422,7 +430,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->exportSession());
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(!page->isExporting());
         QCOMPARE(m_runner->cancelledIds().size(), 1);
         QCOMPARE(snackText(), QStringLiteral("Video export canceled."));
@@ -440,7 +448,7 @@ private Q_SLOTS:
         // Stop confirmed while the overlay renders: stopping look, no second dialog or cancel.
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(page->isCancelling());
         QVERIFY(page->cancelBeforeSession());
         QCOMPARE(buttonText(page, "editorLeftButton"), QStringLiteral("Stopping..."));
@@ -490,7 +498,7 @@ private Q_SLOTS:
         spawn(page->exportVideo());
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
-        pressDialogButton(QStringLiteral("stopDialogStop"));
+        pressDialogButton(QStringLiteral("stopExportConfirm"));
         QTRY_VERIFY(page->cancelBeforeSession());
         QVERIFY(m_runner->calls().isEmpty());
         gate.open();
@@ -574,27 +582,24 @@ private:
     }
     static QStringList highlightedChips(VideoEditorPage* page) {
         QStringList keys;
-        for (VideoFormatChip* chip : page->formatChips()->chips()) {
-            if (chip->isHighlighted()) {
-                keys << chip->label();
+        for (EditorFormatChip* chip : page->formatChips()) {
+            if (chip->isSelected()) {
+                keys << chip->key();
             }
         }
         return keys;
     }
     static void clickChip(VideoEditorPage* page, const QString& key) {
-        for (VideoFormatChip* chip : page->formatChips()->chips()) {
-            if (chip->label() == key) {
+        for (EditorFormatChip* chip : page->formatChips()) {
+            if (chip->key() == key) {
                 UiTestKit::click(chip);
             }
         }
     }
-    QString snackText() const {
-        auto* bar = qobject_cast<SnackBarView*>(m_host->currentSnackBar());
-        return bar ? bar->message() : QString();
-    }
+    QString snackText() const { return m_harness->snackText(); }
     QString dialogTitle() const {
         OverlayRoute* route = m_host->topRoute();
-        auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopDialogTitle")) : nullptr;
+        auto* title = route ? route->findChild<QLabel*>(QStringLiteral("stopExportTitle")) : nullptr;
         return title ? title->text() : QString();
     }
     void pressDialogButton(const QString& name) {
@@ -616,7 +621,7 @@ private:
     std::shared_ptr<FakeReviewService> m_review;
     QList<std::optional<QString>> m_closes;
     EditorBackHandler m_handler;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 namespace {
 QCoro::Task<> askToStop(QPointer<VideoEditorPage> page, bool leave) {
@@ -56,10 +57,10 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         auto runner = std::make_shared<FakeFFmpegRunner>();
-        QWidget window;
-        window.resize(width, 720);
-        ThemeScope::set(&window, dark ? AppTheme::dark() : AppTheme::light());
-        auto* host = new OverlayHost(&window);
+        ViewHarness harness(QSize(width, 720));
+        harness.useTheme(dark);
+        QWidget& window = *harness.window;
+        OverlayHost* host = harness.host;
         VideoEditorServices services;
         services.ffmpeg = runner.get();
         services.createVideoController = ScriptedVideoController::factory(75678);

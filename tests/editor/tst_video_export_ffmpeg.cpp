@@ -12,6 +12,7 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "support/media_fixtures.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 // The page's export through the real ffmpeg: every format, checked with ffprobe, and a real
@@ -29,14 +30,12 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(900, 700);
-        m_host = new OverlayHost(m_window.get());
-        m_window->show();
+        m_harness = ViewHarness::shown(QSize(900, 700));
+        m_host = m_harness->host;
         m_closes.clear();
     }
     void cleanup() {
-        m_window.reset();
+        m_harness.reset();
         // Each test looks at its own outputs only.
         QDir(docs()).removeRecursively();
     }
@@ -184,7 +183,7 @@ private:
     QTemporaryDir m_dir;
     QString m_clip;
     std::unique_ptr<FFmpegSessionManager> m_manager;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;
     QList<std::optional<QString>> m_closes;
 };

@@ -4,9 +4,10 @@
 #include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
-#include "gallery_test_window.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 namespace {
 QList<QRgb> colours(const QList<GalleryToolCard*>& cards) {
@@ -30,7 +31,10 @@ class TestGalleryCatalogue : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { prepareGalleryViewTests(); }
+    void initTestCase() {
+        UiTestKit::init();
+        prepareViewTests();
+    }
     void init() { m_chosen.clear(); }
 
     void sectionRowRule_data() {
@@ -44,10 +48,10 @@ private Q_SLOTS:
     void sectionRowRule() {
         QFETCH(int, width);
         QFETCH(bool, row);
-        GalleryTestWindow window(QSize(1200, 800));
+        auto window = ViewHarness::shown(QSize(1200, 800), false);
         auto* page = new QWidget();
         auto* section = new HomeGalleryToolsSection(record(), page);
-        window.host->setPage(page);
+        window->host->setPage(page);
         section->setGeometry(0, 0, width, 600);
         QCoreApplication::processEvents();
         QCOMPARE(section->isSingleRow(), row);
@@ -66,9 +70,9 @@ private Q_SLOTS:
     }
 
     void sectionEntriesAndTaps() {
-        GalleryTestWindow window;
+        auto window = ViewHarness::shown(QSize(1200, 800), false);
         auto* section = new HomeGalleryToolsSection(record());
-        window.host->setPage(section);
+        window->host->setPage(section);
         QCoreApplication::processEvents();
         QList<GalleryEditorTool> tools;
         for (GalleryToolCard* card : section->cards()) {
@@ -78,8 +82,8 @@ private Q_SLOTS:
                  (QList<GalleryEditorTool>{GalleryEditorTool::convertFormat, GalleryEditorTool::compress,
                                            GalleryEditorTool::removeAudio}));
         QCOMPARE(colours(section->cards()), (QList<QRgb>{0xFF6366F1, 0xFF4ECDC4, 0xFFFF6B6B}));
-        clickWidget(section->cards()[1]);
-        clickWidget(section->showAllButton());
+        UiTestKit::click(section->cards()[1]);
+        UiTestKit::click(section->showAllButton());
         section->cards()[2]->setFocus();
         QTest::keyClick(section->cards()[2], Qt::Key_Space);
         QTRY_COMPARE(m_chosen, (QList<GalleryEditorTool>{GalleryEditorTool::compress, GalleryEditorTool::all,
@@ -87,9 +91,9 @@ private Q_SLOTS:
     }
 
     void pageEntries() {
-        GalleryTestWindow window;
+        auto window = ViewHarness::shown(QSize(1200, 800), false);
         auto* page = new GalleryToolsPage(record(), false);
-        window.host->setPage(page);
+        window->host->setPage(page);
         QCoreApplication::processEvents();
         QStringList titles;
         QList<GalleryEditorTool> tools;
@@ -101,22 +105,22 @@ private Q_SLOTS:
         QVERIFY(!tools.contains(GalleryEditorTool::all));
         QCOMPARE(colours(page->cards()),
                  (QList<QRgb>{0xFF6366F1, 0xFF2042B8, 0xFFFF6B6B, 0xFFFFB020, 0xFF4ECDC4}));
-        clickWidget(page->cards()[3]);
+        UiTestKit::click(page->cards()[3]);
         QTRY_COMPARE(m_chosen, QList<GalleryEditorTool>{GalleryEditorTool::trim});
     }
 
     // The section cuts a long subtitle after two lines; the page wraps it in full.
     void longSubtitles() {
-        GalleryTestWindow window(QSize(700, 800));
+        auto window = ViewHarness::shown(QSize(700, 800), false);
         auto* section = new HomeGalleryToolsSection(record());
-        window.host->setPage(section);
+        window->host->setPage(section);
         QCoreApplication::processEvents();
         const QString longText = QString("A subtitle that goes on and on ").repeated(6);
         section->cards()[0]->setTexts("Convert", longText);
         QCoreApplication::processEvents();
         QVERIFY(section->cards()[0]->isSubtitleClamped());
         auto* page = new GalleryToolsPage(record(), false);
-        window.host->setPage(page);
+        window->host->setPage(page);
         QCoreApplication::processEvents();
         page->cards()[0]->setTexts("Convert", longText);
         QVERIFY(!page->cards()[0]->isSubtitleClamped());
@@ -135,17 +139,17 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         const QString suffix = QString("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
-        GalleryTestWindow window(QSize(width, 560), dark);
+        auto window = ViewHarness::shown(QSize(width, 560), dark);
         auto* section = new HomeGalleryToolsSection(record());
         auto* holder = new QWidget();
         auto* layout = new QVBoxLayout(holder);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(section);
         layout->addStretch(1);
-        window.host->setPage(holder);
-        QVERIFY(!window.shot("gallery-section" + suffix).isNull());
-        window.host->setPage(new GalleryToolsPage(record(), false));
-        QVERIFY(!window.shot("gallery-tools-page" + suffix).isNull());
+        window->host->setPage(holder);
+        QVERIFY(!window->shot("gallery-section" + suffix).isNull());
+        window->host->setPage(new GalleryToolsPage(record(), false));
+        QVERIFY(!window->shot("gallery-tools-page" + suffix).isNull());
     }
 };
 

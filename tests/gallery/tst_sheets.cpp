@@ -8,12 +8,13 @@
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
 #include "features/home/presentation/widgets/gallery_trim_sheet.h"
 #include "features/home/presentation/widgets/gallery_watermark_sheet.h"
-#include "gallery_test_window.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/app_exception.h"
 #include "platform/paths/app_paths.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/test_environment.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 
 Q_DECLARE_METATYPE(GalleryMediaKind)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -70,14 +71,17 @@ QStringList tempFiles() {
 class TestGallerySheets : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<GalleryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     std::unique_ptr<SheetRunner> m_runner;
 
 private Q_SLOTS:
-    void initTestCase() { prepareGalleryViewTests(); }
+    void initTestCase() {
+        UiTestKit::init();
+        prepareViewTests();
+    }
     void init() {
         m_env = std::make_unique<TestEnvironment>();
-        m_window = std::make_unique<GalleryTestWindow>();
+        m_window = ViewHarness::shown(QSize(1200, 800), false);
         m_runner = std::make_unique<SheetRunner>();
     }
     void cleanup() {
@@ -102,27 +106,27 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(GalleryMediaKind, kind);
         QFETCH(QStringList, chips);
-        auto outcome =
-            capturePath(GalleryMediaActionSheet::showConvert(m_window->window.get(), *m_runner, path, kind));
+        auto outcome = UiTestKit::captureText(
+            GalleryMediaActionSheet::showConvert(m_window->window.get(), *m_runner, path, kind));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
         QCOMPARE(chipStates(sheet), chips);
         // A tap on a selectable chip moves the selection; the current one ignores taps.
-        clickWidget(sheet->chips().last());
+        UiTestKit::click(sheet->chips().last());
         QCOMPARE(sheet->selectedFormat(), sheet->chips().last()->formatKey());
         for (GalleryFormatChip* chip : sheet->chips()) {
             if (chip->isCurrent()) {
-                clickWidget(chip);
+                UiTestKit::click(chip);
             }
         }
         QCOMPARE(sheet->selectedFormat(), sheet->chips().last()->formatKey());
-        clickWidget(sheet->cancelButton());
+        UiTestKit::click(sheet->cancelButton());
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::nullopt);
     }
 
     void compressRunsAtDefaultLevelAndCloses() {
-        auto outcome = capturePath(GalleryMediaActionSheet::showCompress(
+        auto outcome = UiTestKit::captureText(GalleryMediaActionSheet::showCompress(
             m_window->window.get(), *m_runner, "/m/clip.webm", GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
@@ -133,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->levelText(), "100%");
         sheet->setCompressionLevel(0.55);
         m_runner->enqueue({.outputBytes = QByteArray("webm bytes"), .holdUntilReleased = true});
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_COMPARE(m_runner->runningIds().size(), 1);
         // Busy: Cancel, the action and the slider are locked, the route refuses to close.
         QVERIFY(sheet->isBusy());
@@ -170,12 +174,12 @@ private Q_SLOTS:
         QFETCH(QString, logs);
         QFETCH(QString, message);
         QFETCH(QColor, color);
-        auto outcome = capturePath(
+        auto outcome = UiTestKit::captureText(
             GalleryMediaActionSheet::showRemoveAudio(m_window->window.get(), *m_runner, "/m/clip.mkv"));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         QVERIFY(sheet);
         m_runner->enqueue({.returnCode = code, .logs = logs});
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_VERIFY(!sheet->isBusy());
         QCOMPARE(m_window->snackText(), message);
         QCOMPARE(m_window->snackColor(), color);
@@ -186,11 +190,11 @@ private Q_SLOTS:
     }
 
     void otherErrorsShowTheCatalogueText() {
-        auto outcome = capturePath(GalleryMediaActionSheet::showConvert(
+        auto outcome = UiTestKit::captureText(GalleryMediaActionSheet::showConvert(
             m_window->window.get(), *m_runner, "/m/song.mp3", GalleryMediaKind::audio));
         auto* sheet = m_window->top<GalleryMediaActionSheet>();
         m_runner->startFailure = QStringLiteral("no ffmpeg");
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_VERIFY(!m_window->snackText().isEmpty());
         QCOMPARE(m_window->snackText(), "Error exporting media: Exception: no ffmpeg");
         QCOMPARE(m_window->snackColor(), kError);
@@ -212,8 +216,8 @@ private Q_SLOTS:
     }
 
     void trimRefusesShortRanges() {
-        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/song.m4a",
-                                                          GalleryMediaKind::audio));
+        auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
+                                                                     "/m/song.m4a", GalleryMediaKind::audio));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QVERIFY(sheet);
         QTRY_VERIFY(!sheet->isLoading());
@@ -222,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->endTimeText(), "00:02");
 
         sheet->setSelectedRange(1500, 2000);
-        clickWidget(sheet->trimButton());
+        UiTestKit::click(sheet->trimButton());
         QTRY_COMPARE(m_window->snackText(), "Please select a longer trim range.");
         QCOMPARE(m_window->snackColor(), kWarning);
         QVERIFY(m_runner->calls().isEmpty());
@@ -230,7 +234,7 @@ private Q_SLOTS:
         m_runner->enqueue({.outputBytes = QByteArray("m4a"), .holdUntilReleased = true});
         sheet->setSelectedRange(1499, 2000);
         m_window->host->hideCurrentSnackBar();
-        clickWidget(sheet->trimButton());
+        UiTestKit::click(sheet->trimButton());
         QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
         QCOMPARE(sheet->trimButton()->label(), "Trimming");
@@ -246,8 +250,8 @@ private Q_SLOTS:
 
     void trimWithoutDuration() {
         m_runner->probeFailure = QStringLiteral("unreadable");
-        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
-                                                          GalleryMediaKind::video));
+        auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
+                                                                     "/m/clip.mp4", GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(m_window->snackText(), "Failed to load media: Exception: unreadable");
@@ -261,12 +265,12 @@ private Q_SLOTS:
 
     // Errors other than the exporter's own reach the user as the action sheet shows them.
     void trimOtherErrorIsShown() {
-        auto outcome = capturePath(GalleryTrimSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4",
-                                                          GalleryMediaKind::video));
+        auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
+                                                                     "/m/clip.mp4", GalleryMediaKind::video));
         auto* sheet = m_window->top<GalleryTrimSheet>();
         QTRY_VERIFY(!sheet->isLoading());
         m_runner->startFailure = QStringLiteral("disk gone");
-        clickWidget(sheet->trimButton());
+        UiTestKit::click(sheet->trimButton());
         QTRY_COMPARE(m_window->snackText(), "Error exporting media: Exception: disk gone");
         QCOMPARE(m_window->snackColor(), kError);
         QVERIFY(!sheet->isBusy());
@@ -293,8 +297,8 @@ private Q_SLOTS:
     }
 
     void watermarkSheetRun() {
-        auto outcome =
-            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mov"));
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mov"));
         auto* sheet = m_window->top<GalleryWatermarkSheet>();
         QVERIFY(sheet);
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::bottomRight);
@@ -303,7 +307,7 @@ private Q_SLOTS:
         // Only spaces: refused before anything starts.
         sheet->textField()->setFocus();
         QTest::keyClicks(sheet->textField(), "   ");
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_COMPARE(m_window->snackText(), "Watermark text is required.");
         QCOMPARE(m_window->snackColor(), kWarning);
         QVERIFY(m_runner->calls().isEmpty());
@@ -315,17 +319,17 @@ private Q_SLOTS:
         QCOMPARE(sheet->counterText(), "80/80");
         sheet->textField()->setText("Klipvane 'quoted' [text]");
 
-        clickWidget(sheet->cells().first());
+        UiTestKit::click(sheet->cells().first());
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
         QCOMPARE(sheet->positionLabelText(), "Top Left");
 
         m_runner->enqueue({.outputBytes = QByteArray("mov"), .holdUntilReleased = true});
         m_window->host->hideCurrentSnackBar();
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QVERIFY(sheet->isBusy());
         QVERIFY(!sheet->textField()->isEnabled());
-        clickWidget(sheet->cells().last());
+        UiTestKit::click(sheet->cells().last());
         QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
         const QStringList arguments = m_runner->calls().first();
         const QString png = arguments.at(arguments.indexOf("-i", 2) + 1);
@@ -342,12 +346,12 @@ private Q_SLOTS:
     }
 
     void watermarkFailureDeletesImage() {
-        auto outcome =
-            capturePath(GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
         auto* sheet = m_window->top<GalleryWatermarkSheet>();
         sheet->textField()->setText("hello");
         m_runner->enqueue({.returnCode = 1, .logs = "Conversion failed!"});
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         QTRY_VERIFY(!sheet->isBusy());
         QCOMPARE(m_window->snackText(), "Conversion failed!");
         QCOMPARE(m_window->snackColor(), kError);
@@ -368,35 +372,36 @@ private Q_SLOTS:
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        m_window = std::make_unique<GalleryTestWindow>(QSize(width, 720), dark);
+        m_window = ViewHarness::shown(QSize(width, 720), dark);
         const QString suffix = QString("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
         QWidget* context = m_window->window.get();
         const QString longName = "/m/a very long file name that will need two lines to show in the card.mp4";
-        auto convert = capturePath(
+        auto convert = UiTestKit::captureText(
             GalleryMediaActionSheet::showConvert(context, *m_runner, longName, GalleryMediaKind::video));
         QVERIFY(m_window->top<GalleryMediaActionSheet>());
         m_window->shot("gallery-convert" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(convert->done);
-        auto compress = capturePath(GalleryMediaActionSheet::showCompress(context, *m_runner, "/m/song.flac",
-                                                                          GalleryMediaKind::audio));
+        auto compress = UiTestKit::captureText(GalleryMediaActionSheet::showCompress(
+            context, *m_runner, "/m/song.flac", GalleryMediaKind::audio));
         m_window->shot("gallery-compress" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(compress->done);
-        auto remove =
-            capturePath(GalleryMediaActionSheet::showRemoveAudio(context, *m_runner, "/m/clip.mkv"));
+        auto remove = UiTestKit::captureText(
+            GalleryMediaActionSheet::showRemoveAudio(context, *m_runner, "/m/clip.mkv"));
         m_window->shot("gallery-remove-audio" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(remove->done);
         m_runner->durationMs = 3723000;
-        auto trim =
-            capturePath(GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+        auto trim = UiTestKit::captureText(
+            GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
         QTRY_VERIFY(!m_window->top<GalleryTrimSheet>()->isLoading());
         m_window->top<GalleryTrimSheet>()->setSelectedRange(61000, 3000000);
         m_window->shot("gallery-trim" + suffix);
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(trim->done);
-        auto watermark = capturePath(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.webm"));
+        auto watermark =
+            UiTestKit::captureText(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.webm"));
         m_window->top<GalleryWatermarkSheet>()->textField()->setText("© Klipvane");
         const QImage image = m_window->shot("gallery-watermark" + suffix);
         QVERIFY(!image.isNull());

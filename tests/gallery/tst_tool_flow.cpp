@@ -7,7 +7,6 @@
 #include "features/home/presentation/pages/gallery_tool_flow.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/home/presentation/widgets/gallery_tool_flow_views.h"
-#include "gallery_test_window.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -15,6 +14,8 @@
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_share_service.h"
 #include "support/test_environment.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 Q_DECLARE_METATYPE(GalleryEditorTool)
@@ -74,7 +75,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class TestGalleryToolFlow : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<GalleryTestWindow> m_window;
+    std::unique_ptr<ViewHarness> m_window;
     std::unique_ptr<HistoryCubit> m_cubit;
     std::shared_ptr<FakePicker> m_picker;
     UsableRunner m_runner;
@@ -101,10 +102,13 @@ class TestGalleryToolFlow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { prepareGalleryViewTests(); }
+    void initTestCase() {
+        UiTestKit::init();
+        prepareViewTests();
+    }
     void init() {
         m_env = std::make_unique<TestEnvironment>();
-        m_window = std::make_unique<GalleryTestWindow>();
+        m_window = ViewHarness::shown(QSize(1200, 800), false);
         m_cubit = std::make_unique<HistoryCubit>();
         m_picker = std::make_shared<FakePicker>();
         m_folder = m_env->root() + "/Documents/Klipvane";
@@ -265,17 +269,17 @@ private Q_SLOTS:
         GalleryMediaSourceSheet* source = nullptr;
         QTRY_VERIFY((source = m_window->top<GalleryMediaSourceSheet>()));
         QCOMPARE(source->titleText(), "Choose media to compress");
-        clickWidget(source->optionCards().first());
+        UiTestKit::click(source->optionCards().first());
         GalleryMediaActionSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = m_window->top<GalleryMediaActionSheet>()));
         QCOMPARE(m_picker->asked.first(), (QStringList{"mp4", "avi", "mov", "flv", "3gp", "webm", "mkv"}));
         m_runner.enqueue({.outputBytes = QByteArray("compressed bytes")});
-        clickWidget(sheet->actionButton());
+        UiTestKit::click(sheet->actionButton());
         GalleryExportResultDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
         QCOMPARE(dialog->titleText(), "Export Ready");
 
-        clickWidget(dialog->shareButton());
+        UiTestKit::click(dialog->shareButton());
         QTRY_COMPARE(m_share.requests.size(), 1);
         QCOMPARE(m_share.requests.first().mimeType, "video/mp4");
         QCOMPARE(m_share.requests.first().subject, "VaneKit export");
@@ -283,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
 
         m_window->host->hideCurrentSnackBar();  // the sheet's own message
-        clickWidget(dialog->saveButton());
+        UiTestKit::click(dialog->saveButton());
         QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
         const QString saved = m_folder + "/" + QFileInfo(output).fileName();
         QVERIFY(QFileInfo::exists(saved));
@@ -317,7 +321,7 @@ private Q_SLOTS:
         spawn(m_flow->showGalleryToolResultActions(output));
         GalleryExportResultDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
-        clickWidget(dialog->saveButton());
+        UiTestKit::click(dialog->saveButton());
         QTRY_VERIFY(m_window->snackText().startsWith("Error exporting media: "));
         QCOMPARE(m_window->snackColor(), QColor(0xFFFF6B6B));
         QTRY_VERIFY(!dialog->isSaving());
@@ -329,11 +333,11 @@ private Q_SLOTS:
         // A refused permission also leaves the dialog idle.
         m_allowed = false;
         m_folder = m_env->root() + "/Documents/Klipvane";
-        clickWidget(dialog->saveButton());
+        UiTestKit::click(dialog->saveButton());
         QTRY_VERIFY(!dialog->isSaving());
         QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
         QVERIFY(!QDir(m_folder).exists() || QDir(m_folder).isEmpty());
-        clickWidget(dialog->closeButton());
+        UiTestKit::click(dialog->closeButton());
         QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
     }
 
@@ -359,7 +363,7 @@ private Q_SLOTS:
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        m_window = std::make_unique<GalleryTestWindow>(QSize(width, 640), dark);
+        m_window = ViewHarness::shown(QSize(width, 640), dark);
         m_flow = new GalleryToolFlow(m_window->host->page(), services(), m_cubit.get(), [] {});
         const QString suffix = QString("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
         spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::trim));

@@ -9,11 +9,11 @@
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/clamped_text.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/toast_view.h"
+#include "support/history_views.h"
 #include "support/history_world.h"
 #include "support/log_capture.h"
 #include "support/ui_test_kit.h"
@@ -29,8 +29,7 @@ private Q_SLOTS:
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = ViewHarness::shown(QSize(1000, 800));
-        CubitProvider::provide(m_window->window.get(), m_cubit.get());
+        m_window = HistoryViews::shownWith(m_cubit.get(), QSize(1000, 800));
         m_opened.clear();
     }
     void cleanup() {

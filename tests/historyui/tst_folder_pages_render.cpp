@@ -7,10 +7,9 @@
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "support/fake_media_players.h"
+#include "support/history_views.h"
 #include "support/history_world.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -23,15 +22,13 @@ class FolderPagesRenderTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UiTestKit::init();
-        HistoryItemMedia::setCurrent(
-            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+        HistoryViews::useFakeMedia();
     }
-    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = ViewHarness::shown(QSize(1100, 720));
-        CubitProvider::provide(m_window->window.get(), m_cubit.get());
+        m_window = HistoryViews::shownWith(m_cubit.get(), QSize(1100, 720));
     }
     void cleanup() {
         m_window.reset();

@@ -8,6 +8,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "platform/image/network_image_cache.h"
 #include "support/fake_media_players.h"
+#include "support/history_views.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
         slow.delayMs = 200;
         m_server.routeResponse("GET", QStringLiteral("/shared.png"), slow);
     }
-    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() { m_window = ViewHarness::shown(QSize(700, 600)); }
     void cleanup() { m_window.reset(); }
 

@@ -8,12 +8,12 @@
 #include "features/history/presentation/widgets/move_to_folder_sheet.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/shared/views/app_list_tile.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_media_players.h"
 #include "support/fake_share_service.h"
+#include "support/history_views.h"
 #include "support/history_world.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -58,17 +58,15 @@ class HistoryItemActionsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UiTestKit::init();
-        HistoryItemMedia::setCurrent(
-            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+        HistoryViews::useFakeMedia();
     }
-    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_share = std::make_shared<FakeShareService>();
         ShareService::setInstance(m_share);
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = ViewHarness::shown(QSize(900, 700));
-        CubitProvider::provide(m_window->window.get(), m_cubit.get());
+        m_window = HistoryViews::shownWith(m_cubit.get(), QSize(900, 700));
     }
     void cleanup() {
         useManualClock(false);

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/locale_controller.h"
 #include "support/fake_media_players.h"
+#include "support/history_views.h"
 #include "support/history_world.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -33,15 +34,13 @@ class HistoryPageTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UiTestKit::init();
-        HistoryItemMedia::setCurrent(
-            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+        HistoryViews::useFakeMedia();
     }
-    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() {
         m_world = std::make_unique<HistoryWorld>();
         m_cubit = std::make_unique<HistoryCubit>();
-        m_window = ViewHarness::shown(QSize(1000, 800));
-        CubitProvider::provide(m_window->window.get(), m_cubit.get());
+        m_window = HistoryViews::shownWith(m_cubit.get(), QSize(1000, 800));
     }
     void cleanup() {
         m_window.reset();

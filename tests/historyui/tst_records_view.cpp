@@ -9,6 +9,7 @@
 #include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "support/fake_media_players.h"
+#include "support/history_views.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 
@@ -42,10 +43,9 @@ class RecordsViewTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UiTestKit::init();
-        HistoryItemMedia::setCurrent(
-            HistoryItemMedia{FakeVideoController::factory(), FakeAudioPreviewPlayer::factory(), nullptr});
+        HistoryViews::useFakeMedia();
     }
-    void cleanupTestCase() { HistoryItemMedia::setCurrent(std::nullopt); }
+    void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() {
         m_window = ViewHarness::shown(QSize(720, 600));
         auto* layout = new QVBoxLayout(m_window->page);

@@ -114,6 +114,34 @@ private Q_SLOTS:
         shot(QStringLiteral("editor-audio.png"));
     }
 
+    // The home and history tabs at the narrow window widths: the content panel stays inside
+    // the window.
+    void threeWidths_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+            }
+        }
+    }
+    void threeWidths() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        open(QSize(width, 800), dark);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QRect window(QPoint(0, 0), m_harness->window->size());
+        const auto panelInside = [&] {
+            const QWidget* panel = m_page->contentPanel();
+            return window.contains(QRect(panel->mapTo(m_harness->window.get(), QPoint(0, 0)), panel->size()));
+        };
+        shot(QStringLiteral("home-%1.png").arg(tag));
+        QVERIFY(panelInside());
+        m_page->openHistoryTab();
+        shot(QStringLiteral("history-%1.png").arg(tag));
+        QVERIFY(panelInside());
+    }
+
     void collapsedAndDarkTools() {
         open(QSize(1440, 900), true);
         m_page->setMacosSidebarCollapsed(true);

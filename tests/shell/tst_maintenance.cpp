@@ -14,6 +14,7 @@
 #include "shell_test_kit.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 
 using namespace ShellTestKit;
 
@@ -21,8 +22,7 @@ namespace {
 const QString kStillDown = QStringLiteral("Still under maintenance. Please try again later.");
 
 QString snackText(OverlayHost* host) {
-    auto* bar = qobject_cast<SnackBarView*>(host->currentSnackBar());
-    return bar ? bar->message() : QString();
+    return snackBarText(host);
 }
 }  // namespace
 

@@ -26,10 +26,13 @@ ViewHarness::ViewHarness(QSize size) : window(std::make_unique<QWidget>()) {
 
 ViewHarness::~ViewHarness() = default;
 
-std::unique_ptr<ViewHarness> ViewHarness::shown(QSize size) {
+std::unique_ptr<ViewHarness> ViewHarness::shown(QSize size, std::optional<bool> dark) {
     // The views under test read the catalogue from the current locale, as the root view sets it.
     LocaleController::instance().setLocale(QStringLiteral("en"));
     auto harness = std::make_unique<ViewHarness>(size);
+    if (dark) {
+        harness->useTheme(*dark);
+    }
     harness->window->show();
     (void)QTest::qWaitForWindowExposed(harness->window.get());
     return harness;
@@ -70,6 +73,24 @@ OverlayRoute* ViewHarness::topRoute() const {
 QWidget* ViewHarness::topContent() const {
     OverlayRoute* route = host->topRoute();
     return route && route->isShown() ? route->content() : nullptr;
+}
+
+QString ViewHarness::snackText() const {
+    return snackBarText(host);
+}
+
+QColor ViewHarness::snackColor() const {
+    QWidget* snack = host->currentSnackBar();
+    if (!snack) {
+        return QColor();
+    }
+    const QImage image = snack->grab().toImage();
+    return image.pixelColor(image.width() / 2, 4);
+}
+
+QString snackBarText(OverlayHost* host) {
+    auto* snack = host ? qobject_cast<SnackBarView*>(host->currentSnackBar()) : nullptr;
+    return snack ? snack->message() : QString();
 }
 
 QString ViewHarness::loadingCaption() const {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class OverlayHost;
 struct AppServices;
@@ -18,8 +20,10 @@ struct ViewHarness {
     explicit ViewHarness(QSize size = QSize(1280, 860));
     ~ViewHarness();
 
-    // A harness already shown (a blank page), for views opened from the page.
-    static std::unique_ptr<ViewHarness> shown(QSize size = QSize(1200, 800));
+    // A harness already shown (a blank page), for views opened from the page; in the light or
+    // the dark theme when `dark` is given, else in the app's.
+    static std::unique_ptr<ViewHarness> shown(QSize size = QSize(1200, 800),
+                                              std::optional<bool> dark = std::nullopt);
 
     // Makes `content` the page (owned by the host, the old one goes) and shows the window.
     void setPage(QWidget* content);
@@ -35,6 +39,14 @@ struct ViewHarness {
     OverlayRoute* topRoute() const;
     // The content of the top route while it is shown, else null.
     QWidget* topContent() const;
+    // The top route's content when it is shown and a T.
+    template <class T>
+    T* top() const {
+        return qobject_cast<T*>(topContent());
+    }
+    // The snack bar on screen: its message (empty when none) and its background colour.
+    QString snackText() const;
+    QColor snackColor() const;
 
     // Settles pending layouts and draws the window; with KLIPVANE_SCREENSHOT_DIR set the
     // picture is also written there as `name` to look at.
@@ -48,6 +60,8 @@ struct ViewHarness {
 // Message catalogue in English, animations at zero length, the app's fonts: call once per test
 // program (initTestCase).
 void prepareViewTests();
+// The message of the snack bar `host` shows, or an empty text when none is shown.
+QString snackBarText(OverlayHost* host);
 // Runs the posted events a few times over, so layouts that ripple up settle.
 void settleViews(int rounds = 5);
 // Writes `image` as `name` into KLIPVANE_SCREENSHOT_DIR when that is set.

@@ -16,6 +16,7 @@
 #include "support/private_bus.h"
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 Q_DECLARE_METATYPE(ShareTarget)
@@ -194,12 +195,9 @@ private Q_SLOTS:
     }
 
     void chooserOffersTheTargetsInTheWindow() {
-        QWidget window;
-        window.resize(800, 600);
-        auto* host = new OverlayHost(&window);
-        auto* page = new QWidget();
-        host->setPage(page);
-        window.show();
+        auto harness = ViewHarness::shown(QSize(800, 600));
+        OverlayHost* host = harness->host;
+        QWidget* page = harness->page;
         ShareRequest r = request({m_file});
         r.origin = page;
         const QList<ShareTarget> targets{ShareTarget::openWithDefaultApp, ShareTarget::showInFolder};
@@ -224,7 +222,7 @@ private Q_SLOTS:
         outcome->reset();
         spawn(run(r, targets, outcome));
         QTRY_VERIFY(host->topRoute() && host->topRoute()->isShown());
-        UiTestKit::clickAt(&window, QPoint(5, 5));
+        UiTestKit::clickAt(harness->window.get(), QPoint(5, 5));
         QTRY_VERIFY(outcome->has_value());
         QCOMPARE(**outcome, std::optional<ShareTarget>());
         delete outcome;

@@ -1,10 +1,12 @@
 #include "infrastructure/shared/views/confirm_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
+#include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
@@ -19,8 +21,30 @@
 
 namespace {
 
-// The confirm action's work, then the dialog's close with a yes. A throw ends the task before
-// the close (spawn logs it), so a failed step leaves the dialog for another try or Cancel.
+// A framed action the keyboard reaches: Space and Enter press it as a click does.
+class ActionButton : public NeoContainer {
+public:
+    ActionButton(const NeoContainer::Style& style, QWidget* child, std::function<void()> action)
+        : NeoContainer(style, child), m_action(action) {
+        setFocusPolicy(Qt::StrongFocus);
+        setOnTap(std::move(action));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && m_action) {
+            event->accept();
+            m_action();
+            return;
+        }
+        NeoContainer::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 QCoro::Task<> confirmThenClose(QCoro::Task<> work, QPointer<QWidget> dialog) {
     co_await std::move(work);
     if (dialog) {
@@ -38,7 +62,17 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
     column->setSpacing(0);
     auto* head = new QHBoxLayout();
     head->setSpacing(14);
-    head->addWidget(new DeleteBadge(look.badgeSide, look.badgeIcon, look.badgeRadius));
+    if (look.badgeGlyph) {
+        const QColor fill = look.badgeFill.isValid() ? look.badgeFill : QColor::fromRgba(AppPalette::coral);
+        const qreal inner = (look.badgeSide - look.badgeIcon) / 2;
+        auto* badge = new NeoContainer(
+            {fill, look.badgeRadius, false, QMargins(int(inner), int(inner), int(inner), int(inner)), 0},
+            new IconView(look.badgeGlyph, look.badgeIcon, QColor::fromRgba(AppPalette::white)));
+        badge->setFixedSize(look.badgeSide, look.badgeSide);
+        head->addWidget(badge, 0, Qt::AlignVCenter);
+    } else {
+        head->addWidget(new DeleteBadge(look.badgeSide, look.badgeIcon, look.badgeRadius));
+    }
     auto* title = new AppText(request.title, look.title);
     title->setObjectName(request.name + QStringLiteral("Title"));
     title->setWordWrap(true);
@@ -54,11 +88,20 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
         message = text;
     }
     message->setObjectName(request.name + QStringLiteral("Message"));
-    column->addWidget(message);
+    if (look.messageBox) {
+        auto* box =
+            new NeoContainer({QColor::fromRgba(AppPalette::white), 20, false, *look.messageBox, 0}, message);
+        column->addWidget(box);
+    } else {
+        column->addWidget(message);
+    }
     column->addSpacing(look.actionsGap);
 
-    auto* card =
-        new NeoContainer({look.card, look.radius, false, look.padding, look.elevation}, body, parent);
+    if (look.minWidth > 0) {
+        body->setMinimumWidth(look.minWidth - look.padding.left() - look.padding.right() - look.elevation);
+    }
+    auto* card = new NeoContainer({look.card, look.radius, look.cardPressable, look.padding, look.elevation},
+                                  body, parent);
     card->setObjectName(request.name + QStringLiteral("Card"));
     if (!look.card.isValid()) {
         card->setSurfaceColor(&AppSurfaces::card);
@@ -66,7 +109,8 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
     QPointer<QWidget> dialog(card);
     QWidget* cancel = ConfirmDialog::actionButton(
         look.cancelFill.isValid() ? look.cancelFill : surfaces.card,
-        look.cancelInk.isValid() ? look.cancelInk : surfaces.textPrimary, MaterialIcons::close,
+        look.cancelInk.isValid() ? look.cancelInk : surfaces.textPrimary,
+        look.plainActions ? char16_t(0) : MaterialIcons::close,
         request.cancelLabel.isEmpty() ? l10n.btnCancel() : request.cancelLabel, [dialog] {
             if (dialog) {
                 OverlayHost::pop(dialog, QVariant(false));
@@ -76,7 +120,9 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
     const std::function<QCoro::Task<>()> onConfirm = request.onConfirm;
     const QString tag = request.name;
     QWidget* confirm = ConfirmDialog::actionButton(
-        QColor::fromRgba(AppPalette::coral), QColor::fromRgba(AppPalette::white), MaterialIcons::delete_,
+        look.confirmFill.isValid() ? look.confirmFill : QColor::fromRgba(AppPalette::coral),
+        look.confirmInk.isValid() ? look.confirmInk : QColor::fromRgba(AppPalette::white),
+        look.plainActions ? char16_t(0) : MaterialIcons::delete_,
         request.confirmLabel.isEmpty() ? l10n.btnDelete() : request.confirmLabel, [dialog, onConfirm, tag] {
             if (!dialog) {
                 return;
@@ -93,6 +139,9 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
     buttons->addWidget(cancel, 1);
     buttons->addWidget(confirm, 1);
     column->addLayout(buttons);
+    if (look.alwaysLight) {
+        ThemeScope::set(card, AppTheme::light());
+    }
     return card;
 }
 
@@ -104,12 +153,20 @@ QWidget* ConfirmDialog::actionButton(const QColor& background, const QColor& for
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addStretch(1);
-    row->addWidget(new IconView(icon, 18, foreground));
-    row->addWidget(new AppText(label, AppTypography::sora(13, 700).withColor(foreground)));
-    row->addStretch(1);
-    auto* button = new NeoContainer({background, 16, true, QMargins(16, 14, 16, 14), 3}, content);
-    button->setOnTap(std::move(action));
+    auto* text = new AppText(label, AppTypography::sora(13, 700).withColor(foreground));
+    text->setAlignment(Qt::AlignCenter);
+    if (icon) {
+        row->addStretch(1);
+        row->addWidget(new IconView(icon, 18, foreground));
+        row->addWidget(text);
+        row->addStretch(1);
+    } else {
+        // A label alone wraps only when the button is too narrow for it.
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+    }
+    auto* button =
+        new ActionButton({background, 16, true, QMargins(16, 14, 16, 14), 3}, content, std::move(action));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -121,8 +178,9 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* context, Request request) {
                       QString());
         co_return false;
     }
-    RouteOptions options = RouteOptions::dialog(true, QColor::fromRgba(AppPalette::black30));
-    options.maxWidth = 420;
+    RouteOptions options =
+        RouteOptions::dialog(request.look.barrierDismisses, QColor::fromRgba(AppPalette::black30));
+    options.maxWidth = request.look.maxWidth;
     options.inset = request.look.inset;
     options.name = request.name + QStringLiteral("Dialog");
     const ContentBuilder builder = [&request](QWidget* parent) { return buildCard(request, parent); };

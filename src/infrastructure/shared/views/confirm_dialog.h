@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "app/theme/app_typography.h"
 #include "app/theme/text_style.h"
@@ -33,6 +34,24 @@ public:
         int titleGap = 16;               // between the title row and the message
         int actionsGap = 16;             // between the message and the actions
         QMargins inset{40, 24, 40, 24};  // the least gap to the window's edges
+        int minWidth = 0;                // the card's width range
+        int maxWidth = 420;
+        // The badge: the delete badge when badgeGlyph is 0, else the glyph in white on
+        // badgeFill inside the framed box's 2-pixel border.
+        char16_t badgeGlyph = 0;
+        QColor badgeFill;  // coral when invalid
+        // The message on a framed white box with this padding (none: on the card itself).
+        std::optional<QMargins> messageBox;
+        // Actions as centred labels only (no icon); the confirm action's colours.
+        bool plainActions = false;
+        QColor confirmFill;  // coral when invalid
+        QColor confirmInk;   // white when invalid
+        // A click on the barrier and Escape answer false only when true.
+        bool barrierDismisses = true;
+        // Drawn in the light theme whatever the window's theme is.
+        bool alwaysLight = false;
+        // The card itself gives under a press (the framed box's press animation).
+        bool cardPressable = false;
     };
 
     struct Request {
@@ -53,8 +72,8 @@ public:
 
     static QCoro::Task<bool> ask(QWidget* context, Request request);
 
-    // One framed action of the dialog: the icon and the bold label in `foreground`, centred on
-    // `background`.
+    // One framed action of the dialog: the icon (none when 0) and the bold label in
+    // `foreground`, centred on `background`. Tab reaches it; Space and Enter press it.
     static QWidget* actionButton(const QColor& background, const QColor& foreground, char16_t icon,
                                  const QString& label, std::function<void()> action);
 };

@@ -17,9 +17,12 @@
 #include "app/theme/app_typography.h"
 #include "features/editor/domain/video_editor_labels.h"
 #include "features/editor/domain/video_export_command.h"
-#include "features/editor/presentation/widgets/video_editor_controls.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "features/editor/presentation/widgets/watermark_card.h"
+#include "features/editor/presentation/widgets/watermark_preview_layer.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"
@@ -127,7 +130,7 @@ VideoEditorPage::VideoEditorPage(QString filePath, bool showAppBar, EditorCloseC
       m_onClose(std::move(onClose)),
       m_onRegisterBackHandler(std::move(onRegisterBackHandler)),
       m_services(std::move(services)),
-      m_watermarkTextController(new TextEditingController(this)) {
+      m_watermark(new VideoEditorWatermarkState(this)) {
     setObjectName(QStringLiteral("videoEditorPage"));
     setAutoFillBackground(false);
     // 1. The host awaits this handler instead of navigating away.
@@ -139,7 +142,7 @@ VideoEditorPage::VideoEditorPage(QString filePath, bool showAppBar, EditorCloseC
     m_removeAudioTrack = false;
     m_compressionLevel = std::clamp(0.0, 0.0, 1.0);
     // 3. The watermark card and layer follow the typing.
-    connect(m_watermarkTextController, &TextEditingController::changed, this, [this] { refresh(); });
+    connect(m_watermark, &VideoEditorWatermarkState::changed, this, [this] { refresh(); });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -188,23 +191,41 @@ QCoro::Task<> VideoEditorPage::initVideo() {
     refresh();
 }
 
+TextEditingController* VideoEditorPage::watermarkTextController() const {
+    return m_watermark->watermarkTextController();
+}
+
+std::optional<QString> VideoEditorPage::watermarkImagePath() const {
+    return m_watermark->watermark().image;
+}
+
+WatermarkPosition VideoEditorPage::watermarkPosition() const {
+    return m_watermark->watermark().position;
+}
+
+QPointF VideoEditorPage::customWatermarkOffset() const {
+    return m_watermark->watermark().customOffset;
+}
+
+double VideoEditorPage::watermarkSize() const {
+    return m_watermark->watermark().size;
+}
+
 bool VideoEditorPage::hasWatermark() const {
-    // Until the watermark card is in, nothing is burnt in.
-    return false;
+    return m_watermark->watermark().hasWatermark();
 }
 
 QCoro::Task<QString> VideoEditorPage::createWatermarkOverlayFile(QString documentsFolder, QSizeF previewSize,
                                                                  double scale) {
-    Q_UNUSED(documentsFolder);
-    Q_UNUSED(previewSize);
-    Q_UNUSED(scale);
-    throw AppException(AppLocalizations::of(this).editorFailedGenerateWatermark());
-    co_return QString();
+    // The failure text is taken first: the page may be gone once the image is drawn.
+    const QString failure = AppLocalizations::of(this).editorFailedGenerateWatermark();
+    const VideoEditorWatermark watermark = m_watermark->watermark();
+    auto rendering = watermark.createWatermarkOverlayFile(documentsFolder, previewSize, scale, failure);
+    co_return co_await std::move(rendering);
 }
 
 QPointF VideoEditorPage::calculateWatermarkPosition(QSizeF previewSize) const {
-    Q_UNUSED(previewSize);
-    return m_customWatermarkOffset;
+    return m_watermark->watermark().calculateWatermarkPosition(previewSize);
 }
 
 // --- actions ---
@@ -411,6 +432,8 @@ void VideoEditorPage::buildContent() {
         m_compressionLabel = nullptr;
         m_compressionSlider = nullptr;
         m_formatChips = nullptr;
+        m_formatChipList.clear();
+        m_watermarkCard = nullptr;
     }
     if (!m_isVideoInitialized) {
         auto* loading = new QWidget(this);
@@ -420,6 +443,7 @@ void VideoEditorPage::buildContent() {
         box->addStretch(1);
         m_loading = loading;
         m_layout->addWidget(loading);
+        loading->show();
         return;
     }
     auto* content = new QWidget(this);
@@ -433,6 +457,8 @@ void VideoEditorPage::buildContent() {
     column->addWidget(buildActionBar(), 0);
     m_content = content;
     m_layout->addWidget(content);
+    // Shown now, not on a later turn of the loop: the controls exist once the page says so.
+    content->show();
     refresh();
 }
 
@@ -451,6 +477,7 @@ QWidget* VideoEditorPage::buildPreviewBand() {
             }
         });
     m_preview->setObjectName(QStringLiteral("videoEditorPreview"));
+    m_preview->setOverlayLayer(new WatermarkPreviewLayer(m_watermark));
     m_preview->setMinimumHeight(80);
     return m_preview;
 }
@@ -555,14 +582,19 @@ QWidget* VideoEditorPage::buildTrimSection() {
 }
 
 QWidget* VideoEditorPage::buildWatermarkSection() {
-    // The watermark card plugs in here.
-    return nullptr;
+    WatermarkCard::Services services;
+    services.picker = m_services.imagePicker;
+    services.temporaryFolder = m_services.temporaryFolder;
+    m_watermarkCard = new WatermarkCard(m_watermark, std::move(services));
+    auto* card = buildCard(m_watermarkCard);
+    card->setObjectName(QStringLiteral("watermarkCard"));
+    return card;
 }
 
 QWidget* VideoEditorPage::buildRemoveAudioSection() {
     const AppLocalizations& l10n = AppLocalizations::of(this);
     QPointer<VideoEditorPage> self(this);
-    m_audioSwitch = new VideoEditorSwitch(m_removeAudioTrack, [self](bool on) {
+    m_audioSwitch = new EditorSwitch(m_removeAudioTrack, [self](bool on) {
         if (self) {
             self->setRemoveAudioTrack(on);
         }
@@ -619,11 +651,12 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     ends->addStretch(1);
     ends->addWidget(smallest);
     innerColumn->addLayout(ends);
-    m_compressionSlider = new VideoEditorSlider(m_compressionLevel, [self](double value) {
+    m_compressionSlider = new EditorSlider([self](double value) {
         if (self) {
             self->setCompressionLevel(value);
         }
     });
+    m_compressionSlider->setValue(m_compressionLevel);
     m_compressionSlider->setObjectName(QStringLiteral("compressionSlider"));
     innerColumn->addWidget(m_compressionSlider);
     inner->setChild(innerBody);
@@ -644,18 +677,20 @@ QWidget* VideoEditorPage::buildFormatSection() {
         buildCardHeader(MaterialIcons::swapHoriz, l10n.editorFormatConversion(), QString(), nullptr));
     auto* inner = new NeoContainer({QColor(), 16, false, QMargins(12, 12, 12, 12), 0});
     inner->setSurfaceColor(&AppSurfaces::cardMuted);
-    m_formatChips = new VideoFormatChipWrap();
+    m_formatChips = new EditorChipWrap();
     m_formatChips->setObjectName(QStringLiteral("formatChips"));
     for (const auto& [key, extension] : VideoExportCommand::formats()) {
         Q_UNUSED(extension);
         const QString chipKey = key;
-        auto* chip = new VideoFormatChip(key, key == outputFormat(), [self, chipKey] {
+        auto* chip = new EditorFormatChip(key, [self, chipKey] {
             if (self) {
                 self->tapFormat(chipKey);
             }
         });
         chip->setObjectName(QStringLiteral("formatChip_") + key);
+        chip->setSelected(key == outputFormat());
         m_formatChips->addChip(chip);
+        m_formatChipList.append(chip);
     }
     inner->setChild(m_formatChips);
     column->addWidget(inner);
@@ -782,8 +817,8 @@ void VideoEditorPage::refresh() {
     }
     if (m_formatChips) {
         const QString output = outputFormat();
-        for (VideoFormatChip* chip : m_formatChips->chips()) {
-            chip->setHighlighted(chip->label() == output);
+        for (EditorFormatChip* chip : m_formatChipList) {
+            chip->setSelected(chip->key() == output);
         }
     }
     refreshActionBar();

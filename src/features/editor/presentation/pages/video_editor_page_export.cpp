@@ -4,22 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
 #include "infrastructure/service/review_service.h"
-#include "infrastructure/shared/views/app_text.h"
-#include "infrastructure/shared/views/icon_view.h"
-#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/paragraph_text.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
@@ -92,7 +85,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const QSize video = m_videoController ? m_videoController->videoSize() : QSize();
             const double scale = video.width() > 0 ? video.width() / preview.width() : 1.0;
             const QPointF box = calculateWatermarkPosition(preview);
-            auto rendering = createWatermarkOverlayFile(documents, preview, scale);
+            // The overlay of a running export lies in the app's private temporary folder.
+            const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
+            auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
             overlayPath = co_await std::move(rendering);
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
@@ -272,84 +267,48 @@ QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
     QPointer<VideoEditorPage> self(this);
     m_isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
-    const QString title = leave ? l10n.editorStopExportAndLeave() : l10n.editorStopExportQuestion();
-    const QString message =
-        leave ? l10n.editorVideoExportRunningLeave() : l10n.editorVideoExportRunningStop();
-    const QString keepText = l10n.editorKeepExporting();
-    const QString stopText = leave ? l10n.editorStopAndExit() : l10n.editorStopExport();
-
-    RouteOptions options = RouteOptions::dialog(false);
-    options.maxWidth = 440;
-    options.inset = QMargins(24, 24, 24, 24);
-    options.name = QStringLiteral("videoEditorStopDialog");
-    const ContentBuilder builder = [title, message, keepText, stopText](QWidget* parent) -> QWidget* {
-        // Light in both themes.
-        const QColor black = QColor::fromRgba(AppPalette::black);
-        auto* body = new QWidget();
-        body->setMinimumWidth(360 - 2 * 22 - 6);
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* head = new QHBoxLayout();
-        head->setSpacing(14);
-        auto* badge =
-            new NeoContainer({QColor::fromRgba(AppPalette::coral), 16, false, QMargins(12, 12, 12, 12), 0},
-                             new IconView(VideoEditorGlyphs::stop, 28, Qt::white));
-        badge->setFixedSize(52, 52);
-        head->addWidget(badge, 0, Qt::AlignVCenter);
-        auto* titleText = new AppText(title, AppTypography::sora(21, 800).withColor(black));
-        titleText->setObjectName(QStringLiteral("stopDialogTitle"));
-        titleText->setWordWrap(true);
-        head->addWidget(titleText, 1);
-        column->addLayout(head);
-        column->addSpacing(18);
-        auto* messageText = new ParagraphText(
-            message,
-            AppTypography::sora(14, 600).withHeight(1.55).withColor(QColor::fromRgba(AppPalette::black87)));
-        messageText->setObjectName(QStringLiteral("stopDialogMessage"));
-        auto* messageBox = new NeoContainer({Qt::white, 20, false, QMargins(18, 18, 18, 18), 0}, messageText);
-        column->addWidget(messageBox);
-        column->addSpacing(18);
-        auto* card = new NeoContainer(
-            {QColor::fromRgba(VideoEditorTokens::stopDialog), 28, false, QMargins(22, 22, 22, 22), 6}, body,
-            parent);
-        card->setObjectName(QStringLiteral("stopDialogCard"));
-        QPointer<QWidget> dialog(card);
-        const auto button = [&](const QColor& fill, const QColor& ink, const QString& text, bool answer,
-                                const QString& name) {
-            auto* label = new AppText(text, AppTypography::sora(13, 700).withColor(ink));
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            auto* face = new NeoContainer({fill, 16, true, QMargins(10, 14, 10, 14), 3}, label);
-            face->setObjectName(name);
-            face->setFocusPolicy(Qt::StrongFocus);
-            face->setCursor(Qt::PointingHandCursor);
-            face->setOnTap([dialog, answer] {
-                if (dialog) {
-                    OverlayHost::pop(dialog, QVariant(answer));
-                }
-            });
-            return face;
-        };
-        auto* buttons = new QHBoxLayout();
-        buttons->setSpacing(12);
-        buttons->addWidget(button(Qt::white, black, keepText, false, QStringLiteral("stopDialogKeep")), 1);
-        buttons->addWidget(button(QColor::fromRgba(AppPalette::coral), Qt::white, stopText, true,
-                                  QStringLiteral("stopDialogStop")),
-                           1);
-        column->addLayout(buttons);
-        ThemeScope::set(card, AppTheme::light());
-        return card;
-    };
-    auto opened = host->open(options, builder);
+    ConfirmDialog::Request request;
+    request.name = QStringLiteral("stopExport");
+    request.title = leave ? l10n.editorStopExportAndLeave() : l10n.editorStopExportQuestion();
+    request.message = leave ? l10n.editorVideoExportRunningLeave() : l10n.editorVideoExportRunningStop();
+    request.cancelLabel = l10n.editorKeepExporting();
+    request.confirmLabel = leave ? l10n.editorStopAndExit() : l10n.editorStopExport();
+    // Light in both themes; only its own buttons answer.
+    const QColor black = QColor::fromRgba(AppPalette::black);
+    ConfirmDialog::Look& look = request.look;
+    look.badgeSide = 52;
+    look.badgeIcon = 28;
+    look.badgeRadius = 16;
+    look.badgeGlyph = VideoEditorGlyphs::stop;
+    look.title = AppTypography::sora(21, 800).withColor(black);
+    look.message =
+        AppTypography::sora(14, 600).withHeight(1.55).withColor(QColor::fromRgba(AppPalette::black87));
+    look.messageBox = QMargins(18, 18, 18, 18);
+    look.card = QColor::fromRgba(AppPalette::stopDialogRose);
+    look.cardPressable = true;
+    look.radius = 28;
+    look.padding = QMargins(22, 22, 22, 22);
+    look.elevation = 6;
+    look.titleGap = 18;
+    look.actionsGap = 18;
+    look.inset = QMargins(24, 24, 24, 24);
+    look.minWidth = 360;
+    look.maxWidth = 440;
+    look.plainActions = true;
+    look.cancelFill = QColor::fromRgba(AppPalette::white);
+    look.cancelInk = black;
+    look.barrierDismisses = false;
+    look.alwaysLight = true;
+    auto asking = ConfirmDialog::ask(this, std::move(request));
+    // The dialog is up once ask() has opened it.
     m_stopDialogRoute = host->topRoute();
-    const std::optional<QVariant> answer = co_await std::move(opened);
+    const bool stop = co_await std::move(asking);
     if (!self) {
         co_return false;
     }
     m_isStopDialogOpen = false;
     m_stopDialogRoute.clear();
-    if (answer && answer->toBool()) {
+    if (stop) {
         co_await cancelExport(leave);
         co_return true;
     }

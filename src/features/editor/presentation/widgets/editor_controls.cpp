@@ -404,6 +404,64 @@ private:
 };
 }  // namespace
 
+// --- switch ---
+
+EditorSwitch::EditorSwitch(bool checked, std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent), m_checked(checked), m_onChanged(std::move(onChanged)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void EditorSwitch::setChecked(bool checked) {
+    if (m_checked != checked) {
+        m_checked = checked;
+        update();
+    }
+}
+
+void EditorSwitch::toggle() {
+    m_checked = !m_checked;
+    update();
+    if (m_onChanged) {
+        m_onChanged(m_checked);
+    }
+}
+
+void EditorSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(QPen(QColor::fromRgba(AppPalette::black), 2));
+    painter.setBrush(m_checked ? QColor::fromRgba(AppPalette::coral)
+                               : QColor::fromRgba(AppPalette::switchOff));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal d = track.height() - 8;
+    const qreal x = m_checked ? track.right() - 4 - d : track.left() + 4;
+    painter.setBrush(QColor::fromRgba(AppPalette::white));
+    painter.setPen(QPen(QColor::fromRgba(AppPalette::black), 1.5));
+    painter.drawEllipse(QRectF(x, track.top() + 4, d, d));
+    if (hasFocus()) {
+        painter.setPen(QPen(focusColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, height() / 2.0);
+    }
+}
+
+void EditorSwitch::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        toggle();
+    }
+}
+
+void EditorSwitch::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(event)) {
+        toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void makeKeyboardPressable(NeoContainer* button) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->installEventFilter(new KeyboardTap(button));

@@ -113,6 +113,27 @@ private:
     double m_value = 0;
 };
 
+// An on/off switch: coral when on, a white knob; a click, Space or Enter flips it and reports
+// the new value.
+class EditorSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorSwitch(bool checked, std::function<void(bool)> onChanged, QWidget* parent = nullptr);
+    bool isChecked() const { return m_checked; }
+    void setChecked(bool checked);
+    void toggle();
+    QSize sizeHint() const override { return {50, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_checked;
+    std::function<void(bool)> m_onChanged;
+};
+
 // The content of a bottom-bar button: an optional small white spinner and a label.
 class EditorActionContent : public QWidget {
 public:

@@ -4,18 +4,11 @@
 
 // The video editor's own colours (the rest comes from the palette and the theme surfaces).
 namespace VideoEditorTokens {
-inline constexpr QRgb navy = 0xFF1F2A56;         // highlighted chip, handles, time bubble
-inline constexpr QRgb stopDialog = 0xFFFFE4E6;   // the stop-export dialog's card
 inline constexpr QRgb dashedFrame = 0xFFD1D7EA;  // the watermark image tile's frame
 inline constexpr QRgb playDisc = 0x73000000;     // the play symbol's disc, black at 45 %
 inline constexpr QRgb focusRing = 0xFF6366F1;    // keyboard focus around the editor's controls
-inline constexpr QRgb switchOff = 0xFFCBD2E1;
-inline constexpr QRgb chipBorderLight = 0x1F000000;
-inline constexpr QRgb chipBorderDark = 0x33FFFFFF;
-inline constexpr QRgb shadowSoft = 0x26000000;
 inline constexpr int kCardGap = 20;
 inline constexpr int kPlayFadeMs = 200;
-inline constexpr int kChipAnimationMs = 180;
 }  // namespace VideoEditorTokens
 
 // Glyphs of the icon font the editor needs beyond the shared set.
