@@ -7,6 +7,7 @@
 #include "infrastructure/service/review_service.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/haptics/haptic_feedback.h"
+#include "platform/image_picker/image_picker.h"
 #include "platform/media/qt_video_controller.h"
 #include "platform/paths/app_paths.h"
 
@@ -28,6 +29,8 @@ VideoEditorServices VideoEditorServices::current() {
     services.haptics = &HapticFeedback::silent();
     services.documentsFolder = [] { return AppPaths::documentsDir(); };
     services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    services.imagePicker = &ImagePickerPlatform::instance();
+    services.temporaryFolder = [] { return AppPaths::temporaryDir(); };
     return services;
 }
 

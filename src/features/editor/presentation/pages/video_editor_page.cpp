@@ -20,6 +20,9 @@
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "features/editor/presentation/widgets/watermark_card.h"
+#include "features/editor/presentation/widgets/watermark_preview_layer.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"
@@ -127,7 +130,7 @@ VideoEditorPage::VideoEditorPage(QString filePath, bool showAppBar, EditorCloseC
       m_onClose(std::move(onClose)),
       m_onRegisterBackHandler(std::move(onRegisterBackHandler)),
       m_services(std::move(services)),
-      m_watermarkTextController(new TextEditingController(this)) {
+      m_watermark(new VideoEditorWatermarkState(this)) {
     setObjectName(QStringLiteral("videoEditorPage"));
     setAutoFillBackground(false);
     // 1. The host awaits this handler instead of navigating away.
@@ -139,7 +142,7 @@ VideoEditorPage::VideoEditorPage(QString filePath, bool showAppBar, EditorCloseC
     m_removeAudioTrack = false;
     m_compressionLevel = std::clamp(0.0, 0.0, 1.0);
     // 3. The watermark card and layer follow the typing.
-    connect(m_watermarkTextController, &TextEditingController::changed, this, [this] { refresh(); });
+    connect(m_watermark, &VideoEditorWatermarkState::changed, this, [this] { refresh(); });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -188,23 +191,41 @@ QCoro::Task<> VideoEditorPage::initVideo() {
     refresh();
 }
 
+TextEditingController* VideoEditorPage::watermarkTextController() const {
+    return m_watermark->watermarkTextController();
+}
+
+std::optional<QString> VideoEditorPage::watermarkImagePath() const {
+    return m_watermark->watermark().image;
+}
+
+WatermarkPosition VideoEditorPage::watermarkPosition() const {
+    return m_watermark->watermark().position;
+}
+
+QPointF VideoEditorPage::customWatermarkOffset() const {
+    return m_watermark->watermark().customOffset;
+}
+
+double VideoEditorPage::watermarkSize() const {
+    return m_watermark->watermark().size;
+}
+
 bool VideoEditorPage::hasWatermark() const {
-    // Until the watermark card is in, nothing is burnt in.
-    return false;
+    return m_watermark->watermark().hasWatermark();
 }
 
 QCoro::Task<QString> VideoEditorPage::createWatermarkOverlayFile(QString documentsFolder, QSizeF previewSize,
                                                                  double scale) {
-    Q_UNUSED(documentsFolder);
-    Q_UNUSED(previewSize);
-    Q_UNUSED(scale);
-    throw AppException(AppLocalizations::of(this).editorFailedGenerateWatermark());
-    co_return QString();
+    // The failure text is taken first: the page may be gone once the image is drawn.
+    const QString failure = AppLocalizations::of(this).editorFailedGenerateWatermark();
+    const VideoEditorWatermark watermark = m_watermark->watermark();
+    auto rendering = watermark.createWatermarkOverlayFile(documentsFolder, previewSize, scale, failure);
+    co_return co_await std::move(rendering);
 }
 
 QPointF VideoEditorPage::calculateWatermarkPosition(QSizeF previewSize) const {
-    Q_UNUSED(previewSize);
-    return m_customWatermarkOffset;
+    return m_watermark->watermark().calculateWatermarkPosition(previewSize);
 }
 
 // --- actions ---
@@ -412,6 +433,7 @@ void VideoEditorPage::buildContent() {
         m_compressionSlider = nullptr;
         m_formatChips = nullptr;
         m_formatChipList.clear();
+        m_watermarkCard = nullptr;
     }
     if (!m_isVideoInitialized) {
         auto* loading = new QWidget(this);
@@ -455,6 +477,7 @@ QWidget* VideoEditorPage::buildPreviewBand() {
             }
         });
     m_preview->setObjectName(QStringLiteral("videoEditorPreview"));
+    m_preview->setOverlayLayer(new WatermarkPreviewLayer(m_watermark));
     m_preview->setMinimumHeight(80);
     return m_preview;
 }
@@ -559,8 +582,13 @@ QWidget* VideoEditorPage::buildTrimSection() {
 }
 
 QWidget* VideoEditorPage::buildWatermarkSection() {
-    // The watermark card plugs in here.
-    return nullptr;
+    WatermarkCard::Services services;
+    services.picker = m_services.imagePicker;
+    services.temporaryFolder = m_services.temporaryFolder;
+    m_watermarkCard = new WatermarkCard(m_watermark, std::move(services));
+    auto* card = buildCard(m_watermarkCard);
+    card->setObjectName(QStringLiteral("watermarkCard"));
+    return card;
 }
 
 QWidget* VideoEditorPage::buildRemoveAudioSection() {

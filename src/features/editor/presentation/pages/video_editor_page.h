@@ -32,6 +32,8 @@ class TrimTrackView;
 struct TrimDragUpdate;
 class VideoController;
 class VideoEditorPreview;
+class VideoEditorWatermarkState;
+class WatermarkCard;
 
 // The video editor of one saved file, shown in the home screen's content area: a preview
 // that plays inside the kept range, the trim, watermark, remove-audio, compression and format
@@ -69,14 +71,16 @@ public:
     // selectedFormat when chosen, else currentFormat.
     QString outputFormat() const { return m_selectedFormat.value_or(m_currentFormat); }
 
-    // --- watermark seam: the watermark card plugs in here ---
-    TextEditingController* watermarkTextController() const { return m_watermarkTextController; }
-    std::optional<QString> watermarkImagePath() const { return m_watermarkImagePath; }
-    WatermarkPosition watermarkPosition() const { return m_watermarkPosition; }
-    QPointF customWatermarkOffset() const { return m_customWatermarkOffset; }
-    double watermarkSize() const { return m_watermarkSize; }
-    // Whether a watermark is burnt in; none until the watermark card exists.
+    // --- the watermark: its state, shown by the watermark card and the box over the preview ---
+    VideoEditorWatermarkState* watermarkState() const { return m_watermark; }
+    TextEditingController* watermarkTextController() const;
+    std::optional<QString> watermarkImagePath() const;
+    WatermarkPosition watermarkPosition() const;
+    QPointF customWatermarkOffset() const;
+    double watermarkSize() const;
+    // Whether a watermark is burnt in: an image, or text that is not only white space.
     virtual bool hasWatermark() const;
+    WatermarkCard* watermarkCard() const { return m_watermarkCard; }
 
     // --- actions of the cards (the views call these; tests too) ---
     // Sets the kept range, keeping start >= 0, end <= the duration and the span >= 500 ms.
@@ -174,11 +178,7 @@ private:
     qint64 m_currentPositionMs = 0;
     qint64 m_trimStartMs = 0;
     qint64 m_trimEndMs = 0;
-    std::optional<QString> m_watermarkImagePath;
-    TextEditingController* m_watermarkTextController;
-    WatermarkPosition m_watermarkPosition = WatermarkPosition::bottomRight;
-    QPointF m_customWatermarkOffset{50, 50};
-    double m_watermarkSize = 100;
+    VideoEditorWatermarkState* m_watermark;
     std::optional<QSizeF> m_previewSize;
     bool m_removeAudioTrack = false;
     double m_compressionLevel = 0;
@@ -202,4 +202,5 @@ private:
     EditorChipWrap* m_formatChips = nullptr;
     QList<EditorFormatChip*> m_formatChipList;
     QPointer<OverlayRoute> m_stopDialogRoute;
+    WatermarkCard* m_watermarkCard = nullptr;
 };

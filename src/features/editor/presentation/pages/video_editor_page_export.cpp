@@ -85,7 +85,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const QSize video = m_videoController ? m_videoController->videoSize() : QSize();
             const double scale = video.width() > 0 ? video.width() / preview.width() : 1.0;
             const QPointF box = calculateWatermarkPosition(preview);
-            auto rendering = createWatermarkOverlayFile(documents, preview, scale);
+            // The overlay of a running export lies in the app's private temporary folder.
+            const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
+            auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
             overlayPath = co_await std::move(rendering);
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};

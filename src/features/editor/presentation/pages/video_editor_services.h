@@ -12,6 +12,7 @@
 class FFmpegRunner;
 class FFmpegSession;
 class HapticFeedback;
+class ImagePickerPlatform;
 class ReviewService;
 
 // What the video editor page works with, handed to it by whoever builds it; tests hand in
@@ -29,6 +30,11 @@ struct VideoEditorServices {
     std::function<QString()> documentsFolder;
     // Milliseconds since the epoch, for the output's name.
     std::function<qint64()> currentTimeMs;
+    // Picks the watermark image from the gallery or the camera.
+    ImagePickerPlatform* imagePicker = nullptr;
+    // The app's private temporary folder: working copies of watermark images and the overlay
+    // image of a running export. Absent: the overlay goes to the documents folder.
+    std::function<QString()> temporaryFolder;
 
     // The real services unless a test installed others. Read where the app builds its views.
     static VideoEditorServices current();

@@ -1,0 +1,146 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/theme/app_fonts.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
+#include "editor_fakes.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "support/media_fixtures.h"
+
+// The editor's export through the real ffmpeg with a text watermark: the white text lands in
+// the output frame where the box sits over the preview, times the video's scale.
+class TestVideoExportWatermark : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        AppFonts::ensureLoaded();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        QVERIFY(m_dir.isValid());
+        // A plain dark-blue picture, so the white text stands out.
+        m_clip = m_dir.filePath(QStringLiteral("blue.mp4"));
+        QVERIFY(MediaFixtures::run(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=0x183060:size=320x180:rate=25:duration=1"), QStringLiteral("-c:v"),
+             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), m_clip}));
+        m_manager = std::make_unique<FFmpegSessionManager>();
+    }
+
+    void textWatermarkIsBurntInAtItsPlace_data() {
+        QTest::addColumn<int>("position");
+        QTest::newRow("bottom right") << int(WatermarkPosition::bottomRight);
+        QTest::newRow("top left") << int(WatermarkPosition::topLeft);
+        QTest::newRow("custom") << int(WatermarkPosition::custom);
+    }
+    void textWatermarkIsBurntInAtItsPlace() {
+        QFETCH(int, position);
+        QWidget window;
+        window.resize(900, 700);
+        ThemeScope::set(&window, AppTheme::light());
+        auto* host = new OverlayHost(&window);
+        QList<std::optional<QString>> closes;
+        VideoEditorServices services;
+        services.ffmpeg = m_manager.get();
+        services.createVideoController = ScriptedVideoController::factory(1000);
+        const QString docs = m_dir.filePath(QStringLiteral("docs"));
+        const QString temporary = m_dir.filePath(QStringLiteral("private_tmp"));
+        QDir().mkpath(temporary);
+        services.documentsFolder = [docs] { return docs; };
+        services.temporaryFolder = [temporary] { return temporary; };
+        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        auto* page = new VideoEditorPage(
+            m_clip, false,
+            [&closes](std::optional<QString> path) -> QCoro::Task<> {
+                closes.append(path);
+                co_return;
+            },
+            {}, services);
+        host->setPage(page);
+        window.show();
+        QTRY_VERIFY(page->isVideoInitialized());
+        QTRY_VERIFY(page->previewSize().has_value());
+
+        page->watermarkTextController()->setText(QStringLiteral("WATERMARK"));
+        page->watermarkState()->setWatermarkPosition(WatermarkPosition(position));
+        page->watermarkState()->setCustomWatermarkOffset(QPointF(60, 40));
+        QVERIFY(page->hasWatermark());
+        const QString shots = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QTest::qWait(100);
+            window.grab().save(shots + QStringLiteral("/video_editor_watermark_%1.png").arg(position));
+        }
+        const QSizeF preview = *page->previewSize();
+        const double scale = 320 / preview.width();
+        const VideoEditorWatermark watermark = page->watermarkState()->watermark();
+        const QPointF topLeft = watermark.calculateWatermarkPosition(preview);
+        const QSizeF box = watermark.getWatermarkPreviewSize(preview);
+        const QRect expected(int(topLeft.x() * scale), int(topLeft.y() * scale),
+                             int(std::lround(box.width() * scale)), int(std::lround(box.height() * scale)));
+
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(closes.size(), 1);
+        QVERIFY(closes.first().has_value());
+        // The overlay image was made in the private temporary folder and is gone again.
+        QVERIFY(QDir(temporary).entryList({QStringLiteral("watermark_*.png")}, QDir::Files).isEmpty());
+        QVERIFY(QDir(docs).entryList({QStringLiteral("watermark_*.png")}, QDir::Files).isEmpty());
+
+        const QString framePath = m_dir.filePath(QStringLiteral("frame.png"));
+        QVERIFY(MediaFixtures::run(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-y"), QStringLiteral("-i"), *closes.first(),
+                                    QStringLiteral("-frames:v"), QStringLiteral("1"), framePath}));
+        const QImage frame(framePath);
+        QCOMPARE(frame.size(), QSize(320, 180));
+        // Near-white pixels: the text. All of them inside the box, and there are many.
+        QRect bright;
+        int count = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    bright |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+            }
+        }
+        QVERIFY2(count > 40, qPrintable(QString::number(count)));
+        QVERIFY2(expected.adjusted(-2, -2, 2, 2).contains(bright),
+                 qPrintable(QStringLiteral("text %1,%2 %3x%4 outside the box %5,%6 %7x%8")
+                                .arg(bright.x())
+                                .arg(bright.y())
+                                .arg(bright.width())
+                                .arg(bright.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+        // The text fills most of its line's width.
+        QVERIFY(bright.width() > expected.width() / 2);
+        // Far from the box the picture is untouched.
+        const QPoint away = expected.center().x() < 160 ? QPoint(300, 170) : QPoint(10, 10);
+        const QColor background = frame.pixelColor(away);
+        QVERIFY2(qAbs(background.red() - 0x18) < 12 && qAbs(background.blue() - 0x60) < 12,
+                 qPrintable(background.name()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip;
+    std::unique_ptr<FFmpegSessionManager> m_manager;
+};
+
+QTEST_MAIN(TestVideoExportWatermark)
+#include "tst_video_export_watermark.moc"
