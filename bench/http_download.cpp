@@ -1,7 +1,9 @@
 // Direct download throughput of HttpClient against curl, on the same files served by
-// TestHttpServer from its own thread on 127.0.0.1, plus the peak memory of a download.
+// TestHttpServer from its own thread on 127.0.0.1 (plain HTTP and HTTPS with a self-signed
+// certificate made at start, which both clients are told to trust), plus the peak memory
+// of a download.
 //
-//   bench_http_download [--runs N] [--sizes 100,1024]
+//   bench_http_download [--runs N] [--sizes 100,1024] [--schemes http,https] [--no-busy]
 //
 // Every HttpClient download runs in a child process of its own (this program again, with
 // --child), so its peak RSS (VmHWM) is that of one download and nothing else.
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +25,8 @@
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "support/test_http_server.h"
+#include "support/test_tls.h"
+#include "support/test_tls_file_server.h"
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
@@ -103,6 +109,16 @@ int runChild(int argc, char** argv) {
     Logger::setConsoleEnabled(false);
     const QStringList args = app.arguments();
     int exitCode = 2;
+    if (args.size() > 5) {
+        // An https run: the server's certificate as a trusted authority, verified in full.
+        QFile pem(args.at(5));
+        if (!pem.open(QIODevice::ReadOnly)) {
+            return 2;
+        }
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificate(QSslCertificate(&pem, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
     QTimer::singleShot(0, [&] { childDownload(args.at(2), args.at(3), args.at(4) == "busy", &exitCode); });
     app.exec();
     return exitCode;
@@ -114,9 +130,13 @@ struct Sample {
     double firstUseMs = 0;
 };
 
-std::optional<Sample> runCurl(const QString& url, const QString& out, qint64 size) {
+std::optional<Sample> runCurl(const QString& url, const QString& out, qint64 size, const QString& caFile) {
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-s", "-o", out, "-w", "%{size_download} %{time_total}", url});
+    QStringList args{"-s", "-o", out, "-w", "%{size_download} %{time_total}"};
+    if (!caFile.isEmpty()) {
+        args << "--cacert" << caFile << "--http1.1";
+    }
+    curl.start(QStringLiteral("curl"), args << url);
     if (!curl.waitForFinished(600'000) || curl.exitCode() != 0) {
         return std::nullopt;
     }
@@ -128,10 +148,14 @@ std::optional<Sample> runCurl(const QString& url, const QString& out, qint64 siz
     return Sample{size / double(kMiB) / parts.value(1).toDouble(), -1, 0};
 }
 
-std::optional<Sample> runClient(const QString& url, const QString& out, qint64 size, bool busy) {
+std::optional<Sample> runClient(const QString& url, const QString& out, qint64 size, bool busy,
+                                const QString& caFile) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--child", url, out, busy ? QStringLiteral("busy") : QStringLiteral("idle")});
+    QStringList args{"--child", url, out, busy ? QStringLiteral("busy") : QStringLiteral("idle")};
+    if (!caFile.isEmpty()) {
+        args << caFile;
+    }
+    child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
         std::fprintf(stderr, "%s", child.readAllStandardError().constData());
         return std::nullopt;
@@ -183,6 +207,8 @@ int main(int argc, char** argv) {
     // Downloads land in RAM by default, so the figures are the transfer's, not the disk's.
     QString outDir = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QString();
     QList<qint64> sizesMiB{100, 1024};
+    QStringList schemes{QStringLiteral("http"), QStringLiteral("https")};
+    bool withBusy = true;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--runs") {
@@ -191,6 +217,8 @@ int main(int argc, char** argv) {
             serveSeconds = args[i + 1].toInt();
         } else if (args[i] == "--out-dir") {
             outDir = args[i + 1];
+        } else if (args[i] == "--schemes") {
+            schemes = args[i + 1].split(',');
         } else if (args[i] == "--sizes") {
             sizesMiB.clear();
             for (const QString& size : args[i + 1].split(',')) {
@@ -199,11 +227,29 @@ int main(int argc, char** argv) {
         }
     }
 
+    withBusy = !args.contains(QStringLiteral("--no-busy"));
     QTemporaryDir dir;
     QTemporaryDir outFolder(outDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-XXXXXX")
                                              : outDir + QStringLiteral("/bench-XXXXXX"));
-    TestHttpServer server;
-    server.routeResponse("GET", QStringLiteral("/warmup"), TestHttpResponse::text("ok"));
+    const std::optional<TestTls> tls = TestTls::make(dir.path());
+    if (schemes.contains(QStringLiteral("https")) && !tls) {
+        std::fprintf(stderr, "openssl could not make a certificate\n");
+        return 1;
+    }
+    TestHttpServer plainServer;
+    TestTlsFileServer tlsServer(dir.filePath(QStringLiteral("https")));
+    plainServer.routeResponse("GET", QStringLiteral("/warmup"), TestHttpResponse::text("ok"));
+    const QString warmup = dir.filePath(QStringLiteral("warmup.txt"));
+    {
+        QFile file(warmup);
+        if (!file.open(QIODevice::WriteOnly) || file.write("ok") != 2) {
+            return 1;
+        }
+    }
+    const bool withHttps = schemes.contains(QStringLiteral("https"));
+    if (withHttps && !tlsServer.addFile(QStringLiteral("warmup"), warmup, false)) {
+        return 1;
+    }
     for (qint64 mib : sizesMiB) {
         const QString path = dir.filePath(QStringLiteral("file-%1.bin").arg(mib));
         if (!makeFile(path, mib * kMiB)) {
@@ -212,20 +258,32 @@ int main(int argc, char** argv) {
         }
         TestHttpResponse sized;
         sized.filePath = path;
-        server.routeResponse("GET", QStringLiteral("/sized/%1").arg(mib), sized);
         TestHttpResponse chunked = sized;
         chunked.chunked = true;
-        server.routeResponse("GET", QStringLiteral("/chunked/%1").arg(mib), chunked);
+        plainServer.routeResponse("GET", QStringLiteral("/sized/%1").arg(mib), sized);
+        plainServer.routeResponse("GET", QStringLiteral("/chunked/%1").arg(mib), chunked);
+        if (withHttps && (!tlsServer.addFile(QStringLiteral("sized/%1").arg(mib), path, false) ||
+                          !tlsServer.addFile(QStringLiteral("chunked/%1").arg(mib), path, true))) {
+            std::fprintf(stderr, "could not write the https replies\n");
+            return 1;
+        }
     }
-    if (!server.listen(true)) {
+    if (!plainServer.listen(true) || (withHttps && !tlsServer.start(*tls))) {
         std::fprintf(stderr, "could not listen\n");
         return 1;
     }
     if (serveSeconds > 0) {
         // Only serve the files, for measuring other clients by hand.
         for (qint64 mib : sizesMiB) {
-            std::printf("%s  %s\n", qPrintable(server.url(QStringLiteral("/sized/%1").arg(mib))),
-                        qPrintable(server.url(QStringLiteral("/chunked/%1").arg(mib))));
+            std::printf("%s  %s\n", qPrintable(plainServer.url(QStringLiteral("/sized/%1").arg(mib))),
+                        qPrintable(plainServer.url(QStringLiteral("/chunked/%1").arg(mib))));
+            if (withHttps) {
+                std::printf("%s  %s\n", qPrintable(tlsServer.url(QStringLiteral("sized/%1").arg(mib))),
+                            qPrintable(tlsServer.url(QStringLiteral("chunked/%1").arg(mib))));
+            }
+        }
+        if (tls) {
+            std::printf("certificate: %s\n", qPrintable(tls->certificatePath));
         }
         std::fflush(stdout);
         QThread::sleep(serveSeconds);
@@ -233,37 +291,43 @@ int main(int argc, char** argv) {
     }
 
     std::printf("HttpClient download vs curl, 127.0.0.1, %d runs each, median figures\n", runs);
-    std::printf("%-18s %10s %10s %7s %10s %7s %12s %13s\n", "reply", "curl MiB/s", "idle MiB/s", "ratio",
+    std::printf("%-24s %10s %10s %7s %10s %7s %12s %13s\n", "reply", "curl MiB/s", "idle MiB/s", "ratio",
                 "busy MiB/s", "ratio", "peak RSS MB", "first use ms");
     bool ok = true;
-    for (qint64 mib : sizesMiB) {
-        for (const QString& kind : {QStringLiteral("sized"), QStringLiteral("chunked")}) {
-            const QString url = server.url(QStringLiteral("/%1/%2").arg(kind).arg(mib));
-            const QString out = outFolder.filePath(QStringLiteral("out.bin"));
-            QList<double> curl, idle, busy, idleRatio, busyRatio, firstUse;
-            qint64 peakKb = 0;
-            for (int run = 0; run < runs; ++run) {
-                const auto c = runCurl(url, out, mib * kMiB);
-                const auto i = runClient(url, out, mib * kMiB, false);
-                const auto b = runClient(url, out, mib * kMiB, true);
-                if (!c || !i || !b) {
-                    std::fprintf(stderr, "a run failed (%s %lld MiB)\n", qPrintable(kind), mib);
-                    ok = false;
-                    continue;
+    for (const QString& scheme : schemes) {
+        const bool https = scheme == QStringLiteral("https");
+        const QString caFile = https ? tls->certificatePath : QString();
+        for (qint64 mib : sizesMiB) {
+            for (const QString& kind : {QStringLiteral("sized"), QStringLiteral("chunked")}) {
+                const QString url = https ? tlsServer.url(QStringLiteral("%1/%2").arg(kind).arg(mib))
+                                          : plainServer.url(QStringLiteral("/%1/%2").arg(kind).arg(mib));
+                const QString out = outFolder.filePath(QStringLiteral("out.bin"));
+                QList<double> curl, idle, busy, idleRatio, busyRatio, firstUse;
+                qint64 peakKb = 0;
+                for (int run = 0; run < runs; ++run) {
+                    const auto c = runCurl(url, out, mib * kMiB, caFile);
+                    const auto i = runClient(url, out, mib * kMiB, false, caFile);
+                    const auto b = withBusy ? runClient(url, out, mib * kMiB, true, caFile) : i;
+                    if (!c || !i || !b) {
+                        std::fprintf(stderr, "a run failed (%s %s %lld MiB)\n", qPrintable(scheme),
+                                     qPrintable(kind), mib);
+                        ok = false;
+                        continue;
+                    }
+                    curl.append(c->mibPerSecond);
+                    idle.append(i->mibPerSecond);
+                    busy.append(b->mibPerSecond);
+                    idleRatio.append(i->mibPerSecond / c->mibPerSecond);
+                    busyRatio.append(b->mibPerSecond / c->mibPerSecond);
+                    peakKb = std::max({peakKb, i->peakKb, b->peakKb});
+                    firstUse.append(i->firstUseMs);
                 }
-                curl.append(c->mibPerSecond);
-                idle.append(i->mibPerSecond);
-                busy.append(b->mibPerSecond);
-                idleRatio.append(i->mibPerSecond / c->mibPerSecond);
-                busyRatio.append(b->mibPerSecond / c->mibPerSecond);
-                peakKb = std::max({peakKb, i->peakKb, b->peakKb});
-                firstUse.append(i->firstUseMs);
+                std::printf("%-24s %10.0f %10.0f %7.2f %10.0f %7.2f %12.1f %13.1f\n",
+                            qPrintable(QStringLiteral("%1 %2 MiB %3").arg(scheme).arg(mib).arg(kind)),
+                            median(curl), median(idle), median(idleRatio), median(busy), median(busyRatio),
+                            peakKb / 1024.0, median(firstUse));
+                std::fflush(stdout);
             }
-            std::printf("%-18s %10.0f %10.0f %7.2f %10.0f %7.2f %12.1f %13.1f\n",
-                        qPrintable(QStringLiteral("%1 MiB %2").arg(mib).arg(kind)), median(curl),
-                        median(idle), median(idleRatio), median(busy), median(busyRatio), peakKb / 1024.0,
-                        median(firstUse));
-            std::fflush(stdout);
         }
     }
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -129,9 +130,13 @@ private:
             head += "Content-Type: application/octet-stream\r\n";
         }
         const qint64 announced = m_response.declaredLength >= 0 ? m_response.declaredLength : m_total;
-        head += m_response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
-                                   : "Content-Length: " + QByteArray::number(announced) + "\r\n";
-        head += "Connection: keep-alive\r\n\r\n";
+        if (m_response.closeDelimited) {
+            head += "Connection: close\r\n\r\n";
+        } else {
+            head += m_response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                                       : "Content-Length: " + QByteArray::number(announced) + "\r\n";
+            head += "Connection: keep-alive\r\n\r\n";
+        }
         m_socket->write(head);
         m_sending = true;
         if (m_response.bytesPerSecond > 0) {
@@ -146,13 +151,24 @@ private:
             return;
         }
         constexpr qint64 kHighWater = 1 << 20;
+        constexpr qint64 kTlsPiece = 16 * 1024;
         while (m_socket->bytesToWrite() < kHighWater && m_sent < m_total) {
-            qint64 want = qMin<qint64>(256 * 1024, m_total - m_sent);
+            // TLS in small pieces: the TLS socket copies its whole pending block around for
+            // every record it writes, so large pieces cost far more than they save.
+            const qint64 pieceSize = qobject_cast<QSslSocket*>(m_socket) ? kTlsPiece : 256 * 1024;
+            qint64 want = qMin<qint64>(pieceSize, m_total - m_sent);
             if (m_response.bytesPerSecond > 0) {
                 want = qMin(want, m_budget);
             }
             if (m_response.stallAfterBytes >= 0) {
                 want = qMin(want, m_response.stallAfterBytes - m_sent);
+            }
+            if (m_response.closeAfterBytes >= 0 && m_sent >= m_response.closeAfterBytes) {
+                finishByClosing();
+                return;
+            }
+            if (m_response.closeAfterBytes >= 0) {
+                want = qMin(want, m_response.closeAfterBytes - m_sent);
             }
             if (want <= 0) {
                 return;  // throttled or stalled
@@ -169,6 +185,10 @@ private:
                 m_socket->write(piece);
             }
         }
+        if (m_sent >= m_total && (m_response.closeDelimited || m_response.closeAfterBytes >= 0)) {
+            finishByClosing();
+            return;
+        }
         if (m_sent >= m_total) {
             if (m_response.chunked) {
                 m_socket->write("0\r\n\r\n");
@@ -179,6 +199,14 @@ private:
             m_file.reset();
             QTimer::singleShot(0, this, [this] { readRequests(); });
         }
+    }
+
+    // Sends what is queued, then closes the connection.
+    void finishByClosing() {
+        m_sending = false;
+        m_timer.stop();
+        m_file.reset();
+        m_socket->disconnectFromHost();
     }
 
     static QByteArray reason(int status) {
@@ -281,7 +309,7 @@ bool TestHttpServer::listen(bool ownThread) {
     } else {
         m_server = new QTcpServer();
     }
-    connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+    const auto takeConnections = [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             if (m_silent) {
                 socket->setReadBufferSize(1024);  // stop taking bytes off the connection
@@ -289,7 +317,10 @@ bool TestHttpServer::listen(bool ownThread) {
             }
             new TestHttpConnection(this, socket);
         }
-    });
+    };
+    connect(m_server, &QTcpServer::newConnection, m_server, takeConnections);
+    // A TLS connection is pending only once its handshake is done, after newConnection.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, takeConnections);
     if (!m_server->listen(QHostAddress::LocalHost, 0)) {
         return false;
     }

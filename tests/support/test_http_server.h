@@ -35,7 +35,9 @@ struct TestHttpResponse {
     int delayMs = 0;              // wait before the status line; -1 never answers
     qint64 stallAfterBytes = -1;  // stop sending (but keep the connection) after this many body bytes
     bool closeWithoutReply = false;
-    qint64 declaredLength = -1;  // Content-Length to announce instead of the real one (-1: the real one)
+    qint64 declaredLength = -1;   // Content-Length to announce instead of the real one (-1: the real one)
+    bool closeDelimited = false;  // no Content-Length and not chunked: closing the connection ends the body
+    qint64 closeAfterBytes = -1;  // close the connection after this many body bytes
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);

@@ -16,11 +16,12 @@ struct HttpOptions {
     HttpHeaders headers;    // added to every request unless it sets the same name
 };
 
-// The HTTP client over QNetworkAccessManager. Requests run on the event loop of the thread
-// that uses the client (the UI thread); downloads to a file run on a network thread of
-// their own and report back here, in order. Only http and https URLs are fetched;
-// certificate errors are never ignored; redirects follow Qt's default policy (never from
-// https to http). Cleartext requests use HTTP/1.1 only.
+// The HTTP client. Requests run over QNetworkAccessManager on the event loop of the thread
+// that uses the client (the UI thread); downloads to a file run over HTTP/1.1 on a network
+// thread of their own, read and written there in large blocks (HttpFileTransfer), and
+// report back here, in order. Only http and https URLs are fetched; certificate errors are
+// never ignored; redirects are followed up to 50 times, never from https to http.
+// Cleartext requests use HTTP/1.1 only.
 class HttpClient : public HttpTransport {
 public:
     explicit HttpClient(HttpOptions options = {});

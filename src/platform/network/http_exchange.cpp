@@ -17,14 +17,6 @@ void HttpCompletion::complete(HttpResult result) {
 }
 
 namespace {
-QString durationText(HttpTimeouts::Duration limit) {
-    if (!limit) {
-        return QStringLiteral("the limit");
-    }
-    const qint64 ms = limit->count();
-    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
-}
-
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
@@ -56,12 +48,8 @@ HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpR
             report();
         }
     });
-    connect(&m_transferTimer, &QTimer::timeout, this, [this] {
-        const HttpErrorKind kind = m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
-                                   : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
-                                                                : HttpErrorKind::ReceiveTimeout;
-        timedOut(kind, m_timeouts.transfer, true);
-    });
+    connect(&m_transferTimer, &QTimer::timeout, this,
+            [this] { timedOut(HttpFailures::timeoutKind(m_phase), m_timeouts.transfer, true); });
 }
 
 HttpExchange::~HttpExchange() {
@@ -185,17 +173,7 @@ void HttpExchange::onUpload(qint64 sent, qint64 total) {
 }
 
 void HttpExchange::timedOut(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle) {
-    QString message;
-    if (idle) {
-        message = QStringLiteral("Nothing was sent or received for %1; the request was aborted.");
-    } else if (kind == HttpErrorKind::ConnectionTimeout) {
-        message = QStringLiteral("Connecting took longer than %1; the request was aborted.");
-    } else if (kind == HttpErrorKind::SendTimeout) {
-        message = QStringLiteral("Sending the request stalled for longer than %1; the request was aborted.");
-    } else {
-        message = QStringLiteral("Receiving the reply stalled for longer than %1; the request was aborted.");
-    }
-    stop(Stop::Timeout, kind, message.arg(durationText(limit)));
+    stop(Stop::Timeout, kind, HttpFailures::timeout(kind, limit, idle).message);
 }
 
 void HttpExchange::stop(Stop reason, HttpErrorKind kind, QString message) {
@@ -348,13 +326,8 @@ HttpResponse HttpExchange::response() const {
 
 HttpResult HttpExchange::result() {
     switch (m_stop) {
-        case Stop::Cancelled: {
-            const QString reason = m_request.cancelToken ? m_request.cancelToken->reason() : QString();
-            return std::unexpected(HttpError(HttpErrorKind::Cancelled,
-                                             reason.isEmpty()
-                                                 ? QStringLiteral("The request was cancelled.")
-                                                 : QStringLiteral("The request was cancelled: ") + reason));
-        }
+        case Stop::Cancelled:
+            return std::unexpected(HttpFailures::cancelled(m_request.cancelToken));
         case Stop::Timeout:
         case Stop::Failed:
             return std::unexpected(HttpError(m_stopKind, m_stopMessage));
@@ -378,68 +351,10 @@ HttpResult HttpExchange::result() {
         return reply;
     }
     reply.body = std::move(m_body);
-    reply.decodeBody();
-    QString message = QStringLiteral("The server answered with status %1").arg(status);
-    if (!reply.statusMessage.isEmpty()) {
-        message += QStringLiteral(" (") + reply.statusMessage + QLatin1Char(')');
-    }
-    HttpError error(HttpErrorKind::BadResponse, message + QLatin1Char('.'));
-    error.response = std::move(reply);
-    if (m_reply->error() != QNetworkReply::NoError) {
-        error.cause = m_reply->errorString();
-    }
-    return std::unexpected(std::move(error));
+    return std::unexpected(HttpFailures::status(
+        std::move(reply), m_reply->error() != QNetworkReply::NoError ? m_reply->errorString() : QString()));
 }
 
 HttpError HttpExchange::networkError() const {
-    const QNetworkReply::NetworkError code = m_reply->error();
-    const QString text = m_reply->errorString();
-    HttpError error;
-    error.cause = text;
-    switch (code) {
-        case QNetworkReply::OperationCanceledError:
-            error.kind = HttpErrorKind::Cancelled;
-            error.message = QStringLiteral("The request was cancelled.");
-            break;
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            error.kind = m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
-                         : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
-                                                      : HttpErrorKind::ReceiveTimeout;
-            error.message = QStringLiteral("The request timed out: ") + text;
-            break;
-        case QNetworkReply::SslHandshakeFailedError:
-            if (!m_sslErrors.isEmpty()) {
-                QStringList reasons;
-                for (const QSslError& sslError : m_sslErrors) {
-                    reasons.append(sslError.errorString());
-                }
-                error.kind = HttpErrorKind::BadCertificate;
-                error.message = QStringLiteral("The server's certificate was rejected: ") +
-                                reasons.join(QStringLiteral("; "));
-            } else {
-                error.kind = HttpErrorKind::ConnectionError;
-                error.message = QStringLiteral("The secure connection failed: ") + text;
-            }
-            break;
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::BackgroundRequestNotAllowedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::UnknownProxyError:
-            error.kind = HttpErrorKind::ConnectionError;
-            error.message = QStringLiteral("The connection failed: ") + text;
-            break;
-        default:
-            error.kind = HttpErrorKind::Unknown;
-            error.message = text;
-            break;
-    }
-    return error;
+    return HttpFailures::network(m_reply->error(), m_reply->errorString(), m_phase, m_sslErrors);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/network/http_error.h"
+#include "platform/network/http_failures.h"
 #include "platform/network/http_request.h"
 
 class QNetworkAccessManager;
@@ -66,7 +67,7 @@ public:
     static constexpr qint64 kErrorBodyLimit = 1024 * 1024;
 
 private:
-    enum class Phase { Connecting, Sending, Receiving };
+    using Phase = HttpPhase;
     enum class Stop { None, Cancelled, Timeout, Failed, ErrorBodyComplete };
 
     void connected();

@@ -1,12 +1,12 @@
 #include "platform/network/network_worker.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QThread>
 
 #include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_exchange.h"
+#include "platform/network/http_file_transfer.h"
 
 namespace {
 NetworkWorker* s_instance = nullptr;
@@ -36,13 +36,12 @@ NetworkWorker::NetworkWorker() {
     m_thread->setObjectName(QStringLiteral("network"));
     m_context = new QObject();
     m_context->moveToThread(m_thread);
-    // Runs on the network thread as its loop ends: transfers, then their manager.
+    // Runs on the network thread as its loop ends: the transfers still running go.
     QObject::connect(
         m_thread, &QThread::finished, m_context,
         [this] {
             delete m_context;
             m_context = nullptr;
-            m_manager.reset();
         },
         Qt::DirectConnection);
     m_thread->start();
@@ -63,10 +62,7 @@ QCoro::Task<HttpResult> NetworkWorker::download(HttpRequest request, QString sav
     QMetaObject::invokeMethod(
         m_context,
         [this, transfer, dispatcher, request = std::move(request), savePath = std::move(savePath)]() mutable {
-            if (!m_manager) {
-                m_manager = std::make_shared<QNetworkAccessManager>();
-            }
-            HttpExchange::Callbacks callbacks;
+            HttpFileTransfer::Callbacks callbacks;
             callbacks.progress = [transfer, dispatcher](qint64 received, qint64 total) {
                 QMetaObject::invokeMethod(
                     dispatcher,
@@ -91,9 +87,9 @@ QCoro::Task<HttpResult> NetworkWorker::download(HttpRequest request, QString sav
                     },
                     Qt::QueuedConnection);
             };
-            auto* exchange = new HttpExchange(m_manager, std::move(request), std::move(savePath),
-                                              std::move(callbacks), m_context);
-            exchange->start();
+            auto* fileTransfer = new HttpFileTransfer(std::move(request), std::move(savePath),
+                                                      std::move(callbacks), m_context);
+            fileTransfer->start();
         },
         Qt::QueuedConnection);
     co_return co_await transfer->completion;

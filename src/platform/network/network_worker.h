@@ -8,11 +8,11 @@
 #include "platform/network/http_request.h"
 #include "platform/network/http_transport.h"
 
-class QNetworkAccessManager;
 class QObject;
 class QThread;
 
-// The network thread that file downloads run on, with its own QNetworkAccessManager.
+// The network thread that file downloads run on: each reads its socket there and writes
+// the file there (HttpFileTransfer).
 // Progress and the result come back to the thread that awaits the download (the UI
 // thread), queued and in order, so a busy UI thread never slows a transfer down. Made on
 // first use; stopped when the application object goes away.
@@ -29,7 +29,6 @@ private:
     static void shutdown();
 
     QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;                      // lives on the network thread
-    QObject* m_dispatcher = nullptr;                   // lives on the awaiting thread
-    std::shared_ptr<QNetworkAccessManager> m_manager;  // used on the network thread only
+    QObject* m_context = nullptr;     // lives on the network thread
+    QObject* m_dispatcher = nullptr;  // lives on the awaiting thread
 };
