@@ -10,8 +10,10 @@
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
@@ -104,6 +106,53 @@ private Q_SLOTS:
         QVERIFY(route->content()->geometry().right() < width);
         runner->cancelAll();
         QTRY_VERIFY(!page->isExporting());
+    }
+
+    void renderWatermark_data() { render_data(); }
+    // The watermark card with a text and an image, its position list and size slider, and
+    // the box over the preview.
+    void renderWatermark() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        QWidget window;
+        window.resize(width, 720);
+        ThemeScope::set(&window, dark ? AppTheme::dark() : AppTheme::light());
+        auto* host = new OverlayHost(&window);
+        VideoEditorServices services;
+        services.ffmpeg = runner.get();
+        services.createVideoController = ScriptedVideoController::factory(75678);
+        const QString docs = m_dir.filePath(QStringLiteral("docs"));
+        services.documentsFolder = [docs] { return docs; };
+        services.temporaryFolder = [docs] { return docs; };
+        services.currentTimeMs = [] { return qint64(1); };
+        auto* page = new VideoEditorPage(m_input, false, {}, {}, services);
+        host->setPage(page);
+        window.show();
+        QTRY_VERIFY(page->isVideoInitialized());
+        const QString logo = m_dir.filePath(QStringLiteral("logo.png"));
+        QImage image(96, 96, QImage::Format_ARGB32);
+        image.fill(QColor(0xFF, 0xB0, 0x20));
+        QVERIFY(image.save(logo));
+        page->watermarkTextController()->setText(QStringLiteral("Klipvane holiday"));
+        page->watermarkState()->setWatermarkImage(logo);
+        QVERIFY(page->hasWatermark());
+        QWidget* card = page->findChild<QWidget*>(QStringLiteral("watermarkCard"));
+        QVERIFY(card);
+        auto* options = qobject_cast<QScrollArea*>(page->optionsPanel());
+        options->ensureWidgetVisible(card, 0, 0);
+        const QString suffix = QStringLiteral("_%1_%2.png").arg(width).arg(dark ? "dark" : "light");
+        shot(&window, QStringLiteral("video_editor_watermark") + suffix);
+        QVERIFY(card->width() <= width);
+        // Every child of the card lies inside it.
+        for (QWidget* child : card->findChildren<QWidget*>()) {
+            if (child->isVisible() && !child->isWindow()) {
+                const QRect r(child->mapTo(card, QPoint(0, 0)), child->size());
+                QVERIFY2(r.right() <= card->width() + 1, qPrintable(child->objectName()));
+            }
+        }
+        options->verticalScrollBar()->setValue(card->y() + card->height() / 2);
+        shot(&window, QStringLiteral("video_editor_watermark_lower") + suffix);
     }
 
     void dashedFrame() {

@@ -276,15 +276,8 @@ void WatermarkImageTile::relayout() {
 void WatermarkImageTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
-    QColor dash = surfaces.textSecondary;
-    dash.setAlphaF(0.6f);
-    QPen pen(dash, 1.5);
-    pen.setDashPattern({4, 3});
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
-    drawFocusRing(painter, this, 16);
+    m_frame.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
+    drawFocusRing(painter, this, m_frame.radius());
 }
 
 void WatermarkImageTile::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
+#include "features/editor/presentation/widgets/video_editor_tokens.h"
 #include "platform/image_picker/image_picker.h"
 
 class AppText;
@@ -55,6 +57,8 @@ protected:
 private:
     void relayout();
 
+    // Colour and radius of the tile's dashed frame.
+    DashedRoundedRectPainter m_frame{QColor::fromRgba(VideoEditorTokens::dashedFrame), 18};
     std::optional<QString> m_path;
     QImage m_thumbnail;
     QWidget* m_empty;

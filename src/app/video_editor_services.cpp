@@ -1,3 +1,5 @@
+// Defined with the composition root: the editor only declares what it is handed, and the
+// process-wide services are looked up here, where the app wires its views.
 #include "features/editor/presentation/pages/video_editor_services.h"
 
 #include <QDateTime>
