@@ -49,6 +49,7 @@ private:
 struct PageRun {
     double ms = 0;
     double longestGapMs = 0;
+    double longestGapAtMs = 0;  // when it ended, from the export's start
     QStringList arguments;
     bool ok = false;
 };
@@ -73,15 +74,19 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     page->setCompressionLevel(level);
+    QElapsedTimer timer;
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.longestGapMs = std::max(run.longestGapMs, gap.nsecsElapsed() / 1e6);
+        const double gapMs = gap.nsecsElapsed() / 1e6;
+        if (gapMs > run.longestGapMs) {
+            run.longestGapMs = gapMs;
+            run.longestGapAtMs = timer.nsecsElapsed() / 1e6;
+        }
         gap.restart();
     });
-    QElapsedTimer timer;
     timer.start();
     gap.start();
     ticker.start();
@@ -150,11 +155,13 @@ int main(int argc, char** argv) {
     window.show();
 
     std::printf("video editor export, 60 s 1280x720 H.264/AAC source, MP4 output, %d run(s) each\n", runs);
-    std::printf("%-6s %12s %12s %8s %16s\n", "level", "page ms", "by hand ms", "ratio", "longest UI gap");
+    std::printf("%-6s %12s %12s %8s %16s %12s\n", "level", "page ms", "by hand ms", "ratio", "longest UI gap",
+                "gap ended at");
     for (const double level : {0.0, 0.5}) {
         QList<double> pageTimes;
         QList<double> handTimes;
         double gap = 0;
+        double gapAt = 0;
         for (int i = 0; i < runs; ++i) {
             const PageRun run = throughPage(host, input, documents, level);
             if (!run.ok || run.arguments.isEmpty()) {
@@ -162,14 +169,18 @@ int main(int argc, char** argv) {
                 return 1;
             }
             pageTimes << run.ms;
-            gap = std::max(gap, run.longestGapMs);
+            if (run.longestGapMs > gap) {
+                gap = run.longestGapMs;
+                gapAt = run.longestGapAtMs;
+            }
             handTimes << byHand(run.arguments, dir.filePath(QStringLiteral("by_hand.mp4")));
         }
         std::sort(pageTimes.begin(), pageTimes.end());
         std::sort(handTimes.begin(), handTimes.end());
         const double page = pageTimes[pageTimes.size() / 2];
         const double hand = handTimes[handTimes.size() / 2];
-        std::printf("%-6.1f %12.1f %12.1f %8.3f %13.1f ms\n", level, page, hand, page / hand, gap);
+        std::printf("%-6.1f %12.1f %12.1f %8.3f %13.1f ms %9.0f ms\n", level, page, hand, page / hand, gap,
+                    gapAt);
     }
     return 0;
 }
