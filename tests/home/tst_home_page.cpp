@@ -5,14 +5,13 @@
 #include <QWheelEvent>
 
 #include "app/home_tab_pages.h"
-#include "fake_history_store.h"
-#include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/faq_section.h"
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/max_width_box.h"
+#include "home_page_world.h"
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
@@ -45,10 +44,10 @@ void click(QWidget* widget) {
 
 class TstHomePage : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeHistoryStore> m_store;
-    std::shared_ptr<FakeRemoteConfigService> m_remote;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<HomePageWorld> m_world;
+    FakeHistoryStore* m_store = nullptr;
+    FakeRemoteConfigService* m_remote = nullptr;
+    ViewHarness* m_harness = nullptr;
     HomePage* m_page = nullptr;
 
     HistoryCubit* cubit() const { return m_page->historyCubit(); }
@@ -96,27 +95,18 @@ class TstHomePage : public QObject {
     }
 
     void setUp(QSize size) {
-        m_env = std::make_unique<TestEnvironment>();
-        m_store = std::make_unique<FakeHistoryStore>();
         using S = DownloadStatus;
-        m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
-                            FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
-        m_store->records = {
-            FakeHistoryStore::record(QStringLiteral("5"), S::completed, QStringLiteral("f1")),
-            FakeHistoryStore::record(QStringLiteral("4"), S::downloading, QStringLiteral("f1")),
-            FakeHistoryStore::record(QStringLiteral("3"), S::completed, QStringLiteral("f2")),
-            FakeHistoryStore::record(QStringLiteral("2"), S::failed),
-            FakeHistoryStore::record(QStringLiteral("1"), S::completed)};
-        m_store->install();
-        m_remote = std::make_shared<FakeRemoteConfigService>();
-        FirebaseRemoteConfigService::setInstance(m_remote);
-        auto repository = std::make_shared<FakeHomeRepository>();
-        sl.reset();
-        sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
-        m_harness = std::make_unique<ViewHarness>(size);
-        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
-        m_harness->setPage(m_page);
-        QTRY_COMPARE(cubit()->state().downloads.size(), 5);
+        m_world = std::make_unique<HomePageWorld>(
+            size, HomePageWorld::sampleFolders(QStringLiteral("Travel")),
+            QList{FakeHistoryStore::record(QStringLiteral("5"), S::completed, QStringLiteral("f1")),
+                  FakeHistoryStore::record(QStringLiteral("4"), S::downloading, QStringLiteral("f1")),
+                  FakeHistoryStore::record(QStringLiteral("3"), S::completed, QStringLiteral("f2")),
+                  FakeHistoryStore::record(QStringLiteral("2"), S::failed),
+                  FakeHistoryStore::record(QStringLiteral("1"), S::completed)});
+        m_store = m_world->store.get();
+        m_remote = m_world->remote.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
     }
 
 private Q_SLOTS:
@@ -124,9 +114,7 @@ private Q_SLOTS:
     void init() { setUp(QSize(1500, 900)); }
 
     void cleanup() {
-        m_harness.reset();
-        m_store.reset();
-        m_env.reset();
+        m_world.reset();
         LocaleController::instance().setLocale(QStringLiteral("en"));
     }
 

@@ -4,11 +4,10 @@
 #include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
-#include "fake_history_store.h"
-#include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/home_content.h"
+#include "home_page_world.h"
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
@@ -26,44 +25,25 @@
 // written there as PNG files to look at.
 class TstHomeRender : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeHistoryStore> m_store;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<HomePageWorld> m_world;
+    FakeHistoryStore* m_store = nullptr;
+    ViewHarness* m_harness = nullptr;
     HomePage* m_page = nullptr;
 
     void open(QSize size, bool dark) {
-        m_env = std::make_unique<TestEnvironment>();
-        m_store = std::make_unique<FakeHistoryStore>();
-        using S = DownloadStatus;
-        m_store->folders = {FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel")),
-                            FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
-        m_store->records = {
-            FakeHistoryStore::record(QStringLiteral("1700000005000"), S::completed, QStringLiteral("f1")),
-            FakeHistoryStore::record(QStringLiteral("1700000004000"), S::downloading),
-            FakeHistoryStore::record(QStringLiteral("1700000003000"), S::completed, QStringLiteral("f2"),
-                                     QStringLiteral("/tmp/klipvane-test/song.m4a")),
-            FakeHistoryStore::record(QStringLiteral("1700000002000"), S::failed)};
-        m_store->install();
-        FirebaseRemoteConfigService::setInstance(std::make_shared<FakeRemoteConfigService>());
-        auto repository = std::make_shared<FakeHomeRepository>();
-        sl.reset();
-        sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
-        m_harness = std::make_unique<ViewHarness>(size);
-        m_harness->useTheme(dark);
-        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
-        m_harness->setPage(m_page);
-        QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
+        m_world =
+            std::make_unique<HomePageWorld>(size, HomePageWorld::sampleFolders(QStringLiteral("Travel")),
+                                            HomePageWorld::sampleRecords(), dark);
+        m_store = m_world->store.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
     }
 
     QImage shot(const QString& name) { return m_harness->shot(name); }
 
 private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }
-    void cleanup() {
-        m_harness.reset();
-        m_store.reset();
-        m_env.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void homeTab_data() {
         QTest::addColumn<QSize>("size");

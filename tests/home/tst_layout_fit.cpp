@@ -7,10 +7,9 @@
 #include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
-#include "fake_history_store.h"
-#include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "home_page_world.h"
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
@@ -119,34 +118,18 @@ QStringList clippedViews(QWidget* root) {
 
 class TstLayoutFit : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<FakeHistoryStore> m_store;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<HomePageWorld> m_world;
+    FakeHistoryStore* m_store = nullptr;
+    ViewHarness* m_harness = nullptr;
     HomePage* m_page = nullptr;
 
     void open(QSize size, bool dark, bool compact) {
-        m_env = std::make_unique<TestEnvironment>();
-        m_store = std::make_unique<FakeHistoryStore>();
-        using S = DownloadStatus;
-        m_store->folders = {
-            FakeHistoryStore::folder(QStringLiteral("f1"), QStringLiteral("Travel videos from the summer")),
-            FakeHistoryStore::folder(QStringLiteral("f2"), QStringLiteral("Music"))};
-        m_store->records = {
-            FakeHistoryStore::record(QStringLiteral("1700000005000"), S::completed, QStringLiteral("f1")),
-            FakeHistoryStore::record(QStringLiteral("1700000004000"), S::downloading),
-            FakeHistoryStore::record(QStringLiteral("1700000003000"), S::completed, QStringLiteral("f1"),
-                                     QStringLiteral("/tmp/klipvane-test/song.m4a")),
-            FakeHistoryStore::record(QStringLiteral("1700000002000"), S::failed)};
-        m_store->install();
-        FirebaseRemoteConfigService::setInstance(std::make_shared<FakeRemoteConfigService>());
-        auto repository = std::make_shared<FakeHomeRepository>();
-        sl.reset();
-        sl.registerFactory<HomeCubit>([repository] { return makeHomeCubit(repository); });
-        m_harness = std::make_unique<ViewHarness>(size);
-        ThemeScope::set(m_harness->window.get(), dark ? AppTheme::dark() : AppTheme::light());
-        m_page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
-        m_harness->setPage(m_page);
-        QTRY_COMPARE(m_page->historyCubit()->state().downloads.size(), 4);
+        m_world = std::make_unique<HomePageWorld>(
+            size, HomePageWorld::sampleFolders(QStringLiteral("Travel videos from the summer")),
+            HomePageWorld::sampleRecords(), dark);
+        m_store = m_world->store.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
         m_page->setMacosSidebarCollapsed(compact);
         settle();
         QTRY_COMPARE(m_page->isSidebarCompact(), compact);
@@ -177,11 +160,7 @@ class TstLayoutFit : public QObject {
 private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }
     void init() { m_faults.clear(); }
-    void cleanup() {
-        m_harness.reset();
-        m_store.reset();
-        m_env.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void everyTabFits_data() {
         QTest::addColumn<int>("width");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <memory>
+#include <optional>
+
+#include "fake_history_store.h"
+
+class FakeRemoteConfigService;
+class HomePage;
+class TestEnvironment;
+struct ViewHarness;
+
+// A home page as the app builds it, in a shown window, over a fake history store holding
+// `folders` and `records`, with fake remote config and home repository. Ready once the page's
+// history holds every record.
+struct HomePageWorld {
+    HomePageWorld(QSize size, QList<DownloadFolderModel> folders, QList<DownloadHistoryModel> records,
+                  std::optional<bool> dark = std::nullopt);
+    ~HomePageWorld();
+
+    // Two folders, the first named `firstFolder`, and four records: completed in the first
+    // folder, downloading, a completed song in the second folder, failed.
+    static QList<DownloadFolderModel> sampleFolders(const QString& firstFolder);
+    static QList<DownloadHistoryModel> sampleRecords();
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeHistoryStore> store;
+    std::shared_ptr<FakeRemoteConfigService> remote;
+    std::unique_ptr<ViewHarness> harness;
+    HomePage* page = nullptr;
+};
