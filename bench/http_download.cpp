@@ -110,13 +110,14 @@ int runChild(int argc, char** argv) {
     const QStringList args = app.arguments();
     int exitCode = 2;
     if (args.size() > 5) {
-        // An https run: the server's certificate as a trusted authority, verified in full.
+        // An https run: the server's certificate as the one trusted authority, verified in
+        // full, as curl --cacert does.
         QFile pem(args.at(5));
         if (!pem.open(QIODevice::ReadOnly)) {
             return 2;
         }
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificate(QSslCertificate(&pem, QSsl::Pem));
+        configuration.setCaCertificates({QSslCertificate(&pem, QSsl::Pem)});
         QSslConfiguration::setDefaultConfiguration(configuration);
     }
     QTimer::singleShot(0, [&] { childDownload(args.at(2), args.at(3), args.at(4) == "busy", &exitCode); });

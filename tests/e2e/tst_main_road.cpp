@@ -1,6 +1,7 @@
 // The main road from end to end: the real start-up, home screen, backend client, format sheet,
 // download engine, FFmpeg, SQLite history and progress sheet, against a backend on 127.0.0.1
 // that resolves links to a clip it serves itself.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -60,6 +61,25 @@ T* visibleChild(const QWidget* root, const QString& name = QString()) {
         }
     }
     return nullptr;
+}
+
+// Presses a key where the keyboard focus is (the window when nothing has it).
+void press(QWidget* window, int key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, Qt::Key(key));
+    QCoreApplication::processEvents();
+}
+
+// Presses Tab until `reached` holds for the focused view; false after a whole round.
+template <class Pred>
+bool tabUntil(QWidget* window, Pred reached, int most = 80) {
+    for (int i = 0; i < most; ++i) {
+        press(window, Qt::Key_Tab);
+        if (reached(QApplication::focusWidget())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QByteArray readAll(const QString& path) {
@@ -417,7 +437,65 @@ private Q_SLOTS:
         const double seconds = probed.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
         QVERIFY2(qAbs(seconds * 1000 - keptMs) < 100, qPrintable(probed));
     }
+
+    void downloadsByKeyboardAlone();
 };
+
+// The same road without a mouse: Tab to the link field, type, Enter; Tab to a format,
+// Space; Tab to Download, Enter.
+void MainRoadTest::downloadsByKeyboardAlone() {
+    QStringList knownIds;
+    for (const DownloadHistoryModel& r : storedRecords()) {
+        knownIds << r.id;
+    }
+    QWidget* window = m_window.get();
+    if (m_page->tab() != HomeTab::home) {
+        QWidget* home = visibleChild<QWidget>(m_page, QStringLiteral("sidebarHome"));
+        QVERIFY(home);
+        QVERIFY(tabUntil(window, [home](QWidget* w) { return w == home; }));
+        press(window, Qt::Key_Return);
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+    }
+    AllFilesDownloaderSection* card = nullptr;
+    QTRY_VERIFY((card = visibleChild<AllFilesDownloaderSection>(m_page)));
+    m_page->urlController()->clear();
+    QLineEdit* field = card->field();
+    QVERIFY(tabUntil(window, [field](QWidget* w) { return w == field; }));
+    const QString link = QStringLiteral("https://media.klipvane.test/watch/keyboard-1");
+    QTest::keyClicks(field, link);
+    press(window, Qt::Key_Enter);
+
+    FormatSheet* formats = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((formats = topSheet<FormatSheet>()), 10000);
+    const QString format = QStringLiteral("Original");
+    QVERIFY(tabUntil(window, [&format](QWidget* w) {
+        auto* tile = qobject_cast<QualityOptionTile*>(w);
+        return tile && tile->label() == format;
+    }));
+    press(window, Qt::Key_Space);
+    QCOMPARE(formats->downloadButtonText(), QStringLiteral("Download ") + format);
+    // Focus stayed on the chosen format after the options were redrawn.
+    auto* focused = qobject_cast<QualityOptionTile*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->label(), format);
+    QVERIFY(focused->isSelected());
+    QWidget* download = formats->downloadButton();
+    QVERIFY(tabUntil(window, [download](QWidget* w) { return w == download; }));
+    press(window, Qt::Key_Return);
+
+    QPointer<DownloadProgressSheet> progress;
+    QTRY_VERIFY_WITH_TIMEOUT((progress = topSheet<DownloadProgressSheet>()), 10000);
+    const auto completed = [&knownIds] {
+        for (const DownloadHistoryModel& r : storedRecords()) {
+            if (!knownIds.contains(r.id) && r.status == DownloadStatus::completed && r.fileSize > 0) {
+                return r.format == QLatin1String("Original");
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(completed(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(progress.isNull() || !OverlayHost::routeOf(progress)->isShown(), 10000);
+}
 
 QTEST_MAIN(MainRoadTest)
 #include "tst_main_road.moc"

@@ -405,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(page->isStopDialogOpen());
         QCOMPARE(m_host->routes().size(), 1);
         auto* keep = route->findChild<QWidget*>(QStringLiteral("stopExportCancel"));
-        QVERIFY(keep && keep->focusPolicy() == Qt::StrongFocus);
+        QVERIFY(keep && (keep->focusPolicy() & Qt::TabFocus));
         QTest::keyClick(keep, Qt::Key_Return);
         QTRY_VERIFY(!page->isStopDialogOpen());
         QVERIFY(page->isExporting());

@@ -4,8 +4,6 @@
 #include <QtTest>
 
 #include "app/theme/app_fonts.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
@@ -15,6 +13,7 @@
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "support/media_fixtures.h"
+#include "support/view_harness.h"
 
 // The editor's export through the real ffmpeg with a text watermark: the white text lands in
 // the output frame where the box sits over the preview, times the video's scale.
@@ -45,10 +44,10 @@ private Q_SLOTS:
     }
     void textWatermarkIsBurntInAtItsPlace() {
         QFETCH(int, position);
-        QWidget window;
-        window.resize(900, 700);
-        ThemeScope::set(&window, AppTheme::light());
-        auto* host = new OverlayHost(&window);
+        ViewHarness harness(QSize(900, 700));
+        harness.useTheme(false);
+        QWidget& window = *harness.window;
+        OverlayHost* host = harness.host;
         QList<std::optional<QString>> closes;
         VideoEditorServices services;
         services.ffmpeg = m_manager.get();

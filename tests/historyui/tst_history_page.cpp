@@ -2,13 +2,22 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/theme/app_palette.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
+#include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "infrastructure/shared/views/app_buttons.h"
+#include "infrastructure/shared/views/app_list_tile.h"
+#include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/locale_controller.h"
+#include "support/fake_media_players.h"
 #include "support/history_views.h"
 #include "support/history_world.h"
 #include "support/ui_test_kit.h"
@@ -158,6 +167,66 @@ private Q_SLOTS:
         QTRY_COMPARE(m_cubit->state().folders.size(), 1);
         QCOMPARE(m_cubit->state().folders.first().name, QStringLiteral("Trips"));
         QCOMPARE(m_cubit->state().selectedFolderId, std::nullopt);
+    }
+
+    // Rename in the primary text colour, Delete (icon and label) in coral; Escape closes
+    // the sheet as a barrier click does.
+    void folderOptionsShowDeleteInCoral_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void folderOptionsShowDeleteInCoral() {
+        QFETCH(bool, dark);
+        ThemeScope::set(m_window->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        const DownloadFolderModel music = m_world->addFolder(QStringLiteral("Music"));
+        HistoryPage* page = loadedPage(false);
+        page->showFolderOptions(music);
+        QTRY_VERIFY(m_window->host->topRoute());
+        QWidget* sheet = m_window->host->topRoute()->content();
+        auto* rename = sheet->findChild<AppListTile*>(QStringLiteral("folderOption_rename"));
+        auto* remove = sheet->findChild<AppListTile*>(QStringLiteral("folderOption_delete"));
+        QVERIFY(rename && remove);
+        const auto ink = [](QWidget* tile) {
+            auto* label = tile->findChild<QLabel*>();
+            return label->palette().color(QPalette::WindowText);
+        };
+        const auto iconInk = [](QWidget* tile) { return tile->findChild<IconView*>()->color(); };
+        const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
+        QCOMPARE(ink(rename), surfaces.textPrimary);
+        QCOMPARE(ink(remove), QColor::fromRgba(AppPalette::coral));
+        QCOMPARE(iconInk(remove), QColor::fromRgba(AppPalette::coral));
+        QCOMPARE(rename->title(), QStringLiteral("Rename"));
+        QCOMPARE(remove->title(), QStringLiteral("Delete"));
+        OverlayRoute* route = m_window->host->topRoute();
+        QTest::keyClick(remove, Qt::Key_Escape);
+        QVERIFY(!m_window->host->isShown(route));
+    }
+
+    // The empty history: icon and texts in the secondary colour, texts that follow a
+    // language switch without a rebuild.
+    void emptyStateIsSecondaryAndFollowsTheLanguage() {
+        HistoryPage* page = loadedPage(false);
+        auto* empty = page->findChild<HistoryEmptyState*>(QStringLiteral("historyEmptyState"));
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
+        const QColor secondary = AppSurfaces::light().textSecondary;
+        QCOMPARE(empty->findChild<IconView*>()->color(), secondary);
+        for (QLabel* label : empty->findChildren<QLabel*>()) {
+            QCOMPARE(label->palette().color(QPalette::WindowText), secondary);
+        }
+        QCOMPARE(empty->title(), QStringLiteral("No downloads yet"));
+        // As the root view does on a switch: the catalogue, then a language change event.
+        const auto switchTo = [this](const QString& code) {
+            LocaleController::instance().setLocale(code);
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(m_window->window.get(), &change);
+        };
+        switchTo(QStringLiteral("de"));
+        const QString german = empty->title();
+        switchTo(QStringLiteral("en"));
+        QVERIFY(german != QStringLiteral("No downloads yet") && !german.isEmpty());
+        QCOMPARE(empty->title(), QStringLiteral("No downloads yet"));
     }
 
 private:

@@ -1,5 +1,8 @@
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/home_tab_pages.h"
 #include "fake_history_store.h"
@@ -13,6 +16,7 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -304,6 +308,55 @@ private Q_SLOTS:
                 QCOMPARE(r.folderId, std::optional<QString>(QStringLiteral("f2")));
             }
         }
+    }
+
+    // More folders than the sheet's height holds: the list scrolls to the last one, which
+    // can then be chosen.
+    void moveSheetScrollsToEveryFolder() {
+        for (int i = 0; i < 30; ++i) {
+            m_store->folders << FakeHistoryStore::folder(QStringLiteral("x%1").arg(i),
+                                                         QStringLiteral("Folder %1").arg(i));
+        }
+        TestTasks::waitFor(cubit()->loadDownloads());
+        open(HomeTab::history);
+        selectIds({QStringLiteral("1")});
+        click(find(QStringLiteral("selectionMove")));
+        OverlayRoute* sheet = m_harness->topRoute();
+        QVERIFY(sheet);
+        auto* list = sheet->findChild<QScrollArea*>(QStringLiteral("bulkMoveList"));
+        QVERIFY(list);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(sheet->content()->height() <= m_harness->window->height());
+        QList<QWidget*> rows = sheet->findChildren<QWidget*>(QStringLiteral("bulkMoveFolder"));
+        QCOMPARE(rows.size(), 32);
+        QWidget* last = rows.constLast();
+        const auto inView = [list](QWidget* row) {
+            const QRect at(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            return list->viewport()->rect().contains(at);
+        };
+        QVERIFY(!inView(last));
+        // The wheel, a notch at a time, reaches it.
+        for (int notch = 0; notch < 100 && !inView(last); ++notch) {
+            QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &wheel);
+        }
+        QVERIFY(inView(last));
+        auto* tile = qobject_cast<AppListTile*>(last);
+        QVERIFY(tile);
+        QString lastId;
+        for (const DownloadFolderModel& folder : cubit()->state().folders) {
+            if (folder.name == tile->title()) {
+                lastId = folder.id;
+            }
+        }
+        QVERIFY(!lastId.isEmpty());
+        click(last);
+        QTRY_VERIFY(!sheet->isShown());
+        const auto moved =
+            std::find_if(m_store->records.cbegin(), m_store->records.cend(),
+                         [](const DownloadHistoryModel& r) { return r.id == QLatin1String("1"); });
+        QCOMPARE(moved->folderId, std::optional<QString>(lastId));
     }
 
     void moveSheetWithoutFoldersSaysSo() {

@@ -100,7 +100,21 @@ void HttpFileTransfer::connectTo(const QUrl& url) {
     }
     m_socket = socket;
     socket->setReadBufferSize(kSocketBufferSize);
-    connect(socket, &QTcpSocket::readyRead, this, &HttpFileTransfer::onReadyRead);
+    // Read once the socket is done with what it has at hand: a TLS socket signals every
+    // 4 KiB it decrypts, and reading each at once would write the file in 4 KiB pieces.
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        if (m_readQueued) {
+            return;
+        }
+        m_readQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_readQueued = false;
+                onReadyRead();
+            },
+            Qt::QueuedConnection);
+    });
     connect(socket, &QTcpSocket::bytesWritten, this, &HttpFileTransfer::onBytesWritten);
     connect(socket, &QTcpSocket::disconnected, this, &HttpFileTransfer::onDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpFileTransfer::onSocketError);

@@ -42,7 +42,7 @@ public:
 
     static constexpr qint64 kReadBlockSize = 1024 * 1024;
     // Bounds what the socket holds when the file writes fall behind.
-    static constexpr qint64 kSocketBufferSize = 4 * 1024 * 1024;
+    static constexpr qint64 kSocketBufferSize = 256 * 1024;
     static constexpr qint64 kErrorBodyLimit = 1024 * 1024;
     static constexpr qint64 kProgressIntervalMs = 100;
     static constexpr int kMaxRedirects = 50;
@@ -91,6 +91,7 @@ private:
     Target m_target = Target::Discard;
     Phase m_phase = Phase::Connecting;
     bool m_finished = false;
+    bool m_readQueued = false;
 
     QTimer m_connectTimer;
     QTimer m_sendTimer;

@@ -8,6 +8,7 @@
 
 #include "app/theme/app_surfaces.h"
 #include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/focus_ring.h"
 
 AppButton::AppButton(const QString& label, Variant variant, std::function<void()> onPressed, QWidget* parent,
                      const QColor& foreground)
@@ -16,10 +17,10 @@ AppButton::AppButton(const QString& label, Variant variant, std::function<void()
       m_variant(variant),
       m_onPressed(std::move(onPressed)),
       m_foreground(foreground) {
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KeyboardPress::install(this, variant == Variant::Text ? 999 : 12);
 }
 
 void AppButton::setLabel(const QString& label) {
@@ -91,14 +92,6 @@ void AppButton::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) {
         activate();
     }
-}
-
-void AppButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        activate();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void AppButton::activate() {

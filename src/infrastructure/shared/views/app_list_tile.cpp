@@ -7,6 +7,7 @@
 
 #include "app/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 
 AppListTile::AppListTile(char16_t icon, const QColor& iconColor, const QString& title, const Style& style,
@@ -14,6 +15,7 @@ AppListTile::AppListTile(char16_t icon, const QColor& iconColor, const QString& 
     : QWidget(parent), m_style(style), m_action(std::move(action)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    KeyboardPress::install(this, std::max<qreal>(6, style.radius), 4);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(style.padding);
     row->setSpacing(style.gap);

@@ -1,6 +1,9 @@
 #include "infrastructure/shared/views/app_text.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "app/theme/active_theme.h"
 #include "app/theme/app_theme_context_x.h"
@@ -64,5 +67,96 @@ void AppText::changeEvent(QEvent* event) {
     }
     if (event->type() == QEvent::LayoutDirectionChange) {
         applyAlignment();
+    }
+}
+
+void AppText::setMaxLines(int lines) {
+    m_maxLines = std::max(0, lines);
+    setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+int AppText::heightForWidth(int width) const {
+    if (m_maxLines <= 0) {
+        return QLabel::heightForWidth(width);
+    }
+    // Counted as paintEvent lays the text out: a long word breaks where it must.
+    const QMargins margins = contentsMargins();
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines < m_maxLines;
+         line = layout.createLine()) {
+        line.setLineWidth(width - margins.left() - margins.right());
+        ++lines;
+    }
+    layout.endLayout();
+    return QFontMetrics(font()).lineSpacing() * std::max(lines, 1) + margins.top() + margins.bottom();
+}
+
+void AppText::paintEvent(QPaintEvent* event) {
+    if (m_maxLines <= 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Lay the text out ourselves: a label cut off by its height shows half a line, or a word
+    // broken off, with nothing to say that more follows.
+    const QRect box = contentsRect();
+    const QString shown = text();
+    const QFontMetricsF metrics(font());
+    QTextLayout layout(shown, font());
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    qreal y = 0;
+    QString lastLine;
+    bool cut = false;
+    for (int index = 0;; ++index) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y));
+        y += metrics.lineSpacing();
+        if (index == m_maxLines - 1) {
+            const int start = line.textStart();
+            const bool more = start + line.textLength() < shown.size();
+            if (more) {
+                cut = true;
+                lastLine = metrics.elidedText(shown.mid(start).simplified(), Qt::ElideRight, box.width());
+            }
+            lines.append(line);
+            break;
+        }
+        lines.append(line);
+    }
+    layout.endLayout();
+    const qreal height = lines.size() * metrics.lineSpacing();
+    qreal top = box.top();
+    if (alignment() & Qt::AlignVCenter) {
+        top += (box.height() - height) / 2;
+    } else if (alignment() & Qt::AlignBottom) {
+        top += box.height() - height;
+    }
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.setFont(font());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QTextLine& line = lines[i];
+        if (cut && i == lines.size() - 1) {
+            const QRectF rect(box.left(), top + line.y(), box.width(), metrics.lineSpacing());
+            painter.drawText(rect, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, lastLine);
+        } else {
+            line.draw(&painter, QPointF(box.left(), top));
+        }
     }
 }

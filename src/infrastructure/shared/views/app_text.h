@@ -20,9 +20,15 @@ public:
     // Alignment relative to the layout direction: leading is the right edge in a right-to-left
     // layout whatever the text's own script (a QLabel would follow the script).
     void setLogicalAlignment(Qt::Alignment alignment);
+    // A wrapped text shows at most `lines` lines, the last one ending in an ellipsis when more
+    // would follow (0: no limit). Word wrap is turned on.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void restyle();
@@ -32,4 +38,5 @@ private:
     Tone m_tone;
     Qt::Alignment m_logicalAlignment = Qt::AlignLeading | Qt::AlignVCenter;
     bool m_restyling = false;
+    int m_maxLines = 0;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/theme/app_palette.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 
@@ -14,6 +15,7 @@ FlatIconButton::FlatIconButton(IconView* icon, int padding, std::function<void()
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(icon);
     setCursor(Qt::PointingHandCursor);
+    KeyboardPress::install(this, FocusRing::ShapeOf([this] { return FocusShape{QRectF(rect()), 0, true}; }));
 }
 
 void FlatIconButton::mousePressEvent(QMouseEvent* event) {

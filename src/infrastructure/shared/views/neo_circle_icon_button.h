@@ -35,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void pressMoved() override;
+    FocusShape focusShape() const override { return FocusShape{faceRect(), 0, true}; }
 
 private:
     QRectF restingFaceRect() const;

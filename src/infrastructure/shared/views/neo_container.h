@@ -59,6 +59,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void pressMoved() override;
+    FocusShape focusShape() const override { return FocusShape{faceRect(), m_style.borderRadius, false}; }
     bool event(QEvent* event) override;
 
 private:

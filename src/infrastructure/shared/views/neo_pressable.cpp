@@ -1,5 +1,7 @@
 #include "infrastructure/shared/views/neo_pressable.h"
 
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -7,13 +9,42 @@ NeoPressable::NeoPressable(int pressMs, Curve curve, QWidget* parent) : QWidget(
     m_press = new AnimationController(pressMs, this);
     m_press->setCurve(curve);
     m_press->setReverseCurve(curve);
-    connect(m_press, &AnimationController::changed, this, [this] { pressMoved(); });
+    connect(m_press, &AnimationController::changed, this, [this] {
+        pressMoved();
+        FocusRing::refresh(this);
+    });
+    setFocusPolicy(Qt::NoFocus);
+    FocusRing::attach(this, [this] { return focusShape(); });
+}
+
+void NeoPressable::setOnTap(std::function<void()> onTap) {
+    m_onTap = std::move(onTap);
+    updateFocusPolicy();
 }
 
 void NeoPressable::setInteractive(bool interactive) {
     m_interactive = interactive;
     if (!interactive) {
         cancelTracking();
+    }
+    updateFocusPolicy();
+}
+
+void NeoPressable::connectNotify(const QMetaMethod& signal) {
+    QWidget::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&NeoPressable::tapped)) {
+        updateFocusPolicy();
+    }
+}
+
+void NeoPressable::updateFocusPolicy() {
+    // Only a view that does something on a tap is a stop for Tab; a click never takes focus
+    // from where the user types.
+    const bool actionable =
+        m_interactive && (m_onTap || isSignalConnected(QMetaMethod::fromSignal(&NeoPressable::tapped)));
+    setFocusPolicy(actionable ? Qt::TabFocus : Qt::NoFocus);
+    if (!actionable && hasFocus()) {
+        clearFocus();
     }
 }
 
@@ -75,6 +106,43 @@ void NeoPressable::mouseReleaseEvent(QMouseEvent* event) {
         setPressed(false);
         return;
     }
+    tap();
+}
+
+void NeoPressable::keyPressEvent(QKeyEvent* event) {
+    if (!m_interactive || !KeyboardPress::isActivationKey(event->key()) ||
+        (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && !m_keyDown) {
+        m_keyDown = true;
+        setPressed(true);
+    }
+}
+
+void NeoPressable::keyReleaseEvent(QKeyEvent* event) {
+    if (!KeyboardPress::isActivationKey(event->key()) || !m_keyDown) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat()) {
+        m_keyDown = false;
+        tap();
+    }
+}
+
+void NeoPressable::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (m_keyDown) {
+        m_keyDown = false;
+        setPressed(false);
+    }
+}
+
+void NeoPressable::tap() {
     // The tap: the face stays down, the action runs now, the face springs back 100 ms later.
     setPressed(true);
     QPointer<NeoPressable> self(this);

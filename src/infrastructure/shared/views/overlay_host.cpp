@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "infrastructure/shared/views/focus_order.h"
 
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/toast_view.h"
@@ -17,6 +21,26 @@ constexpr int kSnackSide = 15;
 bool within(const QWidget* ancestor, const QObject* object) {
     const auto* widget = qobject_cast<const QWidget*>(object);
     return widget && ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));
+}
+
+// Tab or Shift+Tab that moves focus (not one a multi-line editor types).
+std::optional<bool> tabDirection(const QKeyEvent* key, const QObject* receiver) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    bool forward;
+    if (key->key() == Qt::Key_Tab && (mods == Qt::NoModifier)) {
+        forward = true;
+    } else if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && mods == Qt::ShiftModifier)) {
+        forward = false;
+    } else {
+        return std::nullopt;
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(receiver); text && !text->tabChangesFocus()) {
+        return std::nullopt;
+    }
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(receiver); text && !text->tabChangesFocus()) {
+        return std::nullopt;
+    }
+    return forward;
 }
 }  // namespace
 
@@ -334,6 +358,20 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress && type != QEvent::FocusIn) {
         return false;
     }
+    if (type == QEvent::KeyPress && (watched == parent() || within(this, watched))) {
+        // Tab walks the controls of the top layer in reading order, and never leaves it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<bool> forward = tabDirection(key, watched)) {
+            QWidget* scope = modalLayer() ? modalLayer() : m_page.data();
+            if (scope && (watched == parent() || within(scope, watched))) {
+                if (QWidget* target = FocusOrder::next(scope, qobject_cast<QWidget*>(watched), *forward)) {
+                    target->setFocus(*forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    FocusOrder::reveal(target);
+                }
+                return true;
+            }
+        }
+    }
     if (!within(this, watched)) {
         return false;
     }
@@ -357,9 +395,27 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
             OverlayRoute* top = topRoute();
             if (top && top->options().dismissible) {
                 close(top);
+                return true;
             }
         }
-        return true;
+        if (m_cover) {
+            return true;
+        }
+        // A full page with a back button handles Escape itself (the key reaches its content
+        // even while focus rests on the route).
+        OverlayRoute* top = topRoute();
+        if (top && top->content() && !within(top->content(), watched)) {
+            // Once: a content that ignores the key hands it back up to its route.
+            static bool forwarding = false;
+            if (!forwarding) {
+                forwarding = true;
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(top->content(), &copy);
+                forwarding = false;
+            }
+            return true;
+        }
+        return false;
     }
     return false;
 }

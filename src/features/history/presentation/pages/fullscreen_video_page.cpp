@@ -1,9 +1,11 @@
 #include "features/history/presentation/pages/fullscreen_video_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
@@ -59,11 +61,17 @@ FullscreenVideoPage::FullscreenVideoPage(VideoController* controller, QWidget* p
     center->setChild(m_centerIcon, 16);
     center->setObjectName(QStringLiteral("fullscreenPlayButton"));
     center->onTap = [this] { togglePlay(); };
+    KeyboardPress::install(center, FocusRing::ShapeOf([center] {
+                               return FocusShape{QRectF(center->rect()), 0, true};
+                           }));
     m_centerButton = center;
     auto* close = new RoundTapButton(this, blackAt(0.45));
     close->setChild(new IconView(MaterialIcons::close, 24, Qt::white), 8);
     close->setObjectName(QStringLiteral("fullscreenCloseButton"));
     close->onTap = [this] { OverlayHost::pop(this); };
+    KeyboardPress::install(close, FocusRing::ShapeOf([close] {
+                               return FocusShape{QRectF(close->rect()), 0, true};
+                           }));
     m_closeButton = close;
 
     m_isPlaying = controller && controller->isPlaying();
@@ -207,4 +215,14 @@ void FullscreenVideoPage::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) {
         toggleControls();
     }
+}
+
+void FullscreenVideoPage::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves as the close button does, even while the controls are hidden.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        OverlayHost::pop(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -12,45 +12,23 @@
 #include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
+#include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "infrastructure/shared/views/app_alert_dialog.h"
+#include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/scroll_helpers.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
 namespace {
-
-// The body shown when the chosen folder (or the whole history) has no records.
-QWidget* emptyStateBody(QWidget* parent) {
-    const auto& l10n = AppLocalizations::of(parent);
-    auto* body = new QWidget(parent);
-    body->setObjectName(QStringLiteral("historyEmptyState"));
-    auto* column = new QVBoxLayout(body);
-    column->addStretch(1);
-    auto* icon = new IconView(MaterialIcons::history, 60, QColor(), body);
-    icon->setObjectName(QStringLiteral("historyEmptyIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* title =
-        new AppText(l10n.historyEmptyTitle(), AppTypography::sora(16, 700), body, AppText::Tone::Secondary);
-    title->setObjectName(QStringLiteral("historyEmptyTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addSpacing(8);
-    auto* subtitle =
-        new AppText(l10n.historyEmptySubtitle(), AppTypography::sora(12), body, AppText::Tone::Secondary);
-    subtitle->setAlignment(Qt::AlignCenter);
-    column->addWidget(subtitle);
-    column->addStretch(1);
-    return body;
-}
 
 // The folder options sheet: the folder's name, Rename and Delete. Closes with "rename" or
 // "delete".
@@ -98,16 +76,13 @@ protected:
 
 private:
     QWidget* row(char16_t icon, const QString& label, const QColor& color, const QString& answer) {
-        auto* chip = new HistoryFolderChip(icon, label, this);
-        chip->setObjectName(QStringLiteral("folderOption_") + answer);
-        chip->setOnTap([this, answer] { OverlayHost::pop(this, QVariant(answer)); });
-        auto* holder = new QWidget(this);
-        auto* layout = new QHBoxLayout(holder);
-        layout->setContentsMargins(16, 8, 16, 8);
-        Q_UNUSED(color);
-        layout->addWidget(chip);
-        layout->addStretch(1);
-        return holder;
+        AppListTile::Style style;
+        style.padding = QMargins(24, 14, 24, 14);
+        style.titleStyle = AppTypography::sora(15, 500).withColor(color);
+        auto* tile = new AppListTile(
+            icon, color, label, style, [this, answer] { OverlayHost::pop(this, QVariant(answer)); }, this);
+        tile->setObjectName(QStringLiteral("folderOption_") + answer);
+        return tile;
     }
 };
 
@@ -204,6 +179,7 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     m_chipScroll->setObjectName(QStringLiteral("historyChipStrip"));
     m_chipScroll->setFixedHeight(HistoryLayout::kChipStripHeight);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollHelpers::scrollSidewaysByWheel(m_chipScroll);
     m_chipRow = new QWidget();
     m_chipRow->setAutoFillBackground(false);
     new QHBoxLayout(m_chipRow);
@@ -212,7 +188,11 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     m_records = new HistoryRecordsView(m_contentPage);
     m_records->setOnOpenEditor(m_onOpenEditor);
     column->addWidget(m_records, 1);
-    m_empty = emptyStateBody(m_contentPage);
+    // The same empty state as the folder pages: secondary colours, texts that follow the language.
+    m_empty = new HistoryEmptyState(
+        MaterialIcons::history, [](const AppLocalizations& l10n) { return l10n.historyEmptyTitle(); },
+        [](const AppLocalizations& l10n) { return l10n.historyEmptySubtitle(); }, m_contentPage);
+    m_empty->setObjectName(QStringLiteral("historyEmptyState"));
     column->addWidget(m_empty, 1);
     m_stack->addWidget(m_contentPage);
 

@@ -8,6 +8,7 @@
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/motion.h"
 
 namespace {
@@ -24,11 +25,13 @@ HistoryFolderChip::HistoryFolderChip(const QString& label, bool selected, QWidge
     : QWidget(parent), m_label(label), m_selected(selected) {
     setCursor(Qt::PointingHandCursor);
     setToolTip(label);
+    KeyboardPress::install(this, 20);
 }
 
 HistoryFolderChip::HistoryFolderChip(char16_t icon, const QString& label, QWidget* parent)
     : QWidget(parent), m_label(label), m_icon(icon) {
     setCursor(Qt::PointingHandCursor);
+    KeyboardPress::install(this, 20);
 }
 
 QSize HistoryFolderChip::sizeHint() const {

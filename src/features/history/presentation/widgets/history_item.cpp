@@ -22,6 +22,7 @@
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/media_seek_bar.h"
@@ -111,6 +112,11 @@ HistoryItem::HistoryItem(Params params, QWidget* parent)
     m_outer->setContentsMargins(0, 0, 0, 12);
     checkFileExists();
     initMediaPreview();
+    // In selection mode the keyboard selects cards too (the frame's face, above its shadow
+    // and the gap below the card).
+    KeyboardPress::install(this, FocusRing::ShapeOf([this] {
+                               return FocusShape{QRectF(rect()).adjusted(0, 0, -4, -16), 12, false};
+                           }));
     build();
 }
 
@@ -192,6 +198,7 @@ void HistoryItem::build() {
         m_content->deleteLater();
     }
     m_content = next;
+    setFocusPolicy(m_params.isSelectionMode ? Qt::TabFocus : Qt::NoFocus);
     m_outer->addWidget(next);
     // Shown now, not at the next turn of the event loop, so the card never lies empty.
     next->show();
@@ -319,7 +326,7 @@ QWidget* HistoryItem::buildInfo(QWidget* parent) {
     auto* titleText = new AppText(title.isEmpty() ? QStringLiteral("Unknown File") : title,
                                   AppTypography::sora(13, 700).withColor(surfaces.textPrimary), info);
     titleText->setObjectName(QStringLiteral("historyTitle"));
-    titleText->setWordWrap(true);
+    titleText->setMaxLines(2);
     // Two lines at most, the rest cut with an ellipsis.
     const QFontMetrics metrics(titleText->font());
     titleText->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
@@ -364,6 +371,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
         status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
         AppTypography::sora(11, 600).withColor(red), label);
     text->setObjectName(QStringLiteral("historyFailureText"));
+    // A narrow card wraps the two texts instead of cutting them.
+    text->setWordWrap(true);
     labelRow->addWidget(text);
     row->addWidget(label);
     row->addStretch(1);
@@ -374,8 +383,10 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     retryRow->setSpacing(5);
     retryRow->addWidget(
         new IconView(MaterialIcons::refresh, 14, QColor::fromRgba(AppPalette::indigo), retry));
-    retryRow->addWidget(new AppText(l10n.historyRetryDownload(),
-                                    AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry));
+    auto* retryText = new AppText(l10n.historyRetryDownload(),
+                                  AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry);
+    retryText->setWordWrap(true);
+    retryRow->addWidget(retryText);
     retry->setOnTap([this] {
         if (m_onRetry) {
             m_onRetry(m_params.download);

@@ -7,6 +7,7 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_palette.h"
 #include "app/theme/app_typography.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 
 using HistoryItemFormat::Site;
@@ -167,8 +168,13 @@ HistoryBox::HistoryBox(const QColor& fill, qreal radius, const QColor& border, q
     : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border), m_borderWidth(borderWidth) {}
 
 void HistoryBox::setOnTap(std::function<void()> onTap) {
+    const bool first = !m_onTap && onTap;
     m_onTap = std::move(onTap);
     setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (first && focusPolicy() == Qt::NoFocus) {
+        KeyboardPress::install(this, m_radius);
+    }
+    setFocusPolicy(m_onTap ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void HistoryBox::paintEvent(QPaintEvent*) {

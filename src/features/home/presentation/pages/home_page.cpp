@@ -23,6 +23,7 @@
 #include "features/home/presentation/widgets/max_width_box.h"
 #include "infrastructure/shared/media/media_kind.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/focus_order.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/services_scope.h"
@@ -188,6 +189,7 @@ void HomePage::rebuildChrome() {
     const int contentIndex = m_navigation->contentIndex();
     const HistoryState& state = m_historyCubit->state();
 
+    const QString focused = FocusOrder::focusedName(m_header);
     QWidget* header = buildDesktopHeader(contentIndex, state);
     if (m_header) {
         m_header->hide();
@@ -195,6 +197,7 @@ void HomePage::rebuildChrome() {
     }
     m_header = header;
     m_headerSlot->addWidget(header);
+    FocusOrder::refocus(header, focused);
 
     if (m_selectionBar) {
         m_selectionBar->hide();
@@ -324,7 +327,9 @@ void HomePage::rebuildSidebar(bool force) {
     }
     m_sidebarSelected = selected;
     m_sidebarCompact = compact;
+    const QString focused = FocusOrder::focusedName(m_sidebarArea);
     m_sidebarArea->setSidebar(buildDesktopSidebar(selected, compact));
+    FocusOrder::refocus(m_sidebarArea, focused);
 }
 
 QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<DownloadFolderModel> folder) {

@@ -14,9 +14,11 @@
 #include "features/home/presentation/cubit/home_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
+#include "features/home/presentation/widgets/sidebar_parts.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
@@ -43,6 +45,7 @@ public:
         row->addWidget(m_label);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        KeyboardPress::install(this, 18);
     }
     QString label() const { return m_label->text(); }
     void press() {
@@ -237,13 +240,16 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
     row->setSpacing(16);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* titleText = new AppText(title, AppTypography::sora(22, 700));
+    // A narrow window cuts neither: the title (a folder's name) ends in an ellipsis, the
+    // subtitle wraps.
+    auto* titleText = new ElidedText(title, AppTypography::sora(22, 700));
     titleText->setObjectName(QStringLiteral("headerTitle"));
     texts->addWidget(titleText);
     if (subtitle) {
         auto* subtitleText =
             new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
+        subtitleText->setWordWrap(true);
         texts->addWidget(subtitleText);
     }
     row->addLayout(texts, 1);
@@ -262,8 +268,8 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
 }
 
 QString HomePage::headerTitle() const {
-    auto* text = m_header ? m_header->findChild<AppText*>(QStringLiteral("headerTitle")) : nullptr;
-    return text ? text->text() : QString();
+    auto* text = m_header ? m_header->findChild<ElidedText*>(QStringLiteral("headerTitle")) : nullptr;
+    return text ? text->fullText() : QString();
 }
 
 QString HomePage::headerSubtitle() const {

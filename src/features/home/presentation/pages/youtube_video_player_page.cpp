@@ -1,6 +1,7 @@
 #include "features/home/presentation/pages/youtube_video_player_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "infrastructure/service/youtube_source_session.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
@@ -188,6 +190,9 @@ YoutubeVideoPlayerPage::YoutubeVideoPlayerPage(std::shared_ptr<YoutubeSourceSess
     backIcon->setMatchTextDirection(true);
     back->setChild(backIcon, 12);
     back->onTap = [this] { OverlayHost::pop(this); };
+    KeyboardPress::install(back, FocusRing::ShapeOf([back] {
+                               return FocusShape{QRectF(back->rect()), 0, true};
+                           }));
     bar->addWidget(back);
     const QString titleText = m_title.value_or(QStringLiteral("YouTube Preview"));
     m_titleLabel = new ElidedTitle(titleText, AppTypography::titleLarge().withColor(white), m_appBar);
@@ -215,6 +220,9 @@ YoutubeVideoPlayerPage::YoutubeVideoPlayerPage(std::shared_ptr<YoutubeSourceSess
         }
     };
     m_playButton = playButton;
+    KeyboardPress::install(playButton, FocusRing::ShapeOf([playButton] {
+                               return FocusShape{QRectF(playButton->rect()), 0, true};
+                           }));
 
     m_cover = new Cover(m_body);
     m_cover->setObjectName(QStringLiteral("youtubePreviewCover"));
@@ -496,4 +504,14 @@ void YoutubeVideoPlayerPage::resizeEvent(QResizeEvent*) {
 void YoutubeVideoPlayerPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(AppPalette::black));
+}
+
+void YoutubeVideoPlayerPage::keyPressEvent(QKeyEvent* event) {
+    // Escape goes back, as the back arrow does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        OverlayHost::pop(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -24,6 +24,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/neo_loading_overlay.h"
+#include "infrastructure/shared/views/responsive_row.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
@@ -66,6 +67,7 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(RemoteConfigService& flags,
     m_title = new AppText(QString(), AppTypography::sora(18, 700), this);
     m_subtitle = new AppText(QString(), AppTypography::sora(12), this, AppText::Tone::Secondary);
     m_subtitle->setWordWrap(true);
+    m_title->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addSpacing(4);
     layout->addWidget(m_subtitle);
@@ -101,12 +103,10 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(RemoteConfigService& flags,
             spawn(handleDownloadPressed(), QStringLiteral("AllFilesDownloaderSection"));
         }
     });
-    auto* buttons = new QWidget();
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(12);
-    buttonRow->addWidget(m_pasteButton, 1);
-    buttonRow->addWidget(m_downloadButton, 1);
+    // Side by side in equal widths; one below the other when the card is too narrow.
+    auto* buttons = new ResponsiveRow(12);
+    buttons->addWidget(m_pasteButton);
+    buttons->addWidget(m_downloadButton);
 
     auto* cardBody = new QWidget();
     auto* cardLayout = new QVBoxLayout(cardBody);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
@@ -14,6 +15,7 @@
 #include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -30,6 +32,7 @@ public:
     explicit PressableRow(std::function<void()> action) : m_action(std::move(action)) {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        KeyboardPress::install(this, 8, 4);
     }
 
 protected:
@@ -90,9 +93,20 @@ BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit
     closeLayout->addWidget(new IconView(MaterialIcons::close, 22));
     head->addWidget(close);
     layout->addLayout(head);
-    m_rows = new QVBoxLayout();
+    // The folders scroll: the sheet is at most part of the window's height.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("bulkMoveList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget();
+    list->setAutoFillBackground(false);
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    layout->addLayout(m_rows);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
     rebuild();
 }
 
@@ -132,6 +146,7 @@ void BulkMoveToFolderSheet::rebuild() {
         row->setObjectName(QStringLiteral("bulkMoveFolder"));
         m_rows->addWidget(row);
     }
+    m_rows->addStretch(1);
     updateGeometry();
 }
 

@@ -28,6 +28,7 @@ FaqSection::FaqSection(RemoteConfigService& flags, std::optional<QString> subtit
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_title = new AppText(QString(), AppTypography::sora(18, 700), this);
+    m_title->setWordWrap(true);
     layout->addWidget(m_title);
     if (m_subtitleText) {
         layout->addSpacing(4);

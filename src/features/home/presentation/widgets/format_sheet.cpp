@@ -1,5 +1,6 @@
 #include "features/home/presentation/widgets/format_sheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,6 +67,7 @@ public:
     }
 
 protected:
+    FocusShape focusShape() const override { return FocusShape{QRectF(rect()), 10, false}; }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_overlay && event->type() == QEvent::Paint) {
             QPainter painter(m_overlay);
@@ -234,6 +236,12 @@ void FormatSheet::rebuild() {
     // The old content may hold the tile whose tap got here: it goes once that tap is over
     // (setWidget() alone would delete it at once). setWidget() turns the content's background
     // fill on; the sheet's own surface shows through instead.
+    // Keyboard focus on a tile stays on that format's new tile.
+    std::optional<QString> focusedTile;
+    if (auto* tile = qobject_cast<QualityOptionTile*>(QApplication::focusWidget());
+        tile && m_content && m_content->isAncestorOf(tile)) {
+        focusedTile = tile->label();
+    }
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -242,6 +250,13 @@ void FormatSheet::rebuild() {
     content->setAutoFillBackground(false);
     m_content = content;
     m_scroll->verticalScrollBar()->setValue(m_scrollPosition);
+    if (focusedTile) {
+        for (QualityOptionTile* tile : content->findChildren<QualityOptionTile*>()) {
+            if (tile->label() == *focusedTile) {
+                tile->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
 
     const AppLocalizations& l10n = AppLocalizations::of(this);
     const bool chosen = m_model.selectedFormat().has_value();

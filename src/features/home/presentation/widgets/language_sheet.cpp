@@ -14,6 +14,7 @@
 #include "features/home/domain/entities/language_options.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
@@ -30,6 +31,7 @@ public:
         setProperty("current", current);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        KeyboardPress::install(this, 8, 4);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 12, 20, 12);
         row->setSpacing(16);

@@ -14,6 +14,7 @@
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"
@@ -47,6 +48,7 @@ SidebarIconButton::SidebarIconButton(char16_t glyph, const QString& tooltip, std
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSide, kSide);
     setAttribute(Qt::WA_Hover);
+    KeyboardPress::install(this, 12);
 }
 
 void SidebarIconButton::setFill(const QColor& color) {
@@ -280,6 +282,7 @@ SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QStri
     : QWidget(parent), m_onPressed(std::move(onPressed)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    KeyboardPress::install(this, 12);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(14);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The order in which Tab visits the controls of one layer (the page, or the sheet or dialog
+// on top): the order of the layouts, so it follows what the user reads (a view's layout
+// items first, in their order; views placed by hand after them, top to bottom, then along
+// the line), whatever order the views were made or rebuilt in.
+namespace FocusOrder {
+// The controls under `scope` that Tab stops at, in order.
+QList<QWidget*> chain(QWidget* scope);
+// The control after (or before) `from` in `scope`, wrapping around; nullptr when none.
+QWidget* next(QWidget* scope, QWidget* from, bool forward);
+// Scrolls every scroll area around `widget` so that it is in view.
+void reveal(QWidget* widget);
+// Keeps keyboard focus across a rebuild of part of a view: the name of the focused view
+// under `scope` (empty when focus is elsewhere or the view has no name), and then focus on
+// the view of that name under `scope` again.
+QString focusedName(const QWidget* scope);
+void refocus(QWidget* scope, const QString& name);
+}  // namespace FocusOrder

@@ -1,0 +1,76 @@
+#include <QTest>
+
+#include "app/theme/app_typography.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "support/ui_test_kit.h"
+
+namespace {
+// Rows of `image` holding any opaque pixel, as a band [first, last]; {-1, -1} when empty.
+std::pair<int, int> inkedRows(const QImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+}  // namespace
+
+// A text limited to a number of lines: its height stops there, and in a taller box nothing is
+// painted below the last allowed line.
+class AppTextTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UiTestKit::init(); }
+
+    void maxLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("expectedLines");
+        const QString longTitle =
+            QStringLiteral("A very long title of a clip that needs many lines to show in full");
+        QTest::newRow("short text, one line") << QStringLiteral("Clip") << 2 << 1;
+        QTest::newRow("long text cut at two") << longTitle << 2 << 2;
+        QTest::newRow("one unbreakable word") << QStringLiteral("17000000000000000000000000000000") << 2 << 2;
+        QTest::newRow("cut at one") << longTitle << 1 << 1;
+    }
+    void maxLines() {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QFETCH(int, expectedLines);
+        const int width = 90;
+        AppText label(text, AppTypography::sora(13, 700));
+        label.setMaxLines(maxLines);
+        label.setAttribute(Qt::WA_TranslucentBackground);
+        const int lineSpacing = QFontMetrics(label.font()).lineSpacing();
+        QCOMPARE(label.heightForWidth(width), lineSpacing * expectedLines);
+
+        label.resize(width, lineSpacing * 6);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QImage painted(label.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        label.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto [first, last] = inkedRows(painted);
+        QVERIFY(first >= 0);
+        QVERIFY2(last < lineSpacing * expectedLines, qPrintable(QString::number(last)));
+        if (expectedLines > 1) {
+            QVERIFY(last >= lineSpacing * (expectedLines - 1));  // the last allowed line is used
+        }
+    }
+
+    void withoutALimitTheTextWrapsInFull() {
+        AppText label(QStringLiteral("A very long title of a clip that needs many lines to show in full"),
+                      AppTypography::sora(13, 700));
+        label.setWordWrap(true);
+        QVERIFY(label.heightForWidth(90) > QFontMetrics(label.font()).lineSpacing() * 3);
+    }
+};
+
+QTEST_MAIN(AppTextTest)
+#include "tst_app_text.moc"
