@@ -461,6 +461,12 @@ void WatermarkCard::restyle() {
     fieldPalette.setColor(QPalette::PlaceholderText, surfaces.textSecondary);
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
+    // The accent is too dark to read on the dark card: the value takes the slider's light tone there.
+    QPalette valuePalette = m_sizeValue->palette();
+    valuePalette.setColor(QPalette::WindowText,
+                          QColor::fromRgba(AppThemeContextX::isDarkMode(this) ? WatermarkTokens::sliderActive
+                                                                              : WatermarkTokens::accent));
+    m_sizeValue->setPalette(valuePalette);
     QColor border = surfaces.textSecondary;
     border.setAlphaF(0.3f);
     const auto rgba = [](const QColor& c) {
