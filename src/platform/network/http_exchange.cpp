@@ -30,26 +30,16 @@ HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpR
     : QObject(parent),
       m_manager(std::move(manager)),
       m_request(std::move(request)),
-      m_timeouts(m_request.timeouts.value_or(HttpTimeouts{})),
       m_filePath(std::move(filePath)),
-      m_callbacks(std::move(callbacks)) {
-    for (QTimer* timer :
-         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
-        timer->setSingleShot(true);
-    }
-    connect(&m_connectTimer, &QTimer::timeout, this,
-            [this] { timedOut(HttpErrorKind::ConnectionTimeout, m_timeouts.connect, false); });
-    connect(&m_sendTimer, &QTimer::timeout, this,
-            [this] { timedOut(HttpErrorKind::SendTimeout, m_timeouts.send, false); });
-    connect(&m_receiveTimer, &QTimer::timeout, this,
-            [this] { timedOut(HttpErrorKind::ReceiveTimeout, m_timeouts.receive, false); });
+      m_callbacks(std::move(callbacks)),
+      m_clock(this, m_request.timeouts.value_or(HttpTimeouts{}),
+              [this](const HttpError& error) { stop(Stop::Timeout, error.kind, error.message); }) {
+    m_progressTimer.setSingleShot(true);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         if (m_stop == Stop::None && !m_finished) {
             report();
         }
     });
-    connect(&m_transferTimer, &QTimer::timeout, this,
-            [this] { timedOut(HttpFailures::timeoutKind(m_phase), m_timeouts.transfer, true); });
 }
 
 HttpExchange::~HttpExchange() {
@@ -103,57 +93,34 @@ void HttpExchange::start() {
     }
 
     connect(m_reply, &QNetworkReply::requestSent, this, [this] {
-        activity();
+        m_clock.activity();
         connected();
     });
     connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpExchange::onUpload);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        activity();
-        enterReceiving();
-        arm(m_receiveTimer, m_timeouts.receive);
+        m_clock.activity();
+        m_clock.receiving();
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::sslErrors, this,
             [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
 
-    arm(m_connectTimer, m_timeouts.connect);
-    activity();
+    m_clock.startConnecting();
     if (m_request.cancelToken) {
         m_request.cancelToken->onCancel(this, [this] { stop(Stop::Cancelled); });
     }
 }
 
 void HttpExchange::connected() {
-    if (m_phase != Phase::Connecting) {
+    if (m_clock.phase() != Phase::Connecting) {
         return;
     }
-    m_connectTimer.stop();
+    m_clock.connected();
     if (m_bodySize > 0) {
-        m_phase = Phase::Sending;
-        arm(m_sendTimer, m_timeouts.send);
+        m_clock.startSending();
     } else {
-        enterReceiving();
-    }
-}
-
-void HttpExchange::enterReceiving() {
-    if (m_phase == Phase::Receiving) {
-        return;
-    }
-    m_phase = Phase::Receiving;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    arm(m_receiveTimer, m_timeouts.receive);
-}
-
-void HttpExchange::activity() {
-    arm(m_transferTimer, m_timeouts.transfer);
-}
-
-void HttpExchange::arm(QTimer& timer, HttpTimeouts::Duration limit) {
-    if (limit && !m_finished) {
-        timer.start(*limit);
+        m_clock.receiving();
     }
 }
 
@@ -161,19 +128,15 @@ void HttpExchange::onUpload(qint64 sent, qint64 total) {
     if (sent <= 0) {
         return;
     }
-    activity();
+    m_clock.activity();
     connected();
-    if (m_phase == Phase::Sending) {
+    if (m_clock.phase() == Phase::Sending) {
         if (sent >= m_bodySize) {
-            enterReceiving();
+            m_clock.receiving();
         } else {
-            arm(m_sendTimer, m_timeouts.send);
+            m_clock.stillSending();
         }
     }
-}
-
-void HttpExchange::timedOut(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle) {
-    stop(Stop::Timeout, kind, HttpFailures::timeout(kind, limit, idle).message);
 }
 
 void HttpExchange::stop(Stop reason, HttpErrorKind kind, QString message) {
@@ -198,9 +161,8 @@ void HttpExchange::onReadyRead() {
         return;
     }
     if (!m_finished) {
-        activity();
-        enterReceiving();
-        arm(m_receiveTimer, m_timeouts.receive);
+        m_clock.activity();
+        m_clock.receiving();
     }
     if (m_filePath.isEmpty()) {
         m_body += m_reply->readAll();
@@ -282,10 +244,8 @@ void HttpExchange::onFinished() {
     }
     m_finished = true;
     onReadyRead();  // whatever is still buffered
-    for (QTimer* timer :
-         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
-        timer->stop();
-    }
+    m_clock.stop();
+    m_progressTimer.stop();
     HttpResult outcome = result();
     if (outcome && !m_filePath.isEmpty()) {
         if (!m_file.isOpen()) {
@@ -356,5 +316,5 @@ HttpResult HttpExchange::result() {
 }
 
 HttpError HttpExchange::networkError() const {
-    return HttpFailures::network(m_reply->error(), m_reply->errorString(), m_phase, m_sslErrors);
+    return HttpFailures::network(m_reply->error(), m_reply->errorString(), m_clock.phase(), m_sslErrors);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/network/http_error.h"
 #include "platform/network/http_failures.h"
+#include "platform/network/http_phase_clock.h"
 #include "platform/network/http_request.h"
 
 class QNetworkAccessManager;
@@ -71,10 +72,6 @@ private:
     enum class Stop { None, Cancelled, Timeout, Failed, ErrorBodyComplete };
 
     void connected();
-    void enterReceiving();
-    void activity();
-    void arm(QTimer& timer, HttpTimeouts::Duration limit);
-    void timedOut(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle);
     void stop(Stop reason, HttpErrorKind kind = HttpErrorKind::Unknown, QString message = {});
 
     void onUpload(qint64 sent, qint64 total);
@@ -89,12 +86,11 @@ private:
 
     std::shared_ptr<QNetworkAccessManager> m_manager;
     HttpRequest m_request;
-    HttpTimeouts m_timeouts;
     QString m_filePath;
     Callbacks m_callbacks;
     QPointer<QNetworkReply> m_reply;
 
-    Phase m_phase = Phase::Connecting;
+    HttpPhaseClock m_clock;
     Stop m_stop = Stop::None;
     HttpErrorKind m_stopKind = HttpErrorKind::Unknown;
     QString m_stopMessage;
@@ -102,10 +98,6 @@ private:
     qint64 m_bodySize = 0;
     QList<QSslError> m_sslErrors;
 
-    QTimer m_connectTimer;
-    QTimer m_sendTimer;
-    QTimer m_receiveTimer;
-    QTimer m_transferTimer;
     QTimer m_progressTimer;
     QElapsedTimer m_sinceReport;
 

@@ -33,24 +33,11 @@ HttpFileTransfer::HttpFileTransfer(HttpRequest request, QString filePath, Callba
                                    QObject* parent)
     : QObject(parent),
       m_request(std::move(request)),
-      m_timeouts(m_request.timeouts.value_or(HttpTimeouts{})),
       m_filePath(std::move(filePath)),
-      m_callbacks(std::move(callbacks)) {
-    for (QTimer* timer :
-         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
-        timer->setSingleShot(true);
-    }
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        fail(HttpFailures::timeout(HttpErrorKind::ConnectionTimeout, m_timeouts.connect, false));
-    });
-    connect(&m_sendTimer, &QTimer::timeout, this,
-            [this] { fail(HttpFailures::timeout(HttpErrorKind::SendTimeout, m_timeouts.send, false)); });
-    connect(&m_receiveTimer, &QTimer::timeout, this, [this] {
-        fail(HttpFailures::timeout(HttpErrorKind::ReceiveTimeout, m_timeouts.receive, false));
-    });
-    connect(&m_transferTimer, &QTimer::timeout, this, [this] {
-        fail(HttpFailures::timeout(HttpFailures::timeoutKind(m_phase), m_timeouts.transfer, true));
-    });
+      m_callbacks(std::move(callbacks)),
+      m_clock(this, m_request.timeouts.value_or(HttpTimeouts{}),
+              [this](const HttpError& error) { fail(error); }) {
+    m_progressTimer.setSingleShot(true);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         if (!m_finished) {
             report();
@@ -78,7 +65,6 @@ void HttpFileTransfer::start() {
 
 void HttpFileTransfer::connectTo(const QUrl& url) {
     dropSocket();
-    m_phase = Phase::Connecting;
     m_parser = std::make_unique<HttpReplyParser>(m_method == "HEAD");
     m_target = Target::Discard;
     m_sslErrors.clear();
@@ -118,8 +104,7 @@ void HttpFileTransfer::connectTo(const QUrl& url) {
     connect(socket, &QTcpSocket::bytesWritten, this, &HttpFileTransfer::onBytesWritten);
     connect(socket, &QTcpSocket::disconnected, this, &HttpFileTransfer::onDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, &HttpFileTransfer::onSocketError);
-    arm(m_connectTimer, m_timeouts.connect);
-    activity();
+    m_clock.startConnecting();
     const quint16 port = quint16(url.port(isHttps(url) ? 443 : 80));
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
         ssl->connectToHostEncrypted(host, port);
@@ -129,11 +114,11 @@ void HttpFileTransfer::connectTo(const QUrl& url) {
 }
 
 void HttpFileTransfer::connected() {
-    if (m_finished || m_phase != Phase::Connecting) {
+    if (m_finished || m_clock.phase() != Phase::Connecting) {
         return;
     }
-    m_connectTimer.stop();
-    activity();
+    m_clock.connected();
+    m_clock.activity();
 
     QByteArray target = m_url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/')) {
@@ -187,30 +172,9 @@ void HttpFileTransfer::connected() {
     m_socket->write(head);
     if (!m_body.isEmpty()) {
         m_socket->write(m_body);
-        m_phase = Phase::Sending;
-        arm(m_sendTimer, m_timeouts.send);
+        m_clock.startSending();
     } else {
-        enterReceiving();
-    }
-}
-
-void HttpFileTransfer::enterReceiving() {
-    if (m_phase == Phase::Receiving) {
-        return;
-    }
-    m_phase = Phase::Receiving;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    arm(m_receiveTimer, m_timeouts.receive);
-}
-
-void HttpFileTransfer::activity() {
-    arm(m_transferTimer, m_timeouts.transfer);
-}
-
-void HttpFileTransfer::arm(QTimer& timer, HttpTimeouts::Duration limit) {
-    if (limit && !m_finished) {
-        timer.start(*limit);
+        m_clock.receiving();
     }
 }
 
@@ -218,26 +182,25 @@ void HttpFileTransfer::onBytesWritten(qint64 bytes) {
     if (m_finished) {
         return;
     }
-    activity();
-    if (m_phase != Phase::Sending) {
+    m_clock.activity();
+    if (m_clock.phase() != Phase::Sending) {
         return;
     }
     m_toSend -= bytes;
     if (m_toSend <= 0) {
-        enterReceiving();
+        m_clock.receiving();
     } else {
-        arm(m_sendTimer, m_timeouts.send);
+        m_clock.stillSending();
     }
 }
 
 void HttpFileTransfer::onReadyRead() {
     QTcpSocket* socket = m_socket;
-    if (m_finished || !socket || m_phase == Phase::Connecting) {
+    if (m_finished || !socket || m_clock.phase() == Phase::Connecting) {
         return;
     }
-    activity();
-    enterReceiving();
-    arm(m_receiveTimer, m_timeouts.receive);
+    m_clock.activity();
+    m_clock.receiving();
     HttpReplyParser* parser = m_parser.get();
     const auto sink = [this](const char* data, qint64 size) { return takeBody(data, size); };
     for (;;) {
@@ -467,7 +430,7 @@ void HttpFileTransfer::fail(HttpError error) {
 }
 
 void HttpFileTransfer::failNetwork(QNetworkReply::NetworkError code, const QString& text) {
-    fail(HttpFailures::network(code, text, m_phase, m_sslErrors));
+    fail(HttpFailures::network(code, text, m_clock.phase(), m_sslErrors));
 }
 
 void HttpFileTransfer::finish(HttpResult result) {
@@ -475,10 +438,8 @@ void HttpFileTransfer::finish(HttpResult result) {
         return;
     }
     m_finished = true;
-    for (QTimer* timer :
-         {&m_connectTimer, &m_sendTimer, &m_receiveTimer, &m_transferTimer, &m_progressTimer}) {
-        timer->stop();
-    }
+    m_clock.stop();
+    m_progressTimer.stop();
     if (m_file.isOpen()) {
         m_file.close();
     }

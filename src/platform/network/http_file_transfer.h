@@ -15,6 +15,7 @@
 
 #include "platform/network/http_error.h"
 #include "platform/network/http_failures.h"
+#include "platform/network/http_phase_clock.h"
 #include "platform/network/http_reply_parser.h"
 #include "platform/network/http_request.h"
 
@@ -52,9 +53,6 @@ private:
 
     void connectTo(const QUrl& url);
     void connected();
-    void enterReceiving();
-    void activity();
-    void arm(QTimer& timer, HttpTimeouts::Duration limit);
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onDisconnected();
@@ -73,7 +71,6 @@ private:
     void dropSocket();
 
     HttpRequest m_request;
-    HttpTimeouts m_timeouts;
     QString m_filePath;
     Callbacks m_callbacks;
 
@@ -89,14 +86,10 @@ private:
 
     enum class Target { Discard, File, ErrorBody };
     Target m_target = Target::Discard;
-    Phase m_phase = Phase::Connecting;
     bool m_finished = false;
     bool m_readQueued = false;
 
-    QTimer m_connectTimer;
-    QTimer m_sendTimer;
-    QTimer m_receiveTimer;
-    QTimer m_transferTimer;
+    HttpPhaseClock m_clock;
     QTimer m_progressTimer;
     QElapsedTimer m_sinceReport;
 
