@@ -97,9 +97,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request) {
         m_manager = std::make_shared<QNetworkAccessManager>();
     }
     auto completion = std::make_shared<HttpCompletion>();
-    HttpExchange::Callbacks callbacks;
-    callbacks.done = [completion](HttpResult result) { completion->complete(std::move(result)); };
-    (new HttpExchange(m_manager, *prepared, QString(), std::move(callbacks)))->start();
+    (new HttpExchange(m_manager, *prepared, [completion](HttpResult result) {
+        completion->complete(std::move(result));
+    }))->start();
     HttpResult result = co_await *completion;
     co_return finish(*prepared, std::move(result));
 }

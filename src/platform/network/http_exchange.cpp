@@ -1,8 +1,5 @@
 #include "platform/network/http_exchange.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,27 +17,16 @@ namespace {
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
-bool isRedirect(int status) {
-    return status >= 300 && status < 400;
-}
 }  // namespace
 
 HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpRequest request,
-                           QString filePath, Callbacks callbacks, QObject* parent)
+                           std::function<void(HttpResult)> done, QObject* parent)
     : QObject(parent),
       m_manager(std::move(manager)),
       m_request(std::move(request)),
-      m_filePath(std::move(filePath)),
-      m_callbacks(std::move(callbacks)),
+      m_done(std::move(done)),
       m_clock(this, m_request.timeouts.value_or(HttpTimeouts{}),
-              [this](const HttpError& error) { stop(Stop::Timeout, error.kind, error.message); }) {
-    m_progressTimer.setSingleShot(true);
-    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
-        if (m_stop == Stop::None && !m_finished) {
-            report();
-        }
-    });
-}
+              [this](const HttpError& error) { stop(Stop::Timeout, error.kind, error.message); }) {}
 
 HttpExchange::~HttpExchange() {
     if (m_reply) {
@@ -68,10 +54,6 @@ void HttpExchange::start() {
     if (!m_request.json.isUndefined() && !m_request.headers.contains("Content-Type")) {
         request.setRawHeader("Content-Type", "application/json");
     }
-    const bool toFile = !m_filePath.isEmpty();
-    if (toFile && !m_request.headers.contains("Accept-Encoding")) {
-        request.setRawHeader("Accept-Encoding", "identity");  // the file gets the bytes as served
-    }
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         // A cleartext HTTP/2 reply can stall without finishing or failing.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -86,10 +68,6 @@ void HttpExchange::start() {
         m_reply = m_manager->head(request);
     } else {
         m_reply = m_manager->sendCustomRequest(request, method, body);
-    }
-    if (toFile) {
-        m_reply->setReadBufferSize(kReplyBufferSize);
-        m_chunk.resize(kReadChunkSize);
     }
 
     connect(m_reply, &QNetworkReply::requestSent, this, [this] {
@@ -164,78 +142,7 @@ void HttpExchange::onReadyRead() {
         m_clock.activity();
         m_clock.receiving();
     }
-    if (m_filePath.isEmpty()) {
-        m_body += m_reply->readAll();
-        return;
-    }
-    const int status = statusCode();
-    if (isRedirect(status)) {
-        m_reply->skip(m_reply->bytesAvailable());  // the body of a redirect being followed
-        return;
-    }
-    if (status != 0 && !isSuccess(status)) {
-        // A refused reply never reaches the file; keep (the start of) its body for the error.
-        m_body += m_reply->read(kErrorBodyLimit - m_body.size());
-        if (m_body.size() >= kErrorBodyLimit) {
-            stop(Stop::ErrorBodyComplete);
-        }
-        return;
-    }
-    if (!m_file.isOpen() && !openFile()) {
-        return;
-    }
-    for (;;) {
-        const qint64 read = m_reply->read(m_chunk.data(), m_chunk.size());
-        if (read <= 0) {
-            break;
-        }
-        qint64 written = 0;
-        while (written < read) {
-            const qint64 n = m_file.write(m_chunk.constData() + written, read - written);
-            if (n <= 0) {
-                stop(Stop::Failed, HttpErrorKind::Unknown,
-                     QStringLiteral("Could not write %1: %2").arg(m_filePath, m_file.errorString()));
-                return;
-            }
-            written += n;
-        }
-        m_received += read;
-    }
-    if (m_total >= 0 && m_received >= m_total) {
-        report();
-        return;
-    }
-    // Received bytes are reported as they arrive, at most once per interval: a slow link
-    // shows its progress, a fast one does not flood the receiver.
-    if (!m_sinceReport.isValid() || m_sinceReport.elapsed() >= kProgressIntervalMs) {
-        report();
-    } else if (!m_progressTimer.isActive()) {
-        m_progressTimer.start(int(kProgressIntervalMs - m_sinceReport.elapsed()));
-    }
-}
-
-bool HttpExchange::openFile() {
-    m_total = response().contentLength();
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    m_file.setFileName(m_filePath);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        stop(Stop::Failed, HttpErrorKind::Unknown,
-             QStringLiteral("Could not open %1: %2").arg(m_filePath, m_file.errorString()));
-        return false;
-    }
-    return true;
-}
-
-void HttpExchange::report() {
-    m_progressTimer.stop();
-    if (m_received == m_reported) {
-        return;
-    }
-    m_sinceReport.start();
-    m_reported = m_received;
-    if (m_callbacks.progress) {
-        m_callbacks.progress(m_received, m_total);
-    }
+    m_body += m_reply->readAll();
 }
 
 void HttpExchange::onFinished() {
@@ -245,27 +152,14 @@ void HttpExchange::onFinished() {
     m_finished = true;
     onReadyRead();  // whatever is still buffered
     m_clock.stop();
-    m_progressTimer.stop();
     HttpResult outcome = result();
-    if (outcome && !m_filePath.isEmpty()) {
-        if (!m_file.isOpen()) {
-            openFile();  // an empty 2xx body still makes the file
-        }
-        report();
-    }
-    if (m_file.isOpen()) {
-        m_file.close();
-    }
-    if (m_stop == Stop::Failed) {
-        outcome = std::unexpected(HttpError(HttpErrorKind::Unknown, m_stopMessage));
-    }
     m_reply->deleteLater();
     m_reply = nullptr;
     QMetaObject::invokeMethod(
         this,
         [this, outcome = std::move(outcome)]() mutable {
-            if (m_callbacks.done) {
-                m_callbacks.done(std::move(outcome));
+            if (m_done) {
+                m_done(std::move(outcome));
             }
             deleteLater();
         },
@@ -289,10 +183,8 @@ HttpResult HttpExchange::result() {
         case Stop::Cancelled:
             return std::unexpected(HttpFailures::cancelled(m_request.cancelToken));
         case Stop::Timeout:
-        case Stop::Failed:
             return std::unexpected(HttpError(m_stopKind, m_stopMessage));
         case Stop::None:
-        case Stop::ErrorBodyComplete:
             break;
     }
     const int status = statusCode();
@@ -304,10 +196,8 @@ HttpResult HttpExchange::result() {
         if (m_reply->error() != QNetworkReply::NoError) {
             return std::unexpected(networkError());  // the body broke off
         }
-        if (m_filePath.isEmpty()) {
-            reply.body = std::move(m_body);
-            reply.decodeBody();
-        }
+        reply.body = std::move(m_body);
+        reply.decodeBody();
         return reply;
     }
     reply.body = std::move(m_body);

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
-#include <QTimer>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -42,34 +39,21 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-// One request and its reply, run on the event loop of the thread it lives on: the phase
-// timers, cancelling, and the body going to memory or, for a 2xx reply, to a file. It
-// deletes itself after handing over its result.
+// One request and its reply with the body in memory, run on the event loop of the thread it
+// lives on: the phase timers and cancelling. (File downloads read their own socket:
+// HttpFileTransfer.) It deletes itself after handing over its result.
 class HttpExchange : public QObject {
 public:
-    struct Callbacks {
-        std::function<void(qint64 received, qint64 total)> progress;  // file downloads only
-        std::function<void(HttpResult)> done;                         // called once, queued
-    };
-
-    // An empty `filePath` keeps the body in memory.
-    HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpRequest request, QString filePath,
-                 Callbacks callbacks, QObject* parent = nullptr);
+    // `done` is called once, queued.
+    HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpRequest request,
+                 std::function<void(HttpResult)> done, QObject* parent = nullptr);
     ~HttpExchange() override;
 
     void start();
 
-    // Sizes that bound memory while a body streams to a file.
-    // Large enough that Qt rarely waits for the file writes (smaller ones cost throughput).
-    static constexpr qint64 kReplyBufferSize = 8 * 1024 * 1024;
-    static constexpr qint64 kReadChunkSize = 256 * 1024;
-    // Received bytes are reported at most this often (and at the end).
-    static constexpr qint64 kProgressIntervalMs = 100;
-    static constexpr qint64 kErrorBodyLimit = 1024 * 1024;
-
 private:
     using Phase = HttpPhase;
-    enum class Stop { None, Cancelled, Timeout, Failed, ErrorBodyComplete };
+    enum class Stop { None, Cancelled, Timeout };
 
     void connected();
     void stop(Stop reason, HttpErrorKind kind = HttpErrorKind::Unknown, QString message = {});
@@ -77,8 +61,6 @@ private:
     void onUpload(qint64 sent, qint64 total);
     void onReadyRead();
     void onFinished();
-    bool openFile();
-    void report();
     int statusCode() const;
     HttpResult result();
     HttpError networkError() const;
@@ -86,8 +68,7 @@ private:
 
     std::shared_ptr<QNetworkAccessManager> m_manager;
     HttpRequest m_request;
-    QString m_filePath;
-    Callbacks m_callbacks;
+    std::function<void(HttpResult)> m_done;
     QPointer<QNetworkReply> m_reply;
 
     HttpPhaseClock m_clock;
@@ -98,13 +79,5 @@ private:
     qint64 m_bodySize = 0;
     QList<QSslError> m_sslErrors;
 
-    QTimer m_progressTimer;
-    QElapsedTimer m_sinceReport;
-
-    QByteArray m_body;  // the body in memory, or a refused reply's body when writing to a file
-    QFile m_file;
-    QByteArray m_chunk;
-    qint64 m_received = 0;
-    qint64 m_reported = 0;
-    qint64 m_total = -1;
+    QByteArray m_body;
 };
