@@ -7,6 +7,8 @@
 
 #include "engine_fixture.h"
 #include "infrastructure/database/retrying_history_repository.h"
+#include "infrastructure/service/download_file_name.h"
+#include "platform/core/clock.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
@@ -88,6 +90,32 @@ private Q_SLOTS:
         QCOMPARE(f.record(started.id)->fileSize, 0);
         QVERIFY(f.notifications->shown.last().body.startsWith("Download failed: "));
         // Nothing under the final name, no partial output, no temporary file.
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
+    // The disk fills up while the transfer writes the temporary file (a real ENOSPC from
+    // /dev/full): the download fails saying so, and nothing stays behind.
+    void fullDiskDuringTheTransferFailsPlainly() {
+        EngineFixture f;
+        f.server.routeResponse("GET", "/media/big.bin", TestHttpResponse::text(QByteArray(300'000, 'x')));
+        const QDateTime fixed = QDateTime::fromMSecsSinceEpoch(1765760000123);
+        Clock::setOverride([fixed] { return fixed; });
+        const QString savePath =
+            AppPaths::documentsDir() + u'/' +
+            generateDownloadFileName(QStringLiteral("Big"), QStringLiteral("Best Quality"),
+                                     fixed.toMSecsSinceEpoch());
+        QDir().mkpath(AppPaths::documentsDir());
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), savePath + ".temp"));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/media/big.bin"), "Best Quality", "Big");
+        Clock::setOverride({});
+        QCOMPARE(started.savePath, savePath);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY2(last.errorMessage && last.errorMessage->endsWith("No space left on device"),
+                 qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
         QCOMPARE(savedFiles(), QStringList());
     }
 
