@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,45 @@ QStringList chipStates(const GalleryMediaActionSheet* sheet) {
 
 QStringList tempFiles() {
     return QDir(AppPaths::temporaryDir()).entryList(QDir::Files);
+}
+
+// One of the three sheets, opened on a video and ready to run: `run` presses its action.
+struct OpenSheet {
+    std::shared_ptr<UiTestKit::TextOutcome> outcome;
+    GallerySheetPanel* sheet = nullptr;
+    std::function<bool()> busy;
+    std::function<void()> run;
+};
+
+OpenSheet openSheet(const QString& which, ViewHarness& window, FFmpegRunner& runner) {
+    OpenSheet open;
+    QWidget* context = window.window.get();
+    if (which == "action") {
+        open.outcome = UiTestKit::captureText(
+            GalleryMediaActionSheet::showConvert(context, runner, "/m/clip.mp4", GalleryMediaKind::video));
+        auto* sheet = window.top<GalleryMediaActionSheet>();
+        open.sheet = sheet;
+        open.busy = [sheet] { return sheet->isBusy(); };
+        open.run = [sheet] { UiTestKit::click(sheet->actionButton()); };
+    } else if (which == "trim") {
+        open.outcome = UiTestKit::captureText(
+            GalleryTrimSheet::show(context, runner, "/m/clip.mp4", GalleryMediaKind::video));
+        auto* sheet = window.top<GalleryTrimSheet>();
+        open.sheet = sheet;
+        open.busy = [sheet] { return sheet->isBusy(); };
+        open.run = [sheet] {
+            QTRY_VERIFY(!sheet->isLoading());
+            UiTestKit::click(sheet->trimButton());
+        };
+    } else {
+        open.outcome = UiTestKit::captureText(GalleryWatermarkSheet::show(context, runner, "/m/clip.mp4"));
+        auto* sheet = window.top<GalleryWatermarkSheet>();
+        sheet->textField()->setText("Klipvane");
+        open.sheet = sheet;
+        open.busy = [sheet] { return sheet->isBusy(); };
+        open.run = [sheet] { UiTestKit::click(sheet->actionButton()); };
+    }
+    return open;
 }
 }  // namespace
 
@@ -358,6 +398,106 @@ private Q_SLOTS:
         QCOMPARE(tempFiles(), QStringList());
         QCOMPARE(sheet->textField()->text(), "hello");
         QVERIFY(!outcome->done);
+    }
+
+    // Every sheet ends a run the same way: the success closes it with the path, the exporter's
+    // failures keep it open with their message (amber when cancelled), any other error shows
+    // the catalogue's export error; the busy lock is lifted and no file is left behind.
+    void runOutcomes_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QColor>("color");
+        const QStringList sheets{"action", "trim", "watermark"};
+        const QStringList successes{"Media converted successfully.", "Media trimmed successfully.",
+                                    "Watermark added successfully."};
+        for (int i = 0; i < sheets.size(); ++i) {
+            const QByteArray name = sheets[i].toLatin1();
+            QTest::addRow("%s success", name.constData())
+                << sheets[i] << "success" << successes[i] << kSuccess;
+            QTest::addRow("%s ffmpeg failed", name.constData()) << sheets[i] << "failed"
+                                                                << "Conversion failed!" << kError;
+            QTest::addRow("%s cancelled", name.constData()) << sheets[i] << "cancelled"
+                                                            << "Export canceled." << kWarning;
+            QTest::addRow("%s empty output", name.constData())
+                << sheets[i] << "empty"
+                << "Export finished, but output file is empty." << kError;
+            QTest::addRow("%s other error", name.constData())
+                << sheets[i] << "other"
+                << "Error exporting media: Exception: disk gone" << kError;
+        }
+    }
+    void runOutcomes() {
+        QFETCH(QString, which);
+        QFETCH(QString, end);
+        QFETCH(QString, message);
+        QFETCH(QColor, color);
+        if (end == "success") {
+            m_runner->enqueue({.outputBytes = QByteArray("media")});
+        } else if (end == "failed") {
+            m_runner->enqueue({.returnCode = 1, .logs = "  Conversion failed!\n"});
+        } else if (end == "cancelled") {
+            m_runner->enqueue({.holdUntilReleased = true});
+        } else if (end == "empty") {
+            m_runner->enqueue({.outputBytes = QByteArray()});
+        } else {
+            m_runner->startFailure = QStringLiteral("disk gone");
+        }
+        OpenSheet open = openSheet(which, *m_window, *m_runner);
+        QVERIFY(open.sheet);
+        open.run();
+        if (end == "cancelled") {
+            QTRY_COMPARE(m_runner->runningIds().size(), 1);
+            QVERIFY(open.busy());
+            m_runner->cancel(m_runner->runningIds().first());
+        }
+        QTRY_COMPARE(m_window->snackText(), message);
+        QCOMPARE(m_window->snackColor(), color);
+        if (end == "success") {
+            QTRY_VERIFY(open.outcome->done);
+            QVERIFY(open.outcome->value && QFileInfo::exists(*open.outcome->value));
+            QCOMPARE(tempFiles(), QStringList{QFileInfo(*open.outcome->value).fileName()});
+            return;
+        }
+        QVERIFY(!open.busy());
+        QVERIFY(!open.outcome->done);
+        QCOMPARE(m_window->topContent(), open.sheet);
+        QCOMPARE(tempFiles(), QStringList());
+    }
+
+    // Escape is the sheets' back navigation: it closes an idle sheet with nothing and is
+    // refused while a run is going.
+    void escapeClosesIdleSheets_data() {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("action") << "action";
+        QTest::newRow("trim") << "trim";
+        QTest::newRow("watermark") << "watermark";
+    }
+    void escapeClosesIdleSheets() {
+        QFETCH(QString, which);
+        m_runner->enqueue({.outputBytes = QByteArray("media"), .holdUntilReleased = true});
+        OpenSheet open = openSheet(which, *m_window, *m_runner);
+        QVERIFY(open.sheet);
+        open.run();
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : open.sheet,
+                        Qt::Key_Escape);
+        QTest::keyClick(open.sheet, Qt::Key_Escape);
+        QCOMPARE(m_window->topContent(), open.sheet);
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_VERIFY(open.outcome->done);
+        m_window->host->hideCurrentSnackBar();
+
+        open = openSheet(which, *m_window, *m_runner);
+        QVERIFY(open.sheet);
+        if (which == "trim") {
+            QTRY_VERIFY(!static_cast<GalleryTrimSheet*>(open.sheet)->isLoading());
+        }
+        // As a user presses it: to whatever holds the focus in the window.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_window->window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(open.outcome->done);
+        QCOMPARE(open.outcome->value, std::nullopt);
     }
 
     // The sheets at the three window widths, in both themes, for looking at.

@@ -10,13 +10,13 @@
 #include "app/theme/app_typography.h"
 #include "app/theme/gallery_sheet_palette.h"
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/home/presentation/widgets/gallery_sheet_run_outcome.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
-#include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 
 namespace {
@@ -88,12 +88,6 @@ QWidget* tintedBox(QWidget* content, QMargins padding = QMargins(14, 14, 14, 14)
     return new NeoContainer({rgba(GallerySheetPalette::tintBox), 14, false, padding, 3}, content);
 }
 }  // namespace
-
-void showGallerySnackBar(const QWidget* context, const QString& message, QRgb background) {
-    if (OverlayHost* host = OverlayHost::of(context)) {
-        host->showSnackBar(SnackBarRequest(message, rgba(background)));
-    }
-}
 
 GalleryMediaActionSheet::GalleryMediaActionSheet(FFmpegRunner& runner, QString filePath,
                                                  GalleryMediaKind kind, Action action, QWidget* parent)
@@ -266,45 +260,21 @@ QCoro::Task<> GalleryMediaActionSheet::runExport() {
     if (m_busy) {
         co_return;
     }
-    QPointer<GalleryMediaActionSheet> self(this);
+    QPointer<QWidget> self(this);
     setBusy(true);
     const QString format = m_action == Action::convert ? m_selectedFormat : m_currentFormat;
     const Action action = m_action;
-    QString message;
-    QRgb colour = GallerySheetPalette::snackError;
-    std::optional<QString> output;
-    std::optional<QString> otherError;
-    try {
-        auto run = m_exporter->exportMedia(m_filePath, m_kind, format, m_level, action == Action::compress,
-                                           action == Action::removeAudio);
-        output = co_await std::move(run);
-    } catch (const GalleryMediaExportException& error) {
-        message = error.message();
-        colour = error.canceled() ? GallerySheetPalette::snackWarning : GallerySheetPalette::snackError;
-    } catch (const AppException& error) {
-        otherError = error.text();
-    } catch (const std::exception& error) {
-        otherError = QString::fromUtf8(error.what());
-    }
-    const OverlayRoute* route = self ? OverlayHost::routeOf(self) : nullptr;
-    if (!self || (route && !route->isShown())) {
-        co_return;
-    }
-    const AppLocalizations& l10n = AppLocalizations::of(self);
-    if (output) {
-        const QString success = action == Action::convert    ? l10n.galleryMediaConvertedSuccess()
-                                : action == Action::compress ? l10n.galleryMediaCompressedSuccess()
-                                                             : l10n.galleryAudioRemovedSuccess();
-        showGallerySnackBar(self, success, GallerySheetPalette::snackSuccess);
-        self->setBusy(false);
-        OverlayHost::pop(self, QVariant(*output));
-        co_return;
-    }
-    if (otherError) {
-        message = l10n.galleryErrorExportingMedia(*otherError);
-    }
-    showGallerySnackBar(self, message, colour);
-    self->setBusy(false);
+    auto run = m_exporter->exportMedia(m_filePath, m_kind, format, m_level, action == Action::compress,
+                                       action == Action::removeAudio);
+    auto awaiting = GallerySheetRunOutcome::of(std::move(run));
+    const GallerySheetRunOutcome outcome = co_await std::move(awaiting);
+    finishGallerySheetRun(
+        self, outcome, [self] { static_cast<GalleryMediaActionSheet*>(self.data())->setBusy(false); },
+        [action](const AppLocalizations& l10n) {
+            return action == Action::convert    ? l10n.galleryMediaConvertedSuccess()
+                   : action == Action::compress ? l10n.galleryMediaCompressedSuccess()
+                                                : l10n.galleryAudioRemovedSuccess();
+        });
 }
 
 void GalleryMediaActionSheet::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "features/home/domain/entities/gallery_editor_tool.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet_widgets.h"
+#include "features/home/presentation/widgets/gallery_sheet_run_outcome.h"
 
 class FFmpegRunner;
 class GalleryMediaExporter;
@@ -58,7 +59,7 @@ private:
     void buildCompressionPicker();
     void buildRemoveAudioNote();
     void setBusy(bool busy);
-    void handleCancel();
+    void handleCancel() override;
     QCoro::Task<> runExport();
 
     QString m_filePath;
@@ -81,6 +82,3 @@ private:
     GallerySheetButton* m_cancelButton = nullptr;
     GallerySheetButton* m_actionButton = nullptr;
 };
-
-// Shows a media tool's snack bar through the window's overlay host.
-void showGallerySnackBar(const QWidget* context, const QString& message, QRgb background);

@@ -71,6 +71,15 @@ void GallerySheetPanel::paintEvent(QPaintEvent*) {
     painter.fillPath(path, rgba(GallerySheetPalette::panel));
 }
 
+void GallerySheetPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        handleCancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // --- grabber and header ----------------------------------------------------------------------
 
 GallerySheetGrabber::GallerySheetGrabber(QWidget* parent)

@@ -26,7 +26,10 @@ public:
     QVBoxLayout* column() const { return m_column; }
 
 protected:
+    // Back navigation (Escape) and the Cancel button: a sheet closes with nothing unless busy.
+    virtual void handleCancel() {}
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QVBoxLayout* m_column = nullptr;

@@ -11,6 +11,7 @@
 #include "app/theme/gallery_sheet_palette.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/home/presentation/widgets/gallery_sheet_run_outcome.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
@@ -28,14 +29,6 @@ QColor rgba(QRgb value) {
 
 // The kept part must be longer than this.
 constexpr qint64 kShortestKeptMs = 500;
-
-bool stillShown(const QPointer<GalleryTrimSheet>& sheet) {
-    if (!sheet) {
-        return false;
-    }
-    const OverlayRoute* route = OverlayHost::routeOf(sheet);
-    return route == nullptr || route->isShown();
-}
 }  // namespace
 
 GalleryTrimSheet::GalleryTrimSheet(FFmpegRunner& runner, QString filePath, GalleryMediaKind kind,
@@ -170,7 +163,7 @@ QCoro::Task<> GalleryTrimSheet::loadDuration() {
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!stillShown(self)) {
+    if (!gallerySheetStillShown(self)) {
         co_return;
     }
     self->m_loading = false;
@@ -197,38 +190,22 @@ QCoro::Task<> GalleryTrimSheet::runTrim() {
                             GallerySheetPalette::snackWarning);
         co_return;
     }
-    QPointer<GalleryTrimSheet> self(this);
+    QPointer<QWidget> self(this);
     m_busy = true;
     refresh();
-    std::optional<QString> output;
-    QString message;
-    QRgb colour = GallerySheetPalette::snackError;
-    std::optional<QString> otherError;
-    try {
-        auto run = m_exporter->trim(m_filePath, m_kind, std::chrono::milliseconds(start),
-                                    std::chrono::milliseconds(end));
-        output = co_await std::move(run);
-    } catch (const GalleryMediaExportException& error) {
-        message = error.message();
-        colour = error.canceled() ? GallerySheetPalette::snackWarning : GallerySheetPalette::snackError;
-    } catch (const AppException& error) {
-        otherError = error.text();
-    } catch (const std::exception& error) {
-        otherError = QString::fromUtf8(error.what());
-    }
-    if (!stillShown(self)) {
-        co_return;
-    }
-    const AppLocalizations& l10n = AppLocalizations::of(self);
-    self->m_busy = false;
-    self->refresh();
-    if (output) {
-        showGallerySnackBar(self, l10n.galleryMediaTrimmedSuccess(), GallerySheetPalette::snackSuccess);
-        OverlayHost::pop(self, QVariant(*output));
-        co_return;
-    }
+    auto run = m_exporter->trim(m_filePath, m_kind, std::chrono::milliseconds(start),
+                                std::chrono::milliseconds(end));
+    auto awaiting = GallerySheetRunOutcome::of(std::move(run));
+    const GallerySheetRunOutcome outcome = co_await std::move(awaiting);
     // Errors other than the exporter's own get the same red snack bar as the action sheet.
-    showGallerySnackBar(self, otherError ? l10n.galleryErrorExportingMedia(*otherError) : message, colour);
+    finishGallerySheetRun(
+        self, outcome,
+        [self] {
+            auto* sheet = static_cast<GalleryTrimSheet*>(self.data());
+            sheet->m_busy = false;
+            sheet->refresh();
+        },
+        [](const AppLocalizations& l10n) { return l10n.galleryMediaTrimmedSuccess(); });
 }
 
 void GalleryTrimSheet::changeEvent(QEvent* event) {

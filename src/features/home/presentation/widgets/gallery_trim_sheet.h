@@ -46,7 +46,7 @@ protected:
 private:
     void retranslate();
     void refresh();
-    void handleCancel();
+    void handleCancel() override;
     QCoro::Task<> loadDuration();
     QCoro::Task<> runTrim();
 

@@ -21,6 +21,7 @@
 #include "app/theme/app_typography.h"
 #include "app/theme/gallery_sheet_palette.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/home/presentation/widgets/gallery_sheet_run_outcome.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -42,14 +43,6 @@ const QString kEllipsis = QStringLiteral("...");
 
 QFont overlayFont() {
     return AppTypography::sora(26, 700).font();
-}
-
-bool stillShown(const QWidget* sheet) {
-    if (!sheet) {
-        return false;
-    }
-    const OverlayRoute* route = OverlayHost::routeOf(sheet);
-    return route == nullptr || route->isShown();
 }
 
 // One cell of the 3 x 3 position grid.
@@ -385,43 +378,33 @@ QCoro::Task<> GalleryWatermarkSheet::runWatermark() {
         showGallerySnackBar(this, l10n.galleryWatermarkTextRequired(), GallerySheetPalette::snackWarning);
         co_return;
     }
-    QPointer<GalleryWatermarkSheet> self(this);
+    QPointer<QWidget> self(this);
     m_busy = true;
     refresh();
-    const QString failureText = l10n.galleryFailedCreateWatermark();
-    QString pngPath;
-    std::optional<QString> output;
-    QString message;
-    QRgb colour = GallerySheetPalette::snackError;
-    std::optional<QString> otherError;
-    try {
-        pngPath = createTextOverlay(text, failureText, AppPaths::temporaryDir());
-        auto run = m_exporter->watermarkVideo(m_filePath, pngPath, m_position);
-        output = co_await std::move(run);
-    } catch (const GalleryMediaExportException& error) {
-        message = error.message();
-        colour = error.canceled() ? GallerySheetPalette::snackWarning : GallerySheetPalette::snackError;
-    } catch (const AppException& error) {
-        otherError = error.text();
-    } catch (const std::exception& error) {
-        otherError = QString::fromUtf8(error.what());
-    }
+    auto png = std::make_shared<QString>();
+    auto run = watermarkWithText(text, l10n.galleryFailedCreateWatermark(), png);
+    auto awaiting = GallerySheetRunOutcome::of(std::move(run));
+    const GallerySheetRunOutcome outcome = co_await std::move(awaiting);
     // The PNG lives for this run only; a failure to delete it changes nothing for the user.
-    if (!pngPath.isEmpty() && !QFile::remove(pngPath) && QFile::exists(pngPath)) {
-        Logger::error(QStringLiteral("⚠️ [GalleryWatermark] Could not delete ") + pngPath);
+    if (!png->isEmpty() && !QFile::remove(*png) && QFile::exists(*png)) {
+        Logger::error(QStringLiteral("⚠️ [GalleryWatermark] Could not delete ") + *png);
     }
-    if (!stillShown(self)) {
-        co_return;
-    }
-    const AppLocalizations& now = AppLocalizations::of(self);
-    self->m_busy = false;
-    self->refresh();
-    if (output) {
-        showGallerySnackBar(self, now.galleryWatermarkAddedSuccess(), GallerySheetPalette::snackSuccess);
-        OverlayHost::pop(self, QVariant(*output));
-        co_return;
-    }
-    showGallerySnackBar(self, otherError ? now.galleryErrorExportingMedia(*otherError) : message, colour);
+    finishGallerySheetRun(
+        self, outcome,
+        [self] {
+            auto* sheet = static_cast<GalleryWatermarkSheet*>(self.data());
+            sheet->m_busy = false;
+            sheet->refresh();
+        },
+        [](const AppLocalizations& now) { return now.galleryWatermarkAddedSuccess(); });
+}
+
+QCoro::Task<QString> GalleryWatermarkSheet::watermarkWithText(QString text, QString failureText,
+                                                              std::shared_ptr<QString> png) {
+    *png = createTextOverlay(text, failureText, AppPaths::temporaryDir());
+    // Only the exporter's own run follows: the sheet may go while it waits.
+    auto run = m_exporter->watermarkVideo(m_filePath, *png, m_position);
+    co_return co_await std::move(run);
 }
 
 void GalleryWatermarkSheet::changeEvent(QEvent* event) {

@@ -58,8 +58,10 @@ protected:
 private:
     void retranslate();
     void refresh();
-    void handleCancel();
+    void handleCancel() override;
     QCoro::Task<> runWatermark();
+    // Draws the text PNG (its path into `png`, for the caller to delete) and burns it in.
+    QCoro::Task<QString> watermarkWithText(QString text, QString failureText, std::shared_ptr<QString> png);
     QString positionLabel(GalleryWatermarkPosition position) const;
 
     QString m_filePath;
