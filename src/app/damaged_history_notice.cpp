@@ -1,22 +1,31 @@
 #include "app/damaged_history_notice.h"
 
 #include <QColor>
+#include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
 
+#include "app/app.h"
 #include "infrastructure/shared/views/app_alert_dialog.h"
+#include "l10n/app_localizations.h"
 
 QCoro::Task<> showDamagedHistoryNotice(QWidget* context, QString asidePath) {
     QPointer<QWidget> guard(context);
     if (!guard) {
         co_return;
     }
-    const QString title = QStringLiteral("Download history could not be read");
-    const QString message =
-        QStringLiteral(
-            "The history file was damaged, so a new, empty history was started. Downloads "
-            "work as before. The old file was kept, untouched, at:\n%1")
-            .arg(asidePath);
-    QList<AppAlertDialog::Action> actions{{QStringLiteral("OK"), true, QColor()}};
+    // The dialog needs the window's overlay host and the user's language: the root view has
+    // both only once it has read its start-up preferences, which happens after the bootstrap
+    // hands it over.
+    if (QPointer<App> app = qobject_cast<App*>(context); app && !app->isLoaded()) {
+        co_await qCoro(app.data(), &App::loaded);
+        if (!guard) {
+            co_return;
+        }
+    }
+    const AppLocalizations& l10n = AppLocalizations::of(guard);
+    const QString title = l10n.historyDamagedTitle();
+    const QString message = l10n.historyDamagedMessage(asidePath);
+    QList<AppAlertDialog::Action> actions{{l10n.btnOk(), true, QColor()}};
     co_await AppAlertDialog::show(guard, title, message, actions);
 }

@@ -1,7 +1,9 @@
 // The gallery road from end to end: the real start-up and home screen, the SQLite history, the
 // tool sheets running the real ffmpeg, and the save into the documents folder.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
 
@@ -61,6 +63,16 @@ DownloadHistoryModel completed(const QString& id, const QString& title, const QS
     model.createdAt = QDateTime::fromMSecsSinceEpoch(id.toLongLong());
     model.updatedAt = model.createdAt;
     return model;
+}
+
+QFileDialog* openFileDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
 }
 
 double seconds(const QString& path) {
@@ -138,7 +150,11 @@ private Q_SLOTS:
 
         const QString documents = AppPaths::documentsDir();
         m_video = MediaFixtures::makeVideo(documents + "/Road clip_1700000001000.mp4", 2.0, 640, 480);
-        m_audio = MediaFixtures::makeAudio(documents + "/Road song_1700000002000.mp3", 2.0);
+        // Stereo at 320 kbps, as the "MP3 320kbps" download format saves it.
+        m_audio = documents + "/Road song_1700000002000.mp3";
+        QVERIFY(MediaFixtures::run(
+            "ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                       "-ac", "2", "-c:a", "libmp3lame", "-b:a", "320k", m_audio}));
         QVERIFY2(!m_video.isEmpty() && !m_audio.isEmpty(), "ffmpeg could not make the media");
         TestTasks::waitFor(
             DownloadHistoryRepository::instance().insert(completed("1700000001000", "Road clip", m_video)));
@@ -195,8 +211,74 @@ private Q_SLOTS:
         click(sheet->trimButton());
         const QString saved = saveResult();
         QVERIFY(saved.endsWith(".mp3"));
+        QVERIFY(QFileInfo(saved).size() > 0);
+        QVERIFY2(QFileInfo(saved).size() < QFileInfo(m_audio).size(),
+                 qPrintable(QString("%1 >= %2").arg(QFileInfo(saved).size()).arg(QFileInfo(m_audio).size())));
         QCOMPARE(MediaFixtures::probe(saved, "stream=codec_name"), "codec_name=mp3");
         QVERIFY2(qAbs(seconds(saved) - 1.0) < 0.1, qPrintable(QString::number(seconds(saved))));
+    }
+
+    // Each card of the home section and of the all-tools tab asks for its tool's medium in the
+    // running app; the show-all link opens the tab.
+    void everyToolFromBothPlaces_data() {
+        QTest::addColumn<bool>("fromTab");
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("options");
+        const QList<std::pair<QString, int>> tools = {{"Choose media to convert", 3},
+                                                      {"Choose media to compress", 3},
+                                                      {"Choose video to remove audio", 2},
+                                                      {"Choose media to trim", 3},
+                                                      {"Choose video to watermark", 2}};
+        for (int i = 0; i < 3; ++i) {
+            QTest::addRow("home %d", i) << false << i << tools[i].first << tools[i].second;
+        }
+        for (int i = 0; i < 5; ++i) {
+            QTest::addRow("tab %d", i) << true << i << tools[i].first << tools[i].second;
+        }
+    }
+    void everyToolFromBothPlaces() {
+        QFETCH(bool, fromTab);
+        QFETCH(int, card);
+        QFETCH(QString, title);
+        QFETCH(int, options);
+        HomeGalleryToolsSection* section = nullptr;
+        QTRY_VERIFY((section = visibleChild<HomeGalleryToolsSection>(m_page)));
+        QCOMPARE(section->cards().size(), 3);
+        if (fromTab) {
+            click(section->showAllButton());
+            QTRY_COMPARE(m_page->tab(), int(HomeTab::galleryTools));
+            QVERIFY(!top<GalleryMediaSourceSheet>());
+            GalleryToolsPage* page = nullptr;
+            QTRY_VERIFY((page = visibleChild<GalleryToolsPage>(m_page)));
+            QCOMPARE(page->cards().size(), 5);
+            click(page->cards().at(card));
+            QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        } else {
+            click(section->cards().at(card));
+        }
+        GalleryMediaSourceSheet* source = nullptr;
+        QTRY_VERIFY((source = top<GalleryMediaSourceSheet>()));
+        QCOMPARE(source->titleText(), title);
+        QCOMPARE(source->optionCards().size(), options);
+        if (card == 0) {
+            // The video option opens the desktop's file dialog with the video filter; a
+            // cancelled dialog ends the run without a message.
+            host()->hideCurrentSnackBar();
+            click(source->optionCards().first());
+            QFileDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = openFileDialog()));
+            QVERIFY(dialog->nameFilters().first().startsWith("Media (*.mp4 *.MP4 *.avi"));
+            dialog->reject();
+            QTRY_VERIFY(!openFileDialog());
+            QTest::qWait(50);
+            QVERIFY(!host()->topRoute() || !host()->topRoute()->isShown());
+            QCOMPARE(snackText(), QString());
+        } else {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : source,
+                            Qt::Key_Escape);
+            QTRY_VERIFY(!top<GalleryMediaSourceSheet>());
+        }
     }
 };
 

@@ -7,11 +7,14 @@
 
 #include "engine_fixture.h"
 #include "infrastructure/database/retrying_history_repository.h"
-#include "infrastructure/database/sqlite_exception.h"
+#include "infrastructure/service/download_file_name.h"
+#include "platform/core/clock.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
+#include "support/full_disk_repository.h"
 #include "support/media_fixtures.h"
+#include "support/stub_ffmpeg.h"
 
 namespace {
 QStringList savedFiles() {
@@ -26,62 +29,7 @@ QString serveClip(EngineFixture& f, const QString& dir, const QString& name, dou
     return f.server.url("/media/" + name);
 }
 
-// A program named ffmpeg first on PATH for one test; ffprobe stays the real one.
-class StubFfmpeg {
-public:
-    explicit StubFfmpeg(const QString& body) : m_savedPath(qgetenv("PATH")) {
-        const QString path = m_dir.path() + "/ffmpeg";
-        QFile script(path);
-        if (script.open(QIODevice::WriteOnly)) {
-            script.write("#!/bin/sh\n" + body.toUtf8());
-            script.close();
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
-    }
-    ~StubFfmpeg() { qputenv("PATH", m_savedPath); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_savedPath;
-};
-
-// Bodies of the stub. The output is the last argument.
-const char* kLastArgument = "for a; do last=\"$a\"; done\n";
-
-// The store of a full disk: every write fails as SQLite reports it; reads still work.
-class FullDiskRepository : public DownloadHistoryRepository {
-public:
-    explicit FullDiskRepository(std::shared_ptr<DownloadHistoryRepository> inner)
-        : m_inner(std::move(inner)) {}
-    bool full = false;
-
-    QCoro::Task<QList<DownloadHistoryModel>> getAll() override { return m_inner->getAll(); }
-    QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
-        return m_inner->getById(id);
-    }
-    QCoro::Task<> insert(DownloadHistoryModel record) override {
-        check();
-        co_await m_inner->insert(std::move(record));
-    }
-    QCoro::Task<> update(DownloadHistoryModel record) override {
-        check();
-        co_await m_inner->update(std::move(record));
-    }
-    QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override {
-        check();
-        co_await m_inner->updateFields(std::move(id), std::move(changes));
-    }
-    QCoro::Task<> deleteById(QString id) override { return m_inner->deleteById(std::move(id)); }
-
-private:
-    void check() const {
-        if (full) {
-            throw SqliteException(QStringLiteral("database or disk is full"), 13, 13);
-        }
-    }
-    std::shared_ptr<DownloadHistoryRepository> m_inner;
-};
+const char* kLastArgument = StubFfmpeg::kLastArgument;
 }  // namespace
 
 class DownloadLossesTest : public QObject {
@@ -145,6 +93,32 @@ private Q_SLOTS:
         QCOMPARE(savedFiles(), QStringList());
     }
 
+    // The disk fills up while the transfer writes the temporary file (a real ENOSPC from
+    // /dev/full): the download fails saying so, and nothing stays behind.
+    void fullDiskDuringTheTransferFailsPlainly() {
+        EngineFixture f;
+        f.server.routeResponse("GET", "/media/big.bin", TestHttpResponse::text(QByteArray(300'000, 'x')));
+        const QDateTime fixed = QDateTime::fromMSecsSinceEpoch(1765760000123);
+        Clock::setOverride([fixed] { return fixed; });
+        const QString savePath =
+            AppPaths::documentsDir() + u'/' +
+            generateDownloadFileName(QStringLiteral("Big"), QStringLiteral("Best Quality"),
+                                     fixed.toMSecsSinceEpoch());
+        QDir().mkpath(AppPaths::documentsDir());
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), savePath + ".temp"));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/media/big.bin"), "Best Quality", "Big");
+        Clock::setOverride({});
+        QCOMPARE(started.savePath, savePath);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY2(last.errorMessage && last.errorMessage->endsWith("No space left on device"),
+                 qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
     // The output is written beside the save path and only a checked one is moved onto it.
     void goodOutputIsCheckedAndRenamedIntoPlace() {
         EngineFixture f;
@@ -195,6 +169,36 @@ private Q_SLOTS:
         awaitTask(retrying->updateFields(QStringLiteral("no-such-id"), other));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
         QVERIFY(retrying->unsavedIds().isEmpty());
+        DownloadHistoryRepository::setInstance(f.repository);
+    }
+
+    // Retry on a card whose status cannot be stored still runs the download: no Retry that does
+    // nothing, no card left claiming to download with nothing behind it.
+    void retryRunsWhenTheStoreRefusesTheStatus() {
+        EngineFixture f;
+        auto full = std::make_shared<FullDiskRepository>(f.repository);
+        auto retrying = std::make_shared<RetryingHistoryRepository>(full);
+        DownloadHistoryRepository::setInstance(retrying);
+        f.server.routeResponse("GET", "/media/a.bin", TestHttpResponse::text("media bytes"));
+        f.server.routeResponse("GET", "/media/missing.bin", TestHttpResponse::text("gone", 404));
+        const DownloadHistoryModel started = f.start(f.server.url("/media/missing.bin"), "Best Quality", "A");
+        QVERIFY(f.waitForEnd(started.id));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        // The link works again, but the disk that holds the database is full.
+        DownloadHistoryChanges relink;
+        relink.url = f.server.url("/media/a.bin");
+        awaitTask(f.repository->updateFields(started.id, relink));
+        full->full = true;
+
+        awaitTask(f.engine->resumeDownload(started.id));
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.eventTrail(started.id).last(), "100:done");
+        QVERIFY(QFile::exists(started.savePath));
+        QCOMPARE(awaitTask(retrying->getById(started.id))->status, DownloadStatus::completed);
+        full->full = false;
+        QVERIFY(awaitTask(retrying->flush()));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
         DownloadHistoryRepository::setInstance(f.repository);
     }
 

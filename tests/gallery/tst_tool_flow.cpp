@@ -1,7 +1,11 @@
+#include <QApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QTest>
+#include <QTimer>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/gallery_tool_flow.h"
@@ -82,6 +86,9 @@ class TestGalleryToolFlow : public QObject {
     FakeShareService m_share;
     QString m_folder;
     bool m_allowed = true;
+    // While held, the storage check waits until it is released: the dialog stays saving.
+    bool m_holdSave = false;
+    QTimer m_releaseSave;
     GalleryToolFlow* m_flow = nullptr;
     int m_showAll = 0;
 
@@ -91,6 +98,9 @@ class TestGalleryToolFlow : public QObject {
         s.filePicker = m_picker;
         s.share = &m_share;
         s.storagePermission = [this]() -> QCoro::Task<bool> {
+            if (m_holdSave) {
+                co_await qCoro(&m_releaseSave, &QTimer::timeout);
+            }
             const bool allowed = m_allowed;
             co_return allowed;
         };
@@ -99,6 +109,24 @@ class TestGalleryToolFlow : public QObject {
             co_return folder;
         };
         return s;
+    }
+
+    static void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY2(target, "nothing has the keyboard focus");
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    static QString focusedName() {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+    // Tabs until `name` has the focus; false after a whole round without it.
+    static bool tabTo(const QString& name) {
+        for (int i = 0; i < 12 && focusedName() != name; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        return focusedName() == name;
     }
 
 private Q_SLOTS:
@@ -113,6 +141,8 @@ private Q_SLOTS:
         m_picker = std::make_shared<FakePicker>();
         m_folder = m_env->root() + "/Documents/Klipvane";
         m_allowed = true;
+        m_holdSave = false;
+        m_releaseSave.setSingleShot(true);
         m_showAll = 0;
         m_flow =
             new GalleryToolFlow(m_window->host->page(), services(), m_cubit.get(), [this] { ++m_showAll; });
@@ -330,9 +360,20 @@ private Q_SLOTS:
         QVERIFY(dialog->saveButton()->isActionEnabled());
         QCOMPARE(dialog->titleText(), "Export Ready");
 
+        // The output gone before the copy: reported the same way, nothing left in the folder.
+        m_folder = m_env->root() + "/Documents/Klipvane";
+        QVERIFY(QFile::remove(output));
+        m_window->host->hideCurrentSnackBar();
+        QTRY_COMPARE(m_window->snackText(), QString());
+        UiTestKit::click(dialog->saveButton());
+        QTRY_VERIFY(m_window->snackText().startsWith("Error exporting media: "));
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        writeFile(output, "bytes");
+
         // A refused permission also leaves the dialog idle.
         m_allowed = false;
-        m_folder = m_env->root() + "/Documents/Klipvane";
         UiTestKit::click(dialog->saveButton());
         QTRY_VERIFY(!dialog->isSaving());
         QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
@@ -350,6 +391,91 @@ private Q_SLOTS:
         m_picker->answer = QString("/x/CLIP.MP4");
         QCOMPARE(TestTasks::waitFor(m_flow->pickGalleryMedia(GalleryMediaKind::video)),
                  std::optional<QString>("/x/CLIP.MP4"));
+    }
+
+    // The source sheet, the history picker and the result dialog work from the keyboard.
+    void keyboard() {
+        QApplication::setActiveWindow(m_window->window.get());
+        // Source sheet: Tab reaches each option, Enter takes it; Escape closes the sheet.
+        spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::convertFormat));
+        QTRY_VERIFY(m_window->top<GalleryMediaSourceSheet>());
+        QVERIFY(tabTo("gallerySource_1"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(m_picker->asked.size(), 1);
+        QCOMPARE(m_picker->asked.first(), (QStringList{"mp3", "wav", "m4a", "aac", "ogg", "flac"}));
+        QTRY_VERIFY(!m_window->topContent());
+        spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::removeAudio));
+        QTRY_VERIFY(m_window->top<GalleryMediaSourceSheet>());
+        QVERIFY(tabTo("gallerySource_0"));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_window->topContent());
+        QCOMPARE(m_picker->asked.size(), 1);
+
+        // History picker: Space on the second row answers it.
+        const QList<DownloadHistoryModel> items = {
+            record("2", "/m/b.mp4", DownloadStatus::completed, 10, "B"),
+            record("1", "/m/a.mp3", DownloadStatus::completed, 10, "A")};
+        QCoro::Task<std::optional<QVariant>> picking = m_window->host->open(
+            RouteOptions::sidePanel(),
+            [items](QWidget* parent) { return new GalleryHistoryPickerSheet(items, false, parent); });
+        QTRY_VERIFY(m_window->top<GalleryHistoryPickerSheet>());
+        QVERIFY(tabTo("galleryHistoryRow_1"));
+        key(Qt::Key_Space);
+        const std::optional<QVariant> row = TestTasks::waitFor(std::move(picking));
+        QVERIFY(row);
+        QCOMPARE(row->toInt(), 1);
+
+        // Result dialog: Tab goes round its three buttons; Space shares and keeps it open.
+        const QString output = m_env->root() + "/tmp/converted_1.mkv";
+        writeFile(output, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(output));
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        QVERIFY(tabTo("galleryResultSave"));
+        QStringList visited;
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Tab);
+            visited << focusedName();
+        }
+        QCOMPARE(visited, (QStringList{"galleryResultShare", "galleryResultClose", "galleryResultSave"}));
+        QVERIFY(tabTo("galleryResultShare"));
+        key(Qt::Key_Space);
+        QTRY_COMPARE(m_share.requests.size(), 1);
+        QCOMPARE(m_share.requests.first().mimeType, "video/x-matroska");
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+
+        // While saving, no key closes it or starts anything.
+        m_holdSave = true;
+        QVERIFY(tabTo("galleryResultSave"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(dialog->isSaving());
+        for (int k : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Space}) {
+            key(Qt::Key_Tab);
+            key(k);
+        }
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QCOMPARE(m_share.requests.size(), 1);
+        QVERIFY(dialog->isSaving());
+        // A refused save gives the focus back to Save, where Enter tries again.
+        m_allowed = false;
+        m_releaseSave.start(0);
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(focusedName(), "galleryResultSave");
+        m_allowed = true;
+        m_holdSave = false;
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+        QVERIFY(QFileInfo::exists(m_folder + "/converted_1.mkv"));
+
+        // Escape does not close an idle result dialog either (a barrier click does not); Close
+        // takes Enter.
+        spawn(m_flow->showGalleryToolResultActions(output));
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        QVERIFY(tabTo("galleryResultClose"));
+        key(Qt::Key_Escape);
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!m_window->topContent());
     }
 
     void render_data() {
@@ -386,7 +512,15 @@ private Q_SLOTS:
         spawn(m_flow->showGalleryToolResultActions(output));
         QTRY_VERIFY(m_window->top<GalleryExportResultDialog>());
         m_window->shot("gallery-result" + suffix);
-        OverlayHost::pop(m_window->topContent());
+        m_holdSave = true;
+        GalleryExportResultDialog* dialog = m_window->top<GalleryExportResultDialog>();
+        UiTestKit::click(dialog->saveButton());
+        QTRY_VERIFY(dialog->isSaving());
+        m_window->shot("gallery-result-saving" + suffix);
+        // The card grew with its progress line: nothing in it is squeezed.
+        QVERIFY(dialog->height() >= dialog->layout()->totalHeightForWidth(dialog->width()));
+        m_releaseSave.start(0);
+        QTRY_VERIFY(!m_window->topContent());
     }
 };
 

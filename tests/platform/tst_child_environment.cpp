@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "platform/core/child_environment.h"
+#include "platform/desktop/xdg_folder_opener.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/settings/runtime_settings.h"
 #include "support/await_task.h"
@@ -39,6 +40,32 @@ private Q_SLOTS:
         QVERIFY(!env.contains("KLIPVANE_"));
         QVERIFY(!env.contains("s3cret-value"));
         QVERIFY(!env.contains("cloud-key-value"));
+    }
+
+    // The folder opener (xdg-open) as well.
+    void folderOpenerStartsWithoutSecrets() {
+        TestEnvironment environment;
+        QTemporaryDir dir;
+        const QString output = dir.path() + "/env.txt";
+        const QString stub = dir.path() + "/xdg-open";
+        QFile script(stub);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nenv > '" + QFile::encodeName(output) + "'\n");
+        script.close();
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("KLIPVANE_REQUEST_SIGNATURE_SECRET", "s3cret-value");
+
+        XdgFolderOpener opener(stub);
+        const OpenFolderResult result = awaitTask(opener.open(dir.path()));
+        qunsetenv("KLIPVANE_REQUEST_SIGNATURE_SECRET");
+
+        QCOMPARE(result.type, OpenFolderResult::Type::done);
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray env = written.readAll();
+        QVERIFY(env.contains("HOME="));
+        QVERIFY(!env.contains("KLIPVANE_"));
+        QVERIFY(!env.contains("s3cret-value"));
     }
 
     // After start-up the secrets are out of the process's own environment (so children that

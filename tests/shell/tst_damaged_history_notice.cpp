@@ -1,10 +1,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/app.h"
 #include "app/damaged_history_notice.h"
 #include "app/theme/theme_controller.h"
+#include "infrastructure/shared/views/app_buttons.h"
 #include "platform/core/task_utils.h"
 #include "platform/locale/device_locale.h"
 #include "platform/preferences/memory_preference_store.h"
@@ -68,6 +70,75 @@ private Q_SLOTS:
         QCOMPARE(body->textFormat(), Qt::PlainText);
         save(shell.window->grab().toImage(),
              QStringLiteral("damaged-history-%1-%2.png").arg(theme).arg(width));
+    }
+
+    // At start-up the notice is asked for before the root view has read its preferences: it
+    // waits for it, then speaks the saved language.
+    void noticeWaitsForTheRootViewAndSpeaksItsLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("firstWords");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("en") << "en"
+                            << "Download history could not be read"
+                            << "The history file was damaged"
+                            << "OK";
+        QTest::newRow("es") << "es"
+                            << "No se pudo leer el historial de descargas"
+                            << "El archivo del historial estaba dañado"
+                            << "Aceptar";
+        QTest::newRow("de") << "de"
+                            << "Der Download-Verlauf konnte nicht gelesen werden"
+                            << "Die Verlaufsdatei war beschädigt"
+                            << "OK";
+        QTest::newRow("ja") << "ja"
+                            << "ダウンロード履歴を読み込めませんでした"
+                            << "履歴ファイルが破損していた"
+                            << "OK";
+    }
+    void noticeWaitsForTheRootViewAndSpeaksItsLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, firstWords);
+        QFETCH(QString, button);
+        TestEnvironment env;
+        env.preferences().setValue(QStringLiteral("language_code"), language);
+        auto window = std::make_unique<QWidget>();
+        window->resize(640, 875);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* app = new App(window.get(), std::make_shared<FakeRemoteConfigService>());
+        layout->addWidget(app);
+        const QString aside = env.root() + QStringLiteral("/vanekit.db.damaged-20261215-001122");
+
+        // As the bootstrap does: before the window is shown.
+        QVERIFY(!app->isLoaded());
+        spawn(showDamagedHistoryNotice(app, aside), QStringLiteral("Test"));
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return app->isLoaded(); }));
+        QStringList texts;
+        QVERIFY(QTest::qWaitFor([&] {
+            texts.clear();
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                const QVariant text = widget->property("text");
+                if (widget->isVisible() && text.isValid()) {
+                    texts.append(text.toString());
+                }
+            }
+            return texts.contains(title);
+        }));
+        const QString body = texts.filter(aside).value(0);
+        QVERIFY2(body.startsWith(firstWords), qPrintable(body));
+        QVERIFY(body.endsWith(u'\n' + aside));
+        QStringList buttons;
+        for (AppButton* pressable : window->findChildren<AppButton*>()) {
+            if (pressable->isVisible()) {
+                buttons.append(pressable->label());
+            }
+        }
+        QCOMPARE(buttons, QStringList{button});
+        settle();
+        save(window->grab().toImage(), QStringLiteral("damaged-history-%1-640.png").arg(language));
     }
 
 private:

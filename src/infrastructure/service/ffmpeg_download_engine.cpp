@@ -302,8 +302,12 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
     try {
         co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::downloading);
     } catch (...) {
-        endJob(job);
-        throw;
+        // The download runs all the same: a store that refuses the write (a full disk) would
+        // otherwise leave a Retry that does nothing, or a card claiming to download with no
+        // download behind it. Its end reaches the card through the event stream, and the
+        // store takes the status with its next change.
+        Logger::error(QStringLiteral("❌ [Download] Could not store the retry of ") + id +
+                      QStringLiteral(": ") + describeCurrentException());
     }
     co_await NotificationService::instance().showDownloadProgress(
         notificationId(id), static_cast<int>(record.progress), titleOr(record, kDownloading));

@@ -218,6 +218,15 @@ void OverlayRoute::resizeEvent(QResizeEvent*) {
     layoutContent();
 }
 
+bool OverlayRoute::event(QEvent* event) {
+    // A dialog or bottom sheet whose content grew or shrank (a line shown, a state changed)
+    // takes its new height.
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutContent();
+    }
+    return QWidget::event(event);
+}
+
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
     // Everything under the route is blocked; only a click outside the content may dismiss.
     m_pressOnBarrier = !(m_content && m_content->geometry().contains(event->position().toPoint()));

@@ -1,5 +1,6 @@
 #include "features/home/presentation/widgets/gallery_tool_flow_views.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -213,6 +214,7 @@ GalleryExportResultDialog::GalleryExportResultDialog(const QString& outputPath, 
     setObjectName(QStringLiteral("GalleryExportResultDialog"));
     setMaximumWidth(420);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(0);
@@ -246,10 +248,11 @@ GalleryExportResultDialog::GalleryExportResultDialog(const QString& outputPath, 
         new GallerySheetButton(QString(), rgba(GallerySheetPalette::cancelFill), rgba(AppPalette::black87));
     m_close->setObjectName(QStringLiteral("galleryResultClose"));
     m_close->setIcon(MaterialIcons::close);
-    for (GallerySheetButton* button : {m_save, m_share, m_close}) {
-        column->addWidget(button);
-        column->addSpacing(10);
-    }
+    column->addWidget(m_save);
+    column->addSpacing(10);
+    column->addWidget(m_share);
+    column->addSpacing(10);
+    column->addWidget(m_close);
     setSaving(false);
 }
 
@@ -258,6 +261,9 @@ QString GalleryExportResultDialog::titleText() const {
 }
 
 void GalleryExportResultDialog::setSaving(bool saving) {
+    // The buttons leave the focus chain while saving; the dialog holds the keyboard focus
+    // meanwhile, and gives it back to Save when it is idle again.
+    const bool focusInside = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     m_saving = saving;
     const AppLocalizations& l10n = AppLocalizations::of(this);
     m_title->setText(saving ? l10n.gallerySavingFile() : l10n.galleryExportReady());
@@ -273,6 +279,13 @@ void GalleryExportResultDialog::setSaving(bool saving) {
         spawn(runShare(), QStringLiteral("GalleryExportResultDialog"));
     });
     m_close->setOnPressed(saving ? std::function<void()>() : [this] { OverlayHost::pop(this); });
+    if (focusInside) {
+        if (saving) {
+            setFocus(Qt::OtherFocusReason);
+        } else {
+            m_save->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QCoro::Task<> GalleryExportResultDialog::runSave() {
