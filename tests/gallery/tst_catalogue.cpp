@@ -37,6 +37,21 @@ private Q_SLOTS:
     }
     void init() { m_chosen.clear(); }
 
+    void textForms() {
+        const QList<std::pair<GalleryEditorTool, QString>> tools{
+            {GalleryEditorTool::convertFormat, "GalleryEditorTool.convertFormat"},
+            {GalleryEditorTool::compress, "GalleryEditorTool.compress"},
+            {GalleryEditorTool::removeAudio, "GalleryEditorTool.removeAudio"},
+            {GalleryEditorTool::trim, "GalleryEditorTool.trim"},
+            {GalleryEditorTool::watermark, "GalleryEditorTool.watermark"},
+            {GalleryEditorTool::all, "GalleryEditorTool.all"}};
+        for (const auto& [tool, text] : tools) {
+            QCOMPARE(galleryEditorToolText(tool), text);
+        }
+        QCOMPARE(galleryMediaKindText(GalleryMediaKind::video), "GalleryMediaKind.video");
+        QCOMPARE(galleryMediaKindText(GalleryMediaKind::audio), "GalleryMediaKind.audio");
+    }
+
     void sectionRowRule_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("row");
