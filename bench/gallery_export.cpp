@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 #include <vector>
 
@@ -33,12 +35,26 @@
 namespace {
 struct Timed {
     double ms = 0;
+    // CPU time of this process and of its finished children (ffmpeg, ffprobe) over the run:
+    // the work done, which the machine's other load does not stretch as it stretches `ms`.
+    double cpuMs = 0;
     double longestGapMs = 0;
     // The most CPU time the loop's thread spent between two ticks: the part of a gap that is
     // our own work, not the machine's other load keeping the thread waiting.
     double longestBusyMs = 0;
     QList<std::pair<double, double>> longGaps;  // (ms since start at the gap's end, gap ms) over 33 ms
 };
+
+double processAndChildrenCpuMs() {
+    double ms = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    return ms;
+}
 
 double threadCpuMs() {
     timespec now{};
@@ -68,11 +84,13 @@ Timed underTicker(const std::function<void(QEventLoop&)>& body) {
         sinceTick.restart();
     });
     ticker.start();
+    const double cpuAtStart = processAndChildrenCpuMs();
     timer.start();
     QEventLoop loop;
     body(loop);
     loop.exec();
     run.ms = timer.nsecsElapsed() / 1e6;
+    run.cpuMs = processAndChildrenCpuMs() - cpuAtStart;
     run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
     return run;
 }
@@ -168,7 +186,7 @@ int main(int argc, char** argv) {
                                                                       c.format, 0.55, c.compress, false);
         const QString handOutput = QDir(out).filePath(QStringLiteral("by_hand.tmp"));
         arguments << handOutput;
-        std::vector<double> hand, layer, ratio, handGap, layerGap, handBusy, layerBusy, probe;
+        std::vector<double> hand, layer, ratio, cpuRatio, handGap, layerGap, handBusy, layerBusy, probe;
         for (int i = 0; i < runs; ++i) {
             // Alternate which side goes first, so neither always meets a warm cache.
             Timed h, e;
@@ -186,6 +204,7 @@ int main(int argc, char** argv) {
             hand.push_back(h.ms);
             layer.push_back(e.ms);
             ratio.push_back(e.ms / h.ms);
+            cpuRatio.push_back(e.cpuMs / h.cpuMs);
             handGap.push_back(h.longestGapMs);
             layerGap.push_back(e.longestGapMs);
             handBusy.push_back(h.longestBusyMs);
@@ -199,18 +218,18 @@ int main(int argc, char** argv) {
                 }
             }
             std::printf(
-                "    run %d  by hand %8.0f ms (gap %5.1f, busy %4.1f)   exporter %8.0f ms (gap %5.1f, busy "
-                "%4.1f)   "
-                "ratio %.3f\n",
-                i + 1, h.ms, h.longestGapMs, h.longestBusyMs, e.ms, e.longestGapMs, e.longestBusyMs,
-                e.ms / h.ms);
+                "    run %d  by hand %8.0f ms (gap %5.1f, busy %4.1f, CPU %6.0f)   exporter %8.0f ms (gap "
+                "%5.1f, busy %4.1f, CPU %6.0f)   ratio %.3f, CPU %.3f\n",
+                i + 1, h.ms, h.longestGapMs, h.longestBusyMs, h.cpuMs, e.ms, e.longestGapMs, e.longestBusyMs,
+                e.cpuMs, e.ms / h.ms, e.cpuMs / h.cpuMs);
         }
         std::printf(
-            "  %-22s median: by hand %8.0f ms   exporter %8.0f ms   ratio %.3f   output check %.0f ms\n"
+            "  %-22s median: by hand %8.0f ms   exporter %8.0f ms   ratio %.3f   CPU ratio %.3f   output "
+            "check %.0f ms\n"
             "  %-22s longest event-loop gap: by hand %.1f ms (max %.1f)   exporter %.1f ms (max %.1f)\n"
             "  %-22s longest CPU-busy stretch of the loop: by hand %.1f ms   exporter %.1f ms (max %.1f)\n",
-            c.name, median(hand), median(layer), median(ratio), median(probe), "", median(handGap),
-            *std::max_element(handGap.begin(), handGap.end()), median(layerGap),
+            c.name, median(hand), median(layer), median(ratio), median(cpuRatio), median(probe), "",
+            median(handGap), *std::max_element(handGap.begin(), handGap.end()), median(layerGap),
             *std::max_element(layerGap.begin(), layerGap.end()), "", median(handBusy), median(layerBusy),
             *std::max_element(layerBusy.begin(), layerBusy.end()));
     }
