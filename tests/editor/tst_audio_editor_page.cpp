@@ -3,6 +3,8 @@
 #include <QTest>
 #include <memory>
 
+#include "app/theme/app_surfaces.h"
+#include "app/theme/app_theme_context_x.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "infrastructure/shared/views/holdable_button.h"
@@ -10,6 +12,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
+#include "infrastructure/shared/views/paragraph_text.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
@@ -23,6 +26,7 @@
 #include "support/fake_media_players.h"
 #include "support/fake_review_service.h"
 #include "support/log_capture.h"
+#include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
@@ -154,11 +158,14 @@ private Q_SLOTS:
         spawn(page->handleBackNavigation());  // a second request shows no second dialog
         QTest::qWait(20);
         QCOMPARE(m_host->routes().size(), 1);
-        auto* title = m_host->findChild<QWidget*>("audioStopTitle");
-        QVERIFY(title);
-        auto* confirm = m_host->findChild<NeoContainer*>("audioStopConfirm");
+        QCOMPARE(dialogText("audioStopTitle"), QString("Stop export and leave?"));
+        QCOMPARE(dialogText("audioStopMessage"),
+                 QString("The audio export is still running. If you go back now, the current export "
+                         "will be canceled."));
+        QCOMPARE(dialogText("audioStopConfirm"), QString("Stop & Exit"));
+        auto* confirm = m_host->topRoute()->findChild<NeoContainer*>("audioStopConfirm");
         QVERIFY(confirm);
-        Q_EMIT confirm->tapped();
+        UiTestKit::click(confirm);
         QTRY_VERIFY(m_closed->called);
         QVERIFY(!m_closed->path);
         QCOMPARE(m_runner->cancelledIds().size(), 1);
@@ -166,6 +173,7 @@ private Q_SLOTS:
     }
 
     void keepExportingChangesNothing() {
+        m_harness->useTheme(true);
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
         m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
@@ -175,8 +183,27 @@ private Q_SLOTS:
         spawn([](QPointer<AudioEditorPage> p, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
             *out = co_await p->showCancelExportDialog(false);
         }(page, answer));
-        QTRY_VERIFY(m_host->findChild<NeoContainer*>("audioStopKeep"));
-        Q_EMIT m_host->findChild<NeoContainer*>("audioStopKeep")->tapped();
+        QTRY_VERIFY(page->isStopDialogOpen());
+        OverlayRoute* route = m_host->topRoute();
+        QCOMPARE(route->options().name, QString("audioStopDialog"));
+        QCOMPARE(dialogText("audioStopTitle"), QString("Stop export?"));
+        QCOMPARE(
+            dialogText("audioStopMessage"),
+            QString("The audio export is still running. Do you want to stop the current export process?"));
+        QCOMPARE(dialogText("audioStopCancel"), QString("Keep Exporting"));
+        QCOMPARE(dialogText("audioStopConfirm"), QString("Stop Export"));
+        // Drawn light whatever the window's theme.
+        QCOMPARE(AppThemeContextX::surfaces(route->findChild<QWidget*>("audioStopCard")).background,
+                 AppSurfaces::light().background);
+        // Neither the barrier nor Escape answers it; Keep from the keyboard does.
+        QTest::mouseClick(route, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTest::keyClick(route, Qt::Key_Escape);
+        QTest::qWait(250);
+        QVERIFY(page->isStopDialogOpen());
+        QVERIFY(!answer->has_value());
+        auto* keep = route->findChild<QWidget*>("audioStopCancel");
+        QVERIFY(keep && (keep->focusPolicy() & Qt::TabFocus));
+        QTest::keyClick(keep, Qt::Key_Return);
         QTRY_VERIFY(answer->has_value());
         QCOMPARE(**answer, false);
         QVERIFY(page->isExporting());
@@ -292,6 +319,23 @@ private:
     }
 
     QString snackText() const { return m_harness->snackText(); }
+
+    // The text of a part of the open stop-export dialog (a label, or a button's label).
+    QString dialogText(const QString& name) const {
+        OverlayRoute* route = m_host->topRoute();
+        QWidget* part = route ? route->findChild<QWidget*>(name) : nullptr;
+        if (!part) {
+            return QString();
+        }
+        if (auto* paragraph = qobject_cast<ParagraphText*>(part)) {
+            return paragraph->paragraph();
+        }
+        auto* label = qobject_cast<QLabel*>(part);
+        if (!label) {
+            label = part->findChild<QLabel*>();
+        }
+        return label ? label->text() : QString();
+    }
 
     static QByteArray fileBytes(const QString& path) {
         QFile file(path);

@@ -1,33 +1,42 @@
-#include <QDir>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
-#include "infrastructure/shared/views/motion.h"
+#include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/trim_track_view.h"
-#include "l10n/locale_controller.h"
-#include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_media_players.h"
+#include "support/layout_faults.h"
 #include "support/view_harness.h"
 
-// Draws the audio editor offscreen at the widths the window may have, light and dark, and
-// checks that nothing spills past the window. With KLIPVANE_SCREENSHOT_DIR set, the pictures
-// are also written there as PNG files to look at.
+namespace {
+QCoro::Task<> askToStop(QPointer<AudioEditorPage> page, bool leave) {
+    if (page) {
+        co_await page->showCancelExportDialog(leave);
+    }
+}
+}  // namespace
+
+// Draws the audio editor offscreen at the widths the window may have, light and dark: idle
+// (scrolled to the top and to the bottom), with a handle mid-drag, exporting, and with the
+// stop-export dialog. Fails on anything cut off sideways, a text that does not fit its box
+// or a control Tab cannot reach. With KLIPVANE_SCREENSHOT_DIR set, the pictures are also
+// written there as PNG files to look at.
 class AudioEditorRenderTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
+        prepareViewTests();
         Logger::setConsoleEnabled(false);
-        Motion::setDurationScale(0.0);
-        LocaleController::instance().setLocale(QStringLiteral("en"));
         QVERIFY(m_dir.isValid());
         m_input = m_dir.path() + "/A rather long song title that will not fit.mp3";
         QFile file(m_input);
@@ -38,7 +47,7 @@ private Q_SLOTS:
     void editor_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        // 480: the content area of the narrowest window beside the sidebar.
+        // 480: the content area of the narrowest window beside the expanded sidebar.
         for (int width : {480, 640, 720, 960}) {
             QTest::addRow("%d light", width) << width << false;
             QTest::addRow("%d dark", width) << width << true;
@@ -48,7 +57,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, dark);
         FakeFFmpegRunner runner;
-        ViewHarness harness(QSize(width, 980));
+        ViewHarness harness(QSize(width, 720));
         harness.useTheme(dark);
         QWidget& window = *harness.window;
         OverlayHost* host = harness.host;
@@ -58,54 +67,72 @@ private Q_SLOTS:
         services.temporaryDirectory = [this] { return m_dir.path(); };
         auto* page = new AudioEditorPage(
             m_input, false, [](std::optional<QString>) -> QCoro::Task<> { co_return; }, {}, services);
-        host->setPage(page);
-        window.show();
+        harness.setPage(page);
         QTRY_VERIFY(page->isAudioInitialized());
         page->setTrimRange(300, 1600);
         page->setCompressionLevel(0.5);
         page->selectFormat("FLAC");
-        // A handle mid-drag, with its bubble.
-        page->trimTrack()->beginDrag(page->trimTrack()->endX());
-        settle();
-        const QImage image = window.grab().toImage();
+        const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(dark ? "dark" : "light");
+
+        const QImage idle = harness.shot("audio-editor-idle" + suffix);
         const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
-        QCOMPARE(image.pixelColor(QPoint(4, 4) * image.devicePixelRatio()), surfaces.background);
-        // Everything fits the width: the bottom bar's buttons and the trim track lie inside.
-        for (QWidget* part :
-             {page->leftButton(), page->exportButton(), static_cast<QWidget*>(page->trimTrack())}) {
-            const QRect box(part->mapTo(&window, QPoint(0, 0)), part->size());
-            QVERIFY2(QRect(QPoint(0, 0), window.size()).contains(box), qPrintable(part->objectName()));
-        }
-        save(image, QStringLiteral("audio-editor-%1-%2.png").arg(width).arg(dark ? "dark" : "light"));
+        QCOMPARE(idle.pixelColor(QPoint(4, 4) * idle.devicePixelRatio()), surfaces.background);
+        expectNoFaults(page);
+        // The estimate reads on its box in both themes.
+        auto* estimate = page->findChild<AppText*>("audioEstimateValue");
+        QVERIFY(estimate);
+        const double contrast = contrastRatio(estimate->textStyle().colorOr(QColor()), surfaces.cardMuted);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        // The lower cards, scrolled into view: the window is shorter than the column.
+        auto* options = page->findChild<QScrollArea*>("audioEditorOptions");
+        QVERIFY(options);
+        QVERIFY(options->verticalScrollBar()->maximum() > 0);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        harness.shot("audio-editor-scrolled" + suffix);
+        expectNoFaults(page);
+        options->verticalScrollBar()->setValue(0);
+
+        // A handle mid-drag, with its bubble over the card's header.
+        page->trimTrack()->beginDrag(page->trimTrack()->endX());
+        harness.shot("audio-editor-drag" + suffix);
         page->trimTrack()->endDrag();
 
-        // The stop-export dialog, always light.
         runner.enqueue(FakeFFmpegScript{.holdUntilReleased = true});
         spawn(page->exportAudio());
         QTRY_COMPARE(runner.runningIds().size(), 1);
-        spawn([](QPointer<AudioEditorPage> p) -> QCoro::Task<> {
-            co_await p->showCancelExportDialog(true);
-        }(page));
+        harness.shot("audio-editor-exporting" + suffix);
+        expectNoFaults(page);
+
+        // The stop-export dialog, always light, inside the window.
+        spawn(askToStop(page, true));
         QTRY_VERIFY(page->isStopDialogOpen());
-        settle();
-        save(window.grab().toImage(),
-             QStringLiteral("audio-editor-stop-%1-%2.png").arg(width).arg(dark ? "dark" : "light"));
+        harness.shot("audio-editor-stop" + suffix);
+        OverlayRoute* route = host->topRoute();
+        QVERIFY(route);
+        QVERIFY(QRect(QPoint(0, 0), window.size()).contains(route->content()->geometry()));
+        expectNoFaults(route);
         runner.cancelAll();
         QTRY_VERIFY(!page->isExporting());
     }
 
 private:
-    static void settle() {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
+    // The contrast of two colours as the web's accessibility guidelines measure it (1..21).
+    static double contrastRatio(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     }
-    static void save(const QImage& image, const QString& name) {
-        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name);
-        }
+
+    static void expectNoFaults(QWidget* root) {
+        settleViews();
+        const QStringList faults = LayoutFaults::find(root);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
     QTemporaryDir m_dir;

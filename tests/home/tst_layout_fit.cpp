@@ -1,7 +1,4 @@
-#include <QAbstractScrollArea>
 #include <QDir>
-#include <QLabel>
-#include <QScrollBar>
 #include <QTest>
 
 #include "app/home_tab_pages.h"
@@ -13,10 +10,9 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
-#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/scroll_helpers.h"
 #include "support/fake_remote_config_service.h"
+#include "support/layout_faults.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
@@ -27,94 +23,6 @@
 // scroll sideways, the window), or a one-line text wider than its box without an ellipsis.
 // It also fails on a control the pointer can press that Tab cannot reach.
 // With KLIPVANE_SCREENSHOT_DIR set, every arrangement is also written there as a PNG.
-namespace {
-
-// Whether `area` lets the user reach what lies beyond its sides.
-bool scrollsSideways(const QWidget* viewport) {
-    const auto* area = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
-    if (!area || area->viewport() != viewport) {
-        return false;
-    }
-    const bool scrolls = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
-                         area->property(ScrollHelpers::kSidewaysByWheel).toBool();
-    return scrolls && area->horizontalScrollBar()->maximum() > 0;
-}
-
-QString describe(const QWidget* w) {
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty()) {
-        text += QLatin1Char('#') + w->objectName();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(w)) {
-        text += QStringLiteral(" \"%1\"").arg(label->text().left(40));
-    }
-    return text;
-}
-
-// Every visible view under `root` that is cut off at its left or right edge.
-QStringList clippedViews(QWidget* root) {
-    QStringList faults;
-    const QList<QWidget*> all = root->findChildren<QWidget*>();
-    for (QWidget* w : all) {
-        if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0 || w->isWindow() ||
-            qobject_cast<FocusRing*>(w)) {
-            continue;
-        }
-        // What the pointer can press (it shows the hand), Tab can reach.
-        if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor &&
-            w->isEnabled() && !(w->focusPolicy() & Qt::TabFocus)) {
-            faults << QStringLiteral("%1 takes clicks but not the keyboard").arg(describe(w));
-        }
-        // Walk up, keeping the horizontal span that is still on screen.
-        int left = 0;
-        int right = w->width();
-        QWidget* child = w;
-        bool cut = false;
-        for (QWidget* parent = w->parentWidget(); parent; child = parent, parent = parent->parentWidget()) {
-            left += child->x();
-            right += child->x();
-            if (scrollsSideways(parent)) {
-                // Reachable by scrolling: judge from the scroll area on, with its own box.
-                left = 0;
-                right = parent->width();
-                continue;
-            }
-            if (left < -1 || right > parent->width() + 1) {
-                // A view that is only partly off an area which slides or masks on purpose
-                // (the sidebar's width animation) is cut as well; no exceptions.
-                cut = true;
-                faults << QStringLiteral("%1 spans %2..%3 inside %4 of width %5")
-                              .arg(describe(w))
-                              .arg(left)
-                              .arg(right)
-                              .arg(describe(parent))
-                              .arg(parent->width());
-                break;
-            }
-            if (parent == root) {
-                break;
-            }
-        }
-        if (cut) {
-            continue;
-        }
-        // A one-line text must fit its box (or arrive elided).
-        if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()) {
-                const int needed = label->fontMetrics().horizontalAdvance(label->text());
-                if (needed > label->contentsRect().width() + 1) {
-                    faults << QStringLiteral("%1 needs %2 px, has %3")
-                                  .arg(describe(w))
-                                  .arg(needed)
-                                  .arg(label->contentsRect().width());
-                }
-            }
-        }
-    }
-    return faults;
-}
-
-}  // namespace
 
 class TstLayoutFit : public QObject {
     Q_OBJECT
@@ -150,7 +58,7 @@ class TstLayoutFit : public QObject {
                 dir +
                 QStringLiteral("/fit-%1-%2.png").arg(name, QString::fromLatin1(QTest::currentDataTag())));
         }
-        const QStringList faults = clippedViews(m_page);
+        const QStringList faults = LayoutFaults::find(m_page);
         if (!faults.isEmpty()) {
             m_faults << name + QStringLiteral(": ") + faults.join(QStringLiteral("\n  "));
         }

@@ -53,10 +53,11 @@ inline constexpr QRgb trimVeil = 0x94FFFFFF;  // white at 58 % over the dropped 
 inline constexpr QRgb playheadRed = 0xFFEF4444;
 inline constexpr QRgb fineTuneTile = 0xFFF1F5F9;
 inline constexpr QRgb fineTuneBorder = 0xFFCBD5E1;
-inline constexpr QRgb estimateBlue = 0xFF1D4ED8;      // the editors' output estimate
-inline constexpr QRgb selectedChipBlue = 0xFF1E40AF;  // a selected format chip
-inline constexpr QRgb switchOff = 0xFFCBD2E1;         // an editor switch turned off
-inline constexpr QRgb stopDialogRose = 0xFFFFE4E6;    // the stop-export dialog's card
+inline constexpr QRgb estimateBlue = 0xFF1D4ED8;        // the editors' output estimate
+inline constexpr QRgb estimateBlueOnDark = 0xFF93C5FD;  // the same, readable on a dark card
+inline constexpr QRgb selectedChipBlue = 0xFF1E40AF;    // a selected format chip
+inline constexpr QRgb switchOff = 0xFFCBD2E1;           // an editor switch turned off
+inline constexpr QRgb stopDialogRose = 0xFFFFE4E6;      // the stop-export dialog's card
 // Brand colours of the services a download can come from.
 inline constexpr QRgb brandSoundCloud = 0xFFFF5500;
 inline constexpr QRgb brandYouTube = 0xFFFF0000;

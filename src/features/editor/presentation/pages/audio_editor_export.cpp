@@ -18,14 +18,6 @@
 #include "platform/logging/logger.h"
 #include "platform/media/audio_preview_player.h"
 
-namespace {
-QCoro::Task<> closeWithoutPath(QPointer<AudioEditorPage> page) {
-    if (page) {
-        co_await page->handleBackNavigation();
-    }
-}
-}  // namespace
-
 QCoro::Task<> AudioEditorPage::exportAudio() {
     if (m_isExporting) {
         co_return;
@@ -127,8 +119,11 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     if (cancelled) {
         if (leave) {
             // After the next frame, so the stopped look is drawn once; closes without a path.
-            Motion::after(this, 0,
-                          [self] { spawn(closeWithoutPath(self), QStringLiteral("AudioEditorPage")); });
+            Motion::after(this, 0, [self] {
+                if (self) {
+                    spawn(self->closeEditor(std::nullopt), QStringLiteral("AudioEditorPage"));
+                }
+            });
         } else {
             showSnackBar(AppLocalizations::of(this).editorAudioExportCanceled(), AppPalette::coral);
         }
@@ -174,7 +169,7 @@ QCoro::Task<> AudioEditorPage::handleSuccessfulExport(QString finalPath, QString
     if (ReviewService* review = m_services.review) {
         auto asking = review->isAvailable();
         const bool available = co_await std::move(asking);
-        if (available) {
+        if (available && self) {
             review->requestReview();
         }
     }

@@ -73,6 +73,8 @@ qint64 AudioEditorPage::selectedDurationMs() const {
 void AudioEditorPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        restyle();
     }
     QWidget::changeEvent(event);
 }

@@ -103,6 +103,7 @@ private:
     void refreshFormats();
     void refreshActionBar();
     void refreshPlayButton();
+    void restyle();
 
     QCoro::Task<> loadOriginalFileSize();
     QCoro::Task<> initAudio();

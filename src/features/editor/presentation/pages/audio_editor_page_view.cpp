@@ -5,21 +5,21 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/theme/active_theme.h"
 #include "app/theme/app_palette.h"
 #include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/editor/presentation/widgets/stop_export_dialog.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/paragraph_text.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/app_localizations.h"
@@ -141,6 +141,8 @@ void AudioEditorPage::buildContent() {
     m_stack->addWidget(m_content);
     m_stack->setCurrentWidget(m_loading);
     retranslate();
+    restyle();
+    ActiveTheme::onChanged(this, [this] { restyle(); });
 }
 
 QWidget* AudioEditorPage::buildTrimPreviewSection() {
@@ -269,8 +271,8 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     innerColumn->addWidget(m_slider);
     auto* estimate = new QHBoxLayout();
     m_estimateLabel = elidingText(QString(), AppTypography::sora(13, 600));
-    m_estimateValue = new AppText(
-        QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::estimateBlue)));
+    m_estimateValue = new AppText(QString(), AppTypography::sora(13, 700));
+    m_estimateValue->setObjectName(QStringLiteral("audioEstimateValue"));
     m_estimateValue->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     estimate->addWidget(m_estimateLabel, 1);
     estimate->addWidget(m_estimateValue);
@@ -379,6 +381,16 @@ void AudioEditorPage::retranslate() {
     refreshActionBar();
 }
 
+void AudioEditorPage::restyle() {
+    if (!m_estimateValue) {
+        return;
+    }
+    // The estimate's blue is too dark to read on the dark card: a light blue there.
+    const QRgb ink =
+        AppThemeContextX::isDarkMode(this) ? AppPalette::estimateBlueOnDark : AppPalette::estimateBlue;
+    m_estimateValue->setTextStyle(AppTypography::sora(13, 700).withColor(QColor::fromRgba(ink)));
+}
+
 void AudioEditorPage::refreshTrim() {
     if (!m_track) {
         return;
@@ -443,91 +455,20 @@ QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
     }
     QPointer<AudioEditorPage> self(this);
     m_isStopDialogOpen = true;
-    RouteOptions options = RouteOptions::dialog(false);
-    options.maxWidth = 440;
-    options.inset = QMargins(24, 24, 24, 24);
-    options.name = QStringLiteral("audioStopExportDialog");
-    const ContentBuilder builder = [leave](QWidget* parent) -> QWidget* {
-        const AppLocalizations& l10n = AppLocalizations::of(parent);
-        const QColor black = QColor::fromRgba(AppPalette::black);
-        auto* body = new QWidget();
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
-        auto* head = new QHBoxLayout();
-        head->setSpacing(14);
-        auto* badge =
-            new NeoContainer({QColor::fromRgba(AppPalette::coral), 14, false, QMargins(12, 12, 12, 12), 3},
-                             new IconView(MaterialIcons::stop, 26, QColor::fromRgba(AppPalette::white)));
-        head->addWidget(badge, 0, Qt::AlignTop);
-        auto* title = new AppText(leave ? l10n.editorStopExportAndLeave() : l10n.editorStopExportQuestion(),
-                                  AppTypography::sora(20, 800).withColor(black));
-        title->setObjectName(QStringLiteral("audioStopTitle"));
-        title->setWordWrap(true);
-        head->addWidget(title, 1);
-        column->addLayout(head);
-        auto* message = new ParagraphText(
-            leave ? l10n.editorAudioExportRunningLeave() : l10n.editorAudioExportRunningStop(),
-            AppTypography::sora(14).withHeight(1.45).withColor(QColor::fromRgba(AppPalette::black87)));
-        message->setObjectName(QStringLiteral("audioStopMessage"));
-        auto* messageBox = new NeoContainer(
-            {QColor::fromRgba(AppPalette::white), 16, false, QMargins(14, 12, 14, 12), 3}, message);
-        column->addWidget(messageBox);
-        auto* dialog = new NeoContainer(
-            {QColor::fromRgba(AppPalette::stopDialogRose), 26, false, QMargins(22, 22, 22, 22), 6}, body,
-            parent);
-        dialog->setObjectName(QStringLiteral("audioStopDialog"));
-        dialog->setMinimumWidth(360);
-        QPointer<QWidget> guard(dialog);
-        const auto action = [guard](QRgb fill, QRgb ink, const QString& label, bool answer,
-                                    const QString& name) {
-            auto* content = new QWidget();
-            auto* row = new QHBoxLayout(content);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* text = new AppText(label, AppTypography::sora(13, 700).withColor(QColor::fromRgba(ink)));
-            text->setLogicalAlignment(Qt::AlignCenter);
-            text->setWordWrap(true);
-            row->addWidget(text, 1);
-            auto* button =
-                new NeoContainer({QColor::fromRgba(fill), 16, true, QMargins(12, 14, 12, 14), 3}, content);
-            button->setObjectName(name);
-            button->setCursor(Qt::PointingHandCursor);
-            makeKeyboardPressable(button);
-            QObject::connect(button, &NeoPressable::tapped, button, [guard, answer] {
-                if (guard) {
-                    OverlayHost::pop(guard, QVariant(answer));
-                }
-            });
-            return button;
-        };
-        auto* buttons = new QHBoxLayout();
-        buttons->setSpacing(12);
-        auto* keep = action(AppPalette::white, AppPalette::black, l10n.editorKeepExporting(), false,
-                            QStringLiteral("audioStopKeep"));
-        auto* stop = action(AppPalette::coral, AppPalette::white,
-                            leave ? l10n.editorStopAndExit() : l10n.editorStopExport(), true,
-                            QStringLiteral("audioStopConfirm"));
-        buttons->addWidget(keep, 1);
-        buttons->addWidget(stop, 1);
-        column->addLayout(buttons);
-        // Always light, whatever the application's theme.
-        ThemeScope::set(dialog, AppTheme::light());
-        keep->setFocus();
-        return dialog;
-    };
-    const RouteHandle route = host->push(options, builder);
-    m_stopDialog = route;
-    std::optional<QVariant> answer;
-    if (route) {
-        auto waiting = route->result();
-        answer = co_await std::move(waiting);
-    }
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    ConfirmDialog::Request request = StopExportDialog::request(
+        l10n, QStringLiteral("audioStop"), leave,
+        leave ? l10n.editorAudioExportRunningLeave() : l10n.editorAudioExportRunningStop());
+    auto asking = ConfirmDialog::ask(this, std::move(request));
+    // The dialog is up once ask() has opened it.
+    m_stopDialog = host->topRoute();
+    const bool stop = co_await std::move(asking);
     if (!self) {
         co_return false;
     }
     m_isStopDialogOpen = false;
     m_stopDialog = nullptr;
-    if (answer && answer->toBool()) {
+    if (stop) {
         auto stopping = cancelExport(leave);
         co_await std::move(stopping);
         co_return true;

@@ -6,10 +6,9 @@
 #include <QFileInfo>
 
 #include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
-#include "features/editor/presentation/widgets/video_editor_tokens.h"
+#include "features/editor/presentation/widgets/stop_export_dialog.h"
 #include "infrastructure/service/review_service.h"
 #include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -267,38 +266,9 @@ QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
     QPointer<VideoEditorPage> self(this);
     m_isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
-    ConfirmDialog::Request request;
-    request.name = QStringLiteral("stopExport");
-    request.title = leave ? l10n.editorStopExportAndLeave() : l10n.editorStopExportQuestion();
-    request.message = leave ? l10n.editorVideoExportRunningLeave() : l10n.editorVideoExportRunningStop();
-    request.cancelLabel = l10n.editorKeepExporting();
-    request.confirmLabel = leave ? l10n.editorStopAndExit() : l10n.editorStopExport();
-    // Light in both themes; only its own buttons answer.
-    const QColor black = QColor::fromRgba(AppPalette::black);
-    ConfirmDialog::Look& look = request.look;
-    look.badgeSide = 52;
-    look.badgeIcon = 28;
-    look.badgeRadius = 16;
-    look.badgeGlyph = VideoEditorGlyphs::stop;
-    look.title = AppTypography::sora(21, 800).withColor(black);
-    look.message =
-        AppTypography::sora(14, 600).withHeight(1.55).withColor(QColor::fromRgba(AppPalette::black87));
-    look.messageBox = QMargins(18, 18, 18, 18);
-    look.card = QColor::fromRgba(AppPalette::stopDialogRose);
-    look.cardPressable = true;
-    look.radius = 28;
-    look.padding = QMargins(22, 22, 22, 22);
-    look.elevation = 6;
-    look.titleGap = 18;
-    look.actionsGap = 18;
-    look.inset = QMargins(24, 24, 24, 24);
-    look.minWidth = 360;
-    look.maxWidth = 440;
-    look.plainActions = true;
-    look.cancelFill = QColor::fromRgba(AppPalette::white);
-    look.cancelInk = black;
-    look.barrierDismisses = false;
-    look.alwaysLight = true;
+    ConfirmDialog::Request request = StopExportDialog::request(
+        l10n, QStringLiteral("stopExport"), leave,
+        leave ? l10n.editorVideoExportRunningLeave() : l10n.editorVideoExportRunningStop());
     auto asking = ConfirmDialog::ask(this, std::move(request));
     // The dialog is up once ask() has opened it.
     m_stopDialogRoute = host->topRoute();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <limits>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_surfaces.h"
@@ -219,7 +220,9 @@ QSize EditorChipWrap::minimumSizeHint() const {
     for (QWidget* chip : m_chips) {
         widest = std::max(widest, chip->sizeHint().width());
     }
-    return QSize(widest, arrange(widest, false));
+    // One row: the height the wrap needs at its real width comes from heightForWidth. The
+    // height of one chip per row would hold a whole scrolling column taller than it is.
+    return QSize(widest, arrange(std::numeric_limits<int>::max() / 2, false));
 }
 
 void EditorChipWrap::resizeEvent(QResizeEvent*) {

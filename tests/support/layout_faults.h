@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// What is wrong with the arrangement under `root`, one line per fault (none: it fits):
+// - a visible view cut off at its left or right edge by what clips it (a scroll area that
+//   does not scroll sideways, the window);
+// - a one-line text wider than its box without an ellipsis;
+// - a control the pointer can press (it shows the hand) that Tab cannot reach.
+namespace LayoutFaults {
+QStringList find(QWidget* root);
+}  // namespace LayoutFaults
