@@ -1,6 +1,14 @@
 // The gallery exporter against its own argument list run by hand: Compress at 55 % and Convert
-// MP4 -> WEBM of a 60 s 1280x720 clip. While the exporter runs, a 1 ms timer measures the
-// longest time the event loop went without serving it.
+// MP4 -> WEBM of a 60 s 1280x720 clip. Runs alternate by hand / exporter; figures are medians.
+//
+// While either side runs, a 1 ms timer measures the longest time the event loop went without
+// serving it. The by-hand side runs its ffmpeg asynchronously too, so its figure is what the
+// machine's own load (and ffmpeg's) costs the loop; the exporter's figure above it is ours.
+// The exporter's own steps after ffmpeg (the ffprobe check of the output, the rename) are
+// timed apart to tell where a difference goes.
+//
+//   ./build/bench/bench_gallery_export [runs=3] [clip-seconds=60]
+//   KLIPVANE_BENCH_GAPS=1 ...   # also lists each event-loop gap over 33 ms and when it ended
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,87 +20,131 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
 
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/ffmpeg/media_probe.h"
 #include "support/media_fixtures.h"
 
 namespace {
-double byHand(const QStringList& arguments) {
+struct Timed {
+    double ms = 0;
+    double longestGapMs = 0;
+    // The most CPU time the loop's thread spent between two ticks: the part of a gap that is
+    // our own work, not the machine's other load keeping the thread waiting.
+    double longestBusyMs = 0;
+    QList<std::pair<double, double>> longGaps;  // (ms since start at the gap's end, gap ms) over 33 ms
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Runs `body` (which quits the loop it is given) under a 1 ms ticker.
+Timed underTicker(const std::function<void(QEventLoop&)>& body) {
+    Timed run;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
     QElapsedTimer timer;
+    double cpuAtTick = threadCpuMs();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs();
+        run.longestBusyMs = std::max(run.longestBusyMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
+        run.longestGapMs = std::max(run.longestGapMs, gap);
+        if (gap > 33) {
+            run.longGaps.append({timer.nsecsElapsed() / 1e6, gap});
+        }
+        sinceTick.restart();
+    });
+    ticker.start();
     timer.start();
+    QEventLoop loop;
+    body(loop);
+    loop.exec();
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+    return run;
+}
+
+Timed byHand(const QStringList& arguments) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("ffmpeg"), FFmpegSessionManager::commonOptions() + arguments);
-    process.waitForFinished(-1);
-    process.readAll();
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { process.readAllStandardOutput(); });
+    const Timed run = underTicker([&](QEventLoop& loop) {
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        process.start(QStringLiteral("ffmpeg"), FFmpegSessionManager::commonOptions() + arguments);
+    });
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg by hand failed: %s\n", process.readAllStandardError().constData());
     }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-struct LayerRun {
-    double ms = 0;
-    double longestStallMs = 0;
-    int stallsOver33 = 0;
-};
-
-// The same 1 ms ticker with nothing else running: what the machine's own load costs the loop.
-LayerRun idleLoop(int ms) {
-    LayerRun run;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = sinceTick.nsecsElapsed() / 1e6;
-        run.longestStallMs = std::max(run.longestStallMs, gap);
-        run.stallsOver33 += gap > 33 ? 1 : 0;
-        sinceTick.restart();
-    });
-    ticker.start();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    run.ms = ms;
     return run;
 }
 
-LayerRun throughExporter(GalleryMediaExporter& exporter, const QString& input, const QString& format,
-                         bool compress) {
-    LayerRun run;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = sinceTick.nsecsElapsed() / 1e6;
-        run.longestStallMs = std::max(run.longestStallMs, gap);
-        run.stallsOver33 += gap > 33 ? 1 : 0;
-        sinceTick.restart();
+Timed throughExporter(GalleryMediaExporter& exporter, const QString& input, const QString& format,
+                      bool compress, QString& output) {
+    return underTicker([&](QEventLoop& loop) {
+        auto task = [](GalleryMediaExporter& exporter, QString input, QString format, bool compress,
+                       QString& output, QEventLoop& loop) -> QCoro::Task<> {
+            try {
+                auto run =
+                    exporter.exportMedia(input, GalleryMediaKind::video, format, 0.55, compress, false);
+                output = co_await std::move(run);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "export failed: %s\n", error.what());
+            }
+            loop.quit();
+        }(exporter, input, format, compress, output, loop);
+        spawn(std::move(task), QStringLiteral("bench"));
     });
-    ticker.start();
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        const QString output = QCoro::waitFor(
-            exporter.exportMedia(input, GalleryMediaKind::video, format, 0.55, compress, false));
-        QFile::remove(output);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "export failed: %s\n", error.what());
-    }
-    run.ms = timer.nsecsElapsed() / 1e6;
-    ticker.stop();
-    return run;
+}
+
+// The output check the exporter runs after ffmpeg, timed alone on a finished output.
+double probeCheck(FFmpegSessionManager& manager, const QString& path) {
+    return underTicker([&](QEventLoop& loop) {
+               auto task = [](FFmpegSessionManager& manager, QString path,
+                              QEventLoop& loop) -> QCoro::Task<> {
+                   try {
+                       auto probing = manager.probe(path);
+                       const MediaProbe probe = co_await std::move(probing);
+                       if (!probe.hasVideo()) {
+                           std::fprintf(stderr, "probe found no video\n");
+                       }
+                   } catch (const std::exception& error) {
+                       std::fprintf(stderr, "probe failed: %s\n", error.what());
+                   }
+                   loop.quit();
+               }(manager, path, loop);
+               spawn(std::move(task), QStringLiteral("bench"));
+           })
+        .ms;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const double seconds = argc > 2 ? std::max(1.0, QString::fromLocal8Bit(argv[2]).toDouble()) : 60.0;
     QTemporaryDir dir;
     const QString input =
-        MediaFixtures::makeVideo(dir.filePath(QStringLiteral("source.mp4")), 60.0, 1280, 720);
+        MediaFixtures::makeVideo(dir.filePath(QStringLiteral("source.mp4")), seconds, 1280, 720);
     if (input.isEmpty()) {
         std::fprintf(stderr, "could not make the source clip\n");
         return 1;
@@ -109,17 +161,58 @@ int main(int argc, char** argv) {
     };
     const Case cases[] = {{"Compress MP4 at 55 %", QStringLiteral("MP4"), true},
                           {"Convert MP4 -> WEBM", QStringLiteral("WEBM"), false}};
-    std::printf("gallery exporter on a %.1f MB, 60 s 1280x720 H.264 + AAC clip\n",
-                QFileInfo(input).size() / 1e6);
+    std::printf("gallery exporter on a %.1f MB, %.0f s 1280x720 H.264 + AAC clip, %d runs per side\n",
+                QFileInfo(input).size() / 1e6, seconds, runs);
     for (const Case& c : cases) {
         QStringList arguments = GalleryMediaExporter::exportArguments(input, GalleryMediaKind::video,
                                                                       c.format, 0.55, c.compress, false);
-        arguments << QDir(out).filePath(QStringLiteral("by_hand.tmp"));
-        const double hand = byHand(arguments);
-        const LayerRun layer = throughExporter(exporter, input, c.format, c.compress);
+        const QString handOutput = QDir(out).filePath(QStringLiteral("by_hand.tmp"));
+        arguments << handOutput;
+        std::vector<double> hand, layer, ratio, handGap, layerGap, handBusy, layerBusy, probe;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate which side goes first, so neither always meets a warm cache.
+            Timed h, e;
+            QString output;
+            if (i % 2 == 0) {
+                h = byHand(arguments);
+                e = throughExporter(exporter, input, c.format, c.compress, output);
+            } else {
+                e = throughExporter(exporter, input, c.format, c.compress, output);
+                h = byHand(arguments);
+            }
+            probe.push_back(probeCheck(manager, output));
+            QFile::remove(output);
+            QFile::remove(handOutput);
+            hand.push_back(h.ms);
+            layer.push_back(e.ms);
+            ratio.push_back(e.ms / h.ms);
+            handGap.push_back(h.longestGapMs);
+            layerGap.push_back(e.longestGapMs);
+            handBusy.push_back(h.longestBusyMs);
+            layerBusy.push_back(e.longestBusyMs);
+            if (qEnvironmentVariableIsSet("KLIPVANE_BENCH_GAPS")) {
+                for (const auto& [at, gap] : h.longGaps) {
+                    std::printf("    by hand gap of %.1f ms ending at %.0f ms\n", gap, at);
+                }
+                for (const auto& [at, gap] : e.longGaps) {
+                    std::printf("    exporter gap of %.1f ms ending at %.0f ms\n", gap, at);
+                }
+            }
+            std::printf(
+                "    run %d  by hand %8.0f ms (gap %5.1f, busy %4.1f)   exporter %8.0f ms (gap %5.1f, busy "
+                "%4.1f)   "
+                "ratio %.3f\n",
+                i + 1, h.ms, h.longestGapMs, h.longestBusyMs, e.ms, e.longestGapMs, e.longestBusyMs,
+                e.ms / h.ms);
+        }
         std::printf(
-            "  %-22s by hand %8.0f ms   exporter %8.0f ms   ratio %.3f   longest event-loop stall %.1f ms\n",
-            c.name, hand, layer.ms, layer.ms / hand, layer.longestStallMs);
+            "  %-22s median: by hand %8.0f ms   exporter %8.0f ms   ratio %.3f   output check %.0f ms\n"
+            "  %-22s longest event-loop gap: by hand %.1f ms (max %.1f)   exporter %.1f ms (max %.1f)\n"
+            "  %-22s longest CPU-busy stretch of the loop: by hand %.1f ms   exporter %.1f ms (max %.1f)\n",
+            c.name, median(hand), median(layer), median(ratio), median(probe), "", median(handGap),
+            *std::max_element(handGap.begin(), handGap.end()), median(layerGap),
+            *std::max_element(layerGap.begin(), layerGap.end()), "", median(handBusy), median(layerBusy),
+            *std::max_element(layerBusy.begin(), layerBusy.end()));
     }
     return 0;
 }

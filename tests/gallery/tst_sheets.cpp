@@ -185,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->actionButton()->trigger());
         QVERIFY(!sheet->slider()->isEnabled());
         QVERIFY(sheet->actionButton()->isLoading());
+        QCOMPARE(sheet->actionButton()->spinnerColor(), QColor(Qt::black));  // black on the colour
         QTest::keyClick(m_window->window.get(), Qt::Key_Escape);
         QCOMPARE(m_window->top<GalleryMediaActionSheet>(), sheet);
         const QStringList arguments = m_runner->calls().first();

@@ -1,12 +1,16 @@
 #include <QDir>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "features/home/presentation/widgets/home_content.h"
+#include "features/home/presentation/widgets/home_gallery_tools_section.h"
 #include "home_page_world.h"
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
@@ -117,6 +121,34 @@ private Q_SLOTS:
         };
         shot(QStringLiteral("home-%1.png").arg(tag));
         QVERIFY(panelInside());
+        // The gallery tools section scrolled into view, then the tab of all tools: every card
+        // lies inside the content panel.
+        auto* tools = m_page->tabContent()->findChild<HomeGalleryToolsSection*>();
+        QVERIFY(tools);
+        for (QWidget* up = tools->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(tools, 0, 0);
+                break;
+            }
+        }
+        shot(QStringLiteral("home-tools-%1.png").arg(tag));
+        const auto cardsInside = [&](const QList<GalleryToolCard*>& cards) {
+            const QWidget* panel = m_page->contentPanel();
+            for (const GalleryToolCard* card : cards) {
+                const QRect box(card->mapTo(panel, QPoint(0, 0)), card->size());
+                if (box.left() < 0 || box.right() >= panel->width()) {
+                    return false;
+                }
+            }
+            return !cards.isEmpty();
+        };
+        QVERIFY(cardsInside(tools->cards()));
+        TestTasks::waitFor(m_page->handleGalleryToolSelected(GalleryEditorTool::all));
+        QCOMPARE(m_page->tab(), HomeTab::galleryTools);
+        auto* page = m_page->tabContent()->findChild<GalleryToolsPage*>();
+        QVERIFY(page);
+        shot(QStringLiteral("gallery-tools-%1.png").arg(tag));
+        QVERIFY(cardsInside(page->cards()));
         m_page->openHistoryTab();
         shot(QStringLiteral("history-%1.png").arg(tag));
         QVERIFY(panelInside());

@@ -133,6 +133,7 @@ GalleryMediaActionSheet::GalleryMediaActionSheet(FFmpegRunner& runner, QString f
     m_actionButton = new GallerySheetButton(QString(), rgba(actionColour), rgba(AppPalette::white));
     m_actionButton->setObjectName(QStringLiteral("galleryActionButton"));
     m_actionButton->setSpinnerReplacesLabel(true);
+    m_actionButton->setSpinnerColor(rgba(AppPalette::black));
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addWidget(m_cancelButton, 1);

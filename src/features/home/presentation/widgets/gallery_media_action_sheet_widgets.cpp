@@ -328,6 +328,7 @@ GallerySheetButton::GallerySheetButton(const QString& label, const QColor& backg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
+    m_spinnerColor = foreground;
     m_spinner = new CircularProgress(18, 2.4, foreground);
     m_spinner->setFixedSize(18, 18);
     m_spinner->hide();
@@ -362,6 +363,11 @@ void GallerySheetButton::setOnPressed(std::function<void()> action) {
 void GallerySheetButton::setLoading(bool loading) {
     m_loading = loading;
     refresh();
+}
+
+void GallerySheetButton::setSpinnerColor(const QColor& color) {
+    m_spinnerColor = color;
+    m_spinner->setColor(color);
 }
 
 void GallerySheetButton::setIcon(char16_t icon) {

@@ -147,6 +147,9 @@ public:
     void setIcon(char16_t icon);
     // Shows only the spinner while loading (the action sheet's form).
     void setSpinnerReplacesLabel(bool replaces) { m_spinnerReplacesLabel = replaces; }
+    // The spinner's colour when it is not the label's.
+    void setSpinnerColor(const QColor& color);
+    QColor spinnerColor() const { return m_spinnerColor; }
 
 private:
     void refresh();
@@ -154,6 +157,7 @@ private:
     CircularProgress* m_spinner = nullptr;
     IconView* m_icon = nullptr;
     QColor m_foreground;
+    QColor m_spinnerColor;
     bool m_loading = false;
     bool m_spinnerReplacesLabel = false;
 };
