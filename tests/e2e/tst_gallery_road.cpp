@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "e2e_app.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/pages/home_page.h"
@@ -15,39 +16,17 @@
 #include "features/home/presentation/widgets/gallery_tool_flow_views.h"
 #include "features/home/presentation/widgets/gallery_trim_sheet.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
-#include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
-#include "infrastructure/service/notification_service.h"
-#include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/toast_view.h"
-#include "main_production.h"
-#include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
-#include "platform/preferences/memory_preference_store.h"
-#include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
-#include "support/test_environment.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 namespace {
-void click(QWidget* widget) {
-    QVERIFY2(widget, "widget to click is missing");
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    QCoreApplication::processEvents();
-}
-
-template <class T>
-T* visibleChild(const QWidget* root) {
-    for (T* child : root->findChildren<T*>()) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
+using E2e::click;
+using E2e::visibleChild;
 
 DownloadHistoryModel completed(const QString& id, const QString& title, const QString& path) {
     DownloadHistoryModel model;
@@ -82,18 +61,15 @@ double seconds(const QString& path) {
 
 class GalleryRoadTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::shared_ptr<FakeLocalNotifications> m_notifications;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<E2eApp> m_app;
     HomePage* m_page = nullptr;
     QString m_video;
     QString m_audio;
 
-    OverlayHost* host() const { return OverlayHost::of(m_page); }
+    OverlayHost* host() const { return m_app->host(); }
     template <class T>
     T* top() const {
-        OverlayRoute* route = host()->topRoute();
-        return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
+        return m_app->top<T>();
     }
     QString snackText() const { return snackBarText(host()); }
 
@@ -140,13 +116,7 @@ class GalleryRoadTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        Logger::setConsoleEnabled(false);
-        Motion::setDurationScale(0.0);
-        m_env = std::make_unique<TestEnvironment>();
-        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
-        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
-        m_notifications = std::make_shared<FakeLocalNotifications>();
-        NotificationService::setInstance(std::make_shared<NotificationService>(m_notifications));
+        m_app = std::make_unique<E2eApp>();
 
         const QString documents = AppPaths::documentsDir();
         m_video = MediaFixtures::makeVideo(documents + "/Road clip_1700000001000.mp4", 2.0, 640, 480);
@@ -161,19 +131,11 @@ private Q_SLOTS:
         TestTasks::waitFor(
             DownloadHistoryRepository::instance().insert(completed("1700000002000", "Road song", m_audio)));
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 860);
-        m_window->show();
-        TestTasks::waitFor(appMain(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 10000);
+        QVERIFY(m_app->start(QSize(1280, 860)));
+        m_page = m_app->page();
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-        DatabaseHelper::instance().closeBlocking();
-        NotificationService::setInstance(nullptr);
-        m_env.reset();
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     void compressFromHistory() {
         HomeGalleryToolsSection* section = nullptr;

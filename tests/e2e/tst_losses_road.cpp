@@ -8,11 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTest>
 
 #include "app/theme/motion.h"
 #include "app/theme/theme_controller.h"
+#include "e2e_app.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
@@ -22,18 +22,12 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/retrying_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
-#include "infrastructure/service/notification_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
-#include "main_production.h"
 #include "platform/core/clock.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
-#include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
-#include "platform/settings/runtime_settings.h"
-#include "support/fake_local_notifications.h"
 #include "support/full_disk_repository.h"
 #include "support/media_fixtures.h"
 #include "support/stub_ffmpeg.h"
@@ -45,26 +39,9 @@
 namespace {
 const QString kLeftId = QStringLiteral("1765760000000");
 
-void click(QWidget* widget) {
-    QVERIFY2(widget, "widget to click is missing");
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    QCoreApplication::processEvents();
-}
-
-template <class T>
-T* visibleChild(const QWidget* root, const QString& name = QString()) {
-    for (T* child : root->findChildren<T*>(name)) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-QString text(const QWidget* root, const QString& name) {
-    const QWidget* view = visibleChild<QWidget>(root, name);
-    return view ? view->property("text").toString() : QString();
-}
+using E2e::click;
+using E2e::text;
+using E2e::visibleChild;
 
 void writeFile(const QString& path, qint64 size) {
     QFile file(path);
@@ -80,20 +57,17 @@ QStringList documents() {
 
 class LossesRoadTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<E2eApp> m_app;
     TestHttpServer m_server;
-    std::shared_ptr<FakeLocalNotifications> m_notifications;
     std::shared_ptr<SqliteDownloadHistoryRepository> m_sqlite;
     std::shared_ptr<FullDiskRepository> m_disk;
-    std::unique_ptr<QWidget> m_window;
     HomePage* m_page = nullptr;
     DownloadHistoryModel m_left;
 
-    OverlayHost* host() const { return OverlayHost::of(m_page); }
+    OverlayHost* host() const { return m_app->host(); }
     template <class T>
     T* topSheet() const {
-        OverlayRoute* route = host()->topRoute();
-        return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
+        return m_app->top<T>();
     }
     std::optional<DownloadHistoryModel> stored(const QString& id) const {
         return TestTasks::waitFor(m_sqlite->getById(id));
@@ -115,31 +89,27 @@ class LossesRoadTest : public QObject {
             TestTasks::waitFor(
                 ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
             for (const int width : {640, 720, 960}) {
-                m_window->resize(width, 875);
+                m_app->window()->resize(width, 875);
                 settleViews();
                 check(width);
-                saveScreenshot(m_window->grab().toImage(),
+                saveScreenshot(m_app->window()->grab().toImage(),
                                QStringLiteral("%1-%2-%3.png")
                                    .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                    .arg(width));
             }
         }
         TestTasks::waitFor(ThemeController::instance().setMode(ThemeMode::Light));
-        m_window->resize(960, 875);
+        m_app->window()->resize(960, 875);
         settleViews();
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        Logger::setConsoleEnabled(false);
-        Motion::setDurationScale(0.0);
-        m_env = std::make_unique<TestEnvironment>();
-        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
-        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+        m_app = std::make_unique<E2eApp>();
         // The first download ever would open the history by itself.
-        m_env->preferences().setValue(QStringLiteral("has_shown_history_after_first_download"), true);
+        m_app->env().preferences().setValue(QStringLiteral("has_shown_history_after_first_download"), true);
 
-        const QString served = m_env->root() + QStringLiteral("/served");
+        const QString served = m_app->env().root() + QStringLiteral("/served");
         QDir().mkpath(served);
         QVERIFY(!MediaFixtures::makeVideo(served + QStringLiteral("/clip.mp4"), 2, 320, 240).isEmpty());
         m_server.route("POST", QStringLiteral("/api/downloader"), [this](const TestHttpRequest& request) {
@@ -154,13 +124,7 @@ private Q_SLOTS:
         });
         m_server.serveDirectory(QStringLiteral("/media/"), served);
         QVERIFY(m_server.listen(true));
-        QDir().mkpath(QFileInfo(RuntimeSettings::filePath()).absolutePath());
-        {
-            QSettings settings(RuntimeSettings::filePath(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("api_base_url"), m_server.url(QStringLiteral("/api")));
-        }
-        m_notifications = std::make_shared<FakeLocalNotifications>();
-        NotificationService::setInstance(std::make_shared<NotificationService>(m_notifications));
+        E2eApp::useBackend(m_server.url(QStringLiteral("/api")));
 
         // What a killed run left: a record still downloading at 30 %, its 16 MB temporary file,
         // FFmpeg's partial output and a partial file under the final name.
@@ -188,20 +152,11 @@ private Q_SLOTS:
         m_disk = std::make_shared<FullDiskRepository>(m_sqlite);
         DownloadHistoryRepository::setInstance(std::make_shared<RetryingHistoryRepository>(m_disk));
 
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(960, 875);
-        m_window->show();
-        TestTasks::waitFor(appMain(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 10000);
+        QVERIFY(m_app->start(QSize(960, 875)));
+        m_page = m_app->page();
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-        DatabaseHelper::instance().closeBlocking();
-        DownloadHistoryRepository::setInstance(nullptr);
-        NotificationService::setInstance(nullptr);
-        m_env.reset();
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     // At start-up the record of the killed run became failed and its files went: its card shows
     // "Download failed" with Retry instead of a bar frozen at 30 %, and Retry downloads it.
@@ -218,7 +173,7 @@ private Q_SLOTS:
             QCOMPARE(text(shown, QStringLiteral("historyFailureText")), QStringLiteral("Download failed"));
             QVERIFY(visibleChild<QWidget>(shown, QStringLiteral("historyRetryButton")));
             QVERIFY(!visibleChild<QWidget>(shown, QStringLiteral("historyProgressBar")));
-            const QRect inWindow(shown->mapTo(m_window.get(), QPoint(0, 0)), shown->size());
+            const QRect inWindow(shown->mapTo(m_app->window(), QPoint(0, 0)), shown->size());
             QVERIFY2(inWindow.right() < width, qPrintable(QString::number(inWindow.right())));
         });
 
@@ -282,8 +237,9 @@ private Q_SLOTS:
             QCOMPARE(text(sheet, QStringLiteral("ProgressError")), *sheet->errorMessage());
             const QWidget* error = visibleChild<QWidget>(sheet, QStringLiteral("ProgressError"));
             QVERIFY(error);
-            const QRect inWindow(error->mapTo(m_window.get(), QPoint(0, 0)), error->size());
-            QVERIFY2(m_window->rect().contains(inWindow), qPrintable(QString::number(inWindow.right())));
+            const QRect inWindow(error->mapTo(m_app->window(), QPoint(0, 0)), error->size());
+            QVERIFY2(m_app->window()->rect().contains(inWindow),
+                     qPrintable(QString::number(inWindow.right())));
         });
         Motion::setManualClock(false);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull() || !OverlayHost::routeOf(sheet)->isShown(), 10000);

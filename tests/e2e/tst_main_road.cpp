@@ -7,9 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTest>
 
+#include "e2e_app.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
@@ -20,24 +20,15 @@
 #include "features/home/presentation/widgets/download_progress_sheet.h"
 #include "features/home/presentation/widgets/format_sheet.h"
 #include "features/home/presentation/widgets/quality_option_tile.h"
-#include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/download_status.h"
-#include "infrastructure/service/notification_service.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/holdable_button.h"
-#include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
-#include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
-#include "main_production.h"
-#include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
-#include "platform/preferences/memory_preference_store.h"
-#include "platform/settings/runtime_settings.h"
-#include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
@@ -47,21 +38,8 @@ namespace {
 const QString kTitle = QStringLiteral("Klipvane test clip");
 constexpr int kClipSeconds = 2;
 
-void click(QWidget* widget) {
-    QVERIFY2(widget, "widget to click is missing");
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    QCoreApplication::processEvents();
-}
-
-template <class T>
-T* visibleChild(const QWidget* root, const QString& name = QString()) {
-    for (T* child : root->findChildren<T*>(name)) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
+using E2e::click;
+using E2e::visibleChild;
 
 // Presses a key where the keyboard focus is (the window when nothing has it).
 void press(QWidget* window, int key) {
@@ -94,18 +72,15 @@ QList<DownloadHistoryModel> storedRecords() {
 
 class MainRoadTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<E2eApp> m_app;
     TestHttpServer m_server;
-    std::shared_ptr<FakeLocalNotifications> m_notifications;
-    std::unique_ptr<QWidget> m_window;
     QByteArray m_clip;
     HomePage* m_page = nullptr;
 
-    OverlayHost* host() const { return OverlayHost::of(m_page); }
+    OverlayHost* host() const { return m_app->host(); }
     template <class T>
     T* topSheet() const {
-        OverlayRoute* route = host()->topRoute();
-        return route && route->isShown() ? qobject_cast<T*>(route->content()) : nullptr;
+        return m_app->top<T>();
     }
 
     // A backend reply for one media item that this server serves.
@@ -125,13 +100,9 @@ class MainRoadTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        Logger::setConsoleEnabled(false);
-        Motion::setDurationScale(0.0);
-        m_env = std::make_unique<TestEnvironment>();
-        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
-        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+        m_app = std::make_unique<E2eApp>();
 
-        const QString served = m_env->root() + QStringLiteral("/served");
+        const QString served = m_app->env().root() + QStringLiteral("/served");
         QDir().mkpath(served);
         const QString clip =
             MediaFixtures::makeVideo(served + QStringLiteral("/clip.mp4"), kClipSeconds, 640, 480);
@@ -157,29 +128,12 @@ private Q_SLOTS:
         m_server.serveDirectory(QStringLiteral("/media/"), served);
         QVERIFY(m_server.listen(true));
 
-        // The build's API base URL, overridden the way a user would: the settings file.
-        QDir().mkpath(QFileInfo(RuntimeSettings::filePath()).absolutePath());
-        {
-            QSettings settings(RuntimeSettings::filePath(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("api_base_url"), m_server.url(QStringLiteral("/api")));
-        }
-        // The desktop's notification daemon is the one outside piece left out.
-        m_notifications = std::make_shared<FakeLocalNotifications>();
-        NotificationService::setInstance(std::make_shared<NotificationService>(m_notifications));
-
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1500, 900);
-        m_window->show();
-        TestTasks::waitFor(appMain(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 10000);
+        E2eApp::useBackend(m_server.url(QStringLiteral("/api")));
+        QVERIFY(m_app->start(QSize(1500, 900)));
+        m_page = m_app->page();
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-        DatabaseHelper::instance().closeBlocking();
-        NotificationService::setInstance(nullptr);
-        m_env.reset();
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     void downloadsFromALink_data() {
         QTest::addColumn<QString>("link");
@@ -448,7 +402,7 @@ void MainRoadTest::downloadsByKeyboardAlone() {
     for (const DownloadHistoryModel& r : storedRecords()) {
         knownIds << r.id;
     }
-    QWidget* window = m_window.get();
+    QWidget* window = m_app->window();
     if (m_page->tab() != HomeTab::home) {
         QWidget* home = visibleChild<QWidget>(m_page, QStringLiteral("sidebarHome"));
         QVERIFY(home);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -5,9 +6,11 @@
 
 #include "app/theme/app_surfaces.h"
 #include "app/theme/app_theme_context_x.h"
+#include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "infrastructure/shared/views/holdable_button.h"
+#include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -44,6 +47,58 @@ public:
     qint64 positionMs() const override { return 0; }
     qint64 bufferedPositionMs() const override { return 0; }
     qint64 durationMs() const override { return 0; }
+};
+
+// A player the test drives by hand: the length, the position and the playing state are set
+// by the test, and every seek, play and pause is recorded.
+class ScriptedAudioPlayer : public AudioPreviewPlayer {
+public:
+    QCoro::Task<> setFilePath(QString) override { co_return; }
+    void play() override {
+        if (!playFailure.isEmpty()) {
+            throw AppException(playFailure);
+        }
+        ++plays;
+        m_playing = true;
+        Q_EMIT playerStateChanged();
+    }
+    void pause() override {
+        ++pauses;
+        m_playing = false;
+        Q_EMIT playerStateChanged();
+    }
+    void stop() override { m_playing = false; }
+    void seek(qint64 positionMs) override {
+        seeks.append(positionMs);
+        m_position = positionMs;
+        Q_EMIT positionChanged(positionMs);
+    }
+    bool isPlaying() const override { return m_playing; }
+    ProcessingState processingState() const override { return ProcessingState::Ready; }
+    qint64 positionMs() const override { return m_position; }
+    qint64 bufferedPositionMs() const override { return m_duration; }
+    qint64 durationMs() const override { return m_duration; }
+
+    // The player learned (another) length.
+    void setDuration(qint64 durationMs) {
+        m_duration = durationMs;
+        Q_EMIT durationChanged(durationMs);
+    }
+    // Playback moved on by itself.
+    void advanceTo(qint64 positionMs) {
+        m_position = positionMs;
+        Q_EMIT positionChanged(positionMs);
+    }
+
+    QList<qint64> seeks;
+    int plays = 0;
+    int pauses = 0;
+    QString playFailure;
+
+private:
+    qint64 m_duration = 60000;
+    qint64 m_position = 0;
+    bool m_playing = false;
 };
 
 struct Closed {
@@ -120,6 +175,173 @@ private Q_SLOTS:
         QTest::mouseClick(page->fineTuneRow()->endMinus(), Qt::LeftButton);
         QCOMPARE(page->trimEndMs(), 2000);  // already 500 ms after the start
         QCOMPARE(page->selectedDurationMs(), 500);
+    }
+
+    // The ten-second buttons stay inside the kept range; outside it they count from its start.
+    void transportSeeksInsideTheRange_data() {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("forward 4 s before the end")
+            << 0LL << 20000LL << 16000LL << "audioForward10" << 20000LL;
+        QTest::newRow("forward inside") << 0LL << 30000LL << 5000LL << "audioForward10" << 15000LL;
+        QTest::newRow("back inside") << 0LL << 30000LL << 15000LL << "audioBack10" << 5000LL;
+        QTest::newRow("back below the start") << 3000LL << 30000LL << 8000LL << "audioBack10" << 3000LL;
+        QTest::newRow("back after the range") << 10000LL << 20000LL << 25000LL << "audioBack10" << 10000LL;
+        QTest::newRow("forward before the range")
+            << 10000LL << 40000LL << 2000LL << "audioForward10" << 20000LL;
+    }
+    void transportSeeksInsideTheRange() {
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(qint64, position);
+        QFETCH(QString, button);
+        QFETCH(qint64, expected);
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        page->setTrimRange(start, end);
+        player->advanceTo(position);
+        QCOMPARE(page->currentPositionMs(), position);
+        UiTestKit::click(page->findChild<QWidget*>(button));
+        QTRY_COMPARE(player->seeks.value(0, -1), expected);
+        QCOMPARE(player->seeks.size(), 1);
+    }
+
+    // Play resumes inside the range and starts from its start anywhere else; pause pauses.
+    void playStaysInsideTheRange_data() {
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("expectedSeek");
+        QTest::newRow("at the range end") << 8000LL << 2000LL;
+        QTest::newRow("inside") << 5000LL << 5000LL;
+        QTest::newRow("before the range") << 1000LL << 2000LL;
+    }
+    void playStaysInsideTheRange() {
+        QFETCH(qint64, position);
+        QFETCH(qint64, expectedSeek);
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        page->setTrimRange(2000, 8000);
+        player->advanceTo(position);
+        auto* play = page->findChild<EditorRoundButton*>("audioPlay");
+        QVERIFY(play);
+        QCOMPARE(play->glyph(), MaterialIcons::playArrow);
+        UiTestKit::click(play);
+        QTRY_COMPARE(player->plays, 1);
+        QCOMPARE(player->seeks, QList<qint64>{expectedSeek});
+        QCOMPARE(play->glyph(), MaterialIcons::pause);
+        UiTestKit::click(play);
+        QTRY_COMPARE(player->pauses, 1);
+        QCOMPARE(player->seeks.size(), 1);
+        QCOMPARE(play->glyph(), MaterialIcons::playArrow);
+    }
+
+    void reachingTheRangeEndWhilePlayingGoesBackToItsStart() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        page->setTrimRange(1000, 4000);
+        TestTasks::waitFor(page->togglePlayback());
+        QVERIFY(player->isPlaying());
+        player->advanceTo(3900);
+        QCOMPARE(page->currentPositionMs(), 3900);
+        player->advanceTo(4000);  // the end: paused and back at the start, the event not kept
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(player->seeks.last(), 1000);
+        QCOMPARE(page->currentPositionMs(), 1000);
+        // Paused beyond the end, the player stays where it is.
+        player->advanceTo(5000);
+        QCOMPARE(page->currentPositionMs(), 5000);
+        QCOMPARE(player->pauses, 1);
+    }
+
+    void aFailedPlayIsReported() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        player->playFailure = "no output device";
+        TestTasks::waitFor(page->togglePlayback());
+        QVERIFY(snackText().startsWith("Cannot play audio: "));
+        QVERIFY(snackText().contains("no output device"));
+        QVERIFY(!player->isPlaying());
+    }
+
+    void aLaterLengthResetsTheRangeEnd() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        page->setTrimRange(500, 1500);
+        player->setDuration(90000);
+        QCOMPARE(page->audioDurationMs(), 90000);
+        QCOMPARE(page->trimEndMs(), 90000);
+        QCOMPARE(page->trimTrack()->endMs(), 90000);
+    }
+
+    // A handle drag moves the range and seeks the player into it without moving the
+    // position; a fine-tune step moves neither the position nor the player.
+    void dragSeeksTheFineTuneDoesNot() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        player->setDuration(10000);
+        player->advanceTo(5000);
+        const int clicks = m_haptics.selectionClicks;
+        TrimTrackView* track = page->trimTrack();
+        track->beginDrag(track->startX());
+        track->updateDrag(track->width() * 0.7);
+        track->endDrag();
+        QCOMPARE(page->trimStartMs(), TrimRange::msAtX(track->width() * 0.7, track->width(), 10000));
+        QVERIFY(page->trimStartMs() > 5000);
+        QCOMPARE(player->seeks, QList<qint64>{page->trimStartMs()});
+        QCOMPARE(m_haptics.selectionClicks, clicks + 1);
+        player->seeks.clear();
+        page->stepTrim(TrimThumb::end, -100);
+        QCOMPARE(page->trimEndMs(), 9900);
+        QVERIFY(player->seeks.isEmpty());
+    }
+
+    // Every control of the editor works from the keyboard.
+    void everyControlWorksFromTheKeyboard() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        QStringList names{"audioBack10",           "audioPlay",
+                          "audioForward10",        "audioCompressionSlider",
+                          "audioEditorLeftButton", "audioEditorExportButton"};
+        for (const AudioExportPlan::AudioFormat& format : AudioExportPlan::formats()) {
+            names << "audioFormat" + format.key;
+        }
+        QList<QWidget*> wanted;
+        for (const QString& name : names) {
+            QWidget* w = page->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            wanted << w;
+        }
+        TrimFineTuneRow* row = page->fineTuneRow();
+        wanted << row->startMinus() << row->startPlus() << row->endMinus() << row->endPlus();
+        // Tab from the first fine-tune button visits all of them.
+        row->startMinus()->setFocus();
+        QSet<QWidget*> visited{row->startMinus()};
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.insert(QApplication::focusWidget());
+        }
+        for (QWidget* w : wanted) {
+            QVERIFY2(visited.contains(w), qPrintable(w->objectName()));
+        }
+        // Space and Enter press them.
+        QTest::keyClick(row->startPlus(), Qt::Key_Space);
+        QCOMPARE(page->trimStartMs(), 100);
+        QTest::keyClick(page->findChild<QWidget*>("audioPlay"), Qt::Key_Space);
+        QTRY_COMPARE(player->plays, 1);
+        QTest::keyClick(page->findChild<QWidget*>("audioFormatWAV"), Qt::Key_Return);
+        QCOMPARE(page->selectedFormat().value_or(""), QString("WAV"));
+        QTest::keyClick(page->findChild<QWidget*>("audioCompressionSlider"), Qt::Key_End);
+        QCOMPARE(page->compressionLevel(), 1.0);
+        m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
+        QTest::keyClick(page->exportButton(), Qt::Key_Return);
+        QTRY_VERIFY(page->isExporting());
+        QTest::keyClick(page->leftButton(), Qt::Key_Space);
+        QTRY_VERIFY(page->isStopDialogOpen());
+        QTest::keyClick(m_host->topRoute()->findChild<QWidget*>("audioStopConfirm"), Qt::Key_Return);
+        QTRY_VERIFY(!page->isExporting());
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
     }
 
     void backWhileIdleClosesWithoutAPath() {
@@ -316,6 +538,17 @@ private:
             m_services);
         m_host->setPage(page);
         return page;
+    }
+
+    // A page on a player the test drives, with its 60 s length known.
+    AudioEditorPage* makeScriptedPage() {
+        m_services.createPlayer = [] { return std::make_unique<ScriptedAudioPlayer>(); };
+        // The scripted player knows its length at once: the page is ready when made.
+        AudioEditorPage* page = makePage(false);
+        return page;
+    }
+    static ScriptedAudioPlayer* scripted(AudioEditorPage* page) {
+        return static_cast<ScriptedAudioPlayer*>(page->player());
     }
 
     QString snackText() const { return m_harness->snackText(); }

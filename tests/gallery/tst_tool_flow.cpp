@@ -507,6 +507,11 @@ private Q_SLOTS:
         });
         m_window->shot("gallery-history-picker" + suffix);
         OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(!m_window->topContent());
+        m_window->host->push(RouteOptions::sidePanel(),
+                             [](QWidget* parent) { return new GalleryHistoryPickerSheet({}, true, parent); });
+        m_window->shot("gallery-history-empty" + suffix);
+        OverlayHost::pop(m_window->topContent());
         const QString output = m_env->root() + "/compressed_1765000000000.mp4";
         writeFile(output, "bytes");
         spawn(m_flow->showGalleryToolResultActions(output));
