@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/resource.h>
+
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/locale_controller.h"
@@ -46,10 +48,18 @@ private:
     bool m_initialized = false;
 };
 
+double cpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct PageRun {
     double ms = 0;
+    double selfCpuMs = 0;
+    double childCpuMs = 0;
     double longestGapMs = 0;
-    double longestGapAtMs = 0;  // when it ended, from the export's start
     QStringList arguments;
     bool ok = false;
 };
@@ -81,12 +91,11 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double gapMs = gap.nsecsElapsed() / 1e6;
-        if (gapMs > run.longestGapMs) {
-            run.longestGapMs = gapMs;
-            run.longestGapAtMs = timer.nsecsElapsed() / 1e6;
-        }
+        run.longestGapMs = std::max(run.longestGapMs, gapMs);
         gap.restart();
     });
+    const double self0 = cpuMs(RUSAGE_SELF);
+    const double child0 = cpuMs(RUSAGE_CHILDREN);
     timer.start();
     gap.start();
     ticker.start();
@@ -95,7 +104,9 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
         run.arguments = page->exportSession()->arguments();
     }
     while (!closed) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // The overload with a time limit drops WaitForMoreEvents and spins a whole core, which
+        // x264 then lacks; this one sleeps until the ticker or the export wakes it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (run.arguments.isEmpty() && page->exportSession()) {
             run.arguments = page->exportSession()->arguments();
         }
@@ -105,6 +116,8 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     }
     ticker.stop();
     run.ms = timer.nsecsElapsed() / 1e6;
+    run.selfCpuMs = cpuMs(RUSAGE_SELF) - self0;
+    run.childCpuMs = cpuMs(RUSAGE_CHILDREN) - child0;
     run.ok = closed && closed->has_value();
     if (run.ok) {
         QFile::remove(**closed);
@@ -113,9 +126,15 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     return run;
 }
 
-double byHand(QStringList arguments, const QString& output) {
+struct HandRun {
+    double ms = 0;
+    double cpuMs = 0;  // ffmpeg's
+};
+
+HandRun byHand(QStringList arguments, const QString& output) {
     arguments.last() = output;
     QElapsedTimer timer;
+    const double child0 = cpuMs(RUSAGE_CHILDREN);
     timer.start();
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -124,12 +143,17 @@ double byHand(QStringList arguments, const QString& output) {
         QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-y")} +
             arguments);
     process.waitForFinished(-1);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const HandRun run{timer.nsecsElapsed() / 1e6, cpuMs(RUSAGE_CHILDREN) - child0};
     if (process.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg by hand failed: %s\n", process.readAllStandardError().constData());
     }
     QFile::remove(output);
-    return ms;
+    return run;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 }  // namespace
 
@@ -155,32 +179,42 @@ int main(int argc, char** argv) {
     window.show();
 
     std::printf("video editor export, 60 s 1280x720 H.264/AAC source, MP4 output, %d run(s) each\n", runs);
-    std::printf("%-6s %12s %12s %8s %16s %12s\n", "level", "page ms", "by hand ms", "ratio", "longest UI gap",
-                "gap ended at");
+    std::printf("%-6s %10s %11s %7s %10s %12s %15s\n", "level", "page ms", "by hand ms", "ratio", "CPU ratio",
+                "page own CPU", "longest UI gap");
     for (const double level : {0.0, 0.5}) {
         QList<double> pageTimes;
         QList<double> handTimes;
+        QList<double> cpuRatios;
+        QList<double> ownCpu;
         double gap = 0;
-        double gapAt = 0;
+        QStringList arguments;
+        // Runs alternate which side goes first, so neither always meets a warmer cache. The first
+        // page run tells the argument list that the hand runs repeat.
         for (int i = 0; i < runs; ++i) {
+            HandRun hand;
+            const bool handFirst = i % 2 == 1;
+            if (handFirst) {
+                hand = byHand(arguments, dir.filePath(QStringLiteral("by_hand.mp4")));
+            }
             const PageRun run = throughPage(host, input, documents, level);
             if (!run.ok || run.arguments.isEmpty()) {
                 std::fprintf(stderr, "the page's export failed at level %.1f\n", level);
                 return 1;
             }
-            pageTimes << run.ms;
-            if (run.longestGapMs > gap) {
-                gap = run.longestGapMs;
-                gapAt = run.longestGapAtMs;
+            arguments = run.arguments;
+            if (!handFirst) {
+                hand = byHand(arguments, dir.filePath(QStringLiteral("by_hand.mp4")));
             }
-            handTimes << byHand(run.arguments, dir.filePath(QStringLiteral("by_hand.mp4")));
+            pageTimes << run.ms;
+            handTimes << hand.ms;
+            cpuRatios << (run.selfCpuMs + run.childCpuMs) / hand.cpuMs;
+            ownCpu << run.selfCpuMs;
+            gap = std::max(gap, run.longestGapMs);
         }
-        std::sort(pageTimes.begin(), pageTimes.end());
-        std::sort(handTimes.begin(), handTimes.end());
-        const double page = pageTimes[pageTimes.size() / 2];
-        const double hand = handTimes[handTimes.size() / 2];
-        std::printf("%-6.1f %12.1f %12.1f %8.3f %13.1f ms %9.0f ms\n", level, page, hand, page / hand, gap,
-                    gapAt);
+        const double page = median(pageTimes);
+        const double hand = median(handTimes);
+        std::printf("%-6.1f %10.1f %11.1f %7.3f %10.3f %9.0f ms %12.1f ms\n", level, page, hand, page / hand,
+                    median(cpuRatios), median(ownCpu), gap);
     }
     return 0;
 }
