@@ -172,7 +172,8 @@ EngineRun timeEngine(FfmpegDownloadEngine& engine, const QString& url, const QSt
     const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
     downloadId = record.id;
     while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Without a time limit: the overload with one drops WaitForMoreEvents and spins a core.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     EngineRun run;
     run.seconds = timer.nsecsElapsed() / 1e9;
