@@ -88,9 +88,8 @@ private Q_SLOTS:
             QTest::addRow("%s to WAV", qPrintable(in.name)) << in.name << in.codec << "WAV" << 0.0;
         }
         const Input& first = inputs().first();
-        for (const QString& key : {"MP3", "AAC", "OGG", "FLAC"}) {
-            QTest::addRow("%s to %s", qPrintable(first.name), qPrintable(key))
-                << first.name << first.codec << key << 0.0;
+        for (const char* key : {"MP3", "AAC", "OGG", "FLAC"}) {
+            QTest::addRow("%s to %s", qPrintable(first.name), key) << first.name << first.codec << key << 0.0;
         }
         QTest::addRow("adts.aac to OGG compressed") << "adts.aac"
                                                     << "aac"

@@ -98,7 +98,7 @@ void DatabaseHelper::openInto(Slot& slot) {
             if (!QFile::rename(slot.path, aside)) {
                 throw;
             }
-            for (const QString suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
                 if (QFile::exists(slot.path + suffix)) {
                     QFile::rename(slot.path + suffix, aside + suffix);
                 }

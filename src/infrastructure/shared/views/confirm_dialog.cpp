@@ -100,8 +100,8 @@ QWidget* buildCard(const ConfirmDialog::Request& request, QWidget* parent) {
     if (look.minWidth > 0) {
         body->setMinimumWidth(look.minWidth - look.padding.left() - look.padding.right() - look.elevation);
     }
-    auto* card = new NeoContainer({look.card, look.radius, look.cardPressable, look.padding, look.elevation},
-                                  body, parent);
+    auto* card = new NeoContainer(
+        {look.card, look.radius, look.cardPressable, look.padding, qreal(look.elevation)}, body, parent);
     card->setObjectName(request.name + QStringLiteral("Card"));
     if (!look.card.isValid()) {
         card->setSurfaceColor(&AppSurfaces::card);

@@ -23,10 +23,6 @@ namespace {
 const QString kNoVideoMessage = QStringLiteral("Export finished, but the output holds no video.");
 const QString kNoAudioMessage = QStringLiteral("Export finished, but the output holds no audio.");
 
-QString k(int value) {
-    return QString::number(value) + QLatin1Char('k');
-}
-
 QString kText(const QString& value) {
     return value + QLatin1Char('k');
 }
