@@ -161,6 +161,50 @@ private Q_SLOTS:
         QCOMPARE(runner->calls().first().mid(0, 2), (QStringList{"-i", started.savePath + ".temp"}));
     }
 
+    // FFmpeg starts while the input is still being read; the output is judged only once that
+    // read is in, and a cancel does not wait for it.
+    void inputIsReadWhileFfmpegRuns() {
+        for (const bool cancel : {false, true}) {
+            EngineFixture f;
+            auto runner = std::make_shared<FakeFFmpegRunner>();
+            FakeFFmpegScript script;
+            script.holdUntilReleased = true;
+            script.outputBytes = QByteArray("converted");
+            runner->enqueue(script);
+            runner->holdProbes();
+            FakeRunnerScope scope(runner);
+            f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+
+            const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "720p", "A", 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
+            QCOMPARE(runner->probeCalls(), QStringList{started.savePath + ".temp"});
+            MediaProbe probe;
+            probe.durationMs = 2000;
+            probe.streams = {MediaStreamInfo{0, MediaStreamKind::Video, "h264", 1280, 720}};
+            runner->setProbe(started.savePath + ".temp", probe);
+            runner->setProbe(FFmpegStagedOutput::stagingPathFor(started.savePath), probe);
+
+            if (cancel) {
+                awaitTask(f.engine->cancelDownload(started.id));
+                QVERIFY(f.waitForEnd(started.id));
+                QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
+                QVERIFY(savedFiles().isEmpty());
+                runner->releaseProbes();
+                QCoreApplication::processEvents();
+                continue;
+            }
+            runner->release(runner->runningIds().first());
+            QTest::qWait(100);
+            QVERIFY(!QFile::exists(started.savePath));
+            QCOMPARE(runner->probeCalls().size(), 1);
+            runner->releaseProbes();
+            QVERIFY(f.waitForEnd(started.id));
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+            QCOMPARE(runner->probeCalls().size(), 2);
+            QVERIFY(QFile::exists(started.savePath));
+        }
+    }
+
     // A record deleted while FFmpeg runs: its output is removed instead of being reported.
     void recordDeletedDuringProcessingDropsTheOutput() {
         EngineFixture f;

@@ -1,5 +1,6 @@
 #include "support/fake_ffmpeg_runner.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
@@ -77,6 +78,11 @@ void FakeFFmpegRunner::finish(const std::shared_ptr<FFmpegSession>& session, con
     session->complete(std::move(result));
 }
 
+void FakeFFmpegRunner::releaseProbes() {
+    m_probesHeld = false;
+    Q_EMIT probesReleased();
+}
+
 QCoro::Task<MediaProbe> FakeFFmpegRunner::probe(QString input) {
     m_probeCalls.append(input);
     // Answer on a later event-loop turn, as a real ffprobe run would.
@@ -84,6 +90,9 @@ QCoro::Task<MediaProbe> FakeFFmpegRunner::probe(QString input) {
     timer.setSingleShot(true);
     timer.start(0);
     co_await timer;
+    if (m_probesHeld) {
+        co_await qCoro(this, &FakeFFmpegRunner::probesReleased);
+    }
     if (!m_probes.contains(input)) {
         throw AppException(QStringLiteral("ffprobe failed (code 1): ") + input +
                            QStringLiteral(": No such file"));

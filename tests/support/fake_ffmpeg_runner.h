@@ -27,6 +27,11 @@ public:
     // Probing an input without a probe set here throws like a failing ffprobe.
     void setProbe(const QString& input, MediaProbe probe) { m_probes.insert(input, std::move(probe)); }
 
+    // Probes asked for from now on wait until releaseProbes(), so a test can act while one is
+    // still being read.
+    void holdProbes() { m_probesHeld = true; }
+    void releaseProbes();
+
     QList<QStringList> calls() const { return m_calls; }
     QStringList probeCalls() const { return m_probeCalls; }
     QList<FFmpegSessionId> cancelledIds() const { return m_cancelled; }
@@ -39,6 +44,9 @@ public:
     void cancel(FFmpegSessionId id) override;
     void cancelAll() override;
     QCoro::Task<MediaProbe> probe(QString input) override;
+
+Q_SIGNALS:
+    void probesReleased();
 
 private:
     struct Held {
@@ -55,4 +63,5 @@ private:
     QList<FFmpegSessionId> m_cancelled;
     QHash<FFmpegSessionId, Held> m_held;
     FFmpegSessionId m_lastId = 1000;
+    bool m_probesHeld = false;
 };

@@ -23,6 +23,27 @@ bool isHttpUrl(const QString& text) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// The input's streams and duration (the link's duration when the input cannot be read).
+QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
+                                                    qint64 linkDurationMs) {
+    std::optional<MediaProbe> source;
+    try {
+        auto probing = FFmpegRunner::instance().probe(input);
+        source = co_await std::move(probing);
+    } catch (...) {
+        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
+    }
+    FFmpegOutputExpectation expectation;
+    expectation.durationMs = source && source->durationMs > 0 ? source->durationMs : linkDurationMs;
+    if (kind == DownloadProcessingCommand::Kind::mp3) {
+        expectation.audio = true;
+    } else {
+        expectation.video = source ? source->hasVideo() : kind == DownloadProcessingCommand::Kind::rescale;
+        expectation.audio = source && source->hasAudio();
+    }
+    co_return expectation;
+}
+
 QCoro::Task<> showProcessingNotification(int id, int percent) {
     co_await NotificationService::instance().showDownloadProgress(
         id, percent, kProcessing + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
@@ -67,25 +88,9 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         co_return;
     }
 
-    // What the output must hold: the input's streams and duration, read before the run (the
-    // link's duration when the input cannot be read).
-    FFmpegRunner& runner = FFmpegRunner::instance();
-    std::optional<MediaProbe> source;
-    try {
-        source = co_await runner.probe(input);
-    } catch (...) {
-        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
-    }
-    throwIfCancelled(*job);
-    FFmpegOutputExpectation expectation;
-    expectation.durationMs = source && source->durationMs > 0 ? source->durationMs : record.duration * 1000;
-    if (command.kind == DownloadProcessingCommand::Kind::mp3) {
-        expectation.audio = true;
-    } else {
-        expectation.video =
-            source ? source->hasVideo() : command.kind == DownloadProcessingCommand::Kind::rescale;
-        expectation.audio = source && source->hasAudio();
-    }
+    // What the output must hold, read from the input while FFmpeg runs.
+    QCoro::Task<FFmpegOutputExpectation> expecting =
+        expectedOutput(input, command.kind, record.duration * 1000);
 
     Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
 
@@ -111,8 +116,9 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     std::function<void(FFmpegSessionId)> onStarted = [job](FFmpegSessionId session) {
         job->ffmpegSession = session;
     };
-    const FFmpegOutputResult result =
-        co_await output.run(command.arguments, expectation, std::move(onStatistics), std::move(onStarted));
+    auto running =
+        output.run(command.arguments, std::move(expecting), std::move(onStatistics), std::move(onStarted));
+    const FFmpegOutputResult result = co_await std::move(running);
     job->ffmpegSession.reset();
 
     if (result.isCommitted()) {

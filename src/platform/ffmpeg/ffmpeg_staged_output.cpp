@@ -20,6 +20,10 @@ const QLatin1String kWriteErrors[] = {
     QLatin1String("Disk quota exceeded"),
 };
 
+QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) {
+    co_return expectation;
+}
+
 QString secondsText(qint64 ms) {
     return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
@@ -82,6 +86,14 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
                                                         FFmpegOutputExpectation expectation,
                                                         FFmpegStatisticsCallback onStatistics,
                                                         std::function<void(FFmpegSessionId)> onStarted) {
+    return run(std::move(arguments), known(std::move(expectation)), std::move(onStatistics),
+               std::move(onStarted));
+}
+
+QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
+                                                        QCoro::Task<FFmpegOutputExpectation> expectation,
+                                                        FFmpegStatisticsCallback onStatistics,
+                                                        std::function<void(FFmpegSessionId)> onStarted) {
     // A leftover of an earlier run must not pass for this run's output.
     discard();
     const std::shared_ptr<FFmpegSession> session = runner().start(arguments, std::move(onStatistics));
@@ -89,7 +101,12 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
         onStarted(session->id());
     }
     FFmpegSessionResult finished = co_await session->completion();
-    co_return co_await commitIfGood(std::move(finished), expectation);
+    if (finished.isCancel()) {
+        // The expectation's own work ends by itself; the cancel is not held up by it.
+        co_return co_await commitIfGood(std::move(finished), FFmpegOutputExpectation{});
+    }
+    const FFmpegOutputExpectation expected = co_await std::move(expectation);
+    co_return co_await commitIfGood(std::move(finished), expected);
 }
 
 QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionResult session,

@@ -67,6 +67,12 @@ public:
     QCoro::Task<FFmpegOutputResult> run(QStringList arguments, FFmpegOutputExpectation expectation,
                                         FFmpegStatisticsCallback onStatistics = {},
                                         std::function<void(FFmpegSessionId)> onStarted = {});
+    // The same, with an expectation still being read (a probe of the input, say): it is read
+    // while FFmpeg runs and awaited once FFmpeg has ended. A cancelled run does not wait for it.
+    QCoro::Task<FFmpegOutputResult> run(QStringList arguments,
+                                        QCoro::Task<FFmpegOutputExpectation> expectation,
+                                        FFmpegStatisticsCallback onStatistics = {},
+                                        std::function<void(FFmpegSessionId)> onStarted = {});
     // For a caller that ran the session itself: checks the output of `session` and commits it.
     QCoro::Task<FFmpegOutputResult> commitIfGood(FFmpegSessionResult session,
                                                  FFmpegOutputExpectation expectation);
