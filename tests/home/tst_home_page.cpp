@@ -208,6 +208,31 @@ private Q_SLOTS:
         QVERIFY(m_page->navigation()->hasEditorBackHandler());
     }
 
+    // Escape that no view takes goes back like the header's arrow; where there is no arrow it
+    // does nothing.
+    void escapeGoesBack_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("editor") << int(HomeTab::editor) << int(HomeTab::folderDownloads);
+        QTest::newRow("folder downloads") << int(HomeTab::folderDownloads) << int(HomeTab::folderList);
+        QTest::newRow("gallery tools") << int(HomeTab::galleryTools) << int(HomeTab::home);
+        QTest::newRow("history has no arrow") << int(HomeTab::history) << int(HomeTab::history);
+    }
+    void escapeGoesBack() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        if (from == HomeTab::editor) {
+            open(HomeTab::folderDownloads);
+            m_page->openDesktopEditor(m_store->records.first());
+        } else {
+            open(from);
+        }
+        QCOMPARE(m_page->tab(), from);
+        settleViews();
+        QTest::keyClick(m_page, Qt::Key_Escape);
+        QTRY_COMPARE(m_page->tab(), to);
+    }
+
     void allSelectsCompletedRecordsOfEveryFolder() {
         open(HomeTab::history);
         cubit()->selectFolder(QStringLiteral("f1"));

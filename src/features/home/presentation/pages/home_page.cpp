@@ -2,8 +2,10 @@
 
 #include "features/home/presentation/pages/gallery_tool_flow.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -367,6 +369,24 @@ void HomePage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     }
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+    // Escape that no view below took goes back, as the header's back arrow does (the editor
+    // then decides, and asks first while it exports). Overlays take their own Escape first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        for (QWidget* back : findChildren<QWidget*>(QStringLiteral("headerBack"))) {
+            if (back->isVisible() && back->isEnabled()) {
+                event->accept();
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+                QCoreApplication::sendEvent(back, &down);
+                QCoreApplication::sendEvent(back, &up);
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HomePage::retranslate() {
