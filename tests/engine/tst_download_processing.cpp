@@ -34,6 +34,18 @@ QString serveClip(EngineFixture& f, const QString& dir, const QString& name, dou
     return f.server.url("/media/" + name);
 }
 
+// A scripted runner whose one FFmpeg run writes "converted" and stays running until the test
+// releases or cancels it.
+std::shared_ptr<FakeFFmpegRunner> runnerWithOneHeldRun(QList<qint64> statisticsTimesMs = {}) {
+    auto runner = std::make_shared<FakeFFmpegRunner>();
+    FakeFFmpegScript script;
+    script.holdUntilReleased = true;
+    script.outputBytes = QByteArray("converted");
+    script.statisticsTimesMs = std::move(statisticsTimesMs);
+    runner->enqueue(script);
+    return runner;
+}
+
 // Installs a scripted FFmpeg runner for one test, whatever way the test ends.
 struct FakeRunnerScope {
     explicit FakeRunnerScope(std::shared_ptr<FakeFFmpegRunner> runner) {
@@ -137,12 +149,7 @@ private Q_SLOTS:
     // stays canceled.
     void cancelDuringProcessingStopsFfmpeg() {
         EngineFixture f;
-        auto runner = std::make_shared<FakeFFmpegRunner>();
-        FakeFFmpegScript script;
-        script.holdUntilReleased = true;
-        script.outputBytes = QByteArray("converted");
-        script.statisticsTimesMs = {500, 1000};
-        runner->enqueue(script);
+        auto runner = runnerWithOneHeldRun({500, 1000});
         FakeRunnerScope scope(runner);
         f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
 
@@ -166,11 +173,7 @@ private Q_SLOTS:
     void inputIsReadWhileFfmpegRuns() {
         for (const bool cancel : {false, true}) {
             EngineFixture f;
-            auto runner = std::make_shared<FakeFFmpegRunner>();
-            FakeFFmpegScript script;
-            script.holdUntilReleased = true;
-            script.outputBytes = QByteArray("converted");
-            runner->enqueue(script);
+            auto runner = runnerWithOneHeldRun();
             runner->holdProbes();
             FakeRunnerScope scope(runner);
             f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
@@ -208,11 +211,7 @@ private Q_SLOTS:
     // A record deleted while FFmpeg runs: its output is removed instead of being reported.
     void recordDeletedDuringProcessingDropsTheOutput() {
         EngineFixture f;
-        auto runner = std::make_shared<FakeFFmpegRunner>();
-        FakeFFmpegScript script;
-        script.holdUntilReleased = true;
-        script.outputBytes = QByteArray("converted");
-        runner->enqueue(script);
+        auto runner = runnerWithOneHeldRun();
         FakeRunnerScope scope(runner);
         f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
 
