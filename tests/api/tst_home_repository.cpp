@@ -1,6 +1,5 @@
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 #include "features/home/data/datasources/home_remote_datasource_impl.h"
@@ -38,12 +37,6 @@ bool signatureIsValid(const TestHttpRequest& request) {
     const QByteArray expected = Crypto::hmacSha256Hex(secret, canonical.toUtf8()).toLatin1();
     return !request.header("x-request-signature").isEmpty() &&
            request.header("x-request-signature") == expected;
-}
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 enum class Site { generic, tiktok, reddit, dailymotion, youtube, threads, pornhub, soundcloud, instagram };
@@ -237,7 +230,7 @@ private Q_SLOTS:
             hangUp.closeWithoutReply = true;
             m_server.routeResponse("POST", "/api/downloader", hangUp);
         } else if (setup == QLatin1String("refused")) {
-            options.baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort());
+            options.baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(TestHttpServer::closedPort());
         } else if (setup == QLatin1String("connect-stall")) {
             QVERIFY(stalled.listenStalled());
             options.baseUrl = stalled.url(QStringLiteral("/api"));

@@ -2,10 +2,6 @@
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +10,7 @@
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "support/test_http_server.h"
+#include "support/test_tls.h"
 
 using namespace std::chrono_literals;
 
@@ -38,33 +35,6 @@ HttpTimeouts limits(HttpTimeouts::Duration connect, HttpTimeouts::Duration send,
     timeouts.receive = receive;
     timeouts.transfer = transfer;
     return timeouts;
-}
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();  // nobody listens once `probe` is gone
-}
-
-// A self-signed certificate made with the openssl tool; nullopt when it is missing.
-std::optional<QSslConfiguration> selfSignedTls(const QString& dir) {
-    QProcess openssl;
-    openssl.start(
-        QStringLiteral("openssl"),
-        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-         "-subj", "/CN=127.0.0.1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        return std::nullopt;
-    }
-    QFile certFile(dir + "/cert.pem");
-    QFile keyFile(dir + "/key.pem");
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
-    configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Ec, QSsl::Pem));
-    return configuration;
 }
 
 // A request step for the tests: may wait, set a header, fail or throw, and records what
@@ -171,7 +141,7 @@ private Q_SLOTS:
         TestHttpServer other;
         QTemporaryDir dir;
         if (setup == "refused") {
-            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::closedPort());
         } else if (setup == "connect-stall") {
             QVERIFY(other.listenStalled());
             options.timeouts.connect = 300ms;
@@ -191,11 +161,11 @@ private Q_SLOTS:
         } else if (setup == "tls-plain") {
             request.path = QStringLiteral("https://127.0.0.1:%1/ok").arg(m_server.port());
         } else if (setup == "self-signed") {
-            auto tls = selfSignedTls(dir.path());
+            const auto tls = TestTls::make(dir.path());
             if (!tls) {
                 QSKIP("openssl could not make a certificate");
             }
-            other.setTlsConfiguration(*tls);
+            other.setTlsConfiguration(tls->server);
             QVERIFY(other.listen());
             request.path = other.url("/ok");
         }

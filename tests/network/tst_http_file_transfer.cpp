@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,12 +23,6 @@ HttpRequest get(const QString& url) {
     HttpRequest request;
     request.path = url;
     return request;
-}
-
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 struct Parsed {
@@ -378,7 +371,7 @@ private Q_SLOTS:
         TestHttpServer other;
         QTemporaryDir otherDir;
         if (setup == "refused") {
-            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::closedPort());
         } else if (setup == "connect-stall") {
             QVERIFY(other.listenStalled());
             options.timeouts.connect = 300ms;

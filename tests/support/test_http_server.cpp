@@ -407,3 +407,9 @@ TestHttpResponse TestHttpServer::respond(const TestHttpRequest& request) {
     }
     return TestHttpResponse::text("not found", 404);
 }
+
+quint16 TestHttpServer::closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // nobody listens once `probe` is gone
+}

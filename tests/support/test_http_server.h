@@ -48,6 +48,9 @@ struct TestHttpResponse {
 class TestHttpServer : public QObject {
     Q_OBJECT
 public:
+    // A loopback port nobody listens on, for refused connections.
+    static quint16 closedPort();
+
     using Handler = std::function<TestHttpResponse(const TestHttpRequest&)>;
 
     explicit TestHttpServer(QObject* parent = nullptr);
