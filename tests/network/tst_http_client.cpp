@@ -11,6 +11,7 @@
 #include "platform/network/http_client.h"
 #include "support/test_http_server.h"
 #include "support/test_tls.h"
+#include "support/transport_failures.h"
 
 using namespace std::chrono_literals;
 
@@ -140,19 +141,8 @@ private Q_SLOTS:
         request.path = m_server.url(setup);
         TestHttpServer other;
         QTemporaryDir dir;
-        if (setup == "refused") {
-            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::closedPort());
-        } else if (setup == "connect-stall") {
-            QVERIFY(other.listenStalled());
-            options.timeouts.connect = 300ms;
-            request.path = other.url("/");
-        } else if (setup == "send-stall") {
-            other.setSilent(true);
-            QVERIFY(other.listen());
-            options.timeouts.send = 300ms;
-            request.method = "POST";
-            request.path = other.url("/upload");
-            request.data = QByteArray(64 * 1024 * 1024, 'u');
+        if (const std::optional<bool> ready = setUpTransportFailure(setup, other, options, request)) {
+            QVERIFY(*ready);
         } else if (setup == "/silent" || setup == "/stall") {
             options.timeouts.receive = 300ms;
         } else if (setup.startsWith("idle:")) {

@@ -10,6 +10,7 @@
 #include "platform/network/http_reply_parser.h"
 #include "support/test_http_server.h"
 #include "support/test_tls.h"
+#include "support/transport_failures.h"
 
 using namespace std::chrono_literals;
 
@@ -370,19 +371,8 @@ private Q_SLOTS:
         HttpRequest request;
         TestHttpServer other;
         QTemporaryDir otherDir;
-        if (setup == "refused") {
-            request.path = QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::closedPort());
-        } else if (setup == "connect-stall") {
-            QVERIFY(other.listenStalled());
-            options.timeouts.connect = 300ms;
-            request.path = other.url("/");
-        } else if (setup == "send-stall") {
-            other.setSilent(true);
-            QVERIFY(other.listen());
-            options.timeouts.send = 300ms;
-            request.method = "POST";
-            request.path = other.url("/upload");
-            request.data = QByteArray(64 * 1024 * 1024, 'u');
+        if (const std::optional<bool> ready = setUpTransportFailure(setup, other, options, request)) {
+            QVERIFY(*ready);
         } else if (setup == "silent") {
             options.timeouts.receive = 300ms;
             request.path = m_http.url("/silent");
