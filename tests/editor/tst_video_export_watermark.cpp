@@ -60,8 +60,8 @@ private Q_SLOTS:
         services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
         auto* page = new VideoEditorPage(
             m_clip, false,
-            [&closes](std::optional<QString> path) -> QCoro::Task<> {
-                closes.append(path);
+            [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                closes.append(outputPathOf(output));
                 co_return;
             },
             {}, services);

@@ -356,7 +356,7 @@ QCoro::Task<> VideoEditorPage::handleBackNavigation() {
     }
 }
 
-QCoro::Task<> VideoEditorPage::closeEditor(std::optional<QString> outputPath) {
+QCoro::Task<> VideoEditorPage::closeEditor(std::optional<EditorOutput> output) {
     QPointer<VideoEditorPage> self(this);
     co_await dismissStopDialogIfOpen();
     if (!self) {
@@ -365,7 +365,7 @@ QCoro::Task<> VideoEditorPage::closeEditor(std::optional<QString> outputPath) {
     // The host removes the page while this runs: keep the callback on the frame.
     const EditorCloseCallback onClose = m_onClose;
     if (onClose) {
-        co_await onClose(std::move(outputPath));
+        co_await onClose(std::move(output));
     }
 }
 
