@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string_view>
 
 #include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_item.h"
@@ -132,6 +133,33 @@ private Q_SLOTS:
         }
         QCOMPARE(tags, (QStringList{"MP4", "720p", "1.5 KB", "01:05"}));
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->textFormat(), Qt::PlainText);
+    }
+
+    // A title that shows nothing is treated as no title; any other title is shown as stored.
+    void blankTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const auto u = [](std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); };
+        QTest::newRow("empty") << ""
+                               << "Unknown File";
+        QTest::newRow("spaces") << "   "
+                                << "Unknown File";
+        QTest::newRow("tab and newline") << "\t\n"
+                                         << "Unknown File";
+        QTest::newRow("invisible controls") << u(u"\u202E\u200B \u2066\uFEFF") << "Unknown File";
+        QTest::newRow("hangul filler") << u(u"\u3164") << "Unknown File";
+        QTest::newRow("a title") << "My clip"
+                                 << "My clip";
+    }
+    void blankTitle() {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        DownloadHistoryModel r = record(QStringLiteral("4"), DownloadStatus::completed);
+        r.title = title;
+        auto* card = makeCard(r);
+        auto* label = card->findChild<QLabel*>(QStringLiteral("historyTitle"));
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->toolTip(), shown);
     }
 
     void thumbnails_data() {
