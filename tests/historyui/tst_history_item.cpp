@@ -160,6 +160,19 @@ private Q_SLOTS:
         auto* label = card->findChild<QLabel*>(QStringLiteral("historyTitle"));
         QCOMPARE(label->text(), shown);
         QCOMPARE(label->toolTip(), shown);
+        if (QTest::currentDataTag() != QByteArrayLiteral("invisible controls")) {
+            return;
+        }
+        for (const bool dark : {false, true}) {
+            m_window->useTheme(dark);
+            for (const int width : {640, 720, 960}) {
+                m_window->window->resize(width, 600);
+                QCoreApplication::processEvents();
+                m_window->shot(QStringLiteral("history_card_blank_title_%1_%2.png")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width));
+            }
+        }
     }
 
     void thumbnails_data() {
