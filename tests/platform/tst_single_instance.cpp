@@ -165,6 +165,22 @@ private Q_SLOTS:
         QCOMPARE(next.holderPid(), QCoreApplication::applicationPid());
     }
 
+    // A data folder too deep for a socket path: the socket goes under the cache folder, named
+    // after the data folder, and the hand-over still works.
+    void deepDataFolderStillHandsOver() {
+        TestEnvironment environment;
+        const QString folder = environment.root() + QLatin1Char('/') + QString(120, QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(folder));
+        SingleInstance first(folder);
+        QVERIFY(first.tryBecomePrimary());
+        QVERIFY(first.serverName().startsWith(environment.root() + "/cache/Klipvane/instance-"));
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        SingleInstance second(folder);
+        QVERIFY(!second.tryBecomePrimary());
+        QCOMPARE(awaitTask(second.activatePrimary()), SingleInstance::Handover::raised);
+        QTRY_COMPARE(raised.size(), 1);
+    }
+
     // A data folder that cannot be locked at all is reported as such, not as a running holder.
     void unlockableFolderIsReported() {
         TestEnvironment environment;
@@ -248,6 +264,33 @@ private Q_SLOTS:
         QVERIFY(first.waitForFinished(20000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
+    }
+
+    // The real program, with the data folder held by a process that does not answer (a hung
+    // one, or one on another machine sharing the folder): one line, exit 1, and not even the
+    // database is created.
+    void theProgramEndsWhenTheHolderDoesNotAnswer() {
+        if (!QFile::exists(kProgram)) {
+            QSKIP("the program is not built");
+        }
+        TestEnvironment environment;
+        const QString folder = AppPaths::databaseDir();
+        QProcess holder;
+        holder.setChildProcessModifier([] { ::setpgid(0, 0); });
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-n"), QStringLiteral("-o"), folder + QStringLiteral("/instance.lock"),
+                      QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
+        QVERIFY(holder.waitForReadyRead(10000));
+
+        const Finished launch = runToEnd({});
+        ::kill(-pid_t(holder.processId()), SIGKILL);
+        holder.waitForFinished(10000);
+        QCOMPARE(launch.exitCode, 1);
+        QVERIFY2(!launch.errors.contains(QLatin1Char('\n')), qPrintable(launch.errors));
+        QVERIFY2(launch.errors.contains(QStringLiteral("Klipvane is already running on the data folder ") +
+                                        folder + QStringLiteral(" but does not answer")),
+                 qPrintable(launch.errors));
+        QVERIFY(!QFile::exists(databasePath()));
     }
 
     // The real program: while the first runs with a download in the history that looks live,
