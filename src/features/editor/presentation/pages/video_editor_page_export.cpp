@@ -88,6 +88,11 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
             auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
             overlayPath = co_await std::move(rendering);
+            if (!self) {
+                // The page went while the overlay was drawn: no session is started for it.
+                deleteFileIfExists(overlayPath);
+                co_return;
+            }
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
         }
