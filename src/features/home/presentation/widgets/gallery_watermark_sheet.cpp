@@ -96,6 +96,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setMinimumSize(24, 20);
+        // Cells share the grid's room (a button would keep its hinted height).
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setCheckable(true);
         connect(this, &QAbstractButton::clicked, this, [this] { m_onTap(); });
     }
