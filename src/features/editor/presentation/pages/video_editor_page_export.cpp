@@ -105,6 +105,10 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
             overlayPath = co_await std::move(rendering);
             overlay = WorkFileGuard(overlayPath);
+            if (!self) {
+                // The page went while the overlay was drawn: no session is started for it.
+                co_return;
+            }
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
         }
@@ -117,7 +121,6 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             wasCancelled = true;
             leave = m_leaveAfterCancel;
         } else {
-            // The page may have gone while the overlay was drawn: the run goes on without it.
             auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
             // What the edit must hold, read from the input while FFmpeg runs.

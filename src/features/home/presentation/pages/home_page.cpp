@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/theme/active_theme.h"
@@ -252,6 +254,17 @@ void HomePage::rebuildTabContent() {
     content->setObjectName(QStringLiteral("tabContent"));
     m_tabContent = content;
     m_panelLayout->insertWidget(0, content, 1);
+    if (index == HomeTab::home) {
+        // The link field takes the focus, so a link can be pasted and sent at once; once the
+        // layout has shown the new content.
+        if (auto* field = content->findChild<QLineEdit*>(QStringLiteral("linkField"))) {
+            QTimer::singleShot(0, field, [field] {
+                if (field->isVisible() && field->isEnabled()) {
+                    field->setFocus(Qt::OtherFocusReason);
+                }
+            });
+        }
+    }
 }
 
 QWidget* HomePage::buildBody(int contentIndex) {
