@@ -2,15 +2,19 @@
 // files present), loaded by the real HistoryCubit from a real database; then the History page
 // is made and shown as entering the tab does. Measures the time from entering to the first
 // painted card, the RSS and thread growth, and the longest stall of the UI thread (a 1 ms
-// timer) while the list is scrolled to its end a page at a time.
+// timer) while the list is scrolled to its end a page at a time, in each of the three layouts.
+// Goals: the longest stall under 33 ms and the first paint under 200 ms at every count.
 //
-//   bench_history_view            runs 100, 1,000 and 10,000 records, each in its own process
-//   bench_history_view <count>    one run
+//   bench_history_view [rounds]   100, 1,000 and 10,000 records in the row grid (960 px), the
+//                                 list (720 px) and the masonry grid (960 px, sidebar collapsed),
+//                                 each run in its own process, `rounds` times (default 1)
+//   bench_history_view --one <count> <width> <staggered>   one run
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -93,7 +97,7 @@ public:
     }
 };
 
-int runOnce(int count) {
+int runOnce(int count, int width, bool staggered) {
     TestEnvironment env;
     const QString video = MediaFixtures::makeVideo(env.root() + QStringLiteral("/clip.mp4"), 1.0, 160, 120);
     const QString audio = MediaFixtures::makeAudio(env.root() + QStringLiteral("/tone.mp3"), 1.0);
@@ -109,7 +113,7 @@ int runOnce(int count) {
     awaitTask(insertAll(*downloads, count, video, audio));
 
     QWidget window;
-    window.resize(960, 720);
+    window.resize(width, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     HistoryCubit cubit;
@@ -127,7 +131,7 @@ int runOnce(int count) {
     qApp->installEventFilter(&paints);
     QElapsedTimer clock;
     clock.start();
-    auto* page = new HistoryPage(false, {}, {});
+    auto* page = new HistoryPage(staggered, {}, {});
     layout->addWidget(page);
     page->show();
     while (!paints.seen && clock.elapsed() < 600000) {
@@ -162,10 +166,18 @@ int runOnce(int count) {
     const double rssEnd = rssMb();
     const int cardsEnd = int(page->recordsView()->cards().size());
 
+    const HistoryLayoutChoice choice = page->layoutChoice();
+    const char* layoutName = choice.kind == HistoryLayoutChoice::Kind::List      ? "list"
+                             : choice.kind == HistoryLayoutChoice::Kind::RowGrid ? "row grid"
+                                                                                 : "masonry";
     std::printf(
-        "| %6d | %9.1f ms | %+7.1f MB | %+7.1f MB | %5d ms | %5d pages in %6.0f ms | %3d / %3d | %+d |\n",
-        count, firstPaintMs, rssShown - rssBefore, rssEnd - rssBefore, int(longest), steps, scrollMs,
-        cardsShown, cardsEnd, threadsShown - threadsBefore);
+        "| %-10s | %6d | %9.1f ms %-7s | %+7.1f MB | %+7.1f MB | %5d ms %-7s | %5d pages in %6.0f ms | %3d / "
+        "%3d | %+d |\n",
+        qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(layoutName)).arg(choice.columns)), count,
+        firstPaintMs, firstPaintMs < 200 ? "(met)" : "(MISSED)", rssShown - rssBefore, rssEnd - rssBefore,
+        int(longest), longest < 33 ? "(met)" : "(MISSED)", steps, scrollMs, cardsShown, cardsEnd,
+        threadsShown - threadsBefore);
+    std::printf("RESULT %d %d %.1f %d\n", count, int(choice.kind), firstPaintMs, int(longest));
     std::fflush(stdout);
     delete page;
     DownloadHistoryRepository::setInstance(nullptr);
@@ -187,18 +199,55 @@ int main(int argc, char** argv) {
     Logger::setConsoleEnabled(false);
     LocaleController::instance().setLocale(QStringLiteral("en"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
-        return runOnce(args.at(1).toInt());
+    if (args.size() > 4 && args.at(1) == QLatin1String("--one")) {
+        return runOnce(args.at(2).toInt(), args.at(3).toInt(), args.at(4) == QLatin1String("1"));
     }
+    const int rounds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 1;
     std::printf(
-        "| records | first paint | RSS at first paint | RSS after scrolling to the end | longest stall "
-        "| scrolled | cards shown / at end | threads |\n");
+        "| layout | records | first paint (goal < 200 ms) | RSS at first paint | RSS after scrolling to the "
+        "end "
+        "| longest stall (goal < 33 ms) | scrolled | cards shown / at end | threads |\n");
     std::fflush(stdout);
-    for (int count : {100, 1000, 10000}) {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QString::number(count)});
-        run.waitForFinished(-1);
+    struct Setup {
+        int width;
+        bool staggered;
+    };
+    // Worst figures per record count over every layout and round.
+    QMap<int, std::pair<double, int>> worst;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Setup setup : {Setup{960, false}, Setup{720, false}, Setup{960, true}}) {
+            for (int count : {100, 1000, 10000}) {
+                QProcess run;
+                run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                run.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--one"), QString::number(count), QString::number(setup.width),
+                           setup.staggered ? QStringLiteral("1") : QStringLiteral("0")});
+                run.waitForFinished(-1);
+                for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
+                    if (line.startsWith("RESULT ")) {
+                        const QList<QByteArray> parts = line.split(' ');
+                        auto& [paint, stall] = worst[count];
+                        paint = qMax(paint, parts.value(3).toDouble());
+                        stall = qMax(stall, parts.value(4).toInt());
+                    } else if (!line.isEmpty()) {
+                        std::printf("%s\n", line.constData());
+                    }
+                }
+                std::fflush(stdout);
+            }
+        }
     }
+    std::printf("\nWorst over the layouts%s:\n", rounds > 1 ? " and rounds" : "");
+    bool allMet = true;
+    for (auto it = worst.cbegin(); it != worst.cend(); ++it) {
+        const bool paintMet = it->first < 200;
+        const bool stallMet = it->second < 33;
+        allMet = allMet && paintMet && stallMet;
+        std::printf(
+            "  %6d records: first paint %6.1f ms (goal < 200 ms: %s), longest stall %4d ms (goal < 33 ms: "
+            "%s)\n",
+            it.key(), it->first, paintMet ? "met" : "not met", it->second, stallMet ? "met" : "not met");
+    }
+    std::printf("%s\n", allMet ? "All goals met." : "Some goals not met.");
     return 0;
 }
