@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
@@ -50,6 +52,50 @@ double rssMb() {
     }
     return 0;
 }
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// With KLIPVANE_BENCH_GAPS=1: the costliest events the UI thread delivered while scrolling (CPU
+// time of each outermost delivery, its type and receiver).
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Delivery {
+        double cpuMs = 0;
+        int type = 0;
+        QString receiver;
+    };
+    bool recording = false;
+    QList<Delivery> costliest;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!recording || m_depth > 0) {
+            return QApplication::notify(receiver, event);
+        }
+        const int type = int(event->type());
+        const QString name =
+            QLatin1String(receiver->metaObject()->className()) + u'/' + receiver->objectName();
+        const double before = threadCpuMs();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double spent = threadCpuMs() - before;
+        if (costliest.size() < 8 || spent > costliest.last().cpuMs) {
+            costliest.append({spent, type, name});
+            std::sort(costliest.begin(), costliest.end(),
+                      [](const Delivery& a, const Delivery& b) { return a.cpuMs > b.cpuMs; });
+            costliest.resize(qMin<qsizetype>(costliest.size(), 8));
+        }
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 int threadCount() {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -144,24 +190,53 @@ int runOnce(int count, int width, bool staggered) {
     const int threadsShown = threadCount();
     const int cardsShown = int(page->recordsView()->cards().size());
 
+    // The longest gap between two ticks of a 1 ms timer, and the most CPU time the UI thread
+    // spent between two ticks (its own work, which the machine's load stretches less).
     qint64 longest = 0;
+    double longestBusyMs = 0;
+    double lastTickCpu = threadCpuMs();
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = qMax(longest, sinceTick.restart());
+        const double cpu = threadCpuMs();
+        longestBusyMs = qMax(longestBusyMs, cpu - lastTickCpu);
+        lastTickCpu = cpu;
+    });
     QScrollBar* bar = page->recordsView()->verticalScrollBar();
     QElapsedTimer scrollClock;
     scrollClock.start();
     sinceTick.start();
     ticker.start();
+    auto* timing = static_cast<TimingApplication*>(qApp);
+    timing->recording = qEnvironmentVariableIntValue("KLIPVANE_BENCH_GAPS") == 1;
     int steps = 0;
+    // The scroll step itself: the longest call, in CPU time of the UI thread.
+    double longestStepMs = 0;
+    QList<double> stepCpu;
+    lastTickCpu = threadCpuMs();
     while (bar->value() < bar->maximum() && scrollClock.elapsed() < 600000) {
+        const double before = threadCpuMs();
         bar->setValue(bar->value() + bar->pageStep());
+        longestStepMs = qMax(longestStepMs, threadCpuMs() - before);
+        stepCpu << threadCpuMs() - before;
         ++steps;
         QTest::qWait(4);
     }
     QTest::qWait(300);
     ticker.stop();
+    timing->recording = false;
+    std::sort(stepCpu.begin(), stepCpu.end());
+    if (timing->recording || qEnvironmentVariableIntValue("KLIPVANE_BENCH_GAPS") == 1) {
+        std::fprintf(stderr,
+                     "  scroll steps (CPU): median %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n",
+                     stepCpu.value(stepCpu.size() / 2), stepCpu.value(stepCpu.size() * 99 / 100),
+                     stepCpu.isEmpty() ? 0.0 : stepCpu.last());
+    }
+    for (const TimingApplication::Delivery& d : std::as_const(timing->costliest)) {
+        std::fprintf(stderr, "  %6.1f ms  event %d to %s\n", d.cpuMs, d.type, qPrintable(d.receiver));
+    }
     const double scrollMs = scrollClock.elapsed();
     const double rssEnd = rssMb();
     const int cardsEnd = int(page->recordsView()->cards().size());
@@ -171,13 +246,15 @@ int runOnce(int count, int width, bool staggered) {
                              : choice.kind == HistoryLayoutChoice::Kind::RowGrid ? "row grid"
                                                                                  : "masonry";
     std::printf(
-        "| %-10s | %6d | %9.1f ms %-7s | %+7.1f MB | %+7.1f MB | %5d ms %-7s | %5d pages in %6.0f ms | %3d / "
-        "%3d | %+d |\n",
+        "| %-10s | %6d | %7.1f ms %-8s | %+6.1f MB | %+6.1f MB | %4d ms %-8s | %5.1f ms | %5.1f ms | %5d "
+        "pages in "
+        "%6.0f ms | %3d / %3d | %+d |\n",
         qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(layoutName)).arg(choice.columns)), count,
-        firstPaintMs, firstPaintMs < 200 ? "(met)" : "(MISSED)", rssShown - rssBefore, rssEnd - rssBefore,
-        int(longest), longest < 33 ? "(met)" : "(MISSED)", steps, scrollMs, cardsShown, cardsEnd,
-        threadsShown - threadsBefore);
-    std::printf("RESULT %d %d %.1f %d\n", count, int(choice.kind), firstPaintMs, int(longest));
+        firstPaintMs, firstPaintMs < 200 ? "(met)" : "(missed)", rssShown - rssBefore, rssEnd - rssBefore,
+        int(longest), longest < 33 ? "(met)" : "(missed)", longestBusyMs, longestStepMs, steps, scrollMs,
+        cardsShown, cardsEnd, threadsShown - threadsBefore);
+    std::printf("RESULT %d %d %.1f %d %.1f\n", count, int(choice.kind), firstPaintMs, int(longest),
+                longestBusyMs);
     std::fflush(stdout);
     delete page;
     DownloadHistoryRepository::setInstance(nullptr);
@@ -195,7 +272,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     }
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     Logger::setConsoleEnabled(false);
     LocaleController::instance().setLocale(QStringLiteral("en"));
     const QStringList args = QCoreApplication::arguments();
@@ -213,7 +290,12 @@ int main(int argc, char** argv) {
         bool staggered;
     };
     // Worst figures per record count over every layout and round.
-    QMap<int, std::pair<double, int>> worst;
+    struct Worst {
+        double paint = 0;
+        int stall = 0;
+        double busy = 0;
+    };
+    QMap<int, Worst> worst;
     for (int round = 0; round < rounds; ++round) {
         for (const Setup setup : {Setup{960, false}, Setup{720, false}, Setup{960, true}}) {
             for (int count : {100, 1000, 10000}) {
@@ -226,9 +308,10 @@ int main(int argc, char** argv) {
                 for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
                     if (line.startsWith("RESULT ")) {
                         const QList<QByteArray> parts = line.split(' ');
-                        auto& [paint, stall] = worst[count];
-                        paint = qMax(paint, parts.value(3).toDouble());
-                        stall = qMax(stall, parts.value(4).toInt());
+                        Worst& w = worst[count];
+                        w.paint = qMax(w.paint, parts.value(3).toDouble());
+                        w.stall = qMax(w.stall, parts.value(4).toInt());
+                        w.busy = qMax(w.busy, parts.value(5).toDouble());
                     } else if (!line.isEmpty()) {
                         std::printf("%s\n", line.constData());
                     }
@@ -240,14 +323,19 @@ int main(int argc, char** argv) {
     std::printf("\nWorst over the layouts%s:\n", rounds > 1 ? " and rounds" : "");
     bool allMet = true;
     for (auto it = worst.cbegin(); it != worst.cend(); ++it) {
-        const bool paintMet = it->first < 200;
-        const bool stallMet = it->second < 33;
+        const bool paintMet = it->paint < 200;
+        const bool stallMet = it->stall < 33;
         allMet = allMet && paintMet && stallMet;
         std::printf(
             "  %6d records: first paint %6.1f ms (goal < 200 ms: %s), longest stall %4d ms (goal < 33 ms: "
-            "%s)\n",
-            it.key(), it->first, paintMet ? "met" : "not met", it->second, stallMet ? "met" : "not met");
+            "%s; UI-thread CPU between two ticks at most %.1f ms)\n",
+            it.key(), it->paint, paintMet ? "met" : "not met", it->stall, stallMet ? "met" : "not met",
+            it->busy);
     }
     std::printf("%s\n", allMet ? "All goals met." : "Some goals not met.");
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) {
+        std::printf("Load average at the end: %s", load.readAll().constData());
+    }
     return 0;
 }

@@ -14,11 +14,10 @@ constexpr int kFallbackHeight = 130;
 // three times that.
 constexpr double kBuildMargin = 1.0;
 constexpr double kReleaseMargin = 3.0;
-// How long a scroll step may build the visible cards it lacks (the rest follow on the next
-// turns of the event loop), and how long one turn may build the cards ahead: a frame at 30 Hz
-// holds both with a card's build to spare.
-constexpr qint64 kStepBudgetMs = 12;
-constexpr qint64 kAheadBudgetMs = 8;
+// How long one turn of the event loop may build cards: a scroll step builds none itself (it
+// only places what exists), the turns after it build the missing ones, those on screen first,
+// so neither the step nor a turn holds the loop much longer than a card's build.
+constexpr qint64 kTurnBudgetMs = 4;
 
 int kindOf(const DownloadHistoryModel& record, bool selectionMode) {
     int status = 2;
@@ -47,7 +46,7 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     m_buildTimer.setSingleShot(true);
     m_buildTimer.setInterval(0);
     connect(&m_buildTimer, &QTimer::timeout, this, [this] {
-        if (buildMissing(Building::Ahead, kAheadBudgetMs)) {
+        if (buildMissing(Building::Ahead, kTurnBudgetMs)) {
             m_buildTimer.start();
         }
     });
@@ -228,7 +227,6 @@ void HistoryRecordsView::remeasureQueued() {
         return;
     }
     applyHeights(changes);
-    buildMissing(Building::Visible, kStepBudgetMs);
     scheduleBuildAhead();
 }
 
@@ -349,7 +347,6 @@ std::pair<int, int> HistoryRecordsView::bandAround(double margin) const {
 
 void HistoryRecordsView::onScrolled() {
     placeCards();
-    buildMissing(Building::Visible, kStepBudgetMs);
     scheduleBuildAhead();
 }
 

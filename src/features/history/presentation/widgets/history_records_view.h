@@ -22,9 +22,9 @@
 // of the column count builds the cards anew.
 //
 // A scroll step costs what the cards near the visible range cost, whatever the history's
-// length: the places come from running sums kept up to date card by card, a step builds the
-// missing visible cards within a short time budget, and the cards ahead are built afterwards,
-// a few per turn of the event loop.
+// length: the places come from running sums kept up to date card by card, and the step only
+// places the cards that exist. The missing ones, those on screen first, then those ahead, are
+// built afterwards, a few per turn of the event loop.
 class HistoryRecordsView : public QScrollArea {
     Q_OBJECT
 public:
@@ -70,12 +70,12 @@ private:
     void sync();
     // The width or the layout changed: every record placed again, its place on screen kept.
     void relayout();
-    // Places the existing cards, releases the far ones and builds what the step needs.
+    // Places the existing cards, releases the far ones and has the missing ones built after.
     void onScrolled();
     // Sets every existing card to its place, releasing those far from the visible range.
     void placeCards();
     // Builds the missing cards of the visible range (or of the range ahead too) nearest first,
-    // until `budgetMs` is spent (none: all of them); true when some are still missing.
+    // until `budgetMs` is spent (negative: all of them); true when some are still missing.
     bool buildMissing(Building what, qint64 budgetMs);
     void scheduleBuildAhead();
     // A card's height changed (built, or its content grew): placed again, the first card on
