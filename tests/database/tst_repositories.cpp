@@ -31,6 +31,8 @@ private:
 using DownloadList = QList<DownloadHistoryModel>;
 }  // namespace
 
+Q_DECLARE_METATYPE(DownloadStatus)
+
 class RepositoriesTest : public QObject {
     Q_OBJECT
 private:
@@ -90,6 +92,48 @@ private Q_SLOTS:
             ids.append(record.id);
         }
         QCOMPARE(ids, QStringList({"1", "2", "0", "3"}));
+    }
+
+    // Only the rows of the statuses asked for are read, newest first; a status name this build
+    // does not know reads as pending, as it does everywhere else.
+    void listsByStatus_data() {
+        QTest::addColumn<QList<DownloadStatus>>("asked");
+        QTest::addColumn<QStringList>("ids");
+        using S = DownloadStatus;
+        QTest::newRow("claiming to run") << QList{S::downloading, S::pending} << QStringList{"7", "2", "1"};
+        QTest::newRow("completed") << QList{S::completed} << QStringList{"4"};
+        QTest::newRow("ended badly") << QList{S::canceled, S::failed} << QStringList{"6", "5"};
+        QTest::newRow("pending") << QList{S::pending} << QStringList{"7", "1"};
+        QTest::newRow("none") << QList<DownloadStatus>() << QStringList();
+        QTest::newRow("every one") << QList{S::pending,   S::downloading, S::paused,
+                                            S::completed, S::failed,      S::canceled}
+                                   << QStringList{"7", "6", "5", "4", "3", "2", "1"};
+    }
+    void listsByStatus() {
+        QFETCH(QList<DownloadStatus>, asked);
+        QFETCH(QStringList, ids);
+        const QList<DownloadStatus> statuses{DownloadStatus::pending, DownloadStatus::downloading,
+                                             DownloadStatus::paused,  DownloadStatus::completed,
+                                             DownloadStatus::failed,  DownloadStatus::canceled};
+        for (int i = 0; i < statuses.size(); ++i) {
+            DownloadHistoryModel record = sampleRecord(QString::number(i + 1), i * 1000);
+            record.status = statuses[i];
+            awaitTask(m_downloads->insert(record));
+        }
+        DownloadHistoryModel unknown = sampleRecord(QStringLiteral("7"), 9000);
+        awaitTask(m_downloads->insert(unknown));
+        awaitTask(m_helper->run([](SqliteConnection& db) {
+            db.execute(QStringLiteral("UPDATE download_history SET status = 'Downloading' WHERE id = '7'"));
+        }));
+
+        const DownloadList found = awaitTask(m_downloads->getByStatus(asked));
+        QStringList foundIds;
+        for (const DownloadHistoryModel& record : found) {
+            foundIds << record.id;
+            QVERIFY(asked.contains(record.status));
+            QCOMPARE(record, stored(record.id));
+        }
+        QCOMPARE(foundIds, ids);
     }
 
     void resolvesPrefixedSavePathsOnReading() {

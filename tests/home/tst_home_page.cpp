@@ -124,6 +124,59 @@ private Q_SLOTS:
         QVERIFY(m_page->tabContent()->findChild<HomeContent*>());
     }
 
+    // The home tab holds no record: the history is read, once and with the spinner, when a
+    // history view is first shown, whichever way it is reached.
+    void historyIsReadWhenFirstShown_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("sidebar") << QStringLiteral("sidebar");
+        QTest::newRow("show history after a download") << QStringLiteral("openHistoryTab");
+        QTest::newRow("folder list") << QStringLiteral("folders");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+    void historyIsReadWhenFirstShown() {
+        QFETCH(QString, way);
+        const QList<DownloadHistoryModel> records = m_store->records;
+        const QList<DownloadFolderModel> folders = m_store->folders;
+        m_world.reset();
+        m_world = std::make_unique<HomePageWorld>(QSize(1500, 900), folders, records, std::nullopt,
+                                                  HomePageWorld::History::unread);
+        m_store = m_world->store.get();
+        m_remote = m_world->remote.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        QTest::qWait(50);
+        QCOMPARE(m_store->wholeReads, 0);
+        QVERIFY(cubit()->state().downloads.isEmpty());
+        QVERIFY(cubit()->isListeningToProgress());
+
+        QList<bool> loadingSeen;
+        connect(cubit(), &CubitBase::stateChanged, this,
+                [this, &loadingSeen] { loadingSeen << cubit()->state().isLoading; });
+        if (way == QLatin1String("sidebar")) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+        } else if (way == QLatin1String("openHistoryTab")) {
+            m_page->openHistoryTab();
+        } else if (way == QLatin1String("folders")) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderList));
+        } else {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderDownloads, folders.first()));
+        }
+        QTRY_COMPARE(cubit()->state().downloads.size(), records.size());
+        QCOMPARE(cubit()->state().folders.size(), folders.size());
+        QCOMPARE(m_store->wholeReads, 1);
+        QCOMPARE(loadingSeen.value(0), true);
+        QCOMPARE(loadingSeen.last(), false);
+        disconnect(cubit(), &CubitBase::stateChanged, this, nullptr);
+
+        // Shown again later, it reads again only where it always did (show history).
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home));
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+        QTest::qWait(20);
+        QCOMPARE(m_store->wholeReads, 1);
+        m_page->openHistoryTab();
+        QTRY_COMPARE(m_store->wholeReads, 2);
+    }
+
     void headerPerTab_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<bool>("selecting");
