@@ -3,6 +3,9 @@
 // is made and shown as entering the tab does. Measures the time from entering to the first
 // painted card, the RSS and thread growth, and the longest stall of the UI thread (a 1 ms
 // timer) while the list is scrolled to its end a page at a time, in each of the three layouts.
+// Beside the wall-clock stall it prints the UI thread's own CPU time: the most spent between two
+// ticks, and the longest scroll step (the scroll bar's setValue). With KLIPVANE_BENCH_GAPS=1
+// each run also lists its costliest events and the spread of its steps.
 // Goals: the longest stall under 33 ms and the first paint under 200 ms at every count.
 //
 //   bench_history_view [rounds]   100, 1,000 and 10,000 records in the row grid (960 px), the
@@ -282,8 +285,9 @@ int main(int argc, char** argv) {
     const int rounds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 1;
     std::printf(
         "| layout | records | first paint (goal < 200 ms) | RSS at first paint | RSS after scrolling to the "
-        "end "
-        "| longest stall (goal < 33 ms) | scrolled | cards shown / at end | threads |\n");
+        "end | longest stall (goal < 33 ms) | most UI-thread CPU between two ticks | longest scroll step "
+        "(CPU) "
+        "| scrolled | cards shown / at end | threads |\n");
     std::fflush(stdout);
     struct Setup {
         int width;
@@ -333,9 +337,15 @@ int main(int argc, char** argv) {
             it->busy);
     }
     std::printf("%s\n", allMet ? "All goals met." : "Some goals not met.");
+    // Wall-clock stalls include the time the thread waited for a CPU; on a busy machine the
+    // CPU columns tell the view's own work apart.
     QFile load(QStringLiteral("/proc/loadavg"));
     if (load.open(QIODevice::ReadOnly)) {
         std::printf("Load average at the end: %s", load.readAll().constData());
+    }
+    QFile pressure(QStringLiteral("/proc/pressure/cpu"));
+    if (pressure.open(QIODevice::ReadOnly)) {
+        std::printf("CPU pressure at the end: %s", pressure.readLine().constData());
     }
     return 0;
 }
