@@ -73,8 +73,8 @@ private:
 
     Frame m_frame;
     QList<int> m_heights;
-    // The heights of the cards (list) or of the rows with their gap (row grid, masonry's
-    // estimate of what is not yet placed uses the cards' sums).
+    // Running sums over the card heights (list; masonry, for its estimate of what is not placed
+    // yet) or over the row heights with their gap (row grid).
     RunningSums m_sums;
     QList<int> m_rowHeights;
     // Masonry: the column of each placed card and the column bottoms before it; cards from
