@@ -6,6 +6,7 @@
 
 #include "app/home_tab_pages.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_records_view.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/faq_section.h"
@@ -166,6 +167,13 @@ private Q_SLOTS:
         QCOMPARE(m_store->wholeReads, 1);
         QCOMPARE(loadingSeen.value(0), true);
         QCOMPARE(loadingSeen.last(), false);
+        if (m_page->tab() == HomeTab::history) {
+            // The page shows what was read, its cards built.
+            auto* view = m_page->tabContent()->findChild<HistoryRecordsView*>();
+            QVERIFY(view);
+            QTRY_COMPARE(view->recordCount(), int(records.size()));
+            QTRY_VERIFY(view->card(records.first().id));
+        }
         disconnect(cubit(), &CubitBase::stateChanged, this, nullptr);
 
         // Shown again later, it reads again only where it always did (show history).
