@@ -4,12 +4,14 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
+#include "infrastructure/database/retrying_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/database/sqlite_exception.h"
 #include "infrastructure/database/sqlite_history_folder_repository.h"
 #include "platform/core/clock.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
+#include "support/full_disk_repository.h"
 #include "support/test_environment.h"
 
 #include <sqlite3.h>
@@ -134,6 +136,46 @@ private Q_SLOTS:
             QCOMPARE(record, stored(record.id));
         }
         QCOMPARE(foundIds, ids);
+    }
+
+    // A status the store refused shows in the reads by status as in every other read: it takes
+    // its row out of the answer or brings it in.
+    void unsavedStatusesCountInTheReadsByStatus() {
+        auto sqlite = std::make_shared<SqliteDownloadHistoryRepository>(*m_helper);
+        auto full = std::make_shared<FullDiskRepository>(sqlite);
+        RetryingHistoryRepository retrying(full);
+        DownloadHistoryModel running = sampleRecord(QStringLiteral("1"), 0);
+        DownloadHistoryModel done = sampleRecord(QStringLiteral("2"), 1000);
+        done.status = DownloadStatus::completed;
+        awaitTask(sqlite->insert(running));
+        awaitTask(sqlite->insert(done));
+        full->full = true;
+        for (const auto& [id, status] : {std::pair{QStringLiteral("1"), DownloadStatus::failed},
+                                         std::pair{QStringLiteral("2"), DownloadStatus::downloading}}) {
+            bool refused = false;
+            try {
+                awaitTask(retrying.updateStatus(id, status));
+            } catch (const SqliteException&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+        }
+        const QList<DownloadStatus> claimsToRun{DownloadStatus::downloading, DownloadStatus::pending};
+        const auto idsOf = [](const DownloadList& records) {
+            QStringList ids;
+            for (const DownloadHistoryModel& record : records) {
+                ids << record.id;
+            }
+            return ids;
+        };
+        QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"1"});
+        const DownloadList shown = awaitTask(retrying.getByStatus(claimsToRun));
+        QCOMPARE(idsOf(shown), QStringList{"2"});
+        QCOMPARE(shown.first().status, DownloadStatus::downloading);
+
+        full->full = false;
+        QCOMPARE(idsOf(awaitTask(retrying.getByStatus(claimsToRun))), QStringList{"2"});
+        QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"2"});
     }
 
     void resolvesPrefixedSavePathsOnReading() {
