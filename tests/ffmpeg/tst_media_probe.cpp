@@ -15,7 +15,11 @@ using ProbeMethod = FFmpegSessionManager::ProbeMethod;
 
 namespace {
 QString describe(const MediaProbe& probe) {
-    QString text = QStringLiteral("%1 %2 ms %3 B %4 bit/s").arg(probe.formatName).arg(probe.durationMs).arg(probe.size).arg(probe.bitRate);
+    QString text = QStringLiteral("%1 %2 ms %3 B %4 bit/s")
+                       .arg(probe.formatName)
+                       .arg(probe.durationMs)
+                       .arg(probe.size)
+                       .arg(probe.bitRate);
     for (const MediaStreamInfo& stream : probe.streams) {
         text += QStringLiteral("\n  #%1 kind %2 %3 %4x%5 %6 ms %7 Hz %8 ch")
                     .arg(stream.index)
@@ -99,9 +103,8 @@ private Q_SLOTS:
 
         const MediaProbe inProcess = probeWith(ProbeMethod::InProcess, input);
         const MediaProbe ffprobe = probeWith(ProbeMethod::FFprobe, input);
-        QVERIFY2(inProcess == ffprobe,
-                 qPrintable(QStringLiteral("in-process: ") + describe(inProcess) + QStringLiteral("\nffprobe: ") +
-                            describe(ffprobe)));
+        QVERIFY2(inProcess == ffprobe, qPrintable(QStringLiteral("in-process: ") + describe(inProcess) +
+                                                  QStringLiteral("\nffprobe: ") + describe(ffprobe)));
         // Not two empty readings.
         QVERIFY(!inProcess.formatName.isEmpty());
         QVERIFY2(inProcess.durationMs > 1000, qPrintable(describe(inProcess)));
@@ -201,8 +204,7 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         const QByteArray playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nfile://" +
                                     QFile::encodeName(secret) + "\n#EXT-X-ENDLIST\n";
-        server.routeResponse("GET", QStringLiteral("/list.m3u8"),
-                             TestHttpResponse::text(playlist));
+        server.routeResponse("GET", QStringLiteral("/list.m3u8"), TestHttpResponse::text(playlist));
         const std::optional<QString> failure =
             failureOf(ProbeMethod::InProcess, server.url(QStringLiteral("/list.m3u8")));
         QVERIFY2(failure.has_value(), "a local file was read through a playlist");

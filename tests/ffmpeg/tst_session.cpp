@@ -292,13 +292,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const auto inProcess = FFmpegSessionManager::ProbeMethod::InProcess;
         const auto ffprobe = FFmpegSessionManager::ProbeMethod::FFprobe;
-        QTest::newRow("missing file") << path(QStringLiteral("none.mp4")) << inProcess
-                                      << QStringLiteral("ffprobe") << QStringLiteral("No such file or directory");
-        QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/a.mp4") << inProcess
-                                      << QStringLiteral("ffprobe") << QStringLiteral("Unsupported media address");
-        QTest::newRow("missing file, ffprobe") << path(QStringLiteral("none.mp4")) << ffprobe
-                                               << QStringLiteral("ffprobe")
-                                               << QStringLiteral("No such file or directory");
+        QTest::newRow("missing file")
+            << path(QStringLiteral("none.mp4")) << inProcess << QStringLiteral("ffprobe")
+            << QStringLiteral("No such file or directory");
+        QTest::newRow("other scheme")
+            << QStringLiteral("ftp://127.0.0.1/a.mp4") << inProcess << QStringLiteral("ffprobe")
+            << QStringLiteral("Unsupported media address");
+        QTest::newRow("missing file, ffprobe")
+            << path(QStringLiteral("none.mp4")) << ffprobe << QStringLiteral("ffprobe")
+            << QStringLiteral("No such file or directory");
         QTest::newRow("other scheme, ffprobe")
             << QStringLiteral("ftp://127.0.0.1/a.mp4") << ffprobe << QStringLiteral("ffprobe")
             << QStringLiteral("Unsupported media address");

@@ -42,17 +42,16 @@ const AvApi* loadApi() {
         return nullptr;
     }
     static AvApi api;
-    const bool complete = resolve(library, "avformat_network_init", api.networkInit) &&
-                          resolve(library, "avformat_alloc_context", api.allocContext) &&
-                          resolve(library, "avformat_open_input", api.openInput) &&
-                          resolve(library, "avformat_find_stream_info", api.findStreamInfo) &&
-                          resolve(library, "avformat_close_input", api.closeInput) &&
-                          resolve(library, "avio_size", api.ioSize) &&
-                          resolve(library, "av_dict_set", api.dictSet) &&
-                          resolve(library, "av_dict_free", api.dictFree) &&
-                          resolve(library, "av_strerror", api.strError) &&
-                          resolve(library, "avcodec_descriptor_get", api.codecDescriptor) &&
-                          resolve(library, "av_log_set_level", api.logSetLevel);
+    const bool complete =
+        resolve(library, "avformat_network_init", api.networkInit) &&
+        resolve(library, "avformat_alloc_context", api.allocContext) &&
+        resolve(library, "avformat_open_input", api.openInput) &&
+        resolve(library, "avformat_find_stream_info", api.findStreamInfo) &&
+        resolve(library, "avformat_close_input", api.closeInput) &&
+        resolve(library, "avio_size", api.ioSize) && resolve(library, "av_dict_set", api.dictSet) &&
+        resolve(library, "av_dict_free", api.dictFree) && resolve(library, "av_strerror", api.strError) &&
+        resolve(library, "avcodec_descriptor_get", api.codecDescriptor) &&
+        resolve(library, "av_log_set_level", api.logSetLevel);
     if (!complete) {
         return nullptr;
     }
