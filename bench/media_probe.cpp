@@ -111,10 +111,15 @@ int main(int argc, char** argv) {
     std::printf("first in-process probe (loads the FFmpeg libraries): %.1f ms\n",
                 probeMs(manager, ProbeMethod::InProcess, files.first().path));
 
-    std::printf("\nprobe, median of %d alternating runs\n%-22s %12s %12s %8s\n", runs, "input", "in-process",
-                "ffprobe", "ratio");
+    std::printf("\nprobe, after one unmeasured round, median of %d alternating runs\n%-22s %12s %12s %8s\n",
+                runs, "input", "in-process", "ffprobe", "ratio");
     QList<Input> inputs = files;
     inputs.append({"HLS 120 s over loopback", playlist, 120000});
+    // One unmeasured round: the decoders' first use and the worker threads' start are paid once
+    // per process, not per probe.
+    for (const Input& input : inputs) {
+        probeMs(manager, ProbeMethod::InProcess, input.path);
+    }
     for (const Input& input : inputs) {
         QList<double> inProcess;
         QList<double> ffprobe;

@@ -84,6 +84,9 @@ QStringList FFmpegSessionManager::commonOptions() {
 
 std::shared_ptr<FFmpegSession> FFmpegSessionManager::start(const QStringList& arguments,
                                                            FFmpegStatisticsCallback onStatistics) {
+    if (m_probeMethod == ProbeMethod::InProcess) {
+        loadProbeReaderAhead();
+    }
     return launch(m_ffmpegPath, commonOptions() + arguments, arguments, true, std::move(onStatistics));
 }
 
@@ -131,6 +134,15 @@ void FFmpegSessionManager::endAll() {
     for (FFmpegProcess* process : running) {
         process->endNow();
         process->deleteLater();  // the call may come from inside one of its callbacks
+    }
+}
+
+void FFmpegSessionManager::loadProbeReaderAhead() {
+    // An output is proven once ffmpeg ends: the libraries are loaded while it runs, so the
+    // first proof does not pay their loading either.
+    static std::atomic<bool> requested{false};
+    if (!requested.exchange(true)) {
+        (void)QtConcurrent::run([] { MediaProbeReader::isAvailable(); });
     }
 }
 

@@ -61,6 +61,7 @@ private:
                                           const QStringList& callerArguments, bool progressOnStdout,
                                           FFmpegStatisticsCallback onStatistics);
     QCoro::Task<MediaProbe> probeWithFFprobe(QStringList inputArguments);
+    static void loadProbeReaderAhead();
 
     QString m_ffmpegPath = QStringLiteral("ffmpeg");
     QString m_ffprobePath = QStringLiteral("ffprobe");

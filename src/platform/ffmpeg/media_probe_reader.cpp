@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/codec_desc.h>
@@ -188,7 +189,16 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
     int result = api->openInput(&context, location.toUtf8().constData(), nullptr, &options);
     api->dictFree(&options);
     if (result >= 0) {
-        result = api->findStreamInfo(context, nullptr);
+        // One decoder thread per stream: the few frames read here do not repay starting a
+        // thread per core for each stream.
+        std::vector<AVDictionary*> streamOptions(context->nb_streams, nullptr);
+        for (AVDictionary*& streamOption : streamOptions) {
+            api->dictSet(&streamOption, "threads", "1", 0);
+        }
+        result = api->findStreamInfo(context, streamOptions.data());
+        for (AVDictionary*& streamOption : streamOptions) {
+            api->dictFree(&streamOption);
+        }
         if (result >= 0) {
             outcome.probe = probeOf(*api, *context);
             outcome.status = Status::Read;
