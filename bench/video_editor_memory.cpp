@@ -140,7 +140,7 @@ Round openAndLeave(OverlayHost* host, const QString& clip, bool reportSteps) {
     bool closed = false;
     auto* page = new VideoEditorPage(
         clip, false,
-        [&closed](std::optional<QString>) -> QCoro::Task<> {
+        [&closed](std::optional<EditorOutput>) -> QCoro::Task<> {
             closed = true;
             co_return;
         },

@@ -101,7 +101,7 @@ private Q_SLOTS:
         const QString url = serveClip(f, media.path(), "clip.mp4");
         StubFfmpeg ffmpeg(QString::fromLatin1(kLastArgument) + "printf 'ftyp' > \"$last\"\nexit 0\n",
                           QString::fromLatin1(kLastArgument) +
-                              "case \"$last\" in *.partial.*) echo '{\"format\":{\"format_name\":\"mov\"},"
+                              "case \"$last\" in *partial*) echo '{\"format\":{\"format_name\":\"mov\"},"
                               "\"streams\":[{\"index\":0,\"codec_type\":\"video\",\"codec_name\":\"h264\"},"
                               "{\"index\":1,\"codec_type\":\"audio\",\"codec_name\":\"aac\"}]}';;\n"
                               "*) exec /usr/bin/ffprobe \"$@\";;\nesac\n");
