@@ -86,6 +86,11 @@ private Q_SLOTS:
         QDialog* window = rig.window();
         QVERIFY(window && window->isVisible());
         QVERIFY(!rig.captureButton()->isEnabled());
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(dir + QStringLiteral("/camera_capture_window_not_ready.png"));
+        }
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(rig.parts->captureCalls, 0);
         QTRY_VERIFY(rig.captureButton()->isEnabled());
