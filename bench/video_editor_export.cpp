@@ -74,8 +74,8 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     auto* page = new VideoEditorPage(
         input, false,
-        [&closed](std::optional<QString> path) -> QCoro::Task<> {
-            closed = path;
+        [&closed](std::optional<EditorOutput> output) -> QCoro::Task<> {
+            closed = outputPathOf(output);
             co_return;
         },
         {}, services);

@@ -23,6 +23,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/logging/logger.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_haptic_feedback.h"
@@ -110,11 +111,13 @@ private:
 struct Closed {
     bool called = false;
     std::optional<QString> path;
+    qint64 durationMs = 0;
 };
 
-QCoro::Task<> recordClose(std::shared_ptr<Closed> closed, std::optional<QString> path) {
+QCoro::Task<> recordClose(std::shared_ptr<Closed> closed, std::optional<EditorOutput> output) {
     closed->called = true;
-    closed->path = std::move(path);
+    closed->path = outputPathOf(output);
+    closed->durationMs = output ? output->durationMs : 0;
     co_return;
 }
 }  // namespace
@@ -376,14 +379,18 @@ private Q_SLOTS:
         QVERIFY(!m_closed->path);
     }
 
-    void stopBeforeTheSessionNeverStartsFfmpeg() {
+    void stopWhileTheSessionStartsCancelsItAtOnce() {
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
-        // The stop arrives while the run looks up its temporary folder.
+        // The stop arrives while the session is being started, before the page has its handle.
         auto* raw = page.data();
-        m_duringLookup = [raw] { spawn(raw->cancelExport(false)); };
+        m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray("half"), .holdUntilReleased = true});
+        m_runner->onStart = [raw] { spawn(raw->cancelExport(false)); };
         TestTasks::waitFor(raw->exportAudio());
-        QVERIFY(m_runner->calls().isEmpty());
+        m_runner->onStart = {};
+        QCOMPARE(m_runner->calls().size(), 1);
+        QCOMPARE(m_runner->cancelledIds().size(), 1);
+        QVERIFY(stagedLeftovers().isEmpty());
         QVERIFY(!raw->isExporting());
         QVERIFY(!raw->isCancelling());
         QCOMPARE(snackText(), QString("Audio export canceled."));
@@ -463,8 +470,10 @@ private Q_SLOTS:
         Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1718000000000); });
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
-        const QString work = m_dir.path() + "/temp_1718000000000.wav";
+        // FFmpeg writes beside the new file; the proven output is renamed onto it.
+        const QString work = m_dir.path() + "/My song.klipvane-partial.wav";
         MediaProbe probe;
+        probe.durationMs = 1900;
         probe.streams.append(
             MediaStreamInfo{.index = 0, .kind = MediaStreamKind::Audio, .codecName = "pcm_s16le"});
         m_runner->setProbe(work, probe);
@@ -484,19 +493,33 @@ private Q_SLOTS:
         QCOMPARE(args.last(), work);
         QCOMPARE(snackText(), QString("Audio saved successfully!"));
         QCOMPARE(m_review->availabilityChecks, 1);
+        QCOMPARE(m_closed->durationMs, 1900);  // the length the check read goes to the record
     }
 
+    void ffmpegFailureLeavesTheInputAndReportsIt_data() {
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("its own words") << "boom"
+                                       << "Error exporting audio: Exception: FFmpeg export failed";
+        // A full disk says so, as a download does.
+        QTest::newRow("full disk")
+            << "[mp3 @ 0x1] Error writing trailer: No space left on device\nConversion failed!"
+            << "Error exporting audio: Exception: FFmpeg export failed: No space left on device";
+    }
     void ffmpegFailureLeavesTheInputAndReportsIt() {
+        QFETCH(QString, logs);
+        QFETCH(QString, snack);
         LogCapture log;
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
-        m_runner->enqueue(FakeFFmpegScript{.returnCode = 1, .logs = "boom"});
+        m_runner->enqueue(FakeFFmpegScript{.returnCode = 1, .logs = logs, .outputBytes = QByteArray("half")});
         TestTasks::waitFor(page->exportAudio());
-        QCOMPARE(snackText(), QString("Error exporting audio: Exception: FFmpeg export failed"));
-        QVERIFY(log.contains("FFmpeg error: boom"));
+        QCOMPARE(snackText(), snack);
+        QVERIFY(log.contains("FFmpeg error: " + logs));
         QVERIFY(!page->isExporting());
         QVERIFY(!m_closed->called);
         QCOMPARE(fileBytes(m_input).size(), 10000);
+        QVERIFY(stagedLeftovers().isEmpty());
     }
 
     void successWithoutAudioInTheWorkFileIsAFailure() {
@@ -506,8 +529,10 @@ private Q_SLOTS:
         // ffmpeg said 0 but wrote nothing usable: no probe answer for the work file.
         m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray("garbage")});
         TestTasks::waitFor(page->exportAudio());
-        QCOMPARE(snackText(), QString("Error exporting audio: Exception: FFmpeg export failed"));
+        QVERIFY2(snackText().startsWith("Error exporting audio: Exception: The output cannot be read"),
+                 qPrintable(snackText()));
         QCOMPARE(fileBytes(m_input), QByteArray(10000, 'a'));
+        QVERIFY(stagedLeftovers().isEmpty());
         QVERIFY(!m_closed->called);
     }
 
@@ -526,8 +551,9 @@ private Q_SLOTS:
         Clock::setOverride([] { return QDateTime::fromMSecsSinceEpoch(1718000000002); });
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
-        const QString work = m_dir.path() + "/temp_1718000000002.m4a";
+        const QString work = FFmpegStagedOutput::stagingPathFor(m_input);
         MediaProbe probe;
+        probe.durationMs = 2000;
         probe.streams.append(MediaStreamInfo{.index = 0, .kind = MediaStreamKind::Audio, .codecName = "aac"});
         m_runner->setProbe(work, probe);
         m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray(3000, 'n'), .holdUntilReleased = true});
@@ -541,6 +567,11 @@ private Q_SLOTS:
     }
 
 private:
+    // What a run left beside the file: nothing, whatever happened.
+    QStringList stagedLeftovers() const {
+        return QDir(m_dir.path())
+            .entryList({QStringLiteral("*klipvane-partial*")}, QDir::Files | QDir::Hidden);
+    }
     AudioEditorPage* makePage(bool defaults = true) {
         if (defaults || !m_services.createPlayer) {
             if (defaults) {
@@ -559,8 +590,8 @@ private:
         auto closed = m_closed;
         auto* page = new AudioEditorPage(
             m_input, false,
-            [closed](std::optional<QString> path) { return recordClose(closed, std::move(path)); }, {},
-            m_services);
+            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
+            {}, m_services);
         m_host->setPage(page);
         return page;
     }

@@ -49,7 +49,7 @@ private Q_SLOTS:
         services.temporaryDirectory = [this] { return m_dir.path(); };
         auto harness = ViewHarness::shown(QSize(720, 720));
         auto* page = new AudioEditorPage(
-            path, false, [](std::optional<QString>) -> QCoro::Task<> { co_return; }, {}, services);
+            path, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
         harness->setPage(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->isAudioInitialized(), 20000);
         QVERIFY2(qAbs(page->audioDurationMs() - 3000) <= 150,

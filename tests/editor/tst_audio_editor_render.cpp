@@ -66,7 +66,7 @@ private Q_SLOTS:
         services.createPlayer = FakeAudioPreviewPlayer::factory();
         services.temporaryDirectory = [this] { return m_dir.path(); };
         auto* page = new AudioEditorPage(
-            m_input, false, [](std::optional<QString>) -> QCoro::Task<> { co_return; }, {}, services);
+            m_input, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
         harness.setPage(page);
         QTRY_VERIFY(page->isAudioInitialized());
         page->setTrimRange(300, 1600);

@@ -3,10 +3,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #include "features/editor/data/audio_export_files.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "support/media_fixtures.h"
 #include "support/wait_for_task.h"
@@ -26,6 +31,14 @@ const QList<Input>& inputs() {
     };
     return list;
 }
+
+// The last step of a full disk: the rename onto the user's file fails.
+class FailingRename : public LocalFileSystem {
+public:
+    void replace(const QString&, const QString& to) override {
+        throw FileSystemError(QStringLiteral("Cannot rename file to '%1'").arg(to), ENOSPC);
+    }
+};
 
 QString codecOf(const QString& key) {
     if (key == "MP3") {
@@ -109,13 +122,24 @@ private Q_SLOTS:
             settings.selectedFormat = selected;
         }
         settings.compressionLevel = level;
+        // The edit works on a copy, as the editor works on the record's own file.
         QTemporaryDir work;
-        const ExportTarget t = target(settings, work.path(), 1);
-        const FFmpegSessionResult result = TestTasks::waitFor(m_runner.execute(buildArguments(settings, t)));
-        QVERIFY2(result.isSuccess(), qPrintable(result.logs.right(600)));
-        TestTasks::waitFor(AudioExportFiles::verifyWorkFile(m_runner, t.workPath));
+        settings.filePath = work.path() + "/" + input;
+        QVERIFY(QFile::copy(m_dir.path() + "/" + input, settings.filePath));
+        const ExportTarget t = target(settings);
+        FFmpegStagedOutput output(t.finalPath, t.workPath, &m_runner);
+        FFmpegEditShape shape;
+        shape.startMs = settings.trimStartMs;
+        shape.endMs = settings.trimEndMs;
+        const FFmpegOutputResult result = TestTasks::waitFor(
+            output.run(buildArguments(settings, t), expectEditOutput(m_runner, settings.filePath, shape)));
+        QVERIFY2(result.isCommitted(), qPrintable(result.reason.right(600)));
+        QVERIFY(!QFile::exists(t.workPath));
+        QVERIFY(result.probe);
+        QVERIFY2(qAbs(result.probe->durationMs - 2000) <= 150,
+                 qPrintable(QString::number(result.probe->durationMs)));
 
-        const MediaProbe probe = TestTasks::waitFor(m_runner.probe(t.workPath));
+        const MediaProbe probe = TestTasks::waitFor(m_runner.probe(t.finalPath));
         QVERIFY(!probe.hasVideo());  // no cover picture, no video stream
         const auto audio = probe.firstStream(MediaStreamKind::Audio);
         QVERIFY(audio);
@@ -135,43 +159,40 @@ private Q_SLOTS:
         QVERIFY2(qAbs(probe.durationMs - 2000) <= 150, qPrintable(QString::number(probe.durationMs)));
     }
 
+    // The user's file is replaced in one rename, only by a proven output; a rename that
+    // fails (a full disk on the last step) leaves it as it was and nothing beside it.
     void replacesTheFileOnlyWhenComplete() {
         QTemporaryDir dest;
         const QString finalPath = dest.path() + "/My \"song\" it's.mp3";
+        QVERIFY(QFile::copy(m_dir.path() + "/plain.wav", dest.path() + "/input.wav"));
         writeFile(finalPath, "old bytes");
-        const QString workPath = m_dir.path() + "/work_copy.mp3";
-        QVERIFY(QFile::copy(m_dir.path() + "/cover.mp3", workPath));
+        ExportSettings settings;
+        settings.filePath = dest.path() + "/input.wav";
+        settings.trimEndMs = 3000;
+        settings.currentFormat = "WAV";
+        settings.selectedFormat = "MP3";
+        ExportTarget t = target(settings);
+        t.finalPath = finalPath;
+        t.workPath = FFmpegStagedOutput::stagingPathFor(finalPath, t.extension);
 
-        // A copy that fails leaves the original as it was and no partial file behind.
-        const AudioExportFiles::CopyFile failing = [](const QString&, const QString& to) {
-            writeFile(to, "partial");
-            return false;
-        };
-        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(AudioExportFiles::replaceWithWorkFile(
-                                                   workPath, finalPath, failing)));
-        QCOMPARE(readFile(finalPath), QByteArray("old bytes"));
-        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-        QVERIFY(QFile::exists(workPath));
-
-        TestTasks::waitFor(AudioExportFiles::replaceWithWorkFile(workPath, finalPath));
-        QCOMPARE(readFile(finalPath), readFile(m_dir.path() + "/cover.mp3"));
-        QVERIFY(!QFile::exists(workPath));
-        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    }
-
-    void rejectsAWorkFileWithoutAudio() {
-        const QString empty = m_dir.path() + "/empty.mp3";
-        writeFile(empty, "");
-        const QString junk = m_dir.path() + "/junk.mp3";
-        writeFile(junk, "not audio at all");
-        for (const QString& path : {empty, junk, m_dir.path() + "/missing.mp3"}) {
-            try {
-                TestTasks::waitFor(AudioExportFiles::verifyWorkFile(m_runner, path));
-                QFAIL("accepted a bad work file");
-            } catch (const AppException& error) {
-                QCOMPARE(error.text(), QString("Exception: FFmpeg export failed"));
-            }
+        FFmpegOutputExpectation audio;
+        audio.audio = true;
+        FileSystem::setInstance(std::make_shared<FailingRename>());
+        {
+            FFmpegStagedOutput output(t.finalPath, t.workPath, &m_runner);
+            const FFmpegOutputResult failed =
+                TestTasks::waitFor(output.run(buildArguments(settings, t), audio));
+            QVERIFY(!failed.isCommitted());
+            QCOMPARE(failed.userMessage(), QString("No space left on device"));
         }
+        FileSystem::setInstance(nullptr);
+        QCOMPARE(readFile(finalPath), QByteArray("old bytes"));
+        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        FFmpegStagedOutput output(t.finalPath, t.workPath, &m_runner);
+        QVERIFY(TestTasks::waitFor(output.run(buildArguments(settings, t), audio)).isCommitted());
+        QVERIFY(TestTasks::waitFor(m_runner.probe(finalPath)).hasAudio());
+        QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void deletesOnlyWhatExists() {

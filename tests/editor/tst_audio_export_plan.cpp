@@ -82,36 +82,86 @@ private Q_SLOTS:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<double>("level");
         QTest::addColumn<QStringList>("expected");
-        const QString work = "/run/kv/temp_1000";
+        // FFmpeg writes the staging file beside the final one.
+        const QString work = ".klipvane-partial";
         QTest::newRow("copy whole mp3")
-            << "/m/song.mp3" << 0LL << 4000LL << "" << 0.0
-            << QStringList{"-y",  "-i",      "/m/song.mp3", "-ss", "0.0",        "-t",
-                           "4.0", "-acodec", "copy",        "-vn", work + ".mp3"};
+            << "/m/song.mp3" << 0LL << 4000LL << "" << 0.0 << QStringList{"-y",
+                                                                          "-i",
+                                                                          "/m/song.mp3",
+                                                                          "-ss",
+                                                                          "0.0",
+                                                                          "-t",
+                                                                          "4.0",
+                                                                          "-acodec",
+                                                                          "copy",
+                                                                          "-vn",
+                                                                          "/m/song" + work + ".mp3"};
         QTest::newRow("trim wav 2.5..10")
-            << "/m/a.wav" << 2500LL << 10000LL << "" << 0.0
-            << QStringList{"-y",  "-i",      "/m/a.wav", "-ss", "2.5",        "-t",
-                           "7.5", "-acodec", "copy",     "-vn", work + ".wav"};
+            << "/m/a.wav" << 2500LL << 10000LL << "" << 0.0 << QStringList{"-y",
+                                                                           "-i",
+                                                                           "/m/a.wav",
+                                                                           "-ss",
+                                                                           "2.5",
+                                                                           "-t",
+                                                                           "7.5",
+                                                                           "-acodec",
+                                                                           "copy",
+                                                                           "-vn",
+                                                                           "/m/a" + work + ".wav"};
         QTest::newRow("path with spaces and quotes")
             << "/m/My \"best\" 'mix' it's.mp3" << 0LL << 1500LL << "" << 0.0
-            << QStringList{"-y",  "-i",         "/m/My \"best\" 'mix' it's.mp3",
-                           "-ss", "0.0",        "-t",
-                           "1.5", "-acodec",    "copy",
-                           "-vn", work + ".mp3"};
+            << QStringList{"-y",
+                           "-i",
+                           "/m/My \"best\" 'mix' it's.mp3",
+                           "-ss",
+                           "0.0",
+                           "-t",
+                           "1.5",
+                           "-acodec",
+                           "copy",
+                           "-vn",
+                           "/m/My \"best\" 'mix' it's" + work + ".mp3"};
         QTest::newRow("flac kept is re-encoded")
-            << "/m/x.flac" << 1000LL << 3000LL << "" << 0.0
-            << QStringList{"-y",  "-i",      "/m/x.flac", "-ss", "1.0",         "-t",
-                           "2.0", "-acodec", "flac",      "-vn", work + ".flac"};
+            << "/m/x.flac" << 1000LL << 3000LL << "" << 0.0 << QStringList{"-y",
+                                                                           "-i",
+                                                                           "/m/x.flac",
+                                                                           "-ss",
+                                                                           "1.0",
+                                                                           "-t",
+                                                                           "2.0",
+                                                                           "-acodec",
+                                                                           "flac",
+                                                                           "-vn",
+                                                                           "/m/x" + work + ".flac"};
         QTest::newRow("mp3 to wav") << "/m/song.mp3" << 0LL << 2000LL << "WAV" << 0.0
-                                    << QStringList{"-y",  "-i",      "/m/song.mp3", "-ss", "0.0",        "-t",
-                                                   "2.0", "-acodec", "pcm_s16le",   "-vn", work + ".wav"};
+                                    << QStringList{"-y",
+                                                   "-i",
+                                                   "/m/song.mp3",
+                                                   "-ss",
+                                                   "0.0",
+                                                   "-t",
+                                                   "2.0",
+                                                   "-acodec",
+                                                   "pcm_s16le",
+                                                   "-vn",
+                                                   "/m/song" + work + ".wav"};
         QTest::newRow("compressed keeps format")
             << "/m/song.mp3" << 0LL << 2000LL << "" << 0.5
-            << QStringList{"-y",         "-i",   "/m/song.mp3", "-ss", "0.0", "-t",  "2.0",        "-acodec",
-                           "libmp3lame", "-b:a", "152k",        "-ac", "1",   "-vn", work + ".mp3"};
+            << QStringList{"-y",   "-i",  "/m/song.mp3", "-ss",        "0.0",
+                           "-t",   "2.0", "-acodec",     "libmp3lame", "-b:a",
+                           "152k", "-ac", "1",           "-vn",        "/m/song" + work + ".mp3"};
         QTest::newRow("aac kept goes to m4a")
-            << "/m/a.aac" << 0LL << 2000LL << "" << 0.0
-            << QStringList{"-y",  "-i",      "/m/a.aac", "-ss", "0.0",        "-t",
-                           "2.0", "-acodec", "copy",     "-vn", work + ".m4a"};
+            << "/m/a.aac" << 0LL << 2000LL << "" << 0.0 << QStringList{"-y",
+                                                                       "-i",
+                                                                       "/m/a.aac",
+                                                                       "-ss",
+                                                                       "0.0",
+                                                                       "-t",
+                                                                       "2.0",
+                                                                       "-acodec",
+                                                                       "copy",
+                                                                       "-vn",
+                                                                       "/m/a" + work + ".m4a"};
     }
     void arguments() {
         QFETCH(QString, path);
@@ -129,7 +179,7 @@ private Q_SLOTS:
             settings.selectedFormat = selected;
         }
         settings.compressionLevel = level;
-        const ExportTarget t = target(settings, "/run/kv", 1000);
+        const ExportTarget t = target(settings);
         QCOMPARE(buildArguments(settings, t), expected);
     }
 
@@ -138,29 +188,31 @@ private Q_SLOTS:
         settings.filePath = "/m/My song.v2.mp3";
         settings.currentFormat = "MP3";
         settings.selectedFormat = "FLAC";
-        ExportTarget t = target(settings, "/run/kv", 42);
+        ExportTarget t = target(settings);
         QVERIFY(t.formatChange);
         QCOMPARE(t.finalPath, QString("/m/My song.v2.flac"));
-        QCOMPARE(t.workPath, QString("/run/kv/temp_42.flac"));
+        // FFmpeg writes beside the final file, so the last step is a rename.
+        QCOMPARE(t.workPath, QString("/m/My song.v2.klipvane-partial.flac"));
 
         // .m4a detected as AAC and converted with "M4A": same path, replaced in place.
         settings.filePath = "/m/a.m4a";
         settings.currentFormat = "AAC";
         settings.selectedFormat = "M4A";
-        t = target(settings, "/run/kv", 42);
+        t = target(settings);
         QVERIFY(t.formatChange);
         QCOMPARE(t.finalPath, QString("/m/a.m4a"));
 
         // A .aac file kept as AAC is written back over itself.
         settings.filePath = "/m/a.aac";
         settings.selectedFormat.reset();
-        t = target(settings, "/run/kv", 42);
+        t = target(settings);
         QVERIFY(!t.formatChange);
         QCOMPARE(t.finalPath, QString("/m/a.aac"));
         QCOMPARE(t.extension, QString(".m4a"));
+        QCOMPARE(t.workPath, QString("/m/a.klipvane-partial.m4a"));
 
         settings.currentFormat = "XYZ";
-        QVERIFY_THROWS_EXCEPTION(AppException, target(settings, "/run/kv", 42));
+        QVERIFY_THROWS_EXCEPTION(AppException, target(settings));
     }
 
     void estimates_data() {

@@ -21,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_review_service.h"
 #include "support/ui_test_kit.h"
@@ -313,7 +314,7 @@ private Q_SLOTS:
         page->setCompressionLevel(0.5);
         m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("webm")});
         const QString expected = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.webm"));
-        m_runner->setProbe(expected, videoProbe());
+        probeOutput(page, expected);
         m_review->available = true;
         QSignalSpy finished(page, &VideoEditorPage::exportFinished);
         spawn(page->exportVideo());
@@ -324,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(arguments.mid(0, 6),
                  (QStringList{"-ss", "0:00:00.500", "-t", "0:00:01.200", "-i", m_input}));
         QVERIFY(arguments.contains(QStringLiteral("37")));
-        QCOMPARE(arguments.last(), expected);
+        QCOMPARE(arguments.last(), FFmpegStagedOutput::stagingPathFor(expected));  // proven, then renamed
         QCOMPARE(m_closes.first(), std::optional<QString>(expected));
         QCOMPARE(m_review->requests, 1);
         QCOMPARE(snackText(), QStringLiteral("Video saved to: ") + expected);
@@ -335,29 +336,44 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("code");
         QTest::addColumn<bool>("writeOutput");
         QTest::addColumn<QString>("snack");
+        QTest::addColumn<QString>("logs");
+        const QString said = QStringLiteral("encoder said no");
         QTest::newRow("rc 1") << std::optional<int>(1) << true
-                              << "Error exporting video: Exception: FFmpeg failed with code: 1";
+                              << "Error exporting video: Exception: FFmpeg failed with code: 1" << said;
+        QTest::newRow("rc 1, its own error line")
+            << std::optional<int>(1) << true
+            << "Error exporting video: Exception: FFmpeg failed with code: 1: Invalid argument for -crf"
+            << "Input #0, mov\nInvalid argument for -crf\nConversion failed!";
+        QTest::newRow("rc 1, full disk")
+            << std::optional<int>(1) << true
+            << "Error exporting video: Exception: FFmpeg failed with code: 1: No "
+               "space left on device"
+            << "av_interleaved_write_frame(): No space left on device";
         QTest::newRow("no code") << std::optional<int>() << false
-                                 << "Error exporting video: Exception: FFmpeg failed with code: null";
+                                 << "Error exporting video: Exception: FFmpeg failed with code: null" << said;
         QTest::newRow("rc 0 but nothing written")
-            << std::optional<int>(0) << false
-            << "Error exporting video: Exception: FFmpeg produced no output";
-        QTest::newRow("rc 255 staying") << std::optional<int>(255) << false << "Video export canceled.";
+            << std::optional<int>(0) << false << "Error exporting video: Exception: The output is empty"
+            << said;
+        // ffmpeg 5.1 exits 0 after it failed to write the end of a file on a full disk.
+        QTest::newRow("rc 0 after a trailer error")
+            << std::optional<int>(0) << true << "Error exporting video: Exception: No space left on device"
+            << "[mov @ 0x1] Error writing trailer of edited.mov: No space left on device";
+        QTest::newRow("rc 255 staying")
+            << std::optional<int>(255) << false << "Video export canceled." << said;
     }
     void runOutcomes() {
         QFETCH(std::optional<int>, code);
         QFETCH(bool, writeOutput);
         QFETCH(QString, snack);
+        QFETCH(QString, logs);
         VideoEditorPage* page = open();
         const QString output = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"));
+        std::optional<QByteArray> written;
         if (writeOutput) {
-            // A partial file, as a failing encoder leaves it.
-            QDir().mkpath(m_dir->filePath(QStringLiteral("docs")));
-            QFile partial(output);
-            QVERIFY(partial.open(QIODevice::WriteOnly));
-            partial.write("partial");
+            written = QByteArray("partial");  // as a failing encoder leaves it
         }
-        m_runner->enqueue({.returnCode = code, .logs = QStringLiteral("encoder said no")});
+        probeOutput(page, output);
+        m_runner->enqueue({.returnCode = code, .logs = logs, .outputBytes = written});
         QSignalSpy finished(page, &VideoEditorPage::exportFinished);
         spawn(page->exportVideo());
         QTRY_COMPARE(finished.size(), 1);
@@ -365,6 +381,8 @@ private Q_SLOTS:
         QCOMPARE(snackText(), snack);
         QVERIFY(m_closes.isEmpty());
         QVERIFY(!QFileInfo::exists(output));
+        // Nothing half-made stays beside the output either.
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("docs"))).entryList(QDir::Files), QStringList());
         QVERIFY(!page->isExporting());
         QVERIFY(!page->exportSession());
     }
@@ -415,7 +433,7 @@ private Q_SLOTS:
         // Success with the leave dialog open: the dialog goes and the page closes with the path.
         const FFmpegSessionId id = page->exportSession()->id();
         const QString expected = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"));
-        m_runner->setProbe(expected, videoProbe());
+        probeOutput(page, expected);
         spawn(m_handler());
         QTRY_VERIFY(page->isStopDialogOpen());
         m_runner->release(id);
@@ -517,7 +535,7 @@ private Q_SLOTS:
         spawn(page->exportVideo());
         QTRY_VERIFY(page->exportSession());
         const FFmpegSessionId id = page->exportSession()->id();
-        m_runner->setProbe(m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov")), videoProbe());
+        probeOutput(page, m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov")));
         m_host->setPage(new QWidget());  // the host drops the page (a tab change around the guard)
         QTRY_VERIFY(ScriptedVideoController::made().isEmpty());
         QVERIFY(!m_handler);
@@ -552,8 +570,8 @@ private:
         return s;
     }
     EditorCloseCallback onClose() {
-        return [this](std::optional<QString> path) -> QCoro::Task<> {
-            m_closes.append(path);
+        return [this](std::optional<EditorOutput> output) -> QCoro::Task<> {
+            m_closes.append(outputPathOf(output));
             m_host->setPage(new QWidget());
             co_return;
         };
@@ -575,12 +593,18 @@ private:
         QCoreApplication::processEvents();
         return page;
     }
-    static MediaProbe videoProbe() {
+    static MediaProbe videoProbe(qint64 durationMs) {
         MediaProbe probe;
+        probe.durationMs = durationMs;
         MediaStreamInfo video;
         video.kind = MediaStreamKind::Video;
         probe.streams.append(video);
         return probe;
+    }
+    // What ffprobe reads of the export's staged output: a video as long as the kept range.
+    void probeOutput(VideoEditorPage* page, const QString& output) {
+        m_runner->setProbe(FFmpegStagedOutput::stagingPathFor(output),
+                           videoProbe(page->trimEndMs() - page->trimStartMs()));
     }
     static QStringList highlightedChips(VideoEditorPage* page) {
         QStringList keys;

@@ -11,6 +11,8 @@
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
@@ -91,6 +93,14 @@ private Q_SLOTS:
         QVERIFY(options);
         options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
         shot(&window, QStringLiteral("video_editor_idle_scrolled") + suffix);
+        // The action bar casts a soft shadow upwards: its top edge is darker than its face.
+        QWidget* bar = page->findChild<QWidget*>(QStringLiteral("videoEditorActionBar"));
+        QVERIFY(bar);
+        const QImage barImage = bar->grab().toImage();
+        const qreal ratio = barImage.devicePixelRatio();
+        const QColor edge = barImage.pixelColor(QPoint(4, 1) * ratio);
+        const QColor face = barImage.pixelColor(QPoint(4, 10) * ratio);
+        QVERIFY2(edge.lightness() < face.lightness(), qPrintable(edge.name() + " " + face.name()));
         const QWidget* exportButton = page->findChild<QWidget*>(QStringLiteral("editorExportButton"));
         QVERIFY(exportButton->mapTo(&window, QPoint(exportButton->width(), 0)).x() <= width);
 
@@ -104,6 +114,13 @@ private Q_SLOTS:
         OverlayRoute* route = host->topRoute();
         QVERIFY(route);
         QVERIFY(route->content()->geometry().right() < width);
+        // Its badge shows a white stop-circle.
+        bool badge = false;
+        for (const IconView* icon : route->content()->findChildren<IconView*>()) {
+            badge =
+                badge || (icon->glyph() == MaterialIcons::stopCircle && icon->color() == QColor(Qt::white));
+        }
+        QVERIFY(badge);
         runner->cancelAll();
         QTRY_VERIFY(!page->isExporting());
     }

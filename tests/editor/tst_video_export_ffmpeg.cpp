@@ -146,8 +146,8 @@ private:
         s.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
         auto* page = new VideoEditorPage(
             input, false,
-            [this](std::optional<QString> path) -> QCoro::Task<> {
-                m_closes.append(path);
+            [this](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                m_closes.append(outputPathOf(output));
                 co_return;
             },
             {}, s);

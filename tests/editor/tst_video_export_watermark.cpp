@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "app/theme/app_fonts.h"
@@ -12,6 +13,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "support/fake_ffmpeg_runner.h"
 #include "support/media_fixtures.h"
 #include "support/view_harness.h"
 
@@ -60,8 +62,8 @@ private Q_SLOTS:
         services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
         auto* page = new VideoEditorPage(
             m_clip, false,
-            [&closes](std::optional<QString> path) -> QCoro::Task<> {
-                closes.append(path);
+            [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                closes.append(outputPathOf(output));
                 co_return;
             },
             {}, services);
@@ -133,6 +135,36 @@ private Q_SLOTS:
         const QColor background = frame.pixelColor(away);
         QVERIFY2(qAbs(background.red() - 0x18) < 12 && qAbs(background.blue() - 0x60) < 12,
                  qPrintable(background.name()));
+    }
+
+    // The page goes while its overlay image is drawn on the worker thread: the run ends there,
+    // starts no FFmpeg session and leaves no overlay behind.
+    void pageGoneWhileTheOverlayIsDrawn() {
+        ViewHarness harness(QSize(900, 700));
+        FakeFFmpegRunner runner;
+        VideoEditorServices services;
+        services.ffmpeg = &runner;
+        services.createVideoController = ScriptedVideoController::factory(1000);
+        const QString docs = m_dir.filePath(QStringLiteral("gone_docs"));
+        const QString temporary = m_dir.filePath(QStringLiteral("gone_tmp"));
+        QDir().mkpath(temporary);
+        services.documentsFolder = [docs] { return docs; };
+        services.temporaryFolder = [temporary] { return temporary; };
+        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        QPointer<VideoEditorPage> page = new VideoEditorPage(m_clip, false, {}, {}, services);
+        harness.setPage(page);
+        QTRY_VERIFY(page->isVideoInitialized());
+        QTRY_VERIFY(page->previewSize().has_value());
+        page->watermarkTextController()->setText(QStringLiteral("WATERMARK"));
+        QVERIFY(page->hasWatermark());
+
+        spawn(page->exportVideo());
+        delete page.data();
+        QVERIFY(!page);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QVERIFY(runner.calls().isEmpty());
+        QVERIFY(QDir(temporary).entryList({QStringLiteral("watermark_*.png")}, QDir::Files).isEmpty());
     }
 
 private:

@@ -1,7 +1,11 @@
 // Downloads that a kill, a crash or the application's quit interrupted: nothing may claim to
 // run that does not, and nothing they wrote may stay behind.
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +80,31 @@ private Q_SLOTS:
         QCOMPARE(savedFiles(), QStringList{QFileInfo(completed.savePath).fileName()});
         // Retry works from there and the stale files do not come back.
         QCOMPARE(f.record("100")->progress, 30);
+    }
+
+    // Another process holds the data folder (its downloads may be running): its records and
+    // files are left alone until the lock is free again, here because the holder was killed.
+    void recordsOfTheLockHolderAreLeftAlone() {
+        EngineFixture f;
+        const DownloadHistoryModel running = seeded(f, "150", DownloadStatus::downloading, true);
+        QProcess holder;
+        holder.setChildProcessModifier([] { ::setpgid(0, 0); });
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-n"), QStringLiteral("-o"),
+                      AppPaths::databaseDir() + QStringLiteral("/instance.lock"), QStringLiteral("-c"),
+                      QStringLiteral("echo held; exec sleep 60")});
+        QVERIFY(holder.waitForReadyRead(10000));
+
+        QVERIFY(awaitTask(f.engine->recoverInterrupted()).isEmpty());
+        QCOMPARE(f.record("150")->status, DownloadStatus::downloading);
+        QVERIFY(QFile::exists(running.savePath + ".temp"));
+        QVERIFY(QFile::exists(running.savePath));
+
+        ::kill(-pid_t(holder.processId()), SIGKILL);  // the holder and its shell
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(awaitTask(f.engine->recoverInterrupted()), QList<QString>{"150"});
+        QCOMPARE(f.record("150")->status, DownloadStatus::failed);
+        QCOMPARE(savedFiles(), QStringList());
     }
 
     // A download of this process is never taken for an interrupted one.

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/theme/app_surfaces.h"
 #include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
@@ -140,6 +141,53 @@ private Q_SLOTS:
         page->cards()[0]->setTexts("Convert", longText);
         QVERIFY(!page->cards()[0]->isSubtitleClamped());
         QCOMPARE(page->cards()[0]->subtitleText(), longText);
+    }
+
+    // The cards' chevrons are drawn in the theme's secondary text colour, in both views and
+    // both themes.
+    void chevronsUseTheSecondaryTextColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void chevronsUseTheSecondaryTextColour() {
+        QFETCH(bool, dark);
+        auto window = ViewHarness::shown(QSize(1200, 800), dark);
+        const QColor wanted = (dark ? AppSurfaces::dark() : AppSurfaces::light()).textSecondary;
+        const auto inkOf = [](QWidget* chevron) {
+            // Only the glyph is drawn on a transparent picture: its most opaque pixel is the ink
+            // (a translucent colour stays translucent there).
+            QImage image(chevron->size() * 2, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            chevron->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QColor ink(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > ink.alpha()) {
+                        ink = c;
+                    }
+                }
+            }
+            return ink;
+        };
+        auto* section = new HomeGalleryToolsSection(record());
+        window->host->setPage(section);
+        window->shot("catalogue-chevrons.png");
+        QList<QWidget*> chevrons = section->findChildren<QWidget*>("galleryToolChevron");
+        QCOMPARE(chevrons.size(), 3);
+        for (QWidget* chevron : chevrons) {
+            QCOMPARE(inkOf(chevron).rgba(), wanted.rgba());
+        }
+        auto* page = new GalleryToolsPage(record(), false);
+        window->host->setPage(page);
+        window->shot("catalogue-chevrons-page.png");
+        chevrons = page->findChildren<QWidget*>("galleryToolChevron");
+        QCOMPARE(chevrons.size(), 5);
+        for (QWidget* chevron : chevrons) {
+            QCOMPARE(inkOf(chevron).rgba(), wanted.rgba());
+        }
     }
 
     void render_data() {

@@ -27,6 +27,7 @@ QStringList split(const char* text) {
 
 MediaProbe probeWith(MediaStreamKind kind) {
     MediaProbe probe;
+    probe.durationMs = 2000;
     MediaStreamInfo stream;
     stream.kind = kind;
     probe.streams << stream;

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -5,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/theme/app_typography.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
 #include "features/home/presentation/widgets/gallery_trim_sheet.h"
@@ -289,6 +291,44 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->snackColor(), kSuccess);
     }
 
+    // Tab stops at both thumbs of the range before it leaves the slider, both ways, and the
+    // arrows move the thumb that has the focus.
+    void tabReachesBothTrimThumbs() {
+        auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
+                                                                     "/m/clip.mp4", GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryTrimSheet>();
+        QTRY_VERIFY(!sheet->isLoading());
+        GallerySlider* slider = sheet->slider();
+        const auto tab = [](bool forward) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClick(focused, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        };
+        for (int i = 0; i < 20 && QApplication::focusWidget() != slider; ++i) {
+            tab(true);
+        }
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), 0);
+        tab(true);
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), 1);
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(sheet->rangeStart(), 0.0);
+        QCOMPARE(sheet->rangeEnd(), 1980.0);
+        tab(true);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheet->cancelButton()));
+        tab(false);
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), 1);
+        tab(false);
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), 0);
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(sheet->rangeStart(), 20.0);
+        tab(false);
+        QVERIFY(QApplication::focusWidget() != slider);
+    }
+
     void trimWithoutDuration() {
         m_runner->probeFailure = QStringLiteral("unreadable");
         auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
@@ -384,6 +424,110 @@ private Q_SLOTS:
         QVERIFY(outcome->value && QFileInfo(*outcome->value).fileName().startsWith("watermarked_"));
         QVERIFY(!QFileInfo::exists(png));
         QTRY_COMPARE(m_window->snackText(), "Watermark added successfully.");
+    }
+
+    // The 80-character limit and its counter count characters as the user sees them.
+    void watermarkCounterCountsWhatTheUserSees() {
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        QLineEdit* field = sheet->textField();
+        field->setFocus();
+        const QString thumbsUp = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");  // with a skin tone
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString accented = QStringLiteral("e\u0301");
+        field->insert(thumbsUp + family + accented);
+        QCOMPARE(sheet->counterText(), "3/80");
+        field->insert(QString(77, QLatin1Char('a')));
+        QCOMPARE(sheet->counterText(), "80/80");
+        // Full: one more emoji is refused.
+        field->insert(thumbsUp);
+        QCOMPARE(sheet->counterText(), "80/80");
+        QVERIFY(field->text().startsWith(thumbsUp + family + accented));
+        QVERIFY(!field->text().endsWith(thumbsUp));
+        // A longer text put into an emptied field keeps its first 80 characters.
+        field->clear();
+        field->insert(family.repeated(100));
+        QCOMPARE(field->text(), family.repeated(80));
+        QCOMPARE(sheet->counterText(), "80/80");
+    }
+
+    // Each position cell tells assistive tools its label and whether it is the chosen one.
+    void watermarkCellsExposeTheirChosenState() {
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        const auto checked = [&] {
+            QStringList names;
+            for (QWidget* cell : sheet->cells()) {
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(cell);
+                if (!node || !node->state().checkable) {
+                    return QStringList{"not checkable"};
+                }
+                if (node->state().checked) {
+                    names << node->text(QAccessible::Name);
+                }
+            }
+            return names;
+        };
+        QCOMPARE(checked(), QStringList{"Bottom Right"});
+        UiTestKit::click(sheet->cells().first());
+        QCOMPARE(checked(), QStringList{"Top Left"});
+        sheet->cells().at(4)->setFocus();
+        QTest::keyClick(sheet->cells().at(4), Qt::Key_Space);
+        QCOMPARE(sheet->selectedPosition(), GalleryWatermarkPosition::center);
+        QCOMPARE(checked(), QStringList{"Center"});
+        QCOMPARE(QAccessible::queryAccessibleInterface(sheet->cells().at(4))->role(), QAccessible::Button);
+    }
+
+    // The hint is drawn at 13 px (smaller than the typed text) and the cursor in teal.
+    void watermarkFieldHintAndCursor() {
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        QLineEdit* field = sheet->textField();
+        m_window->shot("gallery-watermark-field.png");
+        const auto picture = [field] {
+            QImage image(field->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            field->render(&image);
+            return image;
+        };
+        // The hint's ink, in the hint colour, spans what Sora 13 needs, not what Sora 14 needs.
+        const QImage empty = picture();
+        int left = empty.width();
+        int right = -1;
+        for (int y = 0; y < empty.height(); ++y) {
+            for (int x = 0; x < empty.width(); ++x) {
+                const QColor c = empty.pixelColor(x, y);
+                if (c.blue() - c.red() > 20) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        const QString hint = field->placeholderText();
+        QVERIFY(!hint.isEmpty());
+        const int at13 = QFontMetrics(AppTypography::sora(13).font()).boundingRect(hint).width();
+        const int at14 = QFontMetrics(AppTypography::sora(14, 600).font()).boundingRect(hint).width();
+        QVERIFY2(right >= left && std::abs((right - left + 1) - at13) <= 3,
+                 qPrintable(QString("%1 %2 %3").arg(right - left + 1).arg(at13).arg(at14)));
+
+        field->setFocus();
+        QTest::keyClicks(field, "Klip");
+        const QImage typed = picture();
+        int teal = 0;
+        for (int y = 0; y < typed.height(); ++y) {
+            for (int x = 0; x < typed.width(); ++x) {
+                const QColor c = typed.pixelColor(x, y);
+                if (std::abs(c.red() - 0x4E) < 12 && std::abs(c.green() - 0xCD) < 12 &&
+                    std::abs(c.blue() - 0xC4) < 12) {
+                    ++teal;
+                }
+            }
+        }
+        QVERIFY2(teal >= 20, qPrintable(QString::number(teal)));
     }
 
     void watermarkFailureDeletesImage() {

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string_view>
 
 #include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_item.h"
@@ -132,6 +133,46 @@ private Q_SLOTS:
         }
         QCOMPARE(tags, (QStringList{"MP4", "720p", "1.5 KB", "01:05"}));
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historyTitle"))->textFormat(), Qt::PlainText);
+    }
+
+    // A title that shows nothing is treated as no title; any other title is shown as stored.
+    void blankTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const auto u = [](std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); };
+        QTest::newRow("empty") << ""
+                               << "Unknown File";
+        QTest::newRow("spaces") << "   "
+                                << "Unknown File";
+        QTest::newRow("tab and newline") << "\t\n"
+                                         << "Unknown File";
+        QTest::newRow("invisible controls") << u(u"\u202E\u200B \u2066\uFEFF") << "Unknown File";
+        QTest::newRow("hangul filler") << u(u"\u3164") << "Unknown File";
+        QTest::newRow("a title") << "My clip"
+                                 << "My clip";
+    }
+    void blankTitle() {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        DownloadHistoryModel r = record(QStringLiteral("4"), DownloadStatus::completed);
+        r.title = title;
+        auto* card = makeCard(r);
+        auto* label = card->findChild<QLabel*>(QStringLiteral("historyTitle"));
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->toolTip(), shown);
+        if (QTest::currentDataTag() != QByteArrayLiteral("invisible controls")) {
+            return;
+        }
+        for (const bool dark : {false, true}) {
+            m_window->useTheme(dark);
+            for (const int width : {640, 720, 960}) {
+                m_window->window->resize(width, 600);
+                QCoreApplication::processEvents();
+                m_window->shot(QStringLiteral("history_card_blank_title_%1_%2.png")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width));
+            }
+        }
     }
 
     void thumbnails_data() {

@@ -48,6 +48,9 @@ public:
             if (changes.fileSize) {
                 r.fileSize = *changes.fileSize;
             }
+            if (changes.duration) {
+                r.duration = *changes.duration;
+            }
             if (changes.status) {
                 r.status = *changes.status;
             }

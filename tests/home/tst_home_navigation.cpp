@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@ DownloadHistoryModel record(const QString& id, const QString& savePath) {
 struct UpdateCall {
     QString id, path, format;
     bool oldFileExisted = false;
+    qint64 durationMs = 0;
 };
 
 // An editor whose back handler either closes at once (idle) or only counts the request
@@ -54,26 +56,30 @@ class TstHomeNavigation : public QObject {
     Q_OBJECT
     QList<UpdateCall> m_updates;
     std::optional<QString> m_failUpdate;
+    bool m_recordGone = false;
     QString m_oldFile;
     std::unique_ptr<HomeNavigation> m_nav;
 
     std::unique_ptr<HomeNavigation> makeNavigation() {
-        return std::make_unique<HomeNavigation>([this](QString id, QString path, QString format) {
-            return update(this, std::move(id), std::move(path), std::move(format));
+        return std::make_unique<HomeNavigation>([this](QString id, EditorOutput output, QString format) {
+            return update(this, std::move(id), std::move(output), std::move(format));
         });
     }
-    static QCoro::Task<> update(TstHomeNavigation* test, QString id, QString path, QString format) {
-        test->m_updates << UpdateCall{id, path, format, QFileInfo::exists(test->m_oldFile)};
+    static QCoro::Task<bool> update(TstHomeNavigation* test, QString id, EditorOutput output,
+                                    QString format) {
+        test->m_updates << UpdateCall{id, output.path, format, QFileInfo::exists(test->m_oldFile),
+                                      output.durationMs};
         if (test->m_failUpdate) {
             throw AppException(*test->m_failUpdate);
         }
-        co_return;
+        co_return !test->m_recordGone;
     }
 
 private Q_SLOTS:
     void init() {
         m_updates.clear();
         m_failUpdate.reset();
+        m_recordGone = false;
         m_oldFile.clear();
         m_nav = makeNavigation();
     }
@@ -138,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(m_nav->pendingTab(), HomeTab::folderDownloads);
         QCOMPARE(m_nav->pendingFolder()->id, QStringLiteral("f2"));
         // The export ends and the editor closes with its result: the stored target counts.
-        TestTasks::waitFor(m_nav->handleDesktopEditorClose(QStringLiteral("/d/edited.mp4")));
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(EditorOutput(QStringLiteral("/d/edited.mp4"))));
         QCOMPARE(m_nav->tab(), HomeTab::folderDownloads);
         QCOMPARE(m_nav->desktopFolder()->id, QStringLiteral("f2"));
         QVERIFY(!m_nav->pendingTab());
@@ -190,10 +196,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("oldFileRemains");
         QTest::addColumn<int>("tabAfter");
-        QTest::newRow("new video file") << "edited_1.mp4" << false << "MP4" << false << int(HomeTab::history);
-        QTest::newRow("new audio file") << "song.m4a" << false << "AAC" << false << int(HomeTab::history);
-        QTest::newRow("unchanged path") << "" << false << "MP3" << true << int(HomeTab::history);
-        QTest::newRow("failing update") << "edited_2.mp4" << true << "MP4" << true << int(HomeTab::editor);
+        QTest::addColumn<bool>("sameFile");    // the output is the old file under another name
+        QTest::addColumn<bool>("recordGone");  // the update finds no record
+        QTest::newRow("new video file")
+            << "edited_1.mp4" << false << "MP4" << false << int(HomeTab::history) << false << false;
+        QTest::newRow("new audio file")
+            << "song.m4a" << false << "AAC" << false << int(HomeTab::history) << false << false;
+        QTest::newRow("unchanged path")
+            << "" << false << "MP3" << true << int(HomeTab::history) << false << false;
+        QTest::newRow("failing update")
+            << "edited_2.mp4" << true << "MP4" << true << int(HomeTab::editor) << false << false;
+        // A case-insensitive mount: "original.MP3" exported as MP3 is written to "original.mp3",
+        // the same file under another spelling (a hard link stands in for it here).
+        QTest::newRow("same file, other spelling")
+            << "original.MP3" << false << "MP3" << true << int(HomeTab::history) << true << false;
+        QTest::newRow("record gone") << "edited_3.mp4" << false << "MP4" << true << int(HomeTab::history)
+                                     << false << true;
     }
     void closeWithPath() {
         QFETCH(QString, outputName);
@@ -201,6 +219,8 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(bool, oldFileRemains);
         QFETCH(int, tabAfter);
+        QFETCH(bool, sameFile);
+        QFETCH(bool, recordGone);
         QTemporaryDir dir;
         m_oldFile = dir.filePath(QStringLiteral("original.mp3"));
         QFile old(m_oldFile);
@@ -208,15 +228,24 @@ private Q_SLOTS:
         old.write("old");
         old.close();
         const QString output = outputName.isEmpty() ? m_oldFile : dir.filePath(outputName);
+        if (sameFile) {
+            QVERIFY(::link(QFile::encodeName(m_oldFile).constData(), QFile::encodeName(output).constData()) ==
+                    0);
+        } else if (!outputName.isEmpty()) {
+            QFile edited(output);
+            QVERIFY(edited.open(QIODevice::WriteOnly));
+            edited.write("new");
+        }
         if (failUpdate) {
             m_failUpdate = QStringLiteral("disk full");
         }
+        m_recordGone = recordGone;
         TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
         m_nav->openDesktopEditor(record(QStringLiteral("7"), m_oldFile));
 
         bool threw = false;
         try {
-            TestTasks::waitFor(m_nav->handleDesktopEditorClose(output));
+            TestTasks::waitFor(m_nav->handleDesktopEditorClose(EditorOutput(output, 5900)));
         } catch (const AppException& error) {
             threw = true;
             QCOMPARE(error.message(), QStringLiteral("disk full"));
@@ -226,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(m_updates.first().id, QStringLiteral("7"));
         QCOMPARE(m_updates.first().path, output);
         QCOMPARE(m_updates.first().format, format);
-        QVERIFY(m_updates.first().oldFileExisted);  // the record moves before the old file goes
+        QCOMPARE(m_updates.first().durationMs, 5900);  // the length the export's check read
+        QVERIFY(m_updates.first().oldFileExisted);     // the record moves before the old file goes
         QCOMPARE(QFileInfo::exists(m_oldFile), oldFileRemains);
         QCOMPARE(m_nav->tab(), tabAfter);
         QCOMPARE(bool(m_nav->desktopEditorDownload()), failUpdate);
@@ -239,7 +269,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_oldFile + QStringLiteral("/inner")));
         LogCapture log;
         m_nav->openDesktopEditor(record(QStringLiteral("3"), m_oldFile));
-        TestTasks::waitFor(m_nav->handleDesktopEditorClose(dir.filePath(QStringLiteral("new.mp4"))));
+        const QString edited = dir.filePath(QStringLiteral("new.mp4"));
+        QFile file(edited);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(EditorOutput(edited)));
         QCOMPARE(m_nav->tab(), HomeTab::history);
         QVERIFY(log.contains(QStringLiteral("Error deleting original edited file: ")));
     }

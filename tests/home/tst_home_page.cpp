@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
@@ -122,6 +125,20 @@ private Q_SLOTS:
         QCOMPARE(m_page->tab(), HomeTab::home);
         QVERIFY(cubit()->isListeningToProgress());
         QVERIFY(m_page->tabContent()->findChild<HomeContent*>());
+    }
+
+    // Whenever Home is shown, its link field has the focus: typing goes there at once.
+    void homeGivesTheLinkFieldTheFocus() {
+        m_harness->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_harness->window.get()));
+        const auto linkField = [this] { return find<QLineEdit>(QStringLiteral("linkField")); };
+        QTRY_VERIFY(linkField() && linkField()->hasFocus());
+        open(HomeTab::history);
+        QTRY_VERIFY(!linkField());
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home));
+        QTRY_VERIFY(linkField() && linkField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("https://example.com/v/1"));
+        QCOMPARE(m_page->urlController()->text(), QStringLiteral("https://example.com/v/1"));
     }
 
     void headerPerTab_data() {

@@ -1,9 +1,18 @@
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/home_tab_pages.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_context_x.h"
+#include "features/editor/data/audio_editor_services.h"
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_services.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "home_page_world.h"
@@ -11,6 +20,8 @@
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/fake_media_players.h"
 #include "support/fake_remote_config_service.h"
 #include "support/layout_faults.h"
 #include "support/test_environment.h"
@@ -110,6 +121,84 @@ private Q_SLOTS:
         if (!m_faults.isEmpty()) {
             QFAIL(qPrintable(m_faults.join(QStringLiteral("\n"))));
         }
+    }
+
+    // Both editors inside the frame, as the history's Edit opens them, at the narrow widths:
+    // with the options scrolled to the top and to the bottom nothing is cut.
+    void editorsFit_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("file");
+        for (int width : {640, 720, 960}) {
+            for (bool compact : {false, true}) {
+                for (bool dark : {false, true}) {
+                    for (const char* file : {"song.mp3", "clip.mp4"}) {
+                        QTest::addRow("%d-%s-%s-%s", width, compact ? "compact" : "expanded",
+                                      dark ? "dark" : "light", file)
+                            << width << dark << compact << QString::fromLatin1(file);
+                    }
+                }
+            }
+        }
+    }
+    void editorsFit() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(bool, compact);
+        QFETCH(QString, file);
+        FakeFFmpegRunner runner;
+        VideoEditorServices video;
+        video.ffmpeg = &runner;
+        video.createVideoController = FakeVideoController::factory();
+        video.documentsFolder = [] { return QDir::tempPath(); };
+        VideoEditorServices::setCurrent(video);
+        const auto restore = qScopeGuard([] { VideoEditorServices::setCurrent(std::nullopt); });
+        open(QSize(width, 800), dark, compact);
+        AudioEditorServices audio;
+        audio.ffmpeg = &runner;
+        audio.createPlayer = FakeAudioPreviewPlayer::factory();
+        audio.temporaryDirectory = [] { return QDir::tempPath(); };
+        sl.registerLazySingleton<AudioEditorServices>(
+            [audio] { return std::make_shared<AudioEditorServices>(audio); });
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        const QString path = media.filePath(file);
+        QFile bytes(path);
+        QVERIFY(bytes.open(QIODevice::WriteOnly));
+        bytes.write(QByteArray(3'000'000, 'a'));
+        bytes.close();
+
+        m_page->openHistoryTab();
+        m_page->openDesktopEditor(
+            FakeHistoryStore::record(QStringLiteral("9"), DownloadStatus::completed, std::nullopt, path));
+        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+        QWidget* editor = nullptr;
+        QTRY_VERIFY((editor = readyEditor()));
+        const QString name = file.section(QLatin1Char('.'), 0, 0);
+        check(QStringLiteral("editor-") + name);
+        auto* options = editor->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"));
+        if (auto* videoEditor = qobject_cast<VideoEditorPage*>(editor)) {
+            options = qobject_cast<QScrollArea*>(videoEditor->optionsPanel());
+        }
+        QVERIFY(options);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        check(QStringLiteral("editor-") + name + QStringLiteral("-scrolled"));
+        if (!m_faults.isEmpty()) {
+            QFAIL(qPrintable(m_faults.join(QStringLiteral("\n"))));
+        }
+    }
+
+private:
+    // The editor on screen once it has loaded its medium.
+    QWidget* readyEditor() const {
+        if (auto* audio = m_page->findChild<AudioEditorPage*>(); audio && audio->isAudioInitialized()) {
+            return audio;
+        }
+        if (auto* video = m_page->findChild<VideoEditorPage*>(); video && video->isVideoInitialized()) {
+            return video;
+        }
+        return nullptr;
     }
 };
 

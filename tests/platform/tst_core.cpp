@@ -124,11 +124,13 @@ private Q_SLOTS:
         QCOMPARE(AppPaths::documentsDir(), env.home() + QStringLiteral("/Documents/Klipvane"));
         QCOMPARE(AppPaths::databaseDir(), env.root() + QStringLiteral("/data/Klipvane"));
         QCOMPARE(AppPaths::cacheDir(), env.root() + QStringLiteral("/cache/Klipvane"));
+        // Media work files go on disk below the cache, never into the runtime folder's small
+        // RAM-backed tmpfs, whether there is one or not, and never into the shared /tmp.
         const QString temp = AppPaths::temporaryDir();
-        QCOMPARE(temp, env.root() + QStringLiteral("/runtime/klipvane"));
+        QCOMPARE(temp, env.root() + QStringLiteral("/cache/Klipvane/tmp"));
         QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
                  QFileDevice::Permissions());
-        qunsetenv("XDG_RUNTIME_DIR");  // no runtime folder: fall back below the cache, never /tmp
+        qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(AppPaths::temporaryDir(), env.root() + QStringLiteral("/cache/Klipvane/tmp"));
     }
 

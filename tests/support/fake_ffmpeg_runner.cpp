@@ -10,6 +10,9 @@
 std::shared_ptr<FFmpegSession> FakeFFmpegRunner::start(const QStringList& arguments,
                                                        FFmpegStatisticsCallback onStatistics) {
     m_calls.append(arguments);
+    if (onStart) {
+        onStart();
+    }
     const FakeFFmpegScript script = m_scripts.isEmpty() ? FakeFFmpegScript{} : m_scripts.takeFirst();
     auto session = FFmpegSession::create(++m_lastId, arguments);
     for (const qint64 timeMs : script.statisticsTimesMs) {
@@ -60,7 +63,7 @@ void FakeFFmpegRunner::cancelAll() {
 
 void FakeFFmpegRunner::finish(const std::shared_ptr<FFmpegSession>& session, const FakeFFmpegScript& script,
                               std::optional<int> returnCode) {
-    if (returnCode == 0 && script.outputBytes && !session->arguments().isEmpty()) {
+    if (returnCode != kFFmpegCancelCode && script.outputBytes && !session->arguments().isEmpty()) {
         QFile output(session->arguments().last());
         if (output.open(QIODevice::WriteOnly)) {
             output.write(*script.outputBytes);

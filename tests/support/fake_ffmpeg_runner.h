@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 #include "platform/ffmpeg/ffmpeg_runner.h"
@@ -11,7 +12,8 @@ struct FakeFFmpegScript {
     std::optional<int> returnCode = 0;
     QString logs{};
     QList<qint64> statisticsTimesMs{};  // reported in order, each as its own statistics report
-    // When set, written to the last argument (the output path) before a successful end.
+    // When set, written to the last argument (the output path) before the end, unless the
+    // session is cancelled: a failing encoder leaves what it wrote.
     std::optional<QByteArray> outputBytes{};
     // Stays running until cancel() or release(), so a test can act while it runs.
     bool holdUntilReleased = false;
@@ -31,6 +33,10 @@ public:
     // still being read.
     void holdProbes() { m_probesHeld = true; }
     void releaseProbes();
+
+    // Called inside start(), before the caller has the session: what happens while a session
+    // is being started.
+    std::function<void()> onStart;
 
     QList<QStringList> calls() const { return m_calls; }
     QStringList probeCalls() const { return m_probeCalls; }

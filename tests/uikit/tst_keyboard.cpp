@@ -274,6 +274,67 @@ private Q_SLOTS:
         QCOMPARE(focused(), bottom);
     }
 
+    // A control with parts of its own (a range slider's thumbs) gets Tab first: the host walks
+    // its parts before the next control, on the page and in a sheet, both ways.
+    void tabWalksThePartsOfAControl() {
+        class ThreeParts : public QWidget, public FocusParts {
+        public:
+            explicit ThreeParts(QWidget* parent) : QWidget(parent) {
+                setFocusPolicy(Qt::StrongFocus);
+                setMinimumSize(60, 20);
+            }
+            int part = 0;
+            bool focusNextPart(bool forward) override {
+                const int next = part + (forward ? 1 : -1);
+                if (next < 0 || next > 2) {
+                    return false;
+                }
+                part = next;
+                return true;
+            }
+        };
+        for (const bool inSheet : {false, true}) {
+            ThreeParts* parts = nullptr;
+            QWidget* after = nullptr;
+            const auto build = [&](QWidget* parent) {
+                auto* layout = new QVBoxLayout(parent);
+                layout->addWidget(container(parent, QStringLiteral("before"), [] {}));
+                parts = new ThreeParts(parent);
+                layout->addWidget(parts);
+                after = container(parent, QStringLiteral("after"), [] {});
+                layout->addWidget(after);
+            };
+            if (inSheet) {
+                m_host->push(RouteOptions::sidePanel(), [&](QWidget* parent) -> QWidget* {
+                    auto* sheet = new QWidget(parent);
+                    build(sheet);
+                    return sheet;
+                });
+            } else {
+                build(m_page);
+            }
+            QCoreApplication::processEvents();
+            parts->setFocus(Qt::TabFocusReason);
+            QList<int> seen;
+            for (int i = 0; i < 2; ++i) {
+                key(Qt::Key_Tab);
+                QCOMPARE(focused(), parts);
+                seen << parts->part;
+            }
+            key(Qt::Key_Tab);
+            QCOMPARE(focused(), after);
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(focused(), parts);
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            seen << parts->part;
+            QCOMPARE(seen, (QList<int>{1, 2, 1}));
+            if (inSheet) {
+                key(Qt::Key_Escape);
+                QTRY_VERIFY(!m_host->topRoute());
+            }
+        }
+    }
+
     // A full page that the barrier does not close gets Escape itself (its back action), even
     // while focus rests on its route.
     void escapeReachesAFullPage() {

@@ -112,6 +112,55 @@ private Q_SLOTS:
         QCOMPARE(seen, (QList<qint64>{0, 300}));
     }
 
+    // An action that takes 30 ms of its own still fires on the 80 ms beat of the press.
+    void aSlowActionKeepsTheBeat() {
+        QList<qint64> seen;
+        const qint64 t0 = Motion::now();
+        auto* button = new HoldableButton(
+            new IconView(MaterialIcons::add, 14),
+            [&] {
+                seen.append(Motion::now() - t0);
+                Motion::advance(30);
+            },
+            {}, nullptr, m_window.get());
+        button->show();
+        press(button);
+        Motion::advance(1000 - 30);
+        release(button);
+        QCOMPARE(seen, (QList<qint64>{0, 480, 560, 640, 720, 800, 880, 960}));
+    }
+
+    // Moving off the button while it is held ends the press, as does the pointer leaving it.
+    void thePointerLeavingStops_data() {
+        QTest::addColumn<bool>("byLeave");
+        QTest::newRow("dragged off") << false;
+        QTest::newRow("leave event") << true;
+    }
+    void thePointerLeavingStops() {
+        QFETCH(bool, byLeave);
+        int fired = 0;
+        auto* button = new HoldableButton(
+            new IconView(MaterialIcons::add, 14), [&] { ++fired; }, {}, nullptr, m_window.get());
+        button->show();
+        press(button);
+        Motion::advance(500);
+        QCOMPARE(fired, 2);              // 0 and 480
+        moveTo(button, QPoint(10, 12));  // still on it: nothing changes
+        Motion::advance(80);
+        QCOMPARE(fired, 3);
+        if (byLeave) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+        } else {
+            moveTo(button, QPoint(HoldableButton::kSide + 20, 12));
+        }
+        QVERIFY(!button->isHolding());
+        Motion::advance(1000);
+        QCOMPARE(fired, 3);
+        release(button, QPoint(HoldableButton::kSide + 20, 12));
+        QCOMPARE(fired, 3);
+    }
+
     void keyboardHoldsLikeThePointer() {
         int fired = 0;
         auto* button = new HoldableButton(

@@ -73,12 +73,17 @@ private Q_SLOTS:
         WatermarkPreviewBox* box = layer->box();
         QCOMPARE(box->geometry(), QRect(520, 240, 100, 100));
 
-        UiTestKit::press(box, QPoint(10, 10));
-        // The press alone turns the anchor into custom at the box's current place.
-        QCOMPARE(m_state->watermark().position, WatermarkPosition::custom);
-        QCOMPARE(m_state->watermark().customOffset, QPointF(520, 240));
+        // A click without a move keeps the anchor (and the custom offset as it was).
+        UiTestKit::click(box, QPoint(10, 10));
+        QCOMPARE(m_state->watermark().position, WatermarkPosition::bottomRight);
+        QCOMPARE(m_state->watermark().customOffset, QPointF(50, 50));
         QCOMPARE(box->pos(), QPoint(520, 240));
+
+        UiTestKit::press(box, QPoint(10, 10));
+        QCOMPARE(m_state->watermark().position, WatermarkPosition::bottomRight);
+        // The first move turns the anchor into custom at the box's place, then moves it.
         sendMove(box, QPoint(10 - 100, 10 - 40));
+        QCOMPARE(m_state->watermark().position, WatermarkPosition::custom);
         QCOMPARE(m_state->watermark().customOffset, QPointF(420, 200));
         QCOMPARE(box->pos(), QPoint(420, 200));
         // Far beyond the right and bottom edges: held inside the preview.

@@ -17,10 +17,11 @@ struct DownloadHistoryChanges {
     std::optional<QString> url;
     std::optional<QString> savePath;
     std::optional<QString> format;
+    std::optional<qint64> duration;  // seconds
     std::optional<std::optional<QString>> folderId;
 
     bool isEmpty() const {
-        return !status && !progress && !fileSize && !url && !savePath && !format && !folderId;
+        return !status && !progress && !fileSize && !url && !savePath && !format && !duration && !folderId;
     }
 };
 

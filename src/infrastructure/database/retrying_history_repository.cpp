@@ -23,6 +23,9 @@ DownloadHistoryChanges RetryingHistoryRepository::merged(DownloadHistoryChanges 
     if (later.format) {
         earlier.format = later.format;
     }
+    if (later.duration) {
+        earlier.duration = later.duration;
+    }
     if (later.folderId) {
         earlier.folderId = later.folderId;
     }
@@ -48,6 +51,9 @@ DownloadHistoryModel RetryingHistoryRepository::applied(DownloadHistoryModel rec
     }
     if (changes.format) {
         record.format = *changes.format;
+    }
+    if (changes.duration) {
+        record.duration = *changes.duration;
     }
     if (changes.folderId) {
         record.folderId = *changes.folderId;

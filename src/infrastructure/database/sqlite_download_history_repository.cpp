@@ -120,6 +120,9 @@ QCoro::Task<> SqliteDownloadHistoryRepository::updateFields(QString id, Download
     if (changes.format) {
         row.append(kFormat, *changes.format);
     }
+    if (changes.duration) {
+        row.append(kDuration, *changes.duration);
+    }
     if (changes.folderId) {
         row.append(kFolderId, *changes.folderId ? QVariant(**changes.folderId) : QVariant());
     }

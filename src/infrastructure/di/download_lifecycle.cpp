@@ -5,8 +5,10 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/service/ffmpeg_download_service.h"
+#include "infrastructure/service/stale_work_files.h"
 #include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
 
 namespace DownloadLifecycle {
 
@@ -19,6 +21,14 @@ QCoro::Task<> recoverInterrupted() {
         }
     } catch (...) {
         Logger::error(QStringLiteral("❌ [Download] Interrupted downloads not checked: ") +
+                      describeCurrentException());
+    }
+    // Exports and gallery runs keep no record: what a dead one left is known by its name.
+    try {
+        auto sweeping = StaleWorkFiles::sweep(AppPaths::documentsDir(), AppPaths::temporaryDir());
+        co_await std::move(sweeping);
+    } catch (...) {
+        Logger::error(QStringLiteral("❌ [Files] Leftover work files not checked: ") +
                       describeCurrentException());
     }
 }

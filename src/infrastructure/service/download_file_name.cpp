@@ -1,5 +1,7 @@
 #include "infrastructure/service/download_file_name.h"
 
+#include "infrastructure/shared/format/visible_text.h"
+
 namespace {
 constexpr int kMaxBaseLength = 50;
 
@@ -16,23 +18,27 @@ bool isReplaced(QChar c) {
         case u'*':
             return true;
         default:
-            // Control characters (newline, tab and the rest) never belong in a name.
-            return c.unicode() < 0x20 || c.unicode() == 0x7F;
+            // Control characters (newline, tab, the C1 set and the rest) never belong in a name.
+            return c.category() == QChar::Other_Control;
     }
 }
 }  // namespace
 
 QString downloadFileBaseName(const std::optional<QString>& title) {
-    QString base = title ? title->trimmed() : QString();
-    if (base.isEmpty()) {
-        base = QStringLiteral("download");
-    }
+    QString base = title ? withoutInvisibleControls(*title) : QString();
     for (QChar& c : base) {
         if (isReplaced(c)) {
             c = QLatin1Char(' ');
         }
     }
     base = base.simplified();
+    // A leading dot hides the file from file managers and listings.
+    qsizetype start = 0;
+    while (start < base.size() &&
+           (base.at(start) == QLatin1Char('.') || base.at(start) == QLatin1Char(' '))) {
+        ++start;
+    }
+    base.remove(0, start);
     if (base.size() > kMaxBaseLength) {
         int cut = kMaxBaseLength;
         if (base.at(cut - 1).isHighSurrogate()) {
@@ -40,7 +46,7 @@ QString downloadFileBaseName(const std::optional<QString>& title) {
         }
         base = base.left(cut).trimmed();
     }
-    return base;
+    return base.isEmpty() ? QStringLiteral("download") : base;
 }
 
 QString downloadFileExtension(const QString& format) {

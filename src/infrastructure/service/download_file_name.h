@@ -7,9 +7,10 @@
 // extension ("Best Quality" gives mp4, "MP3 320kbps" mp3).
 QString generateDownloadFileName(const std::optional<QString>& title, const QString& format, qint64 nowMs);
 
-// The title part of a file name: trimmed, characters that file systems or shells trip over
-// replaced by spaces, white space collapsed, at most 50 UTF-16 units (never half a
-// surrogate pair). An absent or blank title gives "download".
+// The title part of a file name: invisible controls (direction overrides, zero-width
+// characters) removed, characters that file systems or shells trip over replaced by spaces,
+// white space collapsed and trimmed, leading dots dropped (no hidden files), at most 50 UTF-16
+// units (never half a surrogate pair). A title with nothing left gives "download".
 QString downloadFileBaseName(const std::optional<QString>& title);
 
 // The extension (without the dot) for a format label.

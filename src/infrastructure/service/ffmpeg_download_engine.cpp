@@ -11,6 +11,7 @@
 #include "infrastructure/service/youtube_source_session.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
+#include "platform/core/data_folder_lock.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
@@ -333,6 +334,14 @@ QCoro::Task<> FfmpegDownloadEngine::deleteDownload(QString id) {
 }
 
 QCoro::Task<QList<QString>> FfmpegDownloadEngine::recoverInterrupted() {
+    // A record that claims to run may belong to another process on the same data folder,
+    // still writing its files: only the holder of the folder's lock may call it interrupted.
+    if (!DataFolderLock::claimForProcess(AppPaths::databaseDir())) {
+        Logger::debug(
+            QStringLiteral("📥 [Download] Interrupted downloads left alone: another process "
+                           "holds the data folder"));
+        co_return QList<QString>{};
+    }
     const QList<DownloadHistoryModel> records = co_await DownloadHistoryRepository::instance().getAll();
     QList<QString> recovered;
     for (const DownloadHistoryModel& record : records) {

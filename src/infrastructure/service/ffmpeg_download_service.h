@@ -57,7 +57,9 @@ public:
 
     // Start-up: records left pending or downloading by an earlier run (killed, crashed) with
     // no download behind them in this process become failed, so Retry is offered, and their
-    // temporary and partial files are deleted. Answers their ids.
+    // temporary and partial files are deleted. Only while this process holds the data
+    // folder's lock (taken here when free): another holder's records are left alone. Answers
+    // their ids.
     virtual QCoro::Task<QList<QString>> recoverInterrupted() { co_return QList<QString>{}; }
     // The application is leaving: every running download stops at once (transfer and FFmpeg)
     // and its temporary and partial files go. Answers the ids that were running, for the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -20,6 +21,17 @@ const QLatin1String kWriteErrors[] = {
     QLatin1String("Disk quota exceeded"),
 };
 
+// Marks a staged output's name; the start-up sweep removes what carries it.
+const QLatin1String kStagingMarker(".klipvane-partial");
+
+// Words of FFmpeg's error lines, as opposed to its stream and progress reports.
+const QLatin1String kErrorWords[] = {
+    QLatin1String("error"),         QLatin1String("invalid"), QLatin1String("no such"),
+    QLatin1String("failed"),        QLatin1String("denied"),  QLatin1String("not found"),
+    QLatin1String("unable"),        QLatin1String("cannot"),  QLatin1String("could not"),
+    QLatin1String("not supported"), QLatin1String("unknown"), QLatin1String("no space"),
+};
+
 QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) {
     co_return expectation;
 }
@@ -28,9 +40,11 @@ QString secondsText(qint64 ms) {
     return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-FFmpegOutputResult failedWith(FFmpegSessionResult session, QString reason, bool noSpace) {
+FFmpegOutputResult failedWith(FFmpegOutputResult::Fault fault, FFmpegSessionResult session, QString reason,
+                              bool noSpace) {
     FFmpegOutputResult result;
     result.outcome = FFmpegOutputResult::Outcome::Failed;
+    result.fault = fault;
     result.session = std::move(session);
     result.noSpace = noSpace;
     result.reason = noSpace ? QStringLiteral("No space left on device") : std::move(reason);
@@ -39,21 +53,85 @@ FFmpegOutputResult failedWith(FFmpegSessionResult session, QString reason, bool 
 }  // namespace
 
 FFmpegStagedOutput::FFmpegStagedOutput(QString target, FFmpegRunner* runner)
-    : m_target(std::move(target)), m_staging(stagingPathFor(m_target)), m_runner(runner) {}
+    : FFmpegStagedOutput(target, stagingPathFor(target), runner) {}
 
-FFmpegStagedOutput::~FFmpegStagedOutput() {
+FFmpegStagedOutput::FFmpegStagedOutput(QString target, QString stagingPath, FFmpegRunner* runner)
+    : m_target(std::move(target)), m_staging(std::move(stagingPath)), m_runner(runner) {
+    // The FFmpeg layer exists before the file is registered, so at quit its sessions end
+    // before the registered files are deleted.
+    (void)this->runner();
+    WorkFileRegistry::add(m_staging);
+    // A leftover of an earlier run must not pass for this run's output.
     discard();
 }
 
-QString FFmpegStagedOutput::stagingPathFor(const QString& target) {
+FFmpegStagedOutput::~FFmpegStagedOutput() {
+    discard();
+    WorkFileRegistry::remove(m_staging);
+}
+
+QString FFmpegStagedOutput::stagingPathFor(const QString& target, const QString& extension) {
     const QFileInfo info(target);
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    QString name = stem + QStringLiteral(".partial");
-    if (!suffix.isEmpty()) {
+    QString name = stem + kStagingMarker;
+    if (!extension.isEmpty()) {
+        name += extension.startsWith(QLatin1Char('.')) ? extension : QLatin1Char('.') + extension;
+    } else if (!suffix.isEmpty()) {
         name += QLatin1Char('.') + suffix;
     }
     return info.dir().filePath(name);
+}
+
+bool FFmpegStagedOutput::isStagingFileName(const QString& fileName) {
+    const qsizetype at = fileName.lastIndexOf(kStagingMarker);
+    if (at <= 0) {
+        return false;
+    }
+    // Nothing, or one extension without further dots, follows the marker.
+    const QStringView rest = QStringView(fileName).mid(at + kStagingMarker.size());
+    return rest.isEmpty() || (rest.startsWith(u'.') && rest.size() > 1 && !rest.mid(1).contains(u'.'));
+}
+
+QString FFmpegStagedOutput::lastErrorLine(const QString& logs) {
+    const QList<QStringView> lines = QStringView(logs).split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QStringView text = line->trimmed();
+        // ffmpeg's closing words after the error that matters.
+        if (text == QLatin1String("Conversion failed!")) {
+            continue;
+        }
+        for (const QLatin1String& word : kErrorWords) {
+            if (text.contains(word, Qt::CaseInsensitive)) {
+                return text.toString();
+            }
+        }
+    }
+    return {};
+}
+
+QString FFmpegOutputResult::userMessage() const {
+    if (noSpace || FFmpegStagedOutput::mentionsNoSpace(session.logs)) {
+        return QStringLiteral("No space left on device");
+    }
+    if (outcome == Outcome::Failed && !session.isSuccess()) {
+        const QString line = FFmpegStagedOutput::lastErrorLine(session.logs);
+        return line.isEmpty() ? QStringLiteral("FFmpeg failed with code: ") + session.returnCodeText() : line;
+    }
+    return reason;
+}
+
+QString FFmpegOutputResult::failureText(const QString& exitPrefix) const {
+    QString detail = userMessage();
+    if (!session.isSuccess()) {
+        const QString generic = QStringLiteral("FFmpeg failed with code: ") + session.returnCodeText();
+        return detail.isEmpty() || detail == generic ? exitPrefix
+                                                     : exitPrefix + QStringLiteral(": ") + detail;
+    }
+    if (!detail.isEmpty()) {
+        detail[0] = detail[0].toUpper();
+    }
+    return detail;
 }
 
 FFmpegRunner& FFmpegStagedOutput::runner() const {
@@ -122,19 +200,20 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         discard();
         const bool noSpace = mentionsNoSpace(session.logs);
         QString logs = session.logs;
-        co_return failedWith(std::move(session), std::move(logs), noSpace);
+        co_return failedWith(FFmpegOutputResult::Fault::Exit, std::move(session), std::move(logs), noSpace);
     }
     if (const std::optional<QString> line = writeErrorIn(session.logs)) {
         discard();
         Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with a write error: ") + *line);
-        co_return failedWith(std::move(session),
+        co_return failedWith(FFmpegOutputResult::Fault::WriteError, std::move(session),
                              QStringLiteral("the output could not be written (") + *line + u')',
                              mentionsNoSpace(*line));
     }
     const QFileInfo staged(m_staging);
     if (!staged.exists() || staged.size() <= 0) {
         discard();
-        co_return failedWith(std::move(session), QStringLiteral("the output is empty"), false);
+        co_return failedWith(FFmpegOutputResult::Fault::Empty, std::move(session),
+                             QStringLiteral("the output is empty"), false);
     }
 
     std::optional<MediaProbe> probe;
@@ -146,14 +225,17 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     }
     if (!probe) {
         discard();
-        co_return failedWith(std::move(session),
+        co_return failedWith(FFmpegOutputResult::Fault::Unreadable, std::move(session),
                              QStringLiteral("the output cannot be read (") + probeError + u')', false);
     }
     QString wrong;
+    FFmpegOutputResult::Fault fault = FFmpegOutputResult::Fault::WrongLength;
     if (expectation.video && !probe->hasVideo()) {
         wrong = QStringLiteral("the output has no video stream");
+        fault = FFmpegOutputResult::Fault::WrongStreams;
     } else if (expectation.audio && !probe->hasAudio()) {
         wrong = QStringLiteral("the output has no audio stream");
+        fault = FFmpegOutputResult::Fault::WrongStreams;
     } else if (probe->durationMs <= 0) {
         wrong = QStringLiteral("the output has no duration");
     } else if (expectation.durationMs > 0) {
@@ -167,7 +249,7 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     }
     if (!wrong.isEmpty()) {
         discard();
-        FFmpegOutputResult result = failedWith(std::move(session), wrong, false);
+        FFmpegOutputResult result = failedWith(fault, std::move(session), wrong, false);
         result.probe = probe;
         co_return result;
     }
@@ -176,7 +258,8 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         FileSystem::instance().replace(m_staging, m_target);
     } catch (const FileSystemError& error) {
         discard();
-        FFmpegOutputResult result = failedWith(std::move(session), error.message(), error.isNoSpace());
+        FFmpegOutputResult result = failedWith(FFmpegOutputResult::Fault::NotMoved, std::move(session),
+                                               error.message(), error.isNoSpace());
         result.probe = probe;
         co_return result;
     }

@@ -26,6 +26,18 @@ struct FFmpegOutputResult {
         Failed,     // anything else; the target was not touched
     };
     Outcome outcome = Outcome::Failed;
+    // What was wrong with a Failed run.
+    enum class Fault {
+        None,
+        Exit,          // FFmpeg ended with a code other than 0
+        WriteError,    // exit 0, but the log shows the output was not written in full
+        Empty,         // no output, or an empty one
+        Unreadable,    // ffprobe cannot read the output
+        WrongStreams,  // a stream the output must hold is missing
+        WrongLength,   // the output's length is none or too far from the expected one
+        NotMoved,      // the proven output could not be moved onto the target
+    };
+    Fault fault = Fault::None;
     FFmpegSessionResult session;
     std::optional<MediaProbe> probe;  // of the output, when ffprobe could read it
     bool noSpace = false;             // the disk (or quota) is full
@@ -34,6 +46,12 @@ struct FFmpegOutputResult {
     QString reason;
 
     bool isCommitted() const { return outcome == Outcome::Committed; }
+    // What a user is told of a failure: "No space left on device" for a full disk, else
+    // FFmpeg's own last error line, else the reason.
+    QString userMessage() const;
+    // The text of a failed edit: after a non-zero exit `exitPrefix` (say "FFmpeg failed with
+    // code: 1") and the user message; after exit 0, the user message alone.
+    QString failureText(const QString& exitPrefix) const;
 };
 
 // One FFmpeg output written beside its target under a staging name and moved onto the target
@@ -48,19 +66,26 @@ struct FFmpegOutputResult {
 //     const FFmpegOutputResult result = co_await output.run(arguments, expectation);
 //     if (!result.isCommitted()) { ... result.reason ... }
 //
-// Keep the object alive until run() has completed. Renames go through FileSystem.
+// Keep the object alive until run() has completed. Renames go through FileSystem. While the
+// object lives its staging file is registered with WorkFileRegistry, so a quit in the middle
+// of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises.
 class FFmpegStagedOutput {
 public:
     explicit FFmpegStagedOutput(QString target, FFmpegRunner* runner = nullptr);
+    // With a staging path of the caller's (beside the target, on the same file system), for
+    // outputs whose container differs from what the target's extension says.
+    FFmpegStagedOutput(QString target, QString stagingPath, FFmpegRunner* runner = nullptr);
     ~FFmpegStagedOutput();
     FFmpegStagedOutput(const FFmpegStagedOutput&) = delete;
     FFmpegStagedOutput& operator=(const FFmpegStagedOutput&) = delete;
 
     const QString& target() const { return m_target; }
-    // "<dir>/<stem>.partial.<ext>": beside the target, keeping its extension so FFmpeg picks
-    // the same container.
+    // "<dir>/<stem>.klipvane-partial.<ext>": beside the target, keeping its extension so
+    // FFmpeg picks the same container (or `extension`, with its dot, when given).
     const QString& stagingPath() const { return m_staging; }
-    static QString stagingPathFor(const QString& target);
+    static QString stagingPathFor(const QString& target, const QString& extension = QString());
+    // Whether a file name is one stagingPathFor() makes.
+    static bool isStagingFileName(const QString& fileName);
 
     // Runs ffmpeg with `arguments` (whose output must be stagingPath()), checks the output and
     // commits it. `onStarted` gets the session as soon as it exists (to cancel it).
@@ -83,6 +108,9 @@ public:
     // "No space left on device", ...): the line, or nothing.
     static std::optional<QString> writeErrorIn(const QString& logs);
     static bool mentionsNoSpace(const QString& text);
+    // The last line of an FFmpeg log that reads as an error (not a progress or an info line);
+    // empty when there is none.
+    static QString lastErrorLine(const QString& logs);
 
 private:
     FFmpegRunner& runner() const;

@@ -1,5 +1,6 @@
 #include "platform/files/file_system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -48,4 +49,14 @@ bool LocalFileSystem::remove(const QString& path) {
     Logger::error(QStringLiteral("⚠️ [Files] Could not delete ") + path + QStringLiteral(": ") +
                   QString::fromLocal8Bit(std::strerror(errno)));
     return false;
+}
+
+bool isSameFile(const QString& first, const QString& second) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(first).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(second).constData(), &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

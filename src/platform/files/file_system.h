@@ -36,6 +36,10 @@ public:
     static void setInstance(std::shared_ptr<FileSystem> fileSystem);
 };
 
+// Whether two paths name one file (same device and inode), as on a case-insensitive mount
+// where "song.M4A" and "song.m4a" are one file. False when either cannot be read.
+bool isSameFile(const QString& first, const QString& second);
+
 // The real one, over rename(2) and unlink(2).
 class LocalFileSystem : public FileSystem {
 public:

@@ -53,14 +53,7 @@ QString AppPaths::configDir() {
 }
 
 QString AppPaths::temporaryDir() {
-    QString base;
-    const QString runtime = env("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isWritable()) {
-        base = runtime + QStringLiteral("/klipvane");
-    } else {
-        base = cacheDir() + QStringLiteral("/tmp");
-    }
-    const QString path = ensure(base);
+    const QString path = ensure(cacheDir() + QStringLiteral("/tmp"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }

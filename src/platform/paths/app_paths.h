@@ -10,8 +10,8 @@ public:
     static QString documentsDir();
     // Where the history database lives (the application data folder).
     static QString databaseDir();
-    // A private temporary folder (mode 0700) under the user's runtime or cache folder; never
-    // the shared /tmp.
+    // A private temporary folder (mode 0700) under the user's cache folder: never the shared
+    // /tmp, and never the runtime folder, a RAM-backed tmpfs too small for media.
     static QString temporaryDir();
     // Disposable caches (thumbnails and the like).
     static QString cacheDir();

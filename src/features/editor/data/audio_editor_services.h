@@ -19,8 +19,6 @@ struct AudioEditorServices {
     ReviewService* review = nullptr;
     // The app's private temporary folder (never a shared /tmp).
     std::function<QString()> temporaryDirectory;
-    // Empty: a plain file copy.
-    AudioExportFiles::CopyFile copyFile;
 
     // The real ones of this machine.
     static AudioEditorServices real();

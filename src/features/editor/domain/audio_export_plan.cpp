@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 
 namespace AudioExportPlan {
 namespace {
@@ -93,7 +94,7 @@ QString shortestSeconds(qint64 ms) {
     return text;
 }
 
-ExportTarget target(const ExportSettings& settings, const QString& temporaryDirectory, qint64 nowMs) {
+ExportTarget target(const ExportSettings& settings) {
     ExportTarget t;
     t.outputFormat = settings.selectedFormat.value_or(settings.currentFormat);
     t.formatChange =
@@ -104,7 +105,6 @@ ExportTarget target(const ExportSettings& settings, const QString& temporaryDire
         throw AppException(QStringLiteral("Unsupported format: ") + t.outputFormat);
     }
     t.extension = entry->extension;
-    t.workPath = QDir(temporaryDirectory).filePath(QStringLiteral("temp_%1%2").arg(nowMs).arg(t.extension));
     if (t.formatChange) {
         const QFileInfo input(settings.filePath);
         // A name with several dots keeps all but the last extension.
@@ -115,6 +115,10 @@ ExportTarget target(const ExportSettings& settings, const QString& temporaryDire
     } else {
         t.finalPath = settings.filePath;
     }
+    // Beside the final file, on its file system, so the last step is a rename; under the
+    // output format's own extension, which picks FFmpeg's container (".aac" kept as "AAC"
+    // is written as .m4a).
+    t.workPath = FFmpegStagedOutput::stagingPathFor(t.finalPath, t.extension);
     return t;
 }
 

@@ -51,12 +51,12 @@ struct ExportTarget {
     bool formatChange = false;
     bool compress = false;
     QString extension;
-    QString workPath;   // in the private temporary folder
+    QString workPath;   // FFmpeg's output: the staging file beside the final path
     QString finalPath;  // the input, or its sibling under the new extension
 };
 
 // Throws AppException when the output format has no entry.
-ExportTarget target(const ExportSettings& settings, const QString& temporaryDirectory, qint64 nowMs);
+ExportTarget target(const ExportSettings& settings);
 
 // The FFmpeg arguments, one element per argument (paths are never split or re-quoted):
 // -y -i <input> -ss S -t D <params> -vn <work file>. The stream is copied when neither the

@@ -9,6 +9,17 @@ class QWidget;
 // on top): the order of the layouts, so it follows what the user reads (a view's layout
 // items first, in their order; views placed by hand after them, top to bottom, then along
 // the line), whatever order the views were made or rebuilt in.
+// A control made of several parts that Tab visits one by one before it leaves the control
+// (a range slider's two thumbs). The overlay host, which walks Tab itself, asks the focused
+// control first; the control's own focusNextPrevChild can forward here too.
+class FocusParts {
+public:
+    virtual ~FocusParts() = default;
+    // Moves to the next (or previous) part and answers true; false from the last (first) part,
+    // where Tab leaves the control.
+    virtual bool focusNextPart(bool forward) = 0;
+};
+
 namespace FocusOrder {
 // The controls under `scope` that Tab stops at, in order.
 QList<QWidget*> chain(QWidget* scope);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/theme/app_palette.h"
 #include "infrastructure/shared/views/icon_view.h"
@@ -41,20 +42,29 @@ void HoldableButton::startHolding() {
     stopHolding();
     auto* context = new QObject(this);
     m_holdContext = context;
+    m_pressedAtMs = Motion::now();
     QPointer<HoldableButton> self(this);
     fire();
     if (!self || m_holdContext != context) {
         return;  // the action ended this press (or the button)
     }
-    Motion::after(context, kHoldDelayMs, [this, context] { scheduleRepeat(context); });
+    scheduleRepeat(context, 0);
 }
 
-void HoldableButton::scheduleRepeat(QObject* context) {
-    Motion::after(context, kRepeatMs, [this, context] {
+void HoldableButton::scheduleRepeat(QObject* context, qint64 tick) {
+    // A fixed beat counted from the press: a slow action or a late timer never stretches the
+    // period; beats that passed while the action ran are skipped, not fired in a burst.
+    const qint64 now = Motion::now();
+    const qint64 first = m_pressedAtMs + kHoldDelayMs + kRepeatMs;
+    if (tick > 0 && first + tick * kRepeatMs <= now) {
+        tick = (now - first) / kRepeatMs + 1;
+    }
+    const qint64 due = first + tick * kRepeatMs;
+    Motion::after(context, int(std::max<qint64>(0, due - now)), [this, context, tick] {
         QPointer<HoldableButton> self(this);
         fire();
         if (self && m_holdContext == context) {
-            scheduleRepeat(context);
+            scheduleRepeat(context, tick + 1);
         }
     });
 }
@@ -105,8 +115,28 @@ void HoldableButton::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    m_pointerHeld = true;
     startHolding();
     update();
+}
+
+void HoldableButton::mouseMoveEvent(QMouseEvent* event) {
+    // The pointer leaving the button while held ends the press, as a cancelled tap does.
+    if (m_pointerHeld && !rect().contains(event->position().toPoint())) {
+        m_pointerHeld = false;
+        stopHolding();
+        update();
+    }
+    event->accept();
+}
+
+void HoldableButton::leaveEvent(QEvent* event) {
+    if (m_pointerHeld) {
+        m_pointerHeld = false;
+        stopHolding();
+        update();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void HoldableButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -114,6 +144,7 @@ void HoldableButton::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    m_pointerHeld = false;
     stopHolding();
     update();
 }

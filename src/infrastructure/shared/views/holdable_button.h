@@ -9,8 +9,9 @@ class HapticFeedback;
 class IconView;
 
 // A 30 x 30 button that fires its action at the press and keeps firing while held: once at
-// once, then after 400 ms every 80 ms (0, 480, 560, ... ms) until the release. Releasing,
-// losing the pointer or the focus, hiding or destroying the button stops it. Each firing gives
+// once, then after 400 ms every 80 ms (0, 480, 560, ... ms, a fixed beat from the press however
+// long the action takes) until the release. Releasing, the pointer leaving the button, losing
+// the focus, hiding or destroying the button stops it. Each firing gives
 // a selection click. Space or Enter held on the focused button acts like a held pointer.
 //
 // The delays run on the motion clock (Motion::after), so a test can move time by hand.
@@ -49,7 +50,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -58,7 +61,8 @@ protected:
 
 private:
     void fire();
-    void scheduleRepeat(QObject* context);
+    // Arms the firing of repeat `tick` (0: the first, kHoldDelayMs + kRepeatMs after the press).
+    void scheduleRepeat(QObject* context, qint64 tick);
 
     IconView* m_icon;
     std::function<void()> m_onPressed;
@@ -67,4 +71,6 @@ private:
     // Owns the pending delays of the current press; deleting it drops them.
     QPointer<QObject> m_holdContext;
     bool m_keyHeld = false;
+    bool m_pointerHeld = false;
+    qint64 m_pressedAtMs = 0;
 };

@@ -28,6 +28,11 @@ void IconView::setColor(const QColor& color) {
     update();
 }
 
+void IconView::setTone(Tone tone) {
+    m_tone = tone;
+    update();
+}
+
 void IconView::setMatchTextDirection(bool match) {
     m_matchTextDirection = match;
     update();
@@ -46,6 +51,11 @@ void IconView::paintEvent(QPaintEvent*) {
         painter.translate(width(), 0);
         painter.scale(-1, 1);
     }
-    painter.setPen(m_color.isValid() ? m_color : AppThemeContextX::surfaces(this).textPrimary);
+    if (m_color.isValid()) {
+        painter.setPen(m_color);
+    } else {
+        const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
+        painter.setPen(m_tone == Tone::Secondary ? surfaces.textSecondary : surfaces.textPrimary);
+    }
     painter.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
 }

@@ -16,9 +16,12 @@ public:
     // The icon's size; absent when the icon was made without one (it then draws at 24).
     std::optional<qreal> iconSize() const { return m_size; }
     void setIconSize(std::optional<qreal> size);
-    // An invalid colour draws in the theme's primary text colour.
+    // An invalid colour draws in the theme's text colour of the icon's tone (primary unless
+    // set), so the icon follows the light and the dark theme.
+    enum class Tone { Primary, Secondary };
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    void setTone(Tone tone);
     // Directional icons (arrows) are drawn mirrored in a right-to-left layout.
     void setMatchTextDirection(bool match);
 
@@ -32,5 +35,6 @@ private:
     char16_t m_glyph;
     std::optional<qreal> m_size;
     QColor m_color;
+    Tone m_tone = Tone::Primary;
     bool m_matchTextDirection = false;
 };

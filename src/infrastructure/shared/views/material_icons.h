@@ -68,6 +68,7 @@ inline constexpr char16_t remove = 0xe15b;
 inline constexpr char16_t replay10 = 0xe059;
 inline constexpr char16_t forward10 = 0xe056;
 inline constexpr char16_t stop = 0xe047;
+inline constexpr char16_t stopCircle = 0xef71;
 inline constexpr char16_t transform = 0xe428;
 inline constexpr char16_t audiotrack = 0xe3a1;
 inline constexpr char16_t settings = 0xe8b8;

@@ -156,7 +156,9 @@ void NeoContainer::resizeEvent(QResizeEvent*) {
 }
 
 bool NeoContainer::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
+    // A child that changed its size while this box was hidden asked nobody (Qt posts the
+    // request only to a visible parent without a layout): catch up when shown.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
         updateGeometry();
         layoutChild();
     }

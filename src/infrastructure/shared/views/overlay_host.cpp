@@ -364,6 +364,11 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         if (const std::optional<bool> forward = tabDirection(key, watched)) {
             QWidget* scope = modalLayer() ? modalLayer() : m_page.data();
             if (scope && (watched == parent() || within(scope, watched))) {
+                // A control with parts of its own walks them first.
+                if (auto* parts = dynamic_cast<FocusParts*>(watched);
+                    parts && parts->focusNextPart(*forward)) {
+                    return true;
+                }
                 if (QWidget* target = FocusOrder::next(scope, qobject_cast<QWidget*>(watched), *forward)) {
                     target->setFocus(*forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                     FocusOrder::reveal(target);

@@ -1,7 +1,9 @@
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QPainter>
+#include <QStyle>
+#include <algorithm>
 
 #include "app/theme/app_palette.h"
 #include "app/theme/app_theme_context_x.h"
@@ -23,6 +25,11 @@ protected:
     }
 };
 
+constexpr int kButtonGap = 6;
+constexpr int kHalfGap = 8;
+constexpr int kDividerWidth = 1;
+constexpr int kRowGap = 8;
+
 TextStyle labelStyle() {
     TextStyle style;
     style.size = 13;
@@ -43,31 +50,90 @@ TrimFineTuneRow::TrimFineTuneRow(const QString& startLabel, const QString& endLa
     for (AppText* label : {m_startLabel, m_endLabel}) {
         label->setLogicalAlignment(Qt::AlignCenter);
         label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto half = [row](HoldableButton* minus, AppText* label, HoldableButton* plus) {
-        auto* box = new QHBoxLayout;
-        box->setSpacing(6);
-        box->addWidget(minus);
-        box->addWidget(label, 1);
-        box->addWidget(plus);
-        row->addLayout(box, 1);
-    };
-    half(m_startMinus, m_startLabel, m_startPlus);
-    row->addWidget(new FineTuneDivider(this), 0, Qt::AlignVCenter);
-    half(m_endMinus, m_endLabel, m_endPlus);
+    m_divider = new FineTuneDivider(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setTabOrder(m_startMinus, m_startPlus);
     setTabOrder(m_startPlus, m_endMinus);
     setTabOrder(m_endMinus, m_endPlus);
+    arrange();
+}
+
+int TrimFineTuneRow::halfWidth() const {
+    const int label = std::max(m_startLabel->fontMetrics().horizontalAdvance(m_startLabel->text()),
+                               m_endLabel->fontMetrics().horizontalAdvance(m_endLabel->text()));
+    return 2 * HoldableButton::kSide + 2 * kButtonGap + label + 2;
+}
+
+bool TrimFineTuneRow::stacksAt(int width) const {
+    return width < 2 * halfWidth() + 2 * kHalfGap + kDividerWidth;
+}
+
+QSize TrimFineTuneRow::sizeHint() const {
+    return {2 * halfWidth() + 2 * kHalfGap + kDividerWidth, HoldableButton::kSide};
+}
+
+QSize TrimFineTuneRow::minimumSizeHint() const {
+    return {halfWidth(), HoldableButton::kSide};
+}
+
+int TrimFineTuneRow::heightForWidth(int width) const {
+    return stacksAt(width) ? 2 * HoldableButton::kSide + kRowGap : HoldableButton::kSide;
+}
+
+void TrimFineTuneRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TrimFineTuneRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        updateGeometry();
+        arrange();
+    }
+}
+
+void TrimFineTuneRow::arrange() {
+    if (!m_divider) {
+        return;  // still being made
+    }
+    const int side = HoldableButton::kSide;
+    const bool stacked = stacksAt(width());
+    const int half = stacked ? width() : (width() - 2 * kHalfGap - kDividerWidth) / 2;
+    const QRect box = rect();
+    const auto place = [&](QWidget* w, const QRect& at) {
+        w->setGeometry(QStyle::visualRect(layoutDirection(), box, at));
+    };
+    const auto placeHalf = [&](HoldableButton* minus, AppText* label, HoldableButton* plus, QPoint origin) {
+        place(minus, QRect(origin, QSize(side, side)));
+        place(label, QRect(origin + QPoint(side + kButtonGap, 0),
+                           QSize(std::max(0, half - 2 * (side + kButtonGap)), side)));
+        place(plus, QRect(origin + QPoint(half - side, 0), QSize(side, side)));
+    };
+    placeHalf(m_startMinus, m_startLabel, m_startPlus, QPoint(0, 0));
+    if (stacked) {
+        m_divider->hide();
+        placeHalf(m_endMinus, m_endLabel, m_endPlus, QPoint(0, side + kRowGap));
+    } else {
+        place(m_divider,
+              QRect(half + kHalfGap, (side - m_divider->height()) / 2, kDividerWidth, m_divider->height()));
+        m_divider->show();
+        placeHalf(m_endMinus, m_endLabel, m_endPlus, QPoint(half + 2 * kHalfGap + kDividerWidth, 0));
+    }
+    if (heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
 }
 
 void TrimFineTuneRow::setLabels(const QString& startLabel, const QString& endLabel) {
     m_startLabel->setText(startLabel);
     m_endLabel->setText(endLabel);
+    updateGeometry();
+    arrange();
 }
 
 HoldableButton* TrimFineTuneRow::makeButton(char16_t glyph, TrimThumb edge, qint64 deltaMs,

@@ -1,9 +1,9 @@
 // The export run of the audio editor: the FFmpeg session, the work file, putting the result
 // in place of the input, and the outcome messages.
 #include <QCoroTimer>
+#include <QFileInfo>
 
 #include "app/theme/app_palette.h"
-#include "features/editor/data/audio_export_files.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "infrastructure/service/review_service.h"
@@ -13,8 +13,10 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/logging/logger.h"
 #include "platform/media/audio_preview_player.h"
 
@@ -31,14 +33,13 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
 
     // What the run needs once the page may be gone: copies, never members.
     FFmpegRunner* runner = m_services.ffmpeg;
-    const AudioExportFiles::CopyFile copyFile = m_services.copyFile;
     const QString filePath = m_filePath;
     bool cancelled = false;
     bool leave = false;
-    QString workPath;
+    std::unique_ptr<FFmpegStagedOutput> output;
     std::optional<QString> failure;
     try {
-        if (!runner || !m_services.temporaryDirectory) {
+        if (!runner) {
             throw AppException(QStringLiteral("FFmpeg is not available"));
         }
         AudioExportPlan::ExportSettings settings;
@@ -48,46 +49,51 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         settings.currentFormat = m_currentFormat;
         settings.selectedFormat = m_selectedFormat;
         settings.compressionLevel = m_compressionLevel;
-        const AudioExportPlan::ExportTarget target =
-            AudioExportPlan::target(settings, m_services.temporaryDirectory(), Clock::nowMs());
-        workPath = target.workPath;
+        const AudioExportPlan::ExportTarget target = AudioExportPlan::target(settings);
+        // FFmpeg writes beside the final file; only a proven output takes its place.
+        output = std::make_unique<FFmpegStagedOutput>(target.finalPath, target.workPath, runner);
         const QStringList arguments = AudioExportPlan::buildArguments(settings, target);
+        FFmpegEditShape shape;
+        shape.video = false;
+        shape.startMs = settings.trimStartMs;
+        shape.endMs = settings.trimEndMs;
+        shape.knownDurationMs = m_audioDurationMs;
 
         if (m_isCancelling) {
             // The stop came before any session: FFmpeg is never started.
             cancelled = true;
             leave = m_leaveAfterCancel;
         } else {
-            auto running = startAudioExportSession(arguments);
+            auto running = startAudioExportSession(self, runner, arguments);
+            // What the edit must hold, read from the input while FFmpeg runs.
+            auto expecting = expectEditOutput(*runner, filePath, shape);
             const FFmpegSessionResult result = co_await std::move(running);
-            if (result.isSuccess()) {
-                auto sizing = AudioExportFiles::fileSize(filePath);
-                const qint64 sizeBefore = co_await std::move(sizing);
-                auto verifying = AudioExportFiles::verifyWorkFile(*runner, workPath);
-                co_await std::move(verifying);
-                auto replacing = AudioExportFiles::replaceWithWorkFile(workPath, target.finalPath, copyFile);
-                co_await std::move(replacing);
+            if (result.isCancel()) {
+                cancelled = true;
+                leave = self && m_leaveAfterCancel;
+                output->discard();
+            } else {
+                // Read before the file may be replaced in place.
+                const qint64 sizeBefore = QFileInfo(filePath).size();
+                const FFmpegOutputExpectation expected = co_await std::move(expecting);
+                auto committing = output->commitIfGood(result, expected);
+                const FFmpegOutputResult outcome = co_await std::move(committing);
+                if (!outcome.isCommitted()) {
+                    Logger::debug(QStringLiteral("FFmpeg error: ") + result.logs);
+                    throw AppException(outcome.failureText(QStringLiteral("FFmpeg export failed")));
+                }
                 // The input of a format change stays: the host removes it once the record
                 // points at the new file.
                 if (self) {
-                    auto sizingAfter = AudioExportFiles::fileSize(target.finalPath);
-                    const qint64 sizeAfter = co_await std::move(sizingAfter);
-                    if (self) {
-                        const QString message =
-                            buildExportSuccessMessage(AudioExportPlan::isCompressionOn(m_compressionLevel),
-                                                      sizeBefore, sizeAfter, selectedDurationMs());
-                        auto succeeding = handleSuccessfulExport(target.finalPath, message);
-                        co_await std::move(succeeding);
-                    }
+                    const qint64 sizeAfter = QFileInfo(target.finalPath).size();
+                    const QString message =
+                        buildExportSuccessMessage(AudioExportPlan::isCompressionOn(m_compressionLevel),
+                                                  sizeBefore, sizeAfter, selectedDurationMs());
+                    const EditorOutput edited(target.finalPath, outcome.probe ? outcome.probe->durationMs : 0,
+                                              sizeAfter);
+                    auto succeeding = handleSuccessfulExport(edited, message);
+                    co_await std::move(succeeding);
                 }
-            } else if (result.isCancel()) {
-                cancelled = true;
-                leave = self && m_leaveAfterCancel;
-                auto deleting = AudioExportFiles::deleteFileIfExists(workPath);
-                co_await std::move(deleting);
-            } else {
-                Logger::debug(QStringLiteral("FFmpeg error: ") + result.logs);
-                throw AppException(QStringLiteral("FFmpeg export failed"));
             }
         }
     } catch (const std::exception& error) {
@@ -97,13 +103,9 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     if (failure && self && m_isCancelling) {
         cancelled = true;
         leave = m_leaveAfterCancel;
-        try {
-            auto deleting = AudioExportFiles::deleteFileIfExists(workPath);
-            co_await std::move(deleting);
-        } catch (const std::exception& error) {
-            Logger::debug(QStringLiteral("Error deleting audio work file: ") + describeException(error));
-        }
     }
+    // Whatever happened, no half-made file stays beside the user's.
+    output.reset();
     if (!self) {
         co_return;
     }
@@ -130,13 +132,16 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     }
 }
 
-QCoro::Task<FFmpegSessionResult> AudioEditorPage::startAudioExportSession(QStringList arguments) {
-    FFmpegRunner* runner = m_services.ffmpeg;
+QCoro::Task<FFmpegSessionResult> AudioEditorPage::startAudioExportSession(QPointer<AudioEditorPage> self,
+                                                                          FFmpegRunner* runner,
+                                                                          QStringList arguments) {
     std::shared_ptr<FFmpegSession> session = runner->start(arguments);
-    m_exportSession = session;
-    if (m_cancelBeforeSession || m_isCancelling) {
-        m_cancelBeforeSession = false;
-        runner->cancel(session->id());
+    if (self) {
+        self->m_exportSession = session;
+        if (self->m_cancelBeforeSession || self->m_isCancelling) {
+            self->m_cancelBeforeSession = false;
+            runner->cancel(session->id());
+        }
     }
     auto completion = session->completion();
     co_return co_await std::move(completion);
@@ -158,7 +163,7 @@ QString AudioEditorPage::buildExportSuccessMessage(bool compressed, qint64 input
     return l10n.editorAudioSavedSuccess();
 }
 
-QCoro::Task<> AudioEditorPage::handleSuccessfulExport(QString finalPath, QString message) {
+QCoro::Task<> AudioEditorPage::handleSuccessfulExport(EditorOutput output, QString message) {
     QPointer<AudioEditorPage> self(this);
     auto dismiss = dismissStopDialogIfOpen();
     co_await std::move(dismiss);
@@ -174,7 +179,7 @@ QCoro::Task<> AudioEditorPage::handleSuccessfulExport(QString finalPath, QString
         }
     }
     if (self) {
-        auto closing = closeEditor(finalPath);
+        auto closing = closeEditor(std::move(output));
         co_await std::move(closing);
     }
 }

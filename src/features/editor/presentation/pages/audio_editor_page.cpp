@@ -279,14 +279,14 @@ QCoro::Task<> AudioEditorPage::handleBackNavigation() {
     }
 }
 
-QCoro::Task<> AudioEditorPage::closeEditor(std::optional<QString> outputPath) {
+QCoro::Task<> AudioEditorPage::closeEditor(std::optional<EditorOutput> output) {
     QPointer<AudioEditorPage> self(this);
     auto dismiss = dismissStopDialogIfOpen();
     co_await std::move(dismiss);
     // The host removes this page while it runs: nothing of the page is touched afterwards.
     EditorCloseCallback onClose = self ? m_onClose : EditorCloseCallback();
     if (onClose) {
-        co_await onClose(std::move(outputPath));
+        co_await onClose(std::move(output));
     }
 }
 

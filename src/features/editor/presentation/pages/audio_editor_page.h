@@ -11,6 +11,7 @@
 
 class AppText;
 class AudioPreviewPlayer;
+class FFmpegRunner;
 class FFmpegSession;
 class NeoContainer;
 class OverlayRoute;
@@ -111,10 +112,13 @@ private:
     void onDuration(qint64 durationMs);
     void onPosition(qint64 positionMs);
     QCoro::Task<> resetPreviewToTrimStart();
-    QCoro::Task<> closeEditor(std::optional<QString> outputPath);
+    QCoro::Task<> closeEditor(std::optional<EditorOutput> output);
     QCoro::Task<> dismissStopDialogIfOpen();
-    QCoro::Task<FFmpegSessionResult> startAudioExportSession(QStringList arguments);
-    QCoro::Task<> handleSuccessfulExport(QString finalPath, QString message);
+    // Starts the run; the page, when still there, keeps the handle and applies an early stop.
+    static QCoro::Task<FFmpegSessionResult> startAudioExportSession(QPointer<AudioEditorPage> self,
+                                                                    FFmpegRunner* runner,
+                                                                    QStringList arguments);
+    QCoro::Task<> handleSuccessfulExport(EditorOutput output, QString message);
     QString buildExportSuccessMessage(bool compressed, qint64 inputBytes, qint64 outputBytes,
                                       qint64 keptMs) const;
     void showSnackBar(const QString& text, QRgb background);

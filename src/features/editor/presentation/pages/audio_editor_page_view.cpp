@@ -27,29 +27,6 @@
 #include "platform/media/audio_preview_player.h"
 
 namespace {
-// The page's background and the bottom bar's fill follow the theme at their place.
-class SurfacePanel : public QWidget {
-public:
-    SurfacePanel(QColor AppSurfaces::*role, bool shadowAbove, QWidget* parent = nullptr)
-        : QWidget(parent), m_role(role), m_shadowAbove(shadowAbove) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), AppThemeContextX::surfaces(this).*m_role);
-        if (m_shadowAbove) {
-            QLinearGradient shade(0, 0, 0, 6);
-            shade.setColorAt(0, QColor::fromRgba(AppPalette::black30));
-            shade.setColorAt(1, QColor(0, 0, 0, 0));
-            painter.fillRect(QRectF(0, 0, width(), 6), shade);
-        }
-    }
-
-private:
-    QColor AppSurfaces::*m_role;
-    bool m_shadowAbove;
-};
-
 // An icon tile at the head of a card.
 QWidget* iconTile(char16_t glyph) {
     auto* tile =
@@ -64,11 +41,16 @@ NeoContainer* card(QWidget* body) {
     return box;
 }
 
-AppText* elidingText(const QString& text, const TextStyle& style,
-                     AppText::Tone tone = AppText::Tone::Primary) {
+// A text that takes the width it is given and wraps onto further lines where a narrow window
+// leaves it too little, so no word is cut.
+AppText* wrappingText(const QString& text, const TextStyle& style,
+                      AppText::Tone tone = AppText::Tone::Primary) {
     auto* label = new AppText(text, style, nullptr, tone);
+    label->setWordWrap(true);
     label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -106,7 +88,7 @@ QCoro::Task<> runSeek(QPointer<AudioEditorPage> page, qint64 delta) {
 void AudioEditorPage::buildContent() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* surface = new SurfacePanel(&AppSurfaces::background, false);
+    auto* surface = new EditorSurfacePanel(&AppSurfaces::background, false);
     outer->addWidget(surface);
     m_stack = new QStackedLayout(surface);
 
@@ -155,13 +137,15 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     header->addWidget(new IconView(MaterialIcons::contentCut, 20));
-    m_trimTitle = elidingText(QString(), AppTypography::sora(16, 700));
+    m_trimTitle = wrappingText(QString(), AppTypography::sora(16, 700));
     header->addWidget(m_trimTitle, 1);
     m_selectionPill =
         new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::white)));
     m_selectionPill->setLogicalAlignment(Qt::AlignCenter);
     auto* pill = new NeoContainer(
         {QColor::fromRgba(AppPalette::trimNavy), 14, false, QMargins(12, 5, 12, 5), 0}, m_selectionPill);
+    // The pill keeps its length whole; the title wraps beside it.
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(pill);
     column->addLayout(header);
     column->addSpacing(16);
@@ -185,10 +169,10 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
 
     auto* times = new QHBoxLayout();
     const TextStyle timeStyle = AppTypography::sora(13, 600);
-    m_startTime = elidingText(QString(), timeStyle);
-    m_positionTime = elidingText(QString(), timeStyle.withColor(QColor::fromRgba(AppPalette::playheadRed)));
+    m_startTime = wrappingText(QString(), timeStyle);
+    m_positionTime = wrappingText(QString(), timeStyle.withColor(QColor::fromRgba(AppPalette::playheadRed)));
     m_positionTime->setLogicalAlignment(Qt::AlignCenter);
-    m_endTime = elidingText(QString(), timeStyle);
+    m_endTime = wrappingText(QString(), timeStyle);
     m_endTime->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     times->addWidget(m_startTime, 1);
     times->addWidget(m_positionTime, 1);
@@ -243,8 +227,8 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     header->addWidget(iconTile(MaterialIcons::compress));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    m_compressTitle = elidingText(QString(), AppTypography::sora(16, 700));
-    m_compressSubtitle = elidingText(QString(), AppTypography::sora(12), AppText::Tone::Secondary);
+    m_compressTitle = wrappingText(QString(), AppTypography::sora(16, 700));
+    m_compressSubtitle = wrappingText(QString(), AppTypography::sora(12), AppText::Tone::Secondary);
     titles->addWidget(m_compressTitle);
     titles->addWidget(m_compressSubtitle);
     header->addLayout(titles, 1);
@@ -256,8 +240,8 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     innerColumn->setSpacing(6);
     auto* edges = new QHBoxLayout();
     const TextStyle edgeStyle = AppTypography::sora(11, 700);
-    m_bestQuality = elidingText(QString(), edgeStyle, AppText::Tone::Secondary);
-    m_smallestFile = elidingText(QString(), edgeStyle, AppText::Tone::Secondary);
+    m_bestQuality = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
+    m_smallestFile = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
     m_smallestFile->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     edges->addWidget(m_bestQuality, 1);
     edges->addWidget(m_smallestFile, 1);
@@ -270,7 +254,7 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     m_slider->setObjectName(QStringLiteral("audioCompressionSlider"));
     innerColumn->addWidget(m_slider);
     auto* estimate = new QHBoxLayout();
-    m_estimateLabel = elidingText(QString(), AppTypography::sora(13, 600));
+    m_estimateLabel = wrappingText(QString(), AppTypography::sora(13, 600));
     m_estimateValue = new AppText(QString(), AppTypography::sora(13, 700));
     m_estimateValue->setObjectName(QStringLiteral("audioEstimateValue"));
     m_estimateValue->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -292,7 +276,7 @@ QWidget* AudioEditorPage::buildFormatSection() {
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
     header->addWidget(iconTile(MaterialIcons::transform));
-    m_formatTitle = elidingText(QString(), AppTypography::sora(16, 700));
+    m_formatTitle = wrappingText(QString(), AppTypography::sora(16, 700));
     header->addWidget(m_formatTitle, 1);
     column->addLayout(header);
     auto* wrap = new EditorChipWrap();
@@ -313,7 +297,7 @@ QWidget* AudioEditorPage::buildFormatSection() {
 
 QWidget* AudioEditorPage::buildBottomBar() {
     QPointer<AudioEditorPage> self(this);
-    auto* bar = new SurfacePanel(&AppSurfaces::card, true);
+    auto* bar = new EditorSurfacePanel(&AppSurfaces::card, true);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(16);

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/theme/app_palette.h"
+#include "app/theme/app_surfaces.h"
 #include "app/theme/app_theme_context_x.h"
 #include "app/theme/app_typography.h"
 #include "features/editor/domain/video_editor_labels.h"
@@ -363,7 +364,7 @@ QCoro::Task<> VideoEditorPage::handleBackNavigation() {
     }
 }
 
-QCoro::Task<> VideoEditorPage::closeEditor(std::optional<QString> outputPath) {
+QCoro::Task<> VideoEditorPage::closeEditor(std::optional<EditorOutput> output) {
     QPointer<VideoEditorPage> self(this);
     co_await dismissStopDialogIfOpen();
     if (!self) {
@@ -372,7 +373,7 @@ QCoro::Task<> VideoEditorPage::closeEditor(std::optional<QString> outputPath) {
     // The host removes the page while this runs: keep the callback on the frame.
     const EditorCloseCallback onClose = m_onClose;
     if (onClose) {
-        co_await onClose(std::move(outputPath));
+        co_await onClose(std::move(output));
     }
 }
 
@@ -532,7 +533,8 @@ QWidget* VideoEditorPage::buildOptions() {
     auto* inner = new QWidget();
     inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 18, 16, 18);
+    column->setContentsMargins(VideoEditorTokens::kOptionsSideInset, 18, VideoEditorTokens::kOptionsSideInset,
+                               18);
     column->setSpacing(VideoEditorTokens::kCardGap);
     column->addWidget(buildTrimSection());
     if (QWidget* watermark = buildWatermarkSection()) {
@@ -654,9 +656,17 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     auto* smallest = new AppText(l10n.gallerySmallestFile(), AppTypography::sora(11, 700), nullptr,
                                  AppText::Tone::Secondary);
     smallest->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    ends->addWidget(best);
-    ends->addStretch(1);
-    ends->addWidget(smallest);
+    // Each end takes half the row and wraps there in a narrow window rather than widen it.
+    for (AppText* end : {best, smallest}) {
+        end->setWordWrap(true);
+        end->setMinimumWidth(0);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        end->setSizePolicy(policy);
+    }
+    ends->setSpacing(12);
+    ends->addWidget(best, 1);
+    ends->addWidget(smallest, 1);
     innerColumn->addLayout(ends);
     m_compressionSlider = new EditorSlider([self](double value) {
         if (self) {
@@ -707,7 +717,8 @@ QWidget* VideoEditorPage::buildFormatSection() {
 }
 
 QWidget* VideoEditorPage::buildActionBar() {
-    auto* bar = new QWidget();
+    // The card surface with a soft shadow above.
+    auto* bar = new EditorSurfacePanel(&AppSurfaces::card, true);
     bar->setObjectName(QStringLiteral("videoEditorActionBar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 12, 16, 14);
@@ -719,8 +730,6 @@ QWidget* VideoEditorPage::buildActionBar() {
     row->addWidget(left, 1);
     row->addWidget(right, 1);
     m_actionBar = bar;
-    // The card surface with a soft shadow above, painted by the bar's own filter.
-    bar->setAutoFillBackground(true);
     refreshActionBar();
     return bar;
 }
@@ -729,9 +738,7 @@ void VideoEditorPage::refreshActionBar() {
     if (!m_actionBar) {
         return;
     }
-    QPalette palette = m_actionBar->palette();
-    palette.setColor(QPalette::Window, AppThemeContextX::surfaces(this).card);
-    m_actionBar->setPalette(palette);
+    m_actionBar->update();
     auto* left =
         static_cast<ActionButton*>(m_actionBar->findChild<NeoContainer*>(QStringLiteral("editorLeftButton")));
     auto* right = static_cast<ActionButton*>(

@@ -103,7 +103,7 @@ public:
 
     // --- the close protocol ---
     QCoro::Task<> handleBackNavigation();
-    QCoro::Task<> closeEditor(std::optional<QString> outputPath = std::nullopt);
+    QCoro::Task<> closeEditor(std::optional<EditorOutput> output = std::nullopt);
     QCoro::Task<> dismissStopDialogIfOpen();
 
     // --- the export ---
@@ -139,10 +139,11 @@ protected:
 
 private:
     QCoro::Task<> initVideo();
-    QCoro::Task<std::shared_ptr<FFmpegSession>> startVideoExportSession(QStringList arguments);
-    QCoro::Task<> handleSuccessfulExport(QString outputPath);
-    // Exit 0 proves nothing: the file must be there, not empty, and hold a video stream.
-    static QCoro::Task<bool> isUsableOutput(FFmpegRunner* runner, QString outputPath);
+    // Starts the run; the page, when still there, keeps the handle and applies an early stop.
+    static QCoro::Task<std::shared_ptr<FFmpegSession>> startVideoExportSession(QPointer<VideoEditorPage> self,
+                                                                               VideoEditorServices services,
+                                                                               QStringList arguments);
+    QCoro::Task<> handleSuccessfulExport(EditorOutput output);
     void showSnackBar(const QString& text, std::optional<QColor> background);
 
     void buildContent();

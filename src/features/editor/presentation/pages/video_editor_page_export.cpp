@@ -15,8 +15,11 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 #include "platform/media/video_controller.h"
 
@@ -53,7 +56,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
     // Everything the run needs once the page may be gone.
     const VideoEditorServices services = m_services;
     QString outputPath;
+    std::unique_ptr<FFmpegStagedOutput> output;
     QString overlayPath;
+    WorkFileGuard overlay;  // a quit in the middle of the run deletes the overlay too
     bool wasCancelled = false;
     bool leave = false;
     std::optional<QString> failure;
@@ -69,6 +74,11 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         }
         const qint64 now = services.currentTimeMs ? services.currentTimeMs() : 0;
         outputPath = QDir(documents).filePath(VideoExportCommand::outputFileName(now, *extension));
+        if (!services.ffmpeg) {
+            throw AppException(QStringLiteral("FFmpeg is not available"));
+        }
+        // FFmpeg writes beside the output; only a proven file takes the output's name.
+        output = std::make_unique<FFmpegStagedOutput>(outputPath, services.ffmpeg);
 
         // The settings as they are now; the cards stay operable while the run goes on.
         VideoExportCommand::Settings settings;
@@ -78,7 +88,13 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         settings.formatKey = formatKey;
         settings.removeAudioTrack = m_removeAudioTrack;
         settings.compressionLevel = m_compressionLevel;
-        settings.outputPath = outputPath;
+        settings.outputPath = output->stagingPath();
+        FFmpegEditShape shape;
+        shape.video = true;
+        shape.keepAudio = !m_removeAudioTrack;
+        shape.startMs = m_trimStartMs;
+        shape.endMs = m_trimEndMs;
+        shape.knownDurationMs = m_videoDurationMs;
         if (hasWatermark() && m_previewSize && m_previewSize->width() > 0) {
             const QSizeF preview = *m_previewSize;
             const QSize video = m_videoController ? m_videoController->videoSize() : QSize();
@@ -88,6 +104,11 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
             auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
             overlayPath = co_await std::move(rendering);
+            overlay = WorkFileGuard(overlayPath);
+            if (!self) {
+                // The page went while the overlay was drawn: no session is started for it.
+                co_return;
+            }
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
         }
@@ -100,26 +121,30 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             wasCancelled = true;
             leave = m_leaveAfterCancel;
         } else {
-            auto starting = startVideoExportSession(arguments);
+            auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
+            // What the edit must hold, read from the input while FFmpeg runs.
+            auto expecting = expectEditOutput(*services.ffmpeg, settings.inputPath, shape);
             auto completion = session->completion();
             const FFmpegSessionResult result = co_await std::move(completion);
-            if (result.returnCode == 0) {
-                auto checking = isUsableOutput(services.ffmpeg, outputPath);
-                const bool usable = co_await std::move(checking);
-                if (!usable) {
-                    throw AppException(QStringLiteral("FFmpeg produced no output"));
-                }
-                if (self) {
-                    co_await handleSuccessfulExport(outputPath);
-                }
-            } else if (result.returnCode == kFFmpegCancelCode) {
+            if (result.isCancel()) {
                 wasCancelled = true;
                 leave = self && m_leaveAfterCancel;
-                deleteFileIfExists(outputPath);
+                output->discard();
             } else {
-                Logger::debug(QStringLiteral("FFmpeg logs: ") + result.logs);
-                throw AppException(QStringLiteral("FFmpeg failed with code: ") + result.returnCodeText());
+                const FFmpegOutputExpectation expected = co_await std::move(expecting);
+                auto committing = output->commitIfGood(result, expected);
+                const FFmpegOutputResult outcome = co_await std::move(committing);
+                if (!outcome.isCommitted()) {
+                    Logger::debug(QStringLiteral("FFmpeg logs: ") + result.logs);
+                    throw AppException(outcome.failureText(QStringLiteral("FFmpeg failed with code: ") +
+                                                           result.returnCodeText()));
+                }
+                if (self) {
+                    const EditorOutput edited(outputPath, outcome.probe ? outcome.probe->durationMs : 0,
+                                              QFileInfo(outputPath).size());
+                    co_await handleSuccessfulExport(edited);
+                }
             }
         }
     } catch (const std::exception& error) {
@@ -165,12 +190,12 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
     Q_EMIT exportFinished();
 }
 
-QCoro::Task<std::shared_ptr<FFmpegSession>> VideoEditorPage::startVideoExportSession(QStringList arguments) {
-    QPointer<VideoEditorPage> self(this);
-    FFmpegRunner* runner = m_services.ffmpeg;
+QCoro::Task<std::shared_ptr<FFmpegSession>> VideoEditorPage::startVideoExportSession(
+    QPointer<VideoEditorPage> self, VideoEditorServices services, QStringList arguments) {
+    FFmpegRunner* runner = services.ffmpeg;
     std::shared_ptr<FFmpegSession> session;
-    if (m_services.startSession) {
-        auto starting = m_services.startSession(arguments);
+    if (services.startSession) {
+        auto starting = services.startSession(arguments);
         session = co_await std::move(starting);
     } else {
         session = runner->start(arguments);
@@ -179,10 +204,10 @@ QCoro::Task<std::shared_ptr<FFmpegSession>> VideoEditorPage::startVideoExportSes
         throw AppException(QStringLiteral("FFmpeg could not be started"));
     }
     if (self) {
-        m_exportSession = session;
+        self->m_exportSession = session;
         // A stop that came before the handle existed cancels it now.
-        if (m_cancelBeforeSession || m_isCancelling) {
-            m_cancelBeforeSession = false;
+        if (self->m_cancelBeforeSession || self->m_isCancelling) {
+            self->m_cancelBeforeSession = false;
             if (runner) {
                 runner->cancel(session->id());
             }
@@ -191,31 +216,13 @@ QCoro::Task<std::shared_ptr<FFmpegSession>> VideoEditorPage::startVideoExportSes
     co_return session;
 }
 
-QCoro::Task<bool> VideoEditorPage::isUsableOutput(FFmpegRunner* runner, QString outputPath) {
-    const QFileInfo info(outputPath);
-    if (!info.exists() || info.size() <= 0) {
-        co_return false;
-    }
-    if (!runner) {
-        co_return false;
-    }
-    try {
-        auto probing = runner->probe(outputPath);
-        const MediaProbe probe = co_await std::move(probing);
-        co_return probe.hasVideo();
-    } catch (const std::exception& error) {
-        Logger::debug(QStringLiteral("Edited video unreadable: ") + errorText(error));
-    }
-    co_return false;
-}
-
-QCoro::Task<> VideoEditorPage::handleSuccessfulExport(QString outputPath) {
+QCoro::Task<> VideoEditorPage::handleSuccessfulExport(EditorOutput output) {
     QPointer<VideoEditorPage> self(this);
     co_await dismissStopDialogIfOpen();
     if (!self) {
         co_return;
     }
-    showSnackBar(AppLocalizations::of(this).editorVideoSavedTo(outputPath),
+    showSnackBar(AppLocalizations::of(this).editorVideoSavedTo(output.path),
                  QColor::fromRgba(AppPalette::teal));
     if (ReviewService* review = m_services.review) {
         auto asking = review->isAvailable();
@@ -227,7 +234,7 @@ QCoro::Task<> VideoEditorPage::handleSuccessfulExport(QString outputPath) {
     if (!self) {
         co_return;
     }
-    co_await closeEditor(outputPath);
+    co_await closeEditor(std::move(output));
 }
 
 QCoro::Task<> VideoEditorPage::cancelExport(bool leave) {

@@ -469,3 +469,14 @@ void makeKeyboardPressable(NeoContainer* button) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->installEventFilter(new KeyboardTap(button));
 }
+
+void EditorSurfacePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppThemeContextX::surfaces(this).*m_role);
+    if (m_shadowAbove) {
+        QLinearGradient shade(0, 0, 0, kShadowHeight);
+        shade.setColorAt(0, QColor::fromRgba(AppPalette::black30));
+        shade.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(QRectF(0, 0, width(), kShadowHeight), shade);
+    }
+}

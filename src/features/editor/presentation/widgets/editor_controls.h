@@ -9,6 +9,7 @@ class AppText;
 class CircularProgress;
 class IconView;
 class NeoContainer;
+struct AppSurfaces;
 
 // Small controls of the editors' option cards. Each takes Tab focus and acts on Space/Enter.
 
@@ -144,6 +145,23 @@ public:
 private:
     CircularProgress* m_spinner;
     AppText* m_label;
+};
+
+// A panel filled with one colour of the theme's surfaces at its place; the editors' bottom bar
+// (the card colour) also casts a soft shadow upwards at its top edge.
+class EditorSurfacePanel : public QWidget {
+public:
+    EditorSurfacePanel(QColor AppSurfaces::*role, bool shadowAbove, QWidget* parent = nullptr)
+        : QWidget(parent), m_role(role), m_shadowAbove(shadowAbove) {}
+
+    static constexpr int kShadowHeight = 6;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor AppSurfaces::*m_role;
+    bool m_shadowAbove;
 };
 
 // Gives a framed button Tab focus and lets Space/Enter tap it.

@@ -20,7 +20,7 @@ ConfirmDialog::Request request(const AppLocalizations& l10n, const QString& name
     look.badgeSide = 52;
     look.badgeIcon = 28;
     look.badgeRadius = 16;
-    look.badgeGlyph = MaterialIcons::stop;
+    look.badgeGlyph = MaterialIcons::stopCircle;
     look.title = AppTypography::sora(21, 800).withColor(black);
     look.message =
         AppTypography::sora(14, 600).withHeight(1.55).withColor(QColor::fromRgba(AppPalette::black87));

@@ -120,24 +120,33 @@ void WatermarkPreviewBox::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_dragging = true;
+    // Only a pointer that moves drags: a click alone keeps an anchored box where it is.
+    m_pressed = true;
+    m_dragging = false;
     m_lastGlobal = event->globalPosition();
-    startDrag();
 }
 
 void WatermarkPreviewBox::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging || !m_state) {
+    if (!m_pressed || !m_state) {
         event->ignore();
         return;
     }
     const QPointF now = event->globalPosition();
     const QPointF delta = now - m_lastGlobal;
+    if (delta.isNull()) {
+        return;
+    }
+    if (!m_dragging) {
+        m_dragging = true;
+        startDrag();
+    }
     m_lastGlobal = now;
     dragBy(delta);
 }
 
 void WatermarkPreviewBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
         m_dragging = false;
     }
 }

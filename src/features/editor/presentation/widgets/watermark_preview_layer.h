@@ -7,8 +7,9 @@
 class VideoEditorWatermarkState;
 
 // The watermark box over the video preview: the image square and/or the text line at the
-// computed place. The whole box takes drags (the first drag of an anchored box turns it
-// custom at its current place); with the focus, the arrow keys move it (Shift: by 10).
+// computed place. The whole box takes drags (the first move of a drag turns an anchored box
+// custom at its current place; a click without a move keeps the anchor); with the focus, the arrow keys move
+// it (Shift: by 10).
 class WatermarkPreviewBox : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ private:
 
     QPointer<VideoEditorWatermarkState> m_state;
     QSizeF m_preview;
+    bool m_pressed = false;
     bool m_dragging = false;
     QPointF m_lastGlobal;
     QString m_picturePath;

@@ -259,20 +259,26 @@ QCoro::Task<> HistoryCubit::storeFolderChange(std::function<QCoro::Task<>()> sto
     }
 }
 
-QCoro::Task<> HistoryCubit::updateDownloadFile(QString id, QString newPath, QString newFormat) {
+QCoro::Task<bool> HistoryCubit::updateDownloadFile(QString id, QString newPath, QString newFormat,
+                                                   std::optional<qint64> newDurationMs) {
     QPointer<HistoryCubit> self(this);
     const std::optional<DownloadHistoryModel> record =
         co_await DownloadHistoryRepository::instance().getById(id);
     if (!record) {
-        co_return;
+        co_return false;
     }
     const QFileInfo file(newPath);
     DownloadHistoryChanges changes;
     changes.savePath = newPath;
     changes.format = std::move(newFormat);
     changes.fileSize = file.isFile() ? file.size() : record->fileSize;
+    if (newDurationMs && *newDurationMs > 0) {
+        // The card shows whole seconds: a 5.9 s edit reads 00:06.
+        changes.duration = (*newDurationMs + 500) / 1000;
+    }
     co_await DownloadHistoryRepository::instance().updateFields(id, std::move(changes));
     if (self) {
         co_await loadDownloads();
     }
+    co_return true;
 }

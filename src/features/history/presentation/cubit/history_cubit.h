@@ -69,7 +69,11 @@ public:
 
     // Points a record at an edited file: its path, format and size (the new file's length, or
     // the old size when there is no file there); then a visible reload.
-    QCoro::Task<> updateDownloadFile(QString id, QString newPath, QString newFormat);
+    // After an edit: the record points at its new file, with that file's size, and its
+    // length when the edit read it (the old one otherwise).
+    // False when there is no such record. Errors of the store propagate.
+    QCoro::Task<bool> updateDownloadFile(QString id, QString newPath, QString newFormat,
+                                         std::optional<qint64> newDurationMs = std::nullopt);
 
     bool isListeningToProgress() const { return m_progressSubscription.isActive(); }
 

@@ -18,6 +18,7 @@
 #include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
+#include "infrastructure/shared/format/visible_text.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/circular_progress.h"
@@ -322,9 +323,10 @@ QWidget* HistoryItem::buildInfo(QWidget* parent) {
     auto* column = new QVBoxLayout(info);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    const QString title = m_params.download.title.value_or(QString());
-    auto* titleText = new AppText(title.isEmpty() ? QStringLiteral("Unknown File") : title,
-                                  AppTypography::sora(13, 700).withColor(surfaces.textPrimary), info);
+    // A title that shows nothing (blank, or invisible controls only) is no title.
+    const QString stored = m_params.download.title.value_or(QString());
+    const QString title = isBlankText(stored) ? QStringLiteral("Unknown File") : stored;
+    auto* titleText = new AppText(title, AppTypography::sora(13, 700).withColor(surfaces.textPrimary), info);
     titleText->setObjectName(QStringLiteral("historyTitle"));
     titleText->setMaxLines(2);
     // Two lines at most, the rest cut with an ellipsis.

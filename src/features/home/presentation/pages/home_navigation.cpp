@@ -7,13 +7,17 @@
 #include "infrastructure/database/download_storage_path_resolver.h"
 #include "infrastructure/shared/media/media_kind.h"
 #include "platform/core/task_utils.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 
 namespace {
-void deleteReplacedFile(const QString& storedPath) {
+// The edit's output can be the old file under another spelling ("song.M4A" and "song.m4a"
+// on a case-insensitive mount): only another file is deleted.
+void deleteReplacedFile(const QString& storedPath, const QString& newPath) {
     try {
         const QString path = DownloadStoragePathResolver::resolveNow(storedPath);
-        if (!QFileInfo::exists(path)) {
+        if (path == newPath || !QFileInfo::exists(path) || !QFileInfo::exists(newPath) ||
+            isSameFile(path, newPath)) {
             return;
         }
         QFile file(path);
@@ -107,17 +111,17 @@ QString HomeNavigation::editedFileFormat(const QString& outputPath) {
     return format == QLatin1String("M4A") ? QStringLiteral("AAC") : format;
 }
 
-QCoro::Task<> HomeNavigation::handleDesktopEditorClose(std::optional<QString> outputPath) {
+QCoro::Task<> HomeNavigation::handleDesktopEditorClose(std::optional<EditorOutput> output) {
     QPointer<HomeNavigation> self(this);
-    if (outputPath && m_editorDownload) {
+    if (output && m_editorDownload) {
         const DownloadHistoryModel record = *m_editorDownload;
-        const QString format = editedFileFormat(*outputPath);
+        const QString format = editedFileFormat(output->path);
         // The record moves to the new file first; the old file goes only once that is
         // stored, so a failed update never leaves the record without its file.
         UpdateDownloadFile update = m_updateDownloadFile;
-        co_await update(record.id, *outputPath, format);
-        if (*outputPath != record.savePath) {
-            deleteReplacedFile(record.savePath);
+        const bool stored = co_await update(record.id, *output, format);
+        if (stored) {
+            deleteReplacedFile(record.savePath, output->path);
         }
     }
     if (!self) {

@@ -29,8 +29,10 @@ inline constexpr int galleryTools = 6;
 class HomeNavigation : public QObject {
     Q_OBJECT
 public:
-    // Points a record at its edited file (the history holder's updateDownloadFile).
-    using UpdateDownloadFile = std::function<QCoro::Task<>(QString id, QString path, QString format)>;
+    // Points a record at its edited file (the history holder's updateDownloadFile); true once
+    // the record is stored so.
+    using UpdateDownloadFile =
+        std::function<QCoro::Task<bool>(QString id, EditorOutput output, QString format)>;
 
     explicit HomeNavigation(UpdateDownloadFile updateDownloadFile, QObject* parent = nullptr);
 
@@ -59,7 +61,7 @@ public:
     // Opens the editor for an audio or video record; any other record is ignored.
     void openDesktopEditor(DownloadHistoryModel record);
     // The editors' close callback; what the record update throws reaches the editor.
-    QCoro::Task<> handleDesktopEditorClose(std::optional<QString> outputPath);
+    QCoro::Task<> handleDesktopEditorClose(std::optional<EditorOutput> output);
     // Stores the open editor's back handler (an empty one clears it); no rebuild.
     void registerEditorBackHandler(EditorBackHandler handler);
     // The editor header's back arrow: the editor's handler without a target, else a close.

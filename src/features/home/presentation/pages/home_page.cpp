@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/theme/active_theme.h"
@@ -54,15 +56,22 @@ private:
     qreal m_radius;
 };
 
-QCoro::Task<> updateRecordFile(QPointer<HistoryCubit> cubit, QString id, QString path, QString format) {
-    if (cubit) {
-        co_await cubit->updateDownloadFile(std::move(id), std::move(path), std::move(format));
+QCoro::Task<bool> updateRecordFile(QPointer<HistoryCubit> cubit, QString id, EditorOutput output,
+                                   QString format) {
+    if (!cubit) {
+        co_return false;
     }
+    std::optional<qint64> duration;
+    if (output.durationMs > 0) {
+        duration = output.durationMs;
+    }
+    co_return co_await cubit->updateDownloadFile(std::move(id), std::move(output.path), std::move(format),
+                                                 duration);
 }
 
-QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<QString> outputPath) {
+QCoro::Task<> closeEditorOf(QPointer<HomePage> page, std::optional<EditorOutput> output) {
     if (page) {
-        co_await page->handleDesktopEditorClose(std::move(outputPath));
+        co_await page->handleDesktopEditorClose(std::move(output));
     }
 }
 
@@ -98,8 +107,8 @@ HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolSe
     m_historyCubit->listenToProgress();
     QPointer<HistoryCubit> cubit(m_historyCubit);
     m_navigation = new HomeNavigation(
-        [cubit](QString id, QString path, QString format) {
-            return updateRecordFile(cubit, std::move(id), std::move(path), std::move(format));
+        [cubit](QString id, EditorOutput output, QString format) {
+            return updateRecordFile(cubit, std::move(id), std::move(output), std::move(format));
         },
         this);
     QPointer<HomeNavigation> navigation(m_navigation);
@@ -245,6 +254,17 @@ void HomePage::rebuildTabContent() {
     content->setObjectName(QStringLiteral("tabContent"));
     m_tabContent = content;
     m_panelLayout->insertWidget(0, content, 1);
+    if (index == HomeTab::home) {
+        // The link field takes the focus, so a link can be pasted and sent at once; once the
+        // layout has shown the new content.
+        if (auto* field = content->findChild<QLineEdit*>(QStringLiteral("linkField"))) {
+            QTimer::singleShot(0, field, [field] {
+                if (field->isVisible() && field->isEnabled()) {
+                    field->setFocus(Qt::OtherFocusReason);
+                }
+            });
+        }
+    }
 }
 
 QWidget* HomePage::buildBody(int contentIndex) {
@@ -278,8 +298,8 @@ QWidget* HomePage::buildBody(int contentIndex) {
                 return new QWidget();
             }
             const QString path = m_navigation->desktopEditorDownload()->savePath;
-            EditorCloseCallback onClose = [self](std::optional<QString> outputPath) {
-                return closeEditorOf(self, std::move(outputPath));
+            EditorCloseCallback onClose = [self](std::optional<EditorOutput> output) {
+                return closeEditorOf(self, std::move(output));
             };
             // Only the editor made now may register: a leaving one clears nothing of its
             // successor's.
@@ -354,9 +374,9 @@ void HomePage::openDesktopEditor(const DownloadHistoryModel& record) {
     m_navigation->openDesktopEditor(record);
 }
 
-QCoro::Task<> HomePage::handleDesktopEditorClose(std::optional<QString> outputPath) {
+QCoro::Task<> HomePage::handleDesktopEditorClose(std::optional<EditorOutput> output) {
     QPointer<HomeNavigation> navigation(m_navigation);
-    co_await navigation->handleDesktopEditorClose(std::move(outputPath));
+    co_await navigation->handleDesktopEditorClose(std::move(output));
 }
 
 void HomePage::paintEvent(QPaintEvent*) {

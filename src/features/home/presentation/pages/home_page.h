@@ -81,7 +81,7 @@ public:
     // Shows the history tab directly (no editor guard) and reloads it visibly.
     void openHistoryTab();
     void openDesktopEditor(const DownloadHistoryModel& record);
-    QCoro::Task<> handleDesktopEditorClose(std::optional<QString> outputPath);
+    QCoro::Task<> handleDesktopEditorClose(std::optional<EditorOutput> output);
 
     // --- header and selection actions ---
     QCoro::Task<> showBulkDeleteConfirmation();

@@ -536,21 +536,18 @@ void GallerySlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-bool GallerySlider::focusNextPrevChild(bool next) {
+bool GallerySlider::focusNextPart(bool forward) {
     // Tab walks from the start thumb to the end thumb before it leaves a range slider.
-    if (m_range && hasFocus()) {
-        if (next && m_focusThumb == 0) {
-            m_focusThumb = 1;
-            update();
-            return true;
-        }
-        if (!next && m_focusThumb == 1) {
-            m_focusThumb = 0;
-            update();
-            return true;
-        }
+    if (!m_range || !hasFocus() || m_focusThumb == (forward ? 1 : 0)) {
+        return false;
     }
-    return QWidget::focusNextPrevChild(next);
+    m_focusThumb = forward ? 1 : 0;
+    update();
+    return true;
+}
+
+bool GallerySlider::focusNextPrevChild(bool next) {
+    return focusNextPart(next) || QWidget::focusNextPrevChild(next);
 }
 
 void GallerySlider::focusInEvent(QFocusEvent* event) {

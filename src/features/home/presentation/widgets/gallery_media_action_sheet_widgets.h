@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "infrastructure/shared/views/focus_order.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
 
@@ -165,7 +166,7 @@ private:
 // A continuous slider with one thumb (the compression level) or two (a range), painted in
 // the sheets' look and driven by mouse or keyboard (arrows, Page Up/Down, Home/End; Tab moves
 // between the two thumbs of a range).
-class GallerySlider : public QWidget {
+class GallerySlider : public QWidget, public FocusParts {
     Q_OBJECT
 public:
     GallerySlider(bool range, const QColor& accent, QWidget* parent = nullptr);
@@ -177,6 +178,9 @@ public:
     void setRange(double start, double end);
     double start() const { return m_start; }
     double end() const { return m_end; }
+    // The thumb the keys move: 0 the start thumb of a range, 1 the end (or only) thumb.
+    int focusedThumb() const { return m_range ? m_focusThumb : 1; }
+    bool focusNextPart(bool forward) override;
 
     QSize sizeHint() const override { return {200, 36}; }
     QSize minimumSizeHint() const override { return {80, 36}; }

@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
@@ -331,8 +333,11 @@ QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, Galler
                         : compress  ? QStringLiteral("compressed")
                                     : QStringLiteral("converted");
     QStringList arguments = exportArguments(inputPath, kind, format, level, compress, removeAudio);
+    FFmpegEditShape shape;
+    shape.video = kind == GalleryMediaKind::video;
+    shape.keepAudio = !removeAudio;
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension, tag,
-                                     kind);
+                                     kind, inputPath, shape);
 }
 
 QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaKind kind,
@@ -340,8 +345,12 @@ QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaK
                                                 std::chrono::microseconds end) {
     const QString extension = extensionFor(kind, detectCurrentFormat(inputPath, kind));
     QStringList arguments = trimArguments(inputPath, kind, start, end);
+    FFmpegEditShape shape;
+    shape.video = kind == GalleryMediaKind::video;
+    shape.startMs = std::chrono::duration_cast<std::chrono::milliseconds>(start).count();
+    shape.endMs = std::chrono::duration_cast<std::chrono::milliseconds>(end).count();
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
-                                     QStringLiteral("trimmed"), kind);
+                                     QStringLiteral("trimmed"), kind, inputPath, shape);
 }
 
 QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QString overlayPath,
@@ -349,8 +358,11 @@ QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QSt
     const QString extension =
         extensionFor(GalleryMediaKind::video, detectCurrentFormat(inputPath, GalleryMediaKind::video));
     QStringList arguments = watermarkArguments(inputPath, overlayPath, position);
+    FFmpegEditShape shape;
+    shape.video = true;
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
-                                     QStringLiteral("watermarked"), GalleryMediaKind::video);
+                                     QStringLiteral("watermarked"), GalleryMediaKind::video, inputPath,
+                                     shape);
 }
 
 QCoro::Task<> GalleryMediaExporter::cancel() {
@@ -369,55 +381,62 @@ QCoro::Task<FFmpegSessionResult> GalleryMediaExporter::runSession(FFmpegRunner& 
     co_return co_await session->completion();
 }
 
+QString GalleryMediaExporter::failureMessage(const FFmpegOutputResult& outcome, GalleryMediaKind kind) {
+    if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs)) {
+        return QStringLiteral("No space left on device");
+    }
+    if (!outcome.session.isSuccess()) {
+        // FFmpeg's own last error line (else its last line): its whole log says too much.
+        QString line = FFmpegStagedOutput::lastErrorLine(outcome.session.logs);
+        if (line.isEmpty()) {
+            const QStringList lines = outcome.session.logs.trimmed().split(u'\n', Qt::SkipEmptyParts);
+            line = lines.isEmpty() ? QString() : lines.last().trimmed();
+        }
+        return line.isEmpty() ? kFailedMessage : line;
+    }
+    const bool wantsVideo = kind == GalleryMediaKind::video;
+    switch (outcome.fault) {
+        case FFmpegOutputResult::Fault::Empty:
+            return kEmptyOutputMessage;
+        case FFmpegOutputResult::Fault::Unreadable:  // what nothing can read holds no stream either
+        case FFmpegOutputResult::Fault::WrongStreams:
+            return wantsVideo ? kNoVideoMessage : kNoAudioMessage;
+        default:
+            break;
+    }
+    return outcome.failureText(QString());
+}
+
 QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, Environment environment,
                                                          std::shared_ptr<RunState> state,
                                                          QStringList arguments, QString extension,
-                                                         QString tag, GalleryMediaKind kind) {
-    QString outputPath;
-    QString workPath;
+                                                         QString tag, GalleryMediaKind kind,
+                                                         QString inputPath, FFmpegEditShape shape) {
     try {
         const QDir folder(environment.temporaryDir());
         const QString stem = tag + QLatin1Char('_') + QString::number(environment.nowMs());
-        outputPath = folder.filePath(stem + extension);
-        workPath = folder.filePath(stem + QStringLiteral("_tmp.tmp"));
-        arguments << workPath;
+        // Written under the work name and renamed to the output's only once it is proven.
+        FFmpegStagedOutput output(folder.filePath(stem + extension),
+                                  folder.filePath(stem + QStringLiteral("_tmp.tmp")), &runner);
+        arguments << output.stagingPath();
 
-        const FFmpegSessionResult result = co_await runSession(runner, state, arguments);
-        if (!result.isSuccess()) {
-            deleteFileIfExists(workPath);
-            if (result.isCancel()) {
-                throw GalleryMediaExportException(kCanceledMessage, true);
-            }
-            const QString log = result.logs.trimmed();
-            throw GalleryMediaExportException(log.isEmpty() ? kFailedMessage : log);
+        auto running = runSession(runner, state, arguments);
+        // What the output must hold, read from the input while FFmpeg runs.
+        auto expecting = expectEditOutput(runner, inputPath, shape);
+        const FFmpegSessionResult result = co_await std::move(running);
+        if (result.isCancel()) {
+            throw GalleryMediaExportException(kCanceledMessage, true);
         }
-
-        // A zero exit code is no proof: the work file must hold a stream of the medium's kind.
-        const QFileInfo work(workPath);
-        if (!work.exists() || work.size() == 0) {
-            throw GalleryMediaExportException(kEmptyOutputMessage);
-        }
-        const bool wantsVideo = kind == GalleryMediaKind::video;
-        bool usable = false;
-        try {
-            const MediaProbe probe = co_await runner.probe(workPath);
-            usable = wantsVideo ? probe.hasVideo() : probe.hasAudio();
-        } catch (const AppException&) {
-            usable = false;
-        }
-        if (!usable) {
-            throw GalleryMediaExportException(wantsVideo ? kNoVideoMessage : kNoAudioMessage);
-        }
-
-        deleteFileIfExists(outputPath);
-        if (!QFile::rename(workPath, outputPath)) {
-            throw AppException(QStringLiteral("Could not move the export into place: ") + outputPath);
+        const FFmpegOutputExpectation expected = co_await std::move(expecting);
+        auto committing = output.commitIfGood(result, expected);
+        const FFmpegOutputResult outcome = co_await std::move(committing);
+        if (!outcome.isCommitted()) {
+            Logger::debug(QStringLiteral("⚠️ [GalleryExport] ") + outcome.reason);
+            throw GalleryMediaExportException(failureMessage(outcome, kind));
         }
         state->session.reset();
-        co_return outputPath;
+        co_return output.target();
     } catch (...) {
-        deleteQuietly(outputPath);
-        deleteQuietly(workPath);
         state->session.reset();
         throw;
     }

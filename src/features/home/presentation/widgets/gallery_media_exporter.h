@@ -12,10 +12,12 @@
 #include <utility>
 
 #include "features/home/domain/entities/gallery_editor_tool.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 
 class FFmpegRunner;
 class FFmpegSession;
 struct FFmpegSessionResult;
+struct FFmpegOutputResult;
 
 // Where the gallery's watermark image sits on the video; also the reading order of the
 // watermark sheet's position grid.
@@ -55,8 +57,9 @@ private:
 // with a new file in the application's private temporary folder. The input is never changed.
 //
 // A run writes "<tag>_<ms>_tmp.tmp" first and renames it to "<tag>_<ms><ext>" only once the
-// output has proved usable: FFmpeg's exit code alone proves nothing, so the file must exist,
-// hold bytes and carry a stream of the medium's kind. Any failure leaves neither file behind.
+// output has proved usable (FFmpegStagedOutput): FFmpeg's exit code alone proves nothing, so
+// the log must show no write error, and the file must hold a stream of the medium's kind and
+// last as long as the input (or the kept range). Any failure leaves neither file behind.
 //
 // One run at a time. The run's state is shared with the running coroutine, so dropping the
 // exporter during a run is safe (the run still ends and cleans up).
@@ -133,7 +136,10 @@ private:
 
     static QCoro::Task<QString> runExportArgs(FFmpegRunner& runner, Environment environment,
                                               std::shared_ptr<RunState> state, QStringList arguments,
-                                              QString extension, QString tag, GalleryMediaKind kind);
+                                              QString extension, QString tag, GalleryMediaKind kind,
+                                              QString inputPath, FFmpegEditShape shape);
+    // What a user reads of a run whose output did not pass.
+    static QString failureMessage(const FFmpegOutputResult& outcome, GalleryMediaKind kind);
     static QCoro::Task<FFmpegSessionResult> runSession(FFmpegRunner& runner, std::shared_ptr<RunState> state,
                                                        QStringList arguments);
 

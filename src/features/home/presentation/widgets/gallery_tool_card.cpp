@@ -124,6 +124,7 @@ GalleryToolCard::GalleryToolCard(Variant variant, const GalleryToolEntry& entry,
     }
     row->addLayout(texts, 1);
     auto* chevron = new IconView(MaterialIcons::chevronRight, 14, QColor());
+    chevron->setTone(IconView::Tone::Secondary);
     chevron->setMatchTextDirection(true);
     chevron->setObjectName(QStringLiteral("galleryToolChevron"));
     row->addWidget(chevron, 0, Qt::AlignVCenter);

@@ -1,5 +1,8 @@
 #include "features/home/presentation/widgets/gallery_watermark_sheet.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBuffer>
 #include <QDir>
 #include <QEvent>
@@ -22,8 +25,10 @@
 #include "app/theme/gallery_sheet_palette.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/home/presentation/widgets/gallery_sheet_run_outcome.h"
+#include "features/home/presentation/widgets/gallery_sheet_text_field.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/grapheme_length_validator.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
@@ -45,35 +50,80 @@ QFont overlayFont() {
     return AppTypography::sora(26, 700).font();
 }
 
+constexpr char kPositionCellProperty[] = "galleryWatermarkPositionCell";
+
+// What assistive tools learn of a position cell: a button with its label that is checked when
+// its position is the chosen one.
+class PositionCellAccessible : public QAccessibleWidget {
+public:
+    explicit PositionCellAccessible(QAbstractButton* cell) : QAccessibleWidget(cell, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<QAbstractButton*>(widget())->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            static_cast<QAbstractButton*>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* positionCellAccessible(const QString&, QObject* object) {
+    auto* cell = qobject_cast<QAbstractButton*>(object);
+    return cell && cell->property(kPositionCellProperty).toBool() ? new PositionCellAccessible(cell)
+                                                                  : nullptr;
+}
+
 // One cell of the 3 x 3 position grid.
-class PositionCell : public QWidget {
+class PositionCell : public QAbstractButton {
 public:
     PositionCell(std::function<void()> onTap, QWidget* parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
+        : QAbstractButton(parent), m_onTap(std::move(onTap)) {
+        static const bool registered = [] {
+            QAccessible::installFactory(positionCellAccessible);
+            return true;
+        }();
+        Q_UNUSED(registered);
+        setProperty(kPositionCellProperty, true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setMinimumSize(24, 20);
+        // Cells share the grid's room (a button would keep its hinted height).
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setCheckable(true);
+        connect(this, &QAbstractButton::clicked, this, [this] { m_onTap(); });
     }
+    // Checking also tells assistive tools that the state changed.
     void setChosen(bool chosen) {
-        m_chosen = chosen;
-        setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
+        setChecked(chosen);
         update();
     }
-    bool isChosen() const { return m_chosen; }
+    bool isChosen() const { return isChecked(); }
+    QSize sizeHint() const override { return {24, 20}; }
 
 protected:
+    // Only the sheet chooses: a click asks it, and the chosen state follows its answer.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const bool chosen = isChecked();
         const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
-        const qreal border = m_chosen ? 2 : 1.5;
-        painter.setPen(
-            QPen(rgba(m_chosen ? GallerySheetPalette::cellChosenBorder : GallerySheetPalette::cellBorder),
-                 border));
-        painter.setBrush(rgba(m_chosen ? GallerySheetPalette::cellChosen : GallerySheetPalette::panel));
+        const qreal border = chosen ? 2 : 1.5;
+        painter.setPen(QPen(
+            rgba(chosen ? GallerySheetPalette::cellChosenBorder : GallerySheetPalette::cellBorder), border));
+        painter.setBrush(rgba(chosen ? GallerySheetPalette::cellChosen : GallerySheetPalette::panel));
         painter.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(rgba(m_chosen ? AppPalette::black87 : GallerySheetPalette::cellDot));
+        painter.setBrush(rgba(chosen ? AppPalette::black87 : GallerySheetPalette::cellDot));
         painter.drawEllipse(box.center(), 4, 4);
         if (hasFocus()) {
             painter.setPen(QPen(rgba(GallerySheetPalette::focusRing), 2, Qt::DashLine));
@@ -81,26 +131,27 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
         }
     }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            m_onTap();
-        }
-    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
             event->key() == Qt::Key_Enter) {
-            m_onTap();
+            if (!event->isAutoRepeat()) {
+                m_onTap();
+            }
             event->accept();
             return;
         }
-        QWidget::keyPressEvent(event);
+        QAbstractButton::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space) {
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyReleaseEvent(event);
+    }
 
 private:
     std::function<void()> m_onTap;
-    bool m_chosen = false;
 };
 
 const GalleryWatermarkPosition kPositions[] = {
@@ -232,20 +283,12 @@ GalleryWatermarkSheet::GalleryWatermarkSheet(FFmpegRunner& runner, QString fileP
         m_filePath, GalleryMediaExporter::detectCurrentFormat(m_filePath, GalleryMediaKind::video)));
     layout->addSpacing(16);
 
-    m_field = new QLineEdit();
+    m_field = new GallerySheetTextField();
     m_field->setObjectName(QStringLiteral("galleryWatermarkField"));
-    m_field->setMaxLength(kMaxLength);
-    m_field->setFont(AppTypography::sora(14, 600).font());
+    // Characters as the user sees them: an emoji counts as one.
+    m_lengthLimit = new GraphemeLengthValidator(kMaxLength, m_field);
+    m_field->setValidator(m_lengthLimit);
     m_field->setMinimumHeight(48);
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Base, rgba(GallerySheetPalette::fieldFill));
-    palette.setColor(QPalette::Text, rgba(GallerySheetPalette::text));
-    palette.setColor(QPalette::PlaceholderText, rgba(GallerySheetPalette::hint));
-    palette.setColor(QPalette::Highlight, rgba(GallerySheetPalette::fieldCursor));
-    m_field->setPalette(palette);
-    m_field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 2px solid black; border-radius: 14px; "
-                       "padding: 0 12px; background: palette(base); color: palette(text); }"));
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_counter->setText(counterText()); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy) {
@@ -311,7 +354,8 @@ GalleryWatermarkSheet::GalleryWatermarkSheet(FFmpegRunner& runner, QString fileP
 GalleryWatermarkSheet::~GalleryWatermarkSheet() = default;
 
 QString GalleryWatermarkSheet::counterText() const {
-    return QString::number(m_field->text().size()) + QLatin1Char('/') + QString::number(kMaxLength);
+    return QString::number(GraphemeLengthValidator::count(m_field->text())) + QLatin1Char('/') +
+           QString::number(kMaxLength);
 }
 
 QString GalleryWatermarkSheet::positionLabelText() const {

@@ -9,9 +9,11 @@
 
 #include "features/home/presentation/widgets/gallery_media_action_sheet_widgets.h"
 #include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/home/presentation/widgets/gallery_sheet_text_field.h"
 
 class AppText;
 class FFmpegRunner;
+class GraphemeLengthValidator;
 class QLineEdit;
 
 // The laid-out watermark text: Sora 700 / 26, at most two lines within 360 pixels, the last
@@ -45,7 +47,7 @@ public:
 
     bool isBusy() const { return m_busy; }
     GalleryWatermarkPosition selectedPosition() const { return m_position; }
-    QLineEdit* textField() const { return m_field; }
+    GallerySheetTextField* textField() const { return m_field; }
     QList<QWidget*> cells() const { return m_cells; }
     GallerySheetButton* actionButton() const { return m_actionButton; }
     GallerySheetButton* cancelButton() const { return m_cancelButton; }
@@ -70,7 +72,8 @@ private:
     GalleryWatermarkPosition m_position = GalleryWatermarkPosition::bottomRight;
 
     GallerySheetHeader* m_header = nullptr;
-    QLineEdit* m_field = nullptr;
+    GallerySheetTextField* m_field = nullptr;
+    GraphemeLengthValidator* m_lengthLimit = nullptr;
     AppText* m_counter = nullptr;
     AppText* m_positionCaption = nullptr;
     AppText* m_positionValue = nullptr;

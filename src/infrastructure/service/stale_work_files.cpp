@@ -1,0 +1,65 @@
+#include "infrastructure/service/stale_work_files.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/logging/logger.h"
+
+namespace StaleWorkFiles {
+namespace {
+// The audio editor's copies of an earlier release: ".<name>.<ms>.part".
+const QRegularExpression kOldAudioCopy(QStringLiteral(R"(^\..+\.\d{10,}\.part$)"));
+// Gallery results and their work files ("trimmed_<ms>.mp4", "trimmed_<ms>_tmp.tmp"), the audio
+// editor's work files of an earlier release ("temp_<ms>.mp3"), overlay and text images and
+// the working copies of watermark pictures ("watermark_<µs>.png"), camera photos.
+const QRegularExpression kTemporaryNames(QStringLiteral(
+    R"(^((converted|compressed|no_audio|trimmed|watermarked|temp|watermark)_\d{10,}(_tmp\.tmp|\.[A-Za-z0-9]{1,5})|watermark_camera_[0-9A-Fa-f-]{32,36}\.jpg)$)"));
+
+QStringList sweepNow(const QString& documentsDir, const QString& temporaryDir) {
+    QStringList deleted;
+    const auto sweepFolder = [&deleted](const QString& folder, bool (*isLeftover)(const QString&)) {
+        if (folder.isEmpty()) {
+            return;
+        }
+        const QDir dir(folder);
+        const QStringList names =
+            dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            if (isLeftover(name)) {
+                const QString path = dir.filePath(name);
+                if (QFile::remove(path)) {
+                    deleted.append(path);
+                }
+            }
+        }
+    };
+    sweepFolder(documentsDir, &isDocumentsLeftover);
+    sweepFolder(temporaryDir, &isTemporaryLeftover);
+    return deleted;
+}
+}  // namespace
+
+bool isDocumentsLeftover(const QString& fileName) {
+    return FFmpegStagedOutput::isStagingFileName(fileName) || kOldAudioCopy.match(fileName).hasMatch();
+}
+
+bool isTemporaryLeftover(const QString& fileName) {
+    return FFmpegStagedOutput::isStagingFileName(fileName) || kTemporaryNames.match(fileName).hasMatch();
+}
+
+QCoro::Task<QStringList> sweep(QString documentsDir, QString temporaryDir) {
+    // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
+    QFuture<QStringList> sweeping =
+        QtConcurrent::run([documentsDir, temporaryDir] { return sweepNow(documentsDir, temporaryDir); });
+    const QStringList deleted = co_await sweeping;
+    if (!deleted.isEmpty()) {
+        Logger::debug(QStringLiteral("🧹 [Files] Left over by an earlier run, deleted: ") +
+                      deleted.join(u", "));
+    }
+    co_return deleted;
+}
+
+}  // namespace StaleWorkFiles
