@@ -7,6 +7,7 @@
 #include "infrastructure/service/ffmpeg_download_service.h"
 #include "infrastructure/service/stale_work_files.h"
 #include "platform/core/app_exception.h"
+#include "platform/core/data_folder_lock.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -24,6 +25,10 @@ QCoro::Task<> recoverInterrupted() {
                       describeCurrentException());
     }
     // Exports and gallery runs keep no record: what a dead one left is known by its name.
+    // Only the holder of the data folder sweeps: another holder's runs are alive.
+    if (!DataFolderLock::claimForProcess(AppPaths::databaseDir())) {
+        co_return;
+    }
     try {
         auto sweeping = StaleWorkFiles::sweep(AppPaths::documentsDir(), AppPaths::temporaryDir());
         co_await std::move(sweeping);
