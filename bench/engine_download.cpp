@@ -103,6 +103,15 @@ struct EngineRun {
 class MemoryHistoryRepository : public DownloadHistoryRepository {
 public:
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override { co_return m_rows.values(); }
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        QList<DownloadHistoryModel> found;
+        for (const DownloadHistoryModel& record : std::as_const(m_rows)) {
+            if (statuses.contains(record.status)) {
+                found.append(record);
+            }
+        }
+        co_return found;
+    }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         const auto it = m_rows.constFind(id);
         co_return it == m_rows.cend() ? std::nullopt : std::optional<DownloadHistoryModel>(*it);
