@@ -41,6 +41,12 @@ const QString kTrailerErrorAfterExitZero =
     "echo \"[out @ 0x5] Error writing trailer of $last: No space left on "
     "device\" >&2\n"
     "exit 0\n";
+// A file cut off on the disk behind a finished header: a cut Matroska file keeps its video
+// stream and claims its whole length.
+const QString kCutOffAfterExitZero = QString::fromLatin1(StubFfmpeg::kLastArgument) +
+                                     "/usr/bin/ffmpeg \"$@\" 2>/dev/null || exit 1\n"
+                                     "truncate -s $(( $(stat -c %s \"$last\") * 35 / 100 )) \"$last\"\n"
+                                     "exit 0\n";
 }  // namespace
 
 class EditOutputsTest : public QObject {
@@ -78,6 +84,10 @@ private Q_SLOTS:
             << "Error exporting audio: Exception: No space left on device";
         QTest::newRow("gallery, trailer error")
             << EditPath::gallery << kTrailerErrorAfterExitZero << "No space left on device";
+        QTest::newRow("video editor, cut-off MKV") << EditPath::video << kCutOffAfterExitZero
+                                                   << "Error exporting video: Exception: The output lasts";
+        QTest::newRow("gallery, cut-off MKV")
+            << EditPath::gallery << kCutOffAfterExitZero << "The output lasts";
     }
     void exitZeroIsNoProof() {
         QFETCH(EditPath, path);

@@ -16,6 +16,9 @@ QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QStr
         Logger::debug(QStringLiteral("🎞️ [Export] Input not probed: ") + describeCurrentException());
     }
     FFmpegOutputExpectation expectation;
+    // The input is known to the millisecond here (a download's link length is not): half a
+    // second covers packet and frame boundaries of a cut.
+    expectation.toleranceMs = 500;
     expectation.video = shape.video;
     expectation.audio = shape.video ? shape.keepAudio && source && source->hasAudio() : true;
     const qint64 inputMs = source && source->durationMs > 0 ? source->durationMs : shape.knownDurationMs;

@@ -242,9 +242,12 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         const qint64 tolerance = std::max(
             expectation.toleranceMs,
             static_cast<qint64>(static_cast<double>(expectation.durationMs) * expectation.toleranceRatio));
-        if (std::llabs(probe->durationMs - expectation.durationMs) > tolerance) {
+        // A Matroska file cut off on the disk still claims its whole length in its header.
+        const qint64 lasts =
+            probe->contentEndMs > 0 ? std::min(probe->durationMs, probe->contentEndMs) : probe->durationMs;
+        if (std::llabs(lasts - expectation.durationMs) > tolerance) {
             wrong = QStringLiteral("the output lasts %1 instead of %2")
-                        .arg(secondsText(probe->durationMs), secondsText(expectation.durationMs));
+                        .arg(secondsText(lasts), secondsText(expectation.durationMs));
         }
     }
     if (!wrong.isEmpty()) {

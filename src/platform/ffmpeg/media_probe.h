@@ -27,6 +27,10 @@ struct MediaProbe {
     qint64 size = 0;        // bytes; 0 when not reported
     qint64 bitRate = 0;     // bit/s; 0 when not reported
     QList<MediaStreamInfo> streams;
+    // Where the media really ends: the last packets' time, read at the end of a Matroska or
+    // WebM file, whose header keeps the full length even when the file was cut off behind it.
+    // 0 when not read (ffprobe's JSON has no such field, so equality leaves it out).
+    qint64 contentEndMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
     bool hasVideo() const { return firstStream(MediaStreamKind::Video).has_value(); }
@@ -36,5 +40,8 @@ struct MediaProbe {
     // AppException when it is not such a document.
     static MediaProbe fromJson(const QByteArray& json);
 
-    bool operator==(const MediaProbe&) const = default;
+    bool operator==(const MediaProbe& other) const {
+        return formatName == other.formatName && durationMs == other.durationMs && size == other.size &&
+               bitRate == other.bitRate && streams == other.streams;
+    }
 };

@@ -27,6 +27,11 @@ struct AvApi {
     decltype(&::av_strerror) strError = nullptr;
     decltype(&::avcodec_descriptor_get) codecDescriptor = nullptr;
     decltype(&::av_log_set_level) logSetLevel = nullptr;
+    decltype(&::avio_seek) ioSeek = nullptr;
+    decltype(&::av_read_frame) readFrame = nullptr;
+    decltype(&::av_packet_alloc) packetAlloc = nullptr;
+    decltype(&::av_packet_free) packetFree = nullptr;
+    decltype(&::av_packet_unref) packetUnref = nullptr;
 };
 
 template <class Function>
@@ -52,7 +57,11 @@ const AvApi* loadApi() {
         resolve(library, "avio_size", api.ioSize) && resolve(library, "av_dict_set", api.dictSet) &&
         resolve(library, "av_dict_free", api.dictFree) && resolve(library, "av_strerror", api.strError) &&
         resolve(library, "avcodec_descriptor_get", api.codecDescriptor) &&
-        resolve(library, "av_log_set_level", api.logSetLevel);
+        resolve(library, "av_log_set_level", api.logSetLevel) && resolve(library, "avio_seek", api.ioSeek) &&
+        resolve(library, "av_read_frame", api.readFrame) &&
+        resolve(library, "av_packet_alloc", api.packetAlloc) &&
+        resolve(library, "av_packet_free", api.packetFree) &&
+        resolve(library, "av_packet_unref", api.packetUnref);
     if (!complete) {
         return nullptr;
     }
@@ -141,6 +150,38 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
     return info;
 }
 
+// The time of the last audio or video packet in the last MiB of a Matroska/WebM file: a file
+// cut off on the disk keeps the whole length in its header, its clusters tell the truth.
+qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
+    const QLatin1String name(context.iformat->name);
+    if (!name.startsWith(QLatin1String("matroska")) || size <= 0 || !context.pb) {
+        return 0;
+    }
+    // The demuxer finds the next cluster by itself after a jump into the middle of the file.
+    const int64_t from = std::max<int64_t>(0, size - (1 << 20));
+    if (api.ioSeek(context.pb, from, SEEK_SET) < 0) {
+        return 0;
+    }
+    AVPacket* packet = api.packetAlloc();
+    if (!packet) {
+        return 0;
+    }
+    qint64 end = 0;
+    for (int count = 0; count < 20000 && api.readFrame(&context, packet) >= 0; ++count) {
+        const AVStream* stream = context.streams[packet->stream_index];
+        const AVMediaType type = stream->codecpar->codec_type;
+        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && time != AV_NOPTS_VALUE) {
+            const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+            end = std::max(end, millisecondsOf(time - start + std::max<int64_t>(packet->duration, 0),
+                                               stream->time_base));
+        }
+        api.packetUnref(packet);
+    }
+    api.packetFree(&packet);
+    return end;
+}
+
 MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
     MediaProbe probe;
     probe.formatName = QString::fromLatin1(context.iformat->name);
@@ -201,6 +242,7 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
         }
         if (result >= 0) {
             outcome.probe = probeOf(*api, *context);
+            outcome.probe.contentEndMs = contentEndOf(*api, *context, outcome.probe.size);
             outcome.status = Status::Read;
         }
         api->closeInput(&context);
