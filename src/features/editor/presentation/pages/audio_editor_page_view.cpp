@@ -112,7 +112,7 @@ void AudioEditorPage::buildContent() {
     cardColumn->addWidget(buildCompressionSection());
     cardColumn->addWidget(buildFormatSection());
     cardColumn->addStretch(1);
-    scroll->setContent(cards);
+    scroll->setContent(cards, TransparentScrollArea::ContentFill::window);
     column->addWidget(scroll, 1);
     column->addWidget(buildBottomBar());
     m_stack->addWidget(m_content);

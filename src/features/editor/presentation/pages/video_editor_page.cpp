@@ -533,7 +533,7 @@ QWidget* VideoEditorPage::buildOptions() {
     column->addWidget(buildCompressionSection());
     column->addWidget(buildFormatSection());
     column->addStretch(1);
-    options->setContent(inner);
+    options->setContent(inner, TransparentScrollArea::ContentFill::window);
     return m_options;
 }
 

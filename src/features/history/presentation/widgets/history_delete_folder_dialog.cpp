@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <QWidget>
 #include <optional>
 
 #include "app/theme/app_palette.h"

@@ -100,7 +100,7 @@ BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    scroll->setContent(list);
+    scroll->setContent(list, TransparentScrollArea::ContentFill::window);
     layout->addWidget(scroll, 1);
     rebuild();
 }
