@@ -3,9 +3,10 @@
 //     temporary file, then moved into place) against curl fetching the same URL. Runs
 //     alternate; the figure is the median of the per-pair ratios engine/curl throughput, and
 //     the engine's peak RSS above the idle process.
-//  2. An HLS stream: the engine's HLS path (FFmpeg copies the playlist into the save path)
-//     against `ffmpeg -c copy` run by hand on the same playlist.
-// Usage: bench_engine_download [runs=3] [hls-seconds=120]
+//  2. HLS streams: the engine's HLS path (FFmpeg copies the playlist into the save path)
+//     against `ffmpeg -c copy` run by hand on the same playlist, with the streams read in-process
+//     (as shipped) and, side by side in the same runs, with ffprobe as before.
+// Usage: bench_engine_download [runs=3] [hls-seconds=120,600] [hls-only]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/service/notification_service.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "platform/paths/app_paths.h"
@@ -103,6 +105,15 @@ struct EngineRun {
 class MemoryHistoryRepository : public DownloadHistoryRepository {
 public:
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override { co_return m_rows.values(); }
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        QList<DownloadHistoryModel> found;
+        for (const DownloadHistoryModel& record : std::as_const(m_rows)) {
+            if (statuses.contains(record.status)) {
+                found.append(record);
+            }
+        }
+        co_return found;
+    }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         const auto it = m_rows.constFind(id);
         co_return it == m_rows.cend() ? std::nullopt : std::optional<DownloadHistoryModel>(*it);
@@ -186,7 +197,12 @@ EngineRun timeEngine(FfmpegDownloadEngine& engine, const QString& url, const QSt
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
-    const double hlsSeconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 120.0;
+    QList<double> hlsLengths;
+    for (const QString& length :
+         (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("120,600")).split(u',')) {
+        hlsLengths << length.toDouble();
+    }
+    const bool hlsOnly = argc > 3 && QByteArray(argv[3]) == "hls-only";
     Logger::setConsoleEnabled(false);
 
     TestEnvironment environment;
@@ -224,110 +240,136 @@ int main(int argc, char** argv) {
     // Warm the page cache, the worker thread and the database once.
     timeEngine(engine, bigUrl, QStringLiteral("Best Quality"), 0);
     const qint64 idleKb = statusKb("VmRSS:");
-
-    HttpClient client;
-    QList<double> ratios;
-    QList<double> engineRates;
-    QList<double> curlRates;
-    QList<double> clientRates;
-    qint64 worstPeakKb = 0;
-    const double gib = double(kBigSize) / (1 << 20);
-    for (int i = 0; i < runs; ++i) {
-        const double curlSeconds = timeProgram(
-            QStringLiteral("curl"),
-            {QStringLiteral("-sS"), QStringLiteral("-o"), work.path() + QStringLiteral("/curl.bin"), bigUrl});
-        QFile::remove(work.path() + QStringLiteral("/curl.bin"));
-        const EngineRun engineRun = timeEngine(engine, bigUrl, QStringLiteral("Best Quality"), 0);
-        const double clientSeconds = timeClient(client, bigUrl, work.path() + QStringLiteral("/client.bin"));
-        if (curlSeconds <= 0 || engineRun.seconds <= 0 || clientSeconds <= 0) {
-            std::fprintf(stderr, "run %d failed\n", i);
-            return 1;
+    if (!hlsOnly) {
+        HttpClient client;
+        QList<double> ratios;
+        QList<double> engineRates;
+        QList<double> curlRates;
+        QList<double> clientRates;
+        qint64 worstPeakKb = 0;
+        const double gib = double(kBigSize) / (1 << 20);
+        for (int i = 0; i < runs; ++i) {
+            const double curlSeconds =
+                timeProgram(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"),
+                                                     work.path() + QStringLiteral("/curl.bin"), bigUrl});
+            QFile::remove(work.path() + QStringLiteral("/curl.bin"));
+            const EngineRun engineRun = timeEngine(engine, bigUrl, QStringLiteral("Best Quality"), 0);
+            const double clientSeconds =
+                timeClient(client, bigUrl, work.path() + QStringLiteral("/client.bin"));
+            if (curlSeconds <= 0 || engineRun.seconds <= 0 || clientSeconds <= 0) {
+                std::fprintf(stderr, "run %d failed\n", i);
+                return 1;
+            }
+            const double curlRate = gib / curlSeconds;
+            const double engineRate = gib / engineRun.seconds;
+            curlRates << curlRate;
+            engineRates << engineRate;
+            ratios << engineRate / curlRate;
+            clientRates << gib / clientSeconds;
+            worstPeakKb = std::max(worstPeakKb, engineRun.peakKb);
+            std::printf(
+                "direct run %d: curl %.0f MiB/s, engine %.0f MiB/s, ratio %.3f, peak RSS %+.1f MB over idle; "
+                "HTTP client alone %.0f MiB/s\n",
+                i + 1, curlRate, engineRate, engineRate / curlRate, (engineRun.peakKb - idleKb) / 1024.0,
+                gib / clientSeconds);
+            std::fflush(stdout);
         }
-        const double curlRate = gib / curlSeconds;
-        const double engineRate = gib / engineRun.seconds;
-        curlRates << curlRate;
-        engineRates << engineRate;
-        ratios << engineRate / curlRate;
-        clientRates << gib / clientSeconds;
-        worstPeakKb = std::max(worstPeakKb, engineRun.peakKb);
         std::printf(
-            "direct run %d: curl %.0f MiB/s, engine %.0f MiB/s, ratio %.3f, peak RSS %+.1f MB over idle; "
-            "HTTP client alone %.0f MiB/s\n",
-            i + 1, curlRate, engineRate, engineRate / curlRate, (engineRun.peakKb - idleKb) / 1024.0,
-            gib / clientSeconds);
-        std::fflush(stdout);
+            "direct 1 GiB: median curl %.0f MiB/s, median engine %.0f MiB/s, median ratio %.3f (goal >= "
+            "0.95); "
+            "median HTTP client alone %.0f MiB/s\n",
+            median(curlRates), median(engineRates), median(ratios), median(clientRates));
+        std::printf(
+            "direct 1 GiB: idle RSS %.1f MB, worst peak RSS %.1f MB, %+.1f MB over idle (goal < 64)\n",
+            idleKb / 1024.0, worstPeakKb / 1024.0, (worstPeakKb - idleKb) / 1024.0);
     }
     QFile::remove(bigPath);
-    std::printf(
-        "direct 1 GiB: median curl %.0f MiB/s, median engine %.0f MiB/s, median ratio %.3f (goal >= 0.95); "
-        "median HTTP client alone %.0f MiB/s\n",
-        median(curlRates), median(engineRates), median(ratios), median(clientRates));
-    std::printf("direct 1 GiB: idle RSS %.1f MB, worst peak RSS %.1f MB, %+.1f MB over idle (goal < 64)\n",
-                idleKb / 1024.0, worstPeakKb / 1024.0, (worstPeakKb - idleKb) / 1024.0);
 
     // --- HLS ---
-    const QString hlsDir = work.path() + QStringLiteral("/hls");
-    QDir().mkpath(hlsDir);
-    const QString duration = QString::number(hlsSeconds);
-    QProcess make;
-    make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    make.start(QStringLiteral("ffmpeg"), {"-v",
-                                          "error",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "testsrc=size=1280x720:rate=30:duration=" + duration,
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "sine=frequency=440:duration=" + duration,
-                                          "-c:v",
-                                          "libx264",
-                                          "-preset",
-                                          "ultrafast",
-                                          "-pix_fmt",
-                                          "yuv420p",
-                                          "-c:a",
-                                          "aac",
-                                          "-hls_time",
-                                          "2",
-                                          "-hls_list_size",
-                                          "0",
-                                          "-hls_segment_filename",
-                                          hlsDir + "/seg_%03d.ts",
-                                          "-f",
-                                          "hls",
-                                          hlsDir + "/index.m3u8"});
-    if (!make.waitForFinished(600'000) || make.exitCode() != 0) {
-        std::fprintf(stderr, "cannot make the HLS stream\n");
-        return 1;
-    }
-    server.serveDirectory(QStringLiteral("/hls/"), hlsDir);
-    const QString playlist = server.url(QStringLiteral("/hls/index.m3u8"));
-    QList<double> hlsRatios;
-    QList<double> hlsEngine;
-    QList<double> hlsBare;
-    for (int i = 0; i < runs; ++i) {
-        const double bare =
-            timeProgram(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy",
-                                                   "-y", work.path() + QStringLiteral("/bare.mp4")});
-        const EngineRun engineRun =
-            timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
-        if (bare <= 0 || engineRun.seconds <= 0) {
-            std::fprintf(stderr, "HLS run %d failed\n", i);
+    auto& ffmpeg = FFmpegSessionManager::instance();
+    for (const double hlsSeconds : hlsLengths) {
+        const QString hlsDir = work.path() + QStringLiteral("/hls%1").arg(hlsSeconds);
+        QDir().mkpath(hlsDir);
+        const QString duration = QString::number(hlsSeconds);
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        make.start(QStringLiteral("ffmpeg"), {"-v",
+                                              "error",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "testsrc=size=1280x720:rate=30:duration=" + duration,
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "sine=frequency=440:duration=" + duration,
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              "ultrafast",
+                                              "-pix_fmt",
+                                              "yuv420p",
+                                              "-c:a",
+                                              "aac",
+                                              "-hls_time",
+                                              "2",
+                                              "-hls_list_size",
+                                              "0",
+                                              "-hls_segment_filename",
+                                              hlsDir + "/seg_%03d.ts",
+                                              "-f",
+                                              "hls",
+                                              hlsDir + "/index.m3u8"});
+        if (!make.waitForFinished(600'000) || make.exitCode() != 0) {
+            std::fprintf(stderr, "cannot make the HLS stream\n");
             return 1;
         }
-        hlsBare << bare;
-        hlsEngine << engineRun.seconds;
-        hlsRatios << engineRun.seconds / bare;
-        std::printf("hls run %d: ffmpeg by hand %.3f s, engine %.3f s, ratio %.3f\n", i + 1, bare,
-                    engineRun.seconds, engineRun.seconds / bare);
-        std::fflush(stdout);
+        const QString prefix = QStringLiteral("/hls%1/").arg(hlsSeconds);
+        server.serveDirectory(prefix, hlsDir);
+        const QString playlist = server.url(prefix + QStringLiteral("index.m3u8"));
+        QList<double> hlsRatios;
+        QList<double> hlsExtra;
+        QList<double> hlsEngine;
+        QList<double> hlsBare;
+        QList<double> oldRatios;
+        QList<double> oldExtra;
+        for (int i = 0; i < runs; ++i) {
+            const double bare = timeProgram(QStringLiteral("ffmpeg"),
+                                            {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy", "-y",
+                                             work.path() + QStringLiteral("/bare.mp4")});
+            ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
+            const EngineRun engineRun =
+                timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
+            ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::FFprobe);
+            const EngineRun oldRun =
+                timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
+            if (bare <= 0 || engineRun.seconds <= 0 || oldRun.seconds <= 0) {
+                std::fprintf(stderr, "HLS run %d failed\n", i);
+                return 1;
+            }
+            hlsBare << bare;
+            hlsEngine << engineRun.seconds;
+            hlsRatios << engineRun.seconds / bare;
+            hlsExtra << (engineRun.seconds - bare) * 1000;
+            oldRatios << oldRun.seconds / bare;
+            oldExtra << (oldRun.seconds - bare) * 1000;
+            std::printf(
+                "hls %.0f s run %d: ffmpeg by hand %.3f s, engine %.3f s (ratio %.3f, %+.0f ms); with "
+                "ffprobe "
+                "%.3f s (ratio %.3f)\n",
+                hlsSeconds, i + 1, bare, engineRun.seconds, engineRun.seconds / bare,
+                (engineRun.seconds - bare) * 1000, oldRun.seconds, oldRun.seconds / bare);
+            std::fflush(stdout);
+        }
+        ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
+        std::printf(
+            "hls %.0f s stream: median ffmpeg by hand %.3f s, engine %.3f s, median ratio %.3f, median extra "
+            "%+.0f ms (goal: ratio <= 1.10 at 600 s, extra <= +100 ms at 120 s); with ffprobe: ratio %.3f, "
+            "extra %+.0f ms\n",
+            hlsSeconds, median(hlsBare), median(hlsEngine), median(hlsRatios), median(hlsExtra),
+            median(oldRatios), median(oldExtra));
+        QDir(hlsDir).removeRecursively();
     }
-    std::printf(
-        "hls %.0f s stream: median ffmpeg by hand %.3f s, median engine %.3f s, median ratio %.3f (goal <= "
-        "1.1)\n",
-        hlsSeconds, median(hlsBare), median(hlsEngine), median(hlsRatios));
 
     DownloadHistoryRepository::setInstance(nullptr);
     NotificationService::setInstance(nullptr);

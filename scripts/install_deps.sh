@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-multimedia-dev qml6-module-qtmultimedia qt6-svg-dev libqt6opengl6-dev
-  qcoro-qt6-dev libsqlite3-dev
+  qcoro-qt6-dev libsqlite3-dev libavformat-dev libavcodec-dev libavutil-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   ffmpeg dbus dbus-x11 xvfb xauth x11-utils curl
   fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

@@ -4,12 +4,14 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
+#include "infrastructure/database/retrying_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/database/sqlite_exception.h"
 #include "infrastructure/database/sqlite_history_folder_repository.h"
 #include "platform/core/clock.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
+#include "support/full_disk_repository.h"
 #include "support/test_environment.h"
 
 #include <sqlite3.h>
@@ -30,6 +32,8 @@ private:
 
 using DownloadList = QList<DownloadHistoryModel>;
 }  // namespace
+
+Q_DECLARE_METATYPE(DownloadStatus)
 
 class RepositoriesTest : public QObject {
     Q_OBJECT
@@ -90,6 +94,88 @@ private Q_SLOTS:
             ids.append(record.id);
         }
         QCOMPARE(ids, QStringList({"1", "2", "0", "3"}));
+    }
+
+    // Only the rows of the statuses asked for are read, newest first; a status name this build
+    // does not know reads as pending, as it does everywhere else.
+    void listsByStatus_data() {
+        QTest::addColumn<QList<DownloadStatus>>("asked");
+        QTest::addColumn<QStringList>("ids");
+        using S = DownloadStatus;
+        QTest::newRow("claiming to run") << QList{S::downloading, S::pending} << QStringList{"7", "2", "1"};
+        QTest::newRow("completed") << QList{S::completed} << QStringList{"4"};
+        QTest::newRow("ended badly") << QList{S::canceled, S::failed} << QStringList{"6", "5"};
+        QTest::newRow("pending") << QList{S::pending} << QStringList{"7", "1"};
+        QTest::newRow("none") << QList<DownloadStatus>() << QStringList();
+        QTest::newRow("every one") << QList{S::pending,   S::downloading, S::paused,
+                                            S::completed, S::failed,      S::canceled}
+                                   << QStringList{"7", "6", "5", "4", "3", "2", "1"};
+    }
+    void listsByStatus() {
+        QFETCH(QList<DownloadStatus>, asked);
+        QFETCH(QStringList, ids);
+        const QList<DownloadStatus> statuses{DownloadStatus::pending, DownloadStatus::downloading,
+                                             DownloadStatus::paused,  DownloadStatus::completed,
+                                             DownloadStatus::failed,  DownloadStatus::canceled};
+        for (int i = 0; i < statuses.size(); ++i) {
+            DownloadHistoryModel record = sampleRecord(QString::number(i + 1), i * 1000);
+            record.status = statuses[i];
+            awaitTask(m_downloads->insert(record));
+        }
+        DownloadHistoryModel unknown = sampleRecord(QStringLiteral("7"), 9000);
+        awaitTask(m_downloads->insert(unknown));
+        awaitTask(m_helper->run([](SqliteConnection& db) {
+            db.execute(QStringLiteral("UPDATE download_history SET status = 'Downloading' WHERE id = '7'"));
+        }));
+
+        const DownloadList found = awaitTask(m_downloads->getByStatus(asked));
+        QStringList foundIds;
+        for (const DownloadHistoryModel& record : found) {
+            foundIds << record.id;
+            QVERIFY(asked.contains(record.status));
+            QCOMPARE(record, stored(record.id));
+        }
+        QCOMPARE(foundIds, ids);
+    }
+
+    // A status the store refused shows in the reads by status as in every other read: it takes
+    // its row out of the answer or brings it in.
+    void unsavedStatusesCountInTheReadsByStatus() {
+        auto sqlite = std::make_shared<SqliteDownloadHistoryRepository>(*m_helper);
+        auto full = std::make_shared<FullDiskRepository>(sqlite);
+        RetryingHistoryRepository retrying(full);
+        DownloadHistoryModel running = sampleRecord(QStringLiteral("1"), 0);
+        DownloadHistoryModel done = sampleRecord(QStringLiteral("2"), 1000);
+        done.status = DownloadStatus::completed;
+        awaitTask(sqlite->insert(running));
+        awaitTask(sqlite->insert(done));
+        full->full = true;
+        for (const auto& [id, status] : {std::pair{QStringLiteral("1"), DownloadStatus::failed},
+                                         std::pair{QStringLiteral("2"), DownloadStatus::downloading}}) {
+            bool refused = false;
+            try {
+                awaitTask(retrying.updateStatus(id, status));
+            } catch (const SqliteException&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+        }
+        const QList<DownloadStatus> claimsToRun{DownloadStatus::downloading, DownloadStatus::pending};
+        const auto idsOf = [](const DownloadList& records) {
+            QStringList ids;
+            for (const DownloadHistoryModel& record : records) {
+                ids << record.id;
+            }
+            return ids;
+        };
+        QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"1"});
+        const DownloadList shown = awaitTask(retrying.getByStatus(claimsToRun));
+        QCOMPARE(idsOf(shown), QStringList{"2"});
+        QCOMPARE(shown.first().status, DownloadStatus::downloading);
+
+        full->full = false;
+        QCOMPARE(idsOf(awaitTask(retrying.getByStatus(claimsToRun))), QStringList{"2"});
+        QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"2"});
     }
 
     void resolvesPrefixedSavePathsOnReading() {

@@ -19,7 +19,13 @@ public:
     explicit RecordingHistoryRepository(std::shared_ptr<DownloadHistoryRepository> inner)
         : m_inner(std::move(inner)) {}
 
-    QCoro::Task<QList<DownloadHistoryModel>> getAll() override { return m_inner->getAll(); }
+    QCoro::Task<QList<DownloadHistoryModel>> getAll() override {
+        ++wholeReads;
+        return m_inner->getAll();
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        return m_inner->getByStatus(std::move(statuses));
+    }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         return m_inner->getById(id);
     }
@@ -33,6 +39,8 @@ public:
     QStringList writes;
     // The stored progress values, in order.
     QList<qint64> progressWrites;
+    // How often every record was read.
+    int wholeReads = 0;
 
 private:
     std::shared_ptr<DownloadHistoryRepository> m_inner;

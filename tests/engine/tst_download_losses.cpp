@@ -93,6 +93,30 @@ private Q_SLOTS:
         QCOMPARE(savedFiles(), QStringList());
     }
 
+    // What only a reader of the streams can tell: the output is there and not empty, yet has no
+    // duration. A stub ffprobe says so of the staged output (the input is read for real).
+    void outputWithoutDurationFailsTheDownload() {
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        StubFfmpeg ffmpeg(QString::fromLatin1(kLastArgument) + "printf 'ftyp' > \"$last\"\nexit 0\n",
+                          QString::fromLatin1(kLastArgument) +
+                              "case \"$last\" in *partial*) echo '{\"format\":{\"format_name\":\"mov\"},"
+                              "\"streams\":[{\"index\":0,\"codec_type\":\"video\",\"codec_name\":\"h264\"},"
+                              "{\"index\":1,\"codec_type\":\"audio\",\"codec_name\":\"aac\"}]}';;\n"
+                              "*) exec /usr/bin/ffprobe \"$@\";;\nesac\n");
+
+        const DownloadHistoryModel started = f.start(url, "720p", "Clip", 2);
+        QVERIFY(f.waitForEnd(started.id));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY2(last.errorMessage && last.errorMessage->startsWith(
+                                          "Exception: Conversion failed: the output has no duration"),
+                 qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
     // The disk fills up while the transfer writes the temporary file (a real ENOSPC from
     // /dev/full): the download fails saying so, and nothing stays behind.
     void fullDiskDuringTheTransferFailsPlainly() {

@@ -75,6 +75,22 @@ private Q_SLOTS:
         QCOMPARE(f.record("100")->progress, 30);
     }
 
+    // Recovery asks the store only for what claims to run: a long history of ended downloads
+    // is never read whole at start-up.
+    void recoveryReadsOnlyWhatClaimsToRun() {
+        EngineFixture f;
+        for (int i = 0; i < 40; ++i) {
+            seeded(f, QString::number(500 + i), i % 2 ? DownloadStatus::completed : DownloadStatus::failed,
+                   false);
+        }
+        seeded(f, "600", DownloadStatus::downloading, false);
+        const QList<QString> recovered = awaitTask(f.engine->recoverInterrupted());
+        QCOMPARE(recovered, QList<QString>{"600"});
+        QCOMPARE(f.repository->wholeReads, 0);
+        QCOMPARE(f.record("600")->status, DownloadStatus::failed);
+        QCOMPARE(f.record("501")->status, DownloadStatus::completed);
+    }
+
     // Another process holds the data folder (its downloads may be running): its records and
     // files are left alone until the lock is free again, here because the holder was killed.
     void recordsOfTheLockHolderAreLeftAlone() {

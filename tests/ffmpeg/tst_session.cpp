@@ -251,18 +251,23 @@ private Q_SLOTS:
 
     void probeReadsFormatAndStreams_data() {
         QTest::addColumn<bool>("overHttp");
-        QTest::newRow("local file") << false;
-        QTest::newRow("http") << true;
+        QTest::addColumn<FFmpegSessionManager::ProbeMethod>("method");
+        QTest::newRow("local file") << false << FFmpegSessionManager::ProbeMethod::InProcess;
+        QTest::newRow("http") << true << FFmpegSessionManager::ProbeMethod::InProcess;
+        QTest::newRow("local file, ffprobe") << false << FFmpegSessionManager::ProbeMethod::FFprobe;
+        QTest::newRow("http, ffprobe") << true << FFmpegSessionManager::ProbeMethod::FFprobe;
     }
 
     void probeReadsFormatAndStreams() {
         QFETCH(bool, overHttp);
+        QFETCH(FFmpegSessionManager::ProbeMethod, method);
         const QString clip = MediaFixtures::makeVideo(path(QStringLiteral("probe/clip.mp4")), 2.0, 160, 120);
         QVERIFY(!clip.isEmpty());
         TestHttpServer server;
         QVERIFY(server.listen());
         server.serveDirectory(QStringLiteral("/media/"), path(QStringLiteral("probe")));
         FFmpegSessionManager manager;
+        manager.setProbeMethod(method);
         const MediaProbe probe =
             awaitTask(manager.probe(overHttp ? server.url(QStringLiteral("/media/clip.mp4")) : clip));
         QVERIFY(probe.formatName.contains(QLatin1String("mp4")));
@@ -282,22 +287,35 @@ private Q_SLOTS:
 
     void probeFailuresThrow_data() {
         QTest::addColumn<QString>("input");
+        QTest::addColumn<FFmpegSessionManager::ProbeMethod>("method");
         QTest::addColumn<QString>("ffprobe");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << path(QStringLiteral("none.mp4")) << QStringLiteral("ffprobe")
-                                      << QStringLiteral("No such file or directory");
-        QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/a.mp4") << QStringLiteral("ffprobe")
-                                      << QStringLiteral("Unsupported media address");
+        const auto inProcess = FFmpegSessionManager::ProbeMethod::InProcess;
+        const auto ffprobe = FFmpegSessionManager::ProbeMethod::FFprobe;
+        QTest::newRow("missing file")
+            << path(QStringLiteral("none.mp4")) << inProcess << QStringLiteral("ffprobe")
+            << QStringLiteral("No such file or directory");
+        QTest::newRow("other scheme")
+            << QStringLiteral("ftp://127.0.0.1/a.mp4") << inProcess << QStringLiteral("ffprobe")
+            << QStringLiteral("Unsupported media address");
+        QTest::newRow("missing file, ffprobe")
+            << path(QStringLiteral("none.mp4")) << ffprobe << QStringLiteral("ffprobe")
+            << QStringLiteral("No such file or directory");
+        QTest::newRow("other scheme, ffprobe")
+            << QStringLiteral("ftp://127.0.0.1/a.mp4") << ffprobe << QStringLiteral("ffprobe")
+            << QStringLiteral("Unsupported media address");
         QTest::newRow("missing ffprobe")
-            << path(QStringLiteral("none.mp4")) << QStringLiteral("/nonexistent/ffprobe")
+            << path(QStringLiteral("none.mp4")) << ffprobe << QStringLiteral("/nonexistent/ffprobe")
             << QStringLiteral("Failed to start /nonexistent/ffprobe");
     }
 
     void probeFailuresThrow() {
         QFETCH(QString, input);
+        QFETCH(FFmpegSessionManager::ProbeMethod, method);
         QFETCH(QString, ffprobe);
         QFETCH(QString, message);
         FFmpegSessionManager manager;
+        manager.setProbeMethod(method);
         manager.setFFprobePath(ffprobe);
         try {
             awaitTask(manager.probe(input));

@@ -322,9 +322,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
         const QString saved = m_folder + "/" + QFileInfo(output).fileName();
         QVERIFY(QFileInfo::exists(saved));
-        QVERIFY(QFileInfo::exists(output));  // the output stays in the temporary folder
+        QVERIFY(QFileInfo::exists(output));  // shared: it stays for the application it went to
         QTRY_COMPARE(m_window->snackText(), "Saved to: " + saved);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no half file left
+    }
+
+    // A result lives in the temporary folder only while its dialog is open: saved or not, it
+    // goes when the dialog closes.
+    void resultGoesWhenItsDialogCloses() {
+        const QString saved = m_env->root() + "/tmp/compressed_7.mp4";
+        writeFile(saved, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(saved));
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        UiTestKit::click(dialog->saveButton());
+        QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+        QTRY_VERIFY(!QFileInfo::exists(saved));
+        QVERIFY(QFileInfo::exists(m_folder + "/compressed_7.mp4"));
+
+        const QString dropped = m_env->root() + "/tmp/compressed_8.mp4";
+        writeFile(dropped, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(dropped));
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        UiTestKit::click(dialog->closeButton());
+        QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+        QTRY_VERIFY(!QFileInfo::exists(dropped));
     }
 
     void allShowsToolsTab() {
@@ -381,6 +403,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(m_folder).exists() || QDir(m_folder).isEmpty());
         UiTestKit::click(dialog->closeButton());
         QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
+        QTRY_VERIFY(!QFileInfo::exists(output));
     }
 
     void unsupportedPickedFile() {

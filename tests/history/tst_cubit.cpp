@@ -315,11 +315,19 @@ private Q_SLOTS:
         file.write(QByteArray(2345, 'x'));
         file.close();
         StateRecorder recorder(cubit());
-        TestTasks::waitFor(cubit().updateDownloadFile(QStringLiteral("1"), edited, QStringLiteral("MOV")));
-        const auto record = world().stored(QStringLiteral("1"));
+        const qint64 durationBefore = world().stored(QStringLiteral("1"))->duration;
+        QVERIFY(TestTasks::waitFor(
+            cubit().updateDownloadFile(QStringLiteral("1"), edited, QStringLiteral("MOV"))));
+        auto record = world().stored(QStringLiteral("1"));
         QCOMPARE(record->savePath, edited);
         QCOMPARE(record->format, QStringLiteral("MOV"));
         QCOMPARE(record->fileSize, qint64(2345));
+        QCOMPARE(record->duration, durationBefore);  // no length read: the old one stays
+        // With the length its check read: a 5.9 s trim of a longer clip shows 00:06.
+        QVERIFY(TestTasks::waitFor(
+            cubit().updateDownloadFile(QStringLiteral("1"), edited, QStringLiteral("MOV"), qint64(5900))));
+        record = world().stored(QStringLiteral("1"));
+        QCOMPARE(record->duration, qint64(6));
         QVERIFY(anyLoading(recorder.states));
         QCOMPARE(cubit().state().downloads.at(0).savePath, edited);
     }
@@ -336,8 +344,8 @@ private Q_SLOTS:
 
     void editOfAMissingRecordDoesNothing() {
         QSignalSpy spy(&cubit(), &CubitBase::stateChanged);
-        TestTasks::waitFor(cubit().updateDownloadFile(QStringLiteral("404"), QStringLiteral("/x.mp4"),
-                                                      QStringLiteral("MP4")));
+        QVERIFY(!TestTasks::waitFor(cubit().updateDownloadFile(
+            QStringLiteral("404"), QStringLiteral("/x.mp4"), QStringLiteral("MP4"))));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(world().downloads->reads(), 0);
     }

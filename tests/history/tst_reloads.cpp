@@ -85,6 +85,27 @@ private Q_SLOTS:
         TestTasks::waitFor(world().downloads->getAll());  // the database works in order: the reloads are done
     }
 
+    // A holder whose lists nobody reads before a view first shows them leaves them unread
+    // through the events until then; from its first load on, events reload as always.
+    void eventsWaitForTheFirstLoadWhenAsked() {
+        world().addRecord(QStringLiteral("1"), 0, DownloadStatus::downloading);
+        cubit().listenToProgress(HistoryCubit::ProgressReloads::onceLoaded);
+        world().engine->publish(progressEvent(QStringLiteral("1"), 100, true));
+        world().engine->publish(progressEvent(QStringLiteral("1"), 10));
+        deliverEvents();
+        QCOMPARE(world().downloads->reads(), 0);
+        QVERIFY(cubit().state().downloads.isEmpty());
+        QVERIFY(!cubit().hasStartedLoading());
+
+        TestTasks::waitFor(cubit().loadDownloads());
+        QVERIFY(cubit().hasStartedLoading());
+        QCOMPARE(world().downloads->reads(), 1);
+        world().engine->publish(progressEvent(QStringLiteral("1"), 20));
+        deliverEvents();
+        QCOMPARE(world().downloads->reads(), 2);
+        TestTasks::waitFor(world().downloads->getAll());
+    }
+
     void listeningAgainReplacesTheSubscription() {
         cubit().listenToProgress();
         cubit().listenToProgress();

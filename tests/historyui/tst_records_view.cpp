@@ -108,6 +108,87 @@ private Q_SLOTS:
         }
     }
 
+    // At any offset, in every layout, the cards on screen are those of the records placed
+    // there, keyed by their record. A scroll step builds nothing beyond the screen; the cards
+    // ahead follow on the next turns of the event loop.
+    void rightCardsAtEveryOffset() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        m_view->setLayoutChoice({kind, columns, kind == Kind::List ? 56 : 50});
+        HistoryRecordsView::Records data;
+        data.downloads = records(2000);
+        for (int i = 0; i < data.downloads.size(); i += 7) {
+            data.downloads[i].title = QStringLiteral(
+                                          "A much longer title that wraps onto a second line at "
+                                          "these widths, number %1")
+                                          .arg(i);
+        }
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = m_view->verticalScrollBar();
+
+        const auto screen = [&] {
+            return QRect(0, bar->value(), m_view->viewport()->width(), m_view->viewport()->height());
+        };
+        // What is wrong on screen now; empty when every record placed there shows its own
+        // card at its place, at its measured height, over no other.
+        const auto wrongOnScreen = [&]() -> QString {
+            QList<QRect> shown;
+            for (int i = 0; i < data.downloads.size(); ++i) {
+                const QString& id = data.downloads[i].id;
+                const QRect place = m_view->cardGeometry(id);
+                if (!place.intersects(screen())) {
+                    continue;
+                }
+                HistoryItem* card = m_view->card(id);
+                if (!card || !card->isVisible()) {
+                    return QStringLiteral("no card for %1").arg(i);
+                }
+                if (card->params().download.id != id ||
+                    card->params().download.title != data.downloads[i].title) {
+                    return QStringLiteral("card %1 shows another record").arg(i);
+                }
+                if (card->geometry().height() != card->heightForWidth(card->width())) {
+                    return QStringLiteral("card %1 is not at its height").arg(i);
+                }
+                for (const QRect& other : std::as_const(shown)) {
+                    if (other.intersects(place)) {
+                        return QStringLiteral("card %1 overlaps another").arg(i);
+                    }
+                }
+                shown << place;
+            }
+            return shown.isEmpty() ? QStringLiteral("nothing shown") : QString();
+        };
+        QTRY_COMPARE(wrongOnScreen(), QString());
+        QList<int> offsets;
+        for (int offset = 53; offset < bar->maximum(); offset += bar->pageStep() * 7 + 53) {
+            offsets << offset;
+        }
+        offsets << bar->maximum() << bar->maximum() / 2 << 1 << 0;
+        for (int offset : std::as_const(offsets)) {
+            const int before = bar->value();
+            bar->setValue(qMin(offset, bar->maximum()));
+            if (bar->value() > before + 3 * m_view->viewport()->height()) {
+                // The step itself built nothing below the screen.
+                const QRect seen = screen();
+                for (HistoryItem* card : m_view->cards()) {
+                    QVERIFY2(card->geometry().top() <= seen.bottom(), qPrintable(QString::number(offset)));
+                }
+            }
+            QTRY_COMPARE(wrongOnScreen(), QString());
+        }
+        // Then the cards ahead are built too.
+        bar->setValue(bar->maximum() / 3);
+        const QRect seen = screen();
+        QTRY_VERIFY(
+            std::any_of(data.downloads.cbegin(), data.downloads.cend(), [&](const DownloadHistoryModel& r) {
+                const QRect place = m_view->cardGeometry(r.id);
+                return place.top() > seen.bottom() + seen.height() / 2 && m_view->card(r.id);
+            }));
+    }
+    void rightCardsAtEveryOffset_data() { layouts_data(); }
+
     // Silent reloads keep every card that exists; an open preview keeps its card (and player)
     // while it is scrolled far away.
     void cardsKeepTheirIdentity() {

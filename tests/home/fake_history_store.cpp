@@ -7,8 +7,18 @@ public:
     explicit Records(FakeHistoryStore* store) : m_store(store) {}
     // Copies first: g++ 12 moves from an lvalue given straight to co_return.
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override {
+        ++m_store->wholeReads;
         QList<DownloadHistoryModel> all = m_store->records;
         co_return all;
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        QList<DownloadHistoryModel> found;
+        for (const auto& r : m_store->records) {
+            if (statuses.contains(r.status)) {
+                found << r;
+            }
+        }
+        co_return found;
     }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         std::optional<DownloadHistoryModel> found;

@@ -23,6 +23,7 @@ public:
     QList<DownloadFolderModel> folders;
     QStringList deleted;                  // ids the engine deleted, in order
     std::optional<QString> failDeleteOf;  // the engine throws when asked to delete this id
+    int wholeReads = 0;                   // how often every record was read
 
     static DownloadHistoryModel record(const QString& id, DownloadStatus status,
                                        std::optional<QString> folderId = std::nullopt,

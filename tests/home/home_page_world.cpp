@@ -12,9 +12,10 @@
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
+#include "support/wait_for_task.h"
 
 HomePageWorld::HomePageWorld(QSize size, QList<DownloadFolderModel> folders,
-                             QList<DownloadHistoryModel> records, std::optional<bool> dark)
+                             QList<DownloadHistoryModel> records, std::optional<bool> dark, History history)
     : env(std::make_unique<TestEnvironment>()), store(std::make_unique<FakeHistoryStore>()) {
     store->folders = std::move(folders);
     store->records = std::move(records);
@@ -30,7 +31,10 @@ HomePageWorld::HomePageWorld(QSize size, QList<DownloadFolderModel> folders,
     }
     page = new HomePage(AppServices::fromProcess(), makeHomeTabPages());
     harness->setPage(page);
-    QTRY_COMPARE(page->historyCubit()->state().downloads.size(), store->records.size());
+    if (history == History::read) {
+        TestTasks::waitFor(page->historyCubit()->loadDownloads());
+        QCOMPARE(page->historyCubit()->state().downloads.size(), store->records.size());
+    }
 }
 
 // The window goes before the store and the environment it reads.

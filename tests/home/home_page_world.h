@@ -14,10 +14,12 @@ struct ViewHarness;
 
 // A home page as the app builds it, in a shown window, over a fake history store holding
 // `folders` and `records`, with fake remote config and home repository. Ready once the page's
-// history holds every record.
+// history holds every record (read as a history view's first showing reads it), or, with
+// `unread`, as soon as the page is shown, its history not yet read.
 struct HomePageWorld {
+    enum class History { read, unread };
     HomePageWorld(QSize size, QList<DownloadFolderModel> folders, QList<DownloadHistoryModel> records,
-                  std::optional<bool> dark = std::nullopt);
+                  std::optional<bool> dark = std::nullopt, History history = History::read);
     ~HomePageWorld();
 
     // Two folders, the first named `firstFolder`, and four records: completed in the first

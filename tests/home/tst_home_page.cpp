@@ -8,6 +8,7 @@
 
 #include "app/home_tab_pages.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_records_view.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
 #include "features/home/presentation/widgets/faq_section.h"
@@ -125,6 +126,66 @@ private Q_SLOTS:
         QCOMPARE(m_page->tab(), HomeTab::home);
         QVERIFY(cubit()->isListeningToProgress());
         QVERIFY(m_page->tabContent()->findChild<HomeContent*>());
+    }
+
+    // The home tab holds no record: the history is read, once and with the spinner, when a
+    // history view is first shown, whichever way it is reached.
+    void historyIsReadWhenFirstShown_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("sidebar") << QStringLiteral("sidebar");
+        QTest::newRow("show history after a download") << QStringLiteral("openHistoryTab");
+        QTest::newRow("folder list") << QStringLiteral("folders");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+    void historyIsReadWhenFirstShown() {
+        QFETCH(QString, way);
+        const QList<DownloadHistoryModel> records = m_store->records;
+        const QList<DownloadFolderModel> folders = m_store->folders;
+        m_world.reset();
+        m_world = std::make_unique<HomePageWorld>(QSize(1500, 900), folders, records, std::nullopt,
+                                                  HomePageWorld::History::unread);
+        m_store = m_world->store.get();
+        m_remote = m_world->remote.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        QTest::qWait(50);
+        QCOMPARE(m_store->wholeReads, 0);
+        QVERIFY(cubit()->state().downloads.isEmpty());
+        QVERIFY(cubit()->isListeningToProgress());
+
+        QList<bool> loadingSeen;
+        connect(cubit(), &CubitBase::stateChanged, this,
+                [this, &loadingSeen] { loadingSeen << cubit()->state().isLoading; });
+        if (way == QLatin1String("sidebar")) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+        } else if (way == QLatin1String("openHistoryTab")) {
+            m_page->openHistoryTab();
+        } else if (way == QLatin1String("folders")) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderList));
+        } else {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderDownloads, folders.first()));
+        }
+        QTRY_COMPARE(cubit()->state().downloads.size(), records.size());
+        QCOMPARE(cubit()->state().folders.size(), folders.size());
+        QCOMPARE(m_store->wholeReads, 1);
+        QCOMPARE(loadingSeen.value(0), true);
+        QCOMPARE(loadingSeen.last(), false);
+        if (m_page->tab() == HomeTab::history) {
+            // The page shows what was read, its cards built.
+            auto* view = m_page->tabContent()->findChild<HistoryRecordsView*>();
+            QVERIFY(view);
+            QTRY_COMPARE(view->recordCount(), int(records.size()));
+            QTRY_VERIFY(view->card(records.first().id));
+        }
+        disconnect(cubit(), &CubitBase::stateChanged, this, nullptr);
+
+        // Shown again later, it reads again only where it always did (show history).
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home));
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+        QTest::qWait(20);
+        QCOMPARE(m_store->wholeReads, 1);
+        m_page->openHistoryTab();
+        QTRY_COMPARE(m_store->wholeReads, 2);
     }
 
     // Whenever Home is shown, its link field has the focus: typing goes there at once.

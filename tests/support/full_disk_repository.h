@@ -14,6 +14,9 @@ public:
     bool full = false;
 
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override { return m_inner->getAll(); }
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        return m_inner->getByStatus(std::move(statuses));
+    }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         return m_inner->getById(id);
     }

@@ -37,6 +37,9 @@ public:
         : m_inner(std::move(inner)) {}
 
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override;
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
+        return m_inner->getByStatus(std::move(statuses));
+    }
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override {
         return m_inner->getById(id);
     }

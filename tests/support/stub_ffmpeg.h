@@ -4,28 +4,46 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
-// A program named ffmpeg first on PATH while the object lives; ffprobe stays the real one.
-// `body` is a shell script; kLastArgument sets $last to the output path.
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+
+// A program named ffmpeg first on PATH while the object lives. `body` is a shell script;
+// kLastArgument sets $last to the output path. Media are read as the app reads them (in-process)
+// unless `ffprobeBody` is given: then a stub ffprobe is put beside it and the process-wide
+// session manager probes with ffprobe until the object goes.
 class StubFfmpeg {
 public:
     static constexpr const char* kLastArgument = "for a; do last=\"$a\"; done\n";
 
-    explicit StubFfmpeg(const QString& body) : m_savedPath(qgetenv("PATH")) {
-        const QString path = m_dir.path() + QStringLiteral("/ffmpeg");
+    explicit StubFfmpeg(const QString& body, std::optional<QString> ffprobeBody = std::nullopt)
+        : m_savedPath(qgetenv("PATH")), m_savedMethod(FFmpegSessionManager::instance().probeMethod()) {
+        writeScript(QStringLiteral("ffmpeg"), body);
+        if (ffprobeBody) {
+            writeScript(QStringLiteral("ffprobe"), *ffprobeBody);
+            FFmpegSessionManager::instance().setProbeMethod(FFmpegSessionManager::ProbeMethod::FFprobe);
+        }
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
+    }
+    ~StubFfmpeg() {
+        qputenv("PATH", m_savedPath);
+        FFmpegSessionManager::instance().setProbeMethod(m_savedMethod);
+    }
+    StubFfmpeg(const StubFfmpeg&) = delete;
+    StubFfmpeg& operator=(const StubFfmpeg&) = delete;
+
+private:
+    void writeScript(const QString& name, const QString& body) {
+        const QString path = m_dir.path() + u'/' + name;
         QFile script(path);
         if (script.open(QIODevice::WriteOnly)) {
             script.write("#!/bin/sh\n" + body.toUtf8());
             script.close();
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
     }
-    ~StubFfmpeg() { qputenv("PATH", m_savedPath); }
-    StubFfmpeg(const StubFfmpeg&) = delete;
-    StubFfmpeg& operator=(const StubFfmpeg&) = delete;
 
-private:
     QTemporaryDir m_dir;
     QByteArray m_savedPath;
+    FFmpegSessionManager::ProbeMethod m_savedMethod;
 };

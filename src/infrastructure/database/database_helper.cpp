@@ -71,6 +71,10 @@ std::shared_ptr<SqliteConnection> DatabaseHelper::openChecked(const QString& pat
     // power cut may lose the last commits but never damages the file.
     connection->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A small page cache: the check below and every whole read would otherwise keep up to
+    // 2 MB of pages for the process's life, more the longer the history. The system caches
+    // the file anyway, so reads lose almost nothing.
+    connection->execute(QStringLiteral("PRAGMA cache_size = -256"));
     // A truncated or overwritten file may still open; reading every page once finds it (a
     // history database is small, this takes milliseconds).
     const QList<SqlRow> check = connection->query(QStringLiteral("PRAGMA quick_check(1)"));

@@ -36,6 +36,9 @@ public:
 
     // Every record, newest creation time first, save paths resolved.
     virtual QCoro::Task<QList<DownloadHistoryModel>> getAll() = 0;
+    // The records whose status is one of `statuses` (as a stored name reads: an unknown name
+    // is pending), newest creation time first, save paths resolved. Reads only those rows.
+    virtual QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) = 0;
     virtual QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) = 0;
     // Fails with the constraint error when the id exists.
     virtual QCoro::Task<> insert(DownloadHistoryModel record) = 0;

@@ -1,5 +1,8 @@
 #include "infrastructure/database/retrying_history_repository.h"
 
+#include <QSet>
+#include <algorithm>
+
 #include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
 
@@ -103,6 +106,53 @@ QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::getAll() {
         }
     }
     co_return records;
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::getByStatus(
+    QList<DownloadStatus> statuses) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    QList<DownloadHistoryModel> records = co_await m_inner->getByStatus(statuses);
+    if (m_unsaved.isEmpty()) {
+        co_return records;
+    }
+    // An unsaved status moves a row out of the answer or into it.
+    QList<DownloadHistoryModel> shown;
+    QSet<QString> read;
+    for (DownloadHistoryModel& record : records) {
+        read.insert(record.id);
+        const auto it = m_unsaved.constFind(record.id);
+        if (it != m_unsaved.cend()) {
+            record = applied(std::move(record), *it);
+        }
+        if (statuses.contains(record.status)) {
+            shown.append(std::move(record));
+        }
+    }
+    QList<QString> joining;
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (!read.contains(it.key()) && it->status && statuses.contains(*it->status)) {
+            joining.append(it.key());
+        }
+    }
+    for (const QString& id : joining) {
+        std::optional<DownloadHistoryModel> record = co_await m_inner->getById(id);
+        const auto it = m_unsaved.constFind(id);
+        if (record && it != m_unsaved.cend()) {
+            DownloadHistoryModel changed = applied(std::move(*record), *it);
+            if (statuses.contains(changed.status)) {
+                shown.append(std::move(changed));
+            }
+        }
+    }
+    if (!joining.isEmpty()) {
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const DownloadHistoryModel& a, const DownloadHistoryModel& b) {
+                             return a.createdAt > b.createdAt;
+                         });
+    }
+    co_return shown;
 }
 
 QCoro::Task<std::optional<DownloadHistoryModel>> RetryingHistoryRepository::getById(QString id) {

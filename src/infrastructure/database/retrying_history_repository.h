@@ -15,6 +15,7 @@ public:
         : m_inner(std::move(inner)) {}
 
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override;
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override;
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override;
     QCoro::Task<> insert(DownloadHistoryModel record) override;
     QCoro::Task<> update(DownloadHistoryModel record) override;

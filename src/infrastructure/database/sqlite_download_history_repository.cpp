@@ -20,6 +20,31 @@ DownloadHistoryModel readRecord(const SqliteRowView& row, QString* createdAtText
     return record;
 }
 
+// Every row the statement yields, newest first by the stored "created_at" text. Sorted here
+// rather than by ORDER BY: SQLite's sorter copies every whole row and took about a third of a
+// long read. Text order of the valid (ASCII) date-time texts is the same in both; equal texts
+// keep table order.
+QList<DownloadHistoryModel> readNewestFirst(SqliteStatement& statement) {
+    const SqliteRowView row(statement);
+    QList<DownloadHistoryModel> records;
+    QStringList createdAt;
+    while (statement.step()) {
+        QString text;
+        records.append(readRecord(row, &text));
+        createdAt.append(std::move(text));
+    }
+    std::vector<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&createdAt](qsizetype a, qsizetype b) { return createdAt[a] > createdAt[b]; });
+    QList<DownloadHistoryModel> newestFirst;
+    newestFirst.reserve(records.size());
+    for (const qsizetype index : order) {
+        newestFirst.append(std::move(records[index]));
+    }
+    return newestFirst;
+}
+
 SqlRow storedRow(const DownloadHistoryModel& record) {
     SqlRow row = record.toMap();
     row.set(kSavePath, DownloadStoragePathResolver::toStoredPathNow(record.savePath));
@@ -41,29 +66,41 @@ QString assignments(const QStringList& columns) {
 
 QCoro::Task<QList<DownloadHistoryModel>> SqliteDownloadHistoryRepository::getAll() {
     auto job = [](SqliteConnection& db) {
-        // Newest first by the stored "created_at" text. Sorted here rather than by ORDER BY:
-        // SQLite's sorter copies every whole row and took about a third of a long read. Text
-        // order of the valid (ASCII) date-time texts is the same in both; equal texts keep
-        // table order.
         SqliteStatement statement = db.prepare(QStringLiteral("SELECT * FROM download_history"));
-        const SqliteRowView row(statement);
-        QList<DownloadHistoryModel> records;
-        QStringList createdAt;
-        while (statement.step()) {
-            QString text;
-            records.append(readRecord(row, &text));
-            createdAt.append(std::move(text));
+        return readNewestFirst(statement);
+    };
+    return m_database.run(std::move(job));
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> SqliteDownloadHistoryRepository::getByStatus(
+    QList<DownloadStatus> statuses) {
+    // The stored names that read as one of the statuses. An unknown name reads as pending, so
+    // with pending asked for the rows are those that do not name one of the others.
+    constexpr DownloadStatus kAll[] = {DownloadStatus::pending, DownloadStatus::downloading,
+                                       DownloadStatus::paused,  DownloadStatus::completed,
+                                       DownloadStatus::failed,  DownloadStatus::canceled};
+    const bool withPending = statuses.contains(DownloadStatus::pending);
+    QVariantList names;
+    for (const DownloadStatus status : kAll) {
+        if (status != DownloadStatus::pending && statuses.contains(status) != withPending) {
+            names.append(downloadStatusName(status));
         }
-        std::vector<qsizetype> order(records.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&createdAt](qsizetype a, qsizetype b) { return createdAt[a] > createdAt[b]; });
-        QList<DownloadHistoryModel> newestFirst;
-        newestFirst.reserve(records.size());
-        for (const qsizetype index : order) {
-            newestFirst.append(std::move(records[index]));
-        }
-        return newestFirst;
+    }
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), names.size());
+    const QString list = marks.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT * FROM download_history WHERE ");
+    if (names.isEmpty()) {
+        sql += withPending ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (!withPending) {
+        sql += QStringLiteral("status IN (") + list + u')';
+    } else {
+        sql += QStringLiteral("(status IS NULL OR status NOT IN (") + list + QStringLiteral("))");
+    }
+    auto job = [sql = std::move(sql), names = std::move(names)](SqliteConnection& db) {
+        SqliteStatement statement = db.prepare(sql);
+        statement.bindAll(names);
+        return readNewestFirst(statement);
     };
     return m_database.run(std::move(job));
 }

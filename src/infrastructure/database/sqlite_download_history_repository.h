@@ -11,6 +11,7 @@ public:
     explicit SqliteDownloadHistoryRepository(DatabaseHelper& database) : m_database(database) {}
 
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override;
+    QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override;
     QCoro::Task<std::optional<DownloadHistoryModel>> getById(QString id) override;
     QCoro::Task<> insert(DownloadHistoryModel record) override;
     QCoro::Task<> update(DownloadHistoryModel record) override;

@@ -342,12 +342,12 @@ QCoro::Task<QList<QString>> FfmpegDownloadEngine::recoverInterrupted() {
                            "holds the data folder"));
         co_return QList<QString>{};
     }
-    const QList<DownloadHistoryModel> records = co_await DownloadHistoryRepository::instance().getAll();
+    const QList<DownloadStatus> running{DownloadStatus::downloading, DownloadStatus::pending};
+    const QList<DownloadHistoryModel> records =
+        co_await DownloadHistoryRepository::instance().getByStatus(running);
     QList<QString> recovered;
     for (const DownloadHistoryModel& record : records) {
-        const bool claimsToRun =
-            record.status == DownloadStatus::downloading || record.status == DownloadStatus::pending;
-        if (!claimsToRun || m_jobs.contains(record.id)) {
+        if (m_jobs.contains(record.id)) {
             continue;
         }
         // What sits under the final name of a download that never completed is partial too.

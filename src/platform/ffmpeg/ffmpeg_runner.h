@@ -23,8 +23,8 @@ public:
     // ignored.
     virtual void cancel(FFmpegSessionId id) = 0;
     virtual void cancelAll() = 0;
-    // Reads the format and streams of a local file or an http(s) URL with ffprobe. Throws
-    // AppException when ffprobe fails or its answer cannot be read.
+    // Reads the format and streams of a local file or an http(s) URL, as ffprobe shows them.
+    // Throws AppException when the input cannot be read.
     virtual QCoro::Task<MediaProbe> probe(QString input) = 0;
 
     // start() and wait for the end.

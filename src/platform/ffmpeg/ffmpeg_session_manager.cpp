@@ -1,12 +1,15 @@
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtConcurrent>
 #include <atomic>
 
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_process.h"
+#include "platform/ffmpeg/media_probe_reader.h"
 
 namespace {
 FFmpegSessionId nextSessionId() {
@@ -22,18 +25,37 @@ void endInstanceSessions() {
     }
 }
 
-// Only http(s) URLs go to ffprobe, with the protocols they need and nothing else; any other
-// text is a local file, made absolute so it can read neither as an option nor as a protocol.
-QStringList inputArguments(const QString& input) {
+// What a probe opens: only http(s) URLs, with the protocols they need and nothing else; any
+// other text is a local file, made absolute so it can read neither as an option nor as a
+// protocol.
+struct ProbeInput {
+    QString location;
+    QString protocolWhitelist;
+};
+
+ProbeInput probeInputOf(const QString& input) {
     if (input.contains(QLatin1String("://"))) {
         const QString scheme = QUrl(input).scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             throw AppException(QStringLiteral("Unsupported media address: ") + input);
         }
-        return {QStringLiteral("-protocol_whitelist"), QStringLiteral("http,https,tls,tcp,crypto"),
-                QStringLiteral("-i"), input};
+        return {input, QStringLiteral("http,https,tls,tcp,crypto")};
     }
-    return {QStringLiteral("-i"), QFileInfo(input).absoluteFilePath()};
+    return {QFileInfo(input).absoluteFilePath(), QStringLiteral("file")};
+}
+
+QStringList ffprobeArguments(const ProbeInput& input) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-hide_banner"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
+            QStringLiteral("-protocol_whitelist"),
+            input.protocolWhitelist,
+            QStringLiteral("-i"),
+            input.location};
 }
 }  // namespace
 
@@ -62,6 +84,9 @@ QStringList FFmpegSessionManager::commonOptions() {
 
 std::shared_ptr<FFmpegSession> FFmpegSessionManager::start(const QStringList& arguments,
                                                            FFmpegStatisticsCallback onStatistics) {
+    if (m_probeMethod == ProbeMethod::InProcess) {
+        loadProbeReaderAhead();
+    }
     return launch(m_ffmpegPath, commonOptions() + arguments, arguments, true, std::move(onStatistics));
 }
 
@@ -103,6 +128,8 @@ void FFmpegSessionManager::cancelAll() {
 }
 
 void FFmpegSessionManager::endAll() {
+    m_probeAbort->store(true);
+    m_probeAbort = std::make_shared<std::atomic<bool>>(false);
     const auto running = std::exchange(m_running, {});
     for (FFmpegProcess* process : running) {
         process->endNow();
@@ -110,12 +137,35 @@ void FFmpegSessionManager::endAll() {
     }
 }
 
+void FFmpegSessionManager::loadProbeReaderAhead() {
+    // An output is proven once ffmpeg ends: the libraries are loaded while it runs, so the
+    // first proof does not pay their loading either.
+    static std::atomic<bool> requested{false};
+    if (!requested.exchange(true)) {
+        (void)QtConcurrent::run([] { MediaProbeReader::isAvailable(); });
+    }
+}
+
 QCoro::Task<MediaProbe> FFmpegSessionManager::probe(QString input) {
-    QStringList arguments{QStringLiteral("-v"),           QStringLiteral("error"),
-                          QStringLiteral("-hide_banner"), QStringLiteral("-print_format"),
-                          QStringLiteral("json"),         QStringLiteral("-show_format"),
-                          QStringLiteral("-show_streams")};
-    arguments += inputArguments(input);
+    const ProbeInput target = probeInputOf(input);
+    if (m_probeMethod == ProbeMethod::InProcess) {
+        std::shared_ptr<const std::atomic<bool>> abort = m_probeAbort;
+        QFuture<MediaProbeReader::Outcome> reading =
+            QtConcurrent::run([target, abort, timeout = m_probeTimeout] {
+                return MediaProbeReader::read(target.location, target.protocolWhitelist, abort, timeout);
+            });
+        MediaProbeReader::Outcome outcome = co_await reading;
+        if (outcome.status == MediaProbeReader::Status::Read) {
+            co_return std::move(outcome.probe);
+        }
+        if (outcome.status == MediaProbeReader::Status::Failed) {
+            throw AppException(QStringLiteral("Media cannot be read: ") + outcome.error);
+        }
+    }
+    co_return co_await probeWithFFprobe(ffprobeArguments(target));
+}
+
+QCoro::Task<MediaProbe> FFmpegSessionManager::probeWithFFprobe(QStringList arguments) {
     auto session = launch(m_ffprobePath, arguments, arguments, false, {});
     const FFmpegSessionResult result = co_await session->completion();
     if (!result.isSuccess()) {

@@ -1,5 +1,6 @@
 #include "platform/files/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -59,4 +60,73 @@ bool isSameFile(const QString& first, const QString& second) {
         return false;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+[[noreturn]] void throwCopyError(const QString& what, const QString& path, int error) {
+    throw FileSystemError(
+        QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))), error);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // close(2) can report a write that failed late (a full disk on a network mount).
+    int release() { return ::close(std::exchange(m_fd, -1)); }
+
+private:
+    int m_fd;
+};
+}  // namespace
+
+void copyFileDurably(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throwCopyError(QStringLiteral("Cannot read"), from, errno);
+    }
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0) {
+        throwCopyError(QStringLiteral("Cannot create"), to, errno);
+    }
+    const auto fail = [&](const QString& what, const QString& path) {
+        const int error = errno;
+        ::unlink(target.constData());
+        throwCopyError(what, path, error);
+    };
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(QStringLiteral("Cannot read"), from);
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.get(), buffer.constData() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail(QStringLiteral("Cannot write"), to);
+            }
+            done += put;
+        }
+    }
+    if (::fsync(out.get()) != 0 || out.release() != 0) {
+        fail(QStringLiteral("Cannot write"), to);
+    }
 }

@@ -40,6 +40,11 @@ public:
 // where "song.M4A" and "song.m4a" are one file. False when either cannot be read.
 bool isSameFile(const QString& first, const QString& second);
 
+// Copies `from` into a new file `to` (which must not exist) and flushes it to the disk, so a
+// rename afterwards publishes a whole file. Throws FileSystemError with the system's error
+// ("No space left on device" for a full disk) and leaves no `to` behind. Any thread.
+void copyFileDurably(const QString& from, const QString& to);
+
 // The real one, over rename(2) and unlink(2).
 class LocalFileSystem : public FileSystem {
 public:

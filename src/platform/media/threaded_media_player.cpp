@@ -6,11 +6,24 @@
 #include <QVideoSink>
 #include <atomic>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/logging/logger.h"
 #include "platform/media/media_player_core.h"
 
 namespace {
 std::atomic<int> g_runningThreads{0};
+
+// A player's thread and GStreamer's streaming threads allocate from malloc arenas of their own;
+// what they freed stays resident there (some 8 MB per editor opened and left, measured) until
+// the arenas are trimmed. Runs on the ending thread, off the UI thread.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 }  // namespace
 
 void MediaPlayerCore::create() {
@@ -145,7 +158,12 @@ void ThreadedMediaPlayer::ensureStarted() {
     m_core->moveToThread(m_thread);
     ++g_runningThreads;
     connect(
-        m_thread, &QThread::finished, m_thread, [] { --g_runningThreads; }, Qt::DirectConnection);
+        m_thread, &QThread::finished, m_thread,
+        [] {
+            returnFreedMemory();
+            --g_runningThreads;
+        },
+        Qt::DirectConnection);
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
 
     auto current = [this](quint64 generation) { return generation == m_sourceGeneration; };

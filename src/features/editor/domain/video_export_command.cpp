@@ -1,5 +1,7 @@
 #include "features/editor/domain/video_export_command.h"
 
+#include "infrastructure/shared/media/video_format_table.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -9,50 +11,19 @@ const QString kMp4 = QStringLiteral("MP4");
 }  // namespace
 
 const QList<std::pair<QString, QString>>& VideoExportCommand::formats() {
-    static const QList<std::pair<QString, QString>> table = {
-        {QStringLiteral("MP4"), QStringLiteral(".mp4")}, {QStringLiteral("AVI"), QStringLiteral(".avi")},
-        {QStringLiteral("MOV"), QStringLiteral(".mov")}, {QStringLiteral("FLV"), QStringLiteral(".flv")},
-        {QStringLiteral("3GP"), QStringLiteral(".3gp")}, {QStringLiteral("WEBM"), QStringLiteral(".webm")},
-        {QStringLiteral("MKV"), QStringLiteral(".mkv")},
-    };
-    return table;
+    return VideoFormatTable::formats();
 }
 
 std::optional<QString> VideoExportCommand::extensionOf(const QString& formatKey) {
-    for (const auto& [key, extension] : formats()) {
-        if (key == formatKey) {
-            return extension;
-        }
-    }
-    return std::nullopt;
+    return VideoFormatTable::extensionOf(formatKey);
 }
 
 QString VideoExportCommand::detectCurrentFormat(const QString& filePath) {
-    const QString name = QFileInfo(filePath).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        return kMp4;
-    }
-    const QString extension = name.mid(dot).toLower();
-    for (const auto& [key, ext] : formats()) {
-        if (ext == extension) {
-            return key;
-        }
-    }
-    return kMp4;
+    return VideoFormatTable::formatOf(filePath).value_or(kMp4);
 }
 
 QString VideoExportCommand::formatDurationForFfmpeg(qint64 ms) {
-    ms = std::max<qint64>(ms, 0);
-    const qint64 hours = ms / 3'600'000;
-    const qint64 minutes = (ms / 60'000) % 60;
-    const qint64 seconds = (ms / 1000) % 60;
-    const qint64 millis = ms % 1000;
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(millis, 3, 10, QLatin1Char('0'));
+    return ffmpegTimeText(ms);
 }
 
 int VideoExportCommand::roundHalfAwayFromZero(double value) {
@@ -61,58 +32,12 @@ int VideoExportCommand::roundHalfAwayFromZero(double value) {
 
 void VideoExportCommand::applyVideoExportFormatArgs(QStringList& arguments, const QString& formatKey,
                                                     double compressionLevel) {
-    const double v = std::isnan(compressionLevel) ? 0.0 : std::clamp(compressionLevel, 0.0, 1.0);
-    const QString crf = QString::number(roundHalfAwayFromZero(23 + 11 * v));
-    const QString vp9Crf = QString::number(roundHalfAwayFromZero(32 + 10 * v));
-    const QString q = QString::number(roundHalfAwayFromZero(5 + 4 * v));
-    const QString flv = QString::number(roundHalfAwayFromZero(1500 - 800 * v));
-    if (formatKey == QLatin1String("AVI")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << q
-                  << QStringLiteral("-f") << QStringLiteral("avi");
-    } else if (formatKey == QLatin1String("MOV")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-                  << QStringLiteral("fast") << QStringLiteral("-crf") << crf << QStringLiteral("-movflags")
-                  << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mov");
-    } else if (formatKey == QLatin1String("FLV")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("flv1") << QStringLiteral("-b:v")
-                  << flv + QLatin1Char('k') << QStringLiteral("-f") << QStringLiteral("flv");
-    } else if (formatKey == QLatin1String("3GP")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << q
-                  << QStringLiteral("-r") << QStringLiteral("24") << QStringLiteral("-f")
-                  << QStringLiteral("3gp");
-    } else if (formatKey == QLatin1String("WEBM")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-b:v")
-                  << QStringLiteral("0") << QStringLiteral("-crf") << vp9Crf << QStringLiteral("-deadline")
-                  << QStringLiteral("good") << QStringLiteral("-row-mt") << QStringLiteral("1")
-                  << QStringLiteral("-f") << QStringLiteral("webm");
-    } else if (formatKey == QLatin1String("MKV")) {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-                  << QStringLiteral("fast") << QStringLiteral("-crf") << crf << QStringLiteral("-f")
-                  << QStringLiteral("matroska");
-    } else {
-        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-                  << QStringLiteral("fast") << QStringLiteral("-crf") << crf << QStringLiteral("-movflags")
-                  << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mp4");
-    }
+    arguments << VideoFormatTable::videoCodecArgs(formatKey, compressionLevel);
 }
 
 void VideoExportCommand::applyAudioExportFormatArgs(QStringList& arguments, const QString& formatKey) {
-    if (formatKey == QLatin1String("AVI")) {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
-                  << QStringLiteral("128k");
-    } else if (formatKey == QLatin1String("FLV")) {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-ar")
-                  << QStringLiteral("44100") << QStringLiteral("-b:a") << QStringLiteral("128k");
-    } else if (formatKey == QLatin1String("3GP")) {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-                  << QStringLiteral("96k");
-    } else if (formatKey == QLatin1String("WEBM")) {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("libopus") << QStringLiteral("-b:a")
-                  << QStringLiteral("128k");
-    } else {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-                  << QStringLiteral("128k");
-    }
+    // The editor's audio is not scaled by its compression level.
+    arguments << VideoFormatTable::audioCodecArgs(formatKey, 0);
 }
 
 QStringList VideoExportCommand::build(const Settings& settings) {

@@ -80,8 +80,9 @@ QCoro::Task<> HistoryCubit::reloadQuietly() {
     }
 }
 
-void HistoryCubit::listenToProgress() {
+void HistoryCubit::listenToProgress(ProgressReloads reloads) {
     m_progressSubscription.cancel();
+    m_progressReloads = reloads;
     if (isClosed()) {
         return;
     }
@@ -92,6 +93,9 @@ void HistoryCubit::listenToProgress() {
 void HistoryCubit::onProgress(const DownloadProgress& event) {
     if (isClosed() || !(event.isCompleted || isReloadStep(event.progress))) {
         return;
+    }
+    if (m_progressReloads == ProgressReloads::onceLoaded && !hasStartedLoading()) {
+        return;  // the first load reads what the events would have
     }
     // Events do not wait for each other's reloads; the numbering keeps the newest lists.
     spawn(reloadQuietly(), QStringLiteral("HistoryCubit"));

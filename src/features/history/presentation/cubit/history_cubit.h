@@ -29,9 +29,15 @@ public:
     // while it runs; when it fails the flag goes off, the lists stay and the error is reported
     // (and rethrown).
     QCoro::Task<> loadDownloads(bool silent = false);
+    // Whether events reload before anything loaded the lists: a holder whose lists nobody
+    // reads until a history view is first shown (the home screen's) leaves them unread, and
+    // so unheld, until then.
+    enum class ProgressReloads { always, onceLoaded };
     // Follows the engine's events: a percent that is a multiple of 10, or a completion,
     // starts a silent reload. Replaces any earlier subscription.
-    void listenToProgress();
+    void listenToProgress(ProgressReloads reloads = ProgressReloads::always);
+    // Whether a load of the lists has been started.
+    bool hasStartedLoading() const { return m_reloadsStarted > 0; }
     // Ends the subscription; no state changes afterwards.
     void close() override;
 
@@ -89,4 +95,5 @@ private:
     quint64 m_reloadsStarted = 0;
     quint64 m_lastDeliveredReload = 0;
     quint64 m_lastVisibleReload = 0;
+    ProgressReloads m_progressReloads = ProgressReloads::always;
 };

@@ -608,8 +608,13 @@ void HistoryItem::checkFileExists() {
             co_return;
         }
         if (card->m_fileExists != exists) {
+            // Only a missing file changes what the card shows (an unknown answer draws as a
+            // present file), so a list of present files is built once.
+            const bool redraw = card->m_fileExists.value_or(true) != exists;
             card->m_fileExists = exists;
-            card->markNeedsBuild();
+            if (redraw) {
+                card->markNeedsBuild();
+            }
         }
     };
     QPointer<HistoryItem> self(this);

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
-#include <QTimer>
+#include <algorithm>
 
 using namespace HistoryLayout;
 
@@ -14,7 +14,10 @@ constexpr int kFallbackHeight = 130;
 // three times that.
 constexpr double kBuildMargin = 1.0;
 constexpr double kReleaseMargin = 3.0;
-constexpr int kMaxSettlePasses = 4;
+// How long one turn of the event loop may build cards: a scroll step builds none itself (it
+// only places what exists), the turns after it build the missing ones, those on screen first,
+// so neither the step nor a turn holds the loop much longer than a card's build.
+constexpr qint64 kTurnBudgetMs = 4;
 
 int kindOf(const DownloadHistoryModel& record, bool selectionMode) {
     int status = 2;
@@ -24,6 +27,10 @@ int kindOf(const DownloadHistoryModel& record, bool selectionMode) {
         status = 1;
     }
     return status + (selectionMode ? 3 : 0);
+}
+
+bool meets(const QRect& place, const std::pair<int, int>& band) {
+    return place.bottom() >= band.first && place.top() <= band.second;
 }
 }  // namespace
 
@@ -36,9 +43,16 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     m_canvas = new QWidget();
     setWidget(m_canvas);
     m_canvas->setAutoFillBackground(false);  // after setWidget, which turns it on: the page shows through
+    m_buildTimer.setSingleShot(true);
+    m_buildTimer.setInterval(0);
+    connect(&m_buildTimer, &QTimer::timeout, this, [this] {
+        if (buildMissing(Building::Ahead, kTurnBudgetMs)) {
+            m_buildTimer.start();
+        }
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_inRelayout && updateVisible()) {
-            relayout();
+        if (!m_placing) {
+            onScrolled();
         }
     });
 }
@@ -74,11 +88,18 @@ void HistoryRecordsView::setRecords(const Records& records) {
 }
 
 QList<HistoryItem*> HistoryRecordsView::cards() const {
-    QList<HistoryItem*> list;
-    for (const QString& id : m_order) {
-        if (HistoryItem* item = m_cards.value(id)) {
-            list.append(item);
+    QList<std::pair<int, HistoryItem*>> indexed;
+    indexed.reserve(m_cards.size());
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (it.value()) {
+            indexed.append({indexOf(it.key()), it.value().data()});
         }
+    }
+    std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<HistoryItem*> list;
+    list.reserve(indexed.size());
+    for (const auto& entry : std::as_const(indexed)) {
+        list.append(entry.second);
     }
     return list;
 }
@@ -101,15 +122,19 @@ size_t HistoryRecordsView::signatureOf(const DownloadHistoryModel& record) const
 }
 
 void HistoryRecordsView::sync() {
-    QHash<QString, QPointer<HistoryItem>> kept;
+    const Anchor kept = anchor();
+    QHash<QString, QPointer<HistoryItem>> cards;
     m_order.clear();
     m_order.reserve(m_records.downloads.size());
+    m_indexOf.clear();
+    m_indexOf.reserve(m_records.downloads.size());
     for (const DownloadHistoryModel& record : std::as_const(m_records.downloads)) {
         QPointer<HistoryItem> card = m_cards.take(record.id);
         if (card) {
             card->setParams(paramsFor(record));
-            kept.insert(record.id, card);
+            cards.insert(record.id, card);
         }
+        m_indexOf.insert(record.id, int(m_order.size()));
         m_order.append(record.id);
     }
     for (const auto& gone : std::as_const(m_cards)) {
@@ -118,8 +143,13 @@ void HistoryRecordsView::sync() {
             gone->deleteLater();
         }
     }
-    m_cards = kept;
+    m_cards = cards;
+    m_remeasure.clear();
     relayout();
+    restoreAnchor(kept);
+    placeCards();
+    buildMissing(Building::Visible, -1);
+    scheduleBuildAhead();
 }
 
 HistoryItem* HistoryRecordsView::buildCard(int index) {
@@ -138,54 +168,86 @@ int HistoryRecordsView::contentWidth() const {
 }
 
 QRect HistoryRecordsView::cardGeometry(const QString& id) const {
-    HistoryItem* item = m_cards.value(id);
-    if (item) {
+    if (HistoryItem* item = m_cards.value(id)) {
         return item->geometry();
     }
-    const qsizetype index = m_order.indexOf(id);
-    return index >= 0 && index < m_places.size() ? m_places[index] : QRect();
+    const int index = indexOf(id);
+    return index >= 0 && index < m_placement.count() ? m_placement.place(index) : QRect();
 }
 
 void HistoryRecordsView::scrollToRecord(const QString& id) {
-    const qsizetype index = m_order.indexOf(id);
-    if (index < 0 || index >= m_places.size()) {
+    const int index = indexOf(id);
+    if (index < 0 || index >= m_placement.count()) {
         return;
     }
-    const QRect place = m_places[index];
+    const QRect place = m_placement.place(index);
     ensureVisible(place.center().x(), place.center().y(), 0, place.height() / 2 + kPadding);
 }
 
 void HistoryRecordsView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    const Anchor kept = anchor();
     relayout();
+    restoreAnchor(kept);
+    placeCards();
+    buildMissing(Building::Visible, -1);
+    scheduleBuildAhead();
 }
 
 bool HistoryRecordsView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest && !m_relayoutQueued) {
-        // A card changed its height: place the cards again once its build settled.
-        m_relayoutQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_relayoutQueued = false;
-            relayout();
-        });
+    if (event->type() == QEvent::LayoutRequest) {
+        // A card changed its height: placed again once its build settled.
+        if (auto* card = qobject_cast<HistoryItem*>(watched)) {
+            m_remeasure.insert(card->params().download.id);
+            if (!m_remeasureQueued) {
+                m_remeasureQueued = true;
+                QTimer::singleShot(0, this, &HistoryRecordsView::remeasureQueued);
+            }
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
 
-int HistoryRecordsView::placedHeight(int index) {
-    const DownloadHistoryModel& record = m_records.downloads[index];
-    const int kind = kindOf(record, m_records.isSelectionMode);
-    if (HistoryItem* card = m_cards.value(record.id)) {
-        const int h = card->heightForWidth(m_cellWidth);
-        m_measured.insert(record.id, {signatureOf(record), h});
-        m_typicalHeights.insert(kind, h);
-        return h;
+void HistoryRecordsView::remeasureQueued() {
+    m_remeasureQueued = false;
+    const QSet<QString> ids = std::exchange(m_remeasure, {});
+    QList<std::pair<int, int>> changes;
+    for (const QString& id : ids) {
+        HistoryItem* card = m_cards.value(id);
+        const int index = indexOf(id);
+        if (!card || index < 0 || index >= m_placement.count()) {
+            continue;
+        }
+        const int height = measure(index, card);
+        if (height != m_placement.height(index)) {
+            changes.append({index, height});
+        }
     }
+    if (changes.isEmpty()) {
+        return;
+    }
+    applyHeights(changes);
+    scheduleBuildAhead();
+}
+
+int HistoryRecordsView::measure(int index, HistoryItem* card) {
+    const DownloadHistoryModel& record = m_records.downloads[index];
+    const int height = card->heightForWidth(m_placement.frame().cellWidth);
+    m_measured.insert(record.id, {signatureOf(record), height});
+    const int kind = kindOf(record, m_records.isSelectionMode);
+    if (!m_typicalHeights.contains(kind)) {
+        m_typicalHeights.insert(kind, height);
+    }
+    return height;
+}
+
+int HistoryRecordsView::estimatedHeight(int index) const {
+    const DownloadHistoryModel& record = m_records.downloads[index];
     const auto found = m_measured.constFind(record.id);
     if (found != m_measured.constEnd() && found->signature == signatureOf(record)) {
         return found->height;
     }
-    return m_typicalHeights.value(kind, kFallbackHeight);
+    return m_typicalHeights.value(kindOf(record, m_records.isSelectionMode), kFallbackHeight);
 }
 
 bool HistoryRecordsView::keepsCard(HistoryItem* card) const {
@@ -197,131 +259,175 @@ bool HistoryRecordsView::keepsCard(HistoryItem* card) const {
     return focus && (focus == card || card->isAncestorOf(focus));
 }
 
-void HistoryRecordsView::relayout() {
-    if (m_inRelayout) {
-        return;
-    }
-    m_inRelayout = true;
-    for (int pass = 0; pass < kMaxSettlePasses; ++pass) {
-        const int areaWidth = qMin(viewport()->width(), kMaxContentWidth);
-        const int inner = qMax(0, areaWidth - 2 * kPadding);
-        const int left = qMax(0, (viewport()->width() - areaWidth) / 2) + kPadding;
-        const int columns = qMax(1, m_choice.columns);
-        const int cellWidth = m_choice.kind == HistoryLayoutChoice::Kind::List
-                                  ? inner
-                                  : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
-        if (cellWidth != m_cellWidth) {
-            m_cellWidth = cellWidth;
-            m_measured.clear();
-            m_typicalHeights.clear();
-        }
-        // Scrolled down, the first card on screen keeps its place on screen while heights above
-        // it settle; at the top the list stays at its top (a new record shows there).
-        QString anchorId;
-        int anchorOffset = 0;
-        const int scrollTop = verticalScrollBar()->value();
-        for (int i = 0; scrollTop > 0 && i < m_places.size() && i < m_placedOrder.size(); ++i) {
-            if (m_places[i].bottom() >= scrollTop && m_cards.value(m_placedOrder[i])) {
-                anchorId = m_placedOrder[i];
-                anchorOffset = m_places[i].top() - scrollTop;
-                break;
-            }
-        }
-
-        const int count = int(m_order.size());
-        QList<int> heights(count);
-        for (int i = 0; i < count; ++i) {
-            heights[i] = placedHeight(i);
-        }
-        m_places = QList<QRect>(count);
-        int bottom = kPadding;
-        switch (m_choice.kind) {
-            case HistoryLayoutChoice::Kind::List:
-                for (int i = 0; i < count; ++i) {
-                    m_places[i] = QRect(left, bottom, cellWidth, heights[i]);
-                    bottom += heights[i];
-                }
-                break;
-            case HistoryLayoutChoice::Kind::RowGrid:
-                for (const auto& row : gridRows(count, columns)) {
-                    int rowHeight = 0;
-                    for (int c = 0; c < row.size(); ++c) {
-                        if (!row[c]) {
-                            continue;  // an empty cell keeps its share of the width
-                        }
-                        const int i = *row[c];
-                        m_places[i] =
-                            QRect(left + c * (cellWidth + kColumnGap), bottom, cellWidth, heights[i]);
-                        rowHeight = qMax(rowHeight, heights[i]);
-                    }
-                    bottom += rowHeight + kRowGap;
-                }
-                break;
-            case HistoryLayoutChoice::Kind::Masonry: {
-                const QList<int> placement = masonryColumnsFor(heights, columns, kMasonryGap);
-                QList<int> columnBottoms(columns, bottom);
-                for (int i = 0; i < count; ++i) {
-                    const int c = placement[i];
-                    m_places[i] =
-                        QRect(left + c * (cellWidth + kColumnGap), columnBottoms[c], cellWidth, heights[i]);
-                    columnBottoms[c] += heights[i] + kMasonryGap;
-                }
-                for (int b : columnBottoms) {
-                    bottom = qMax(bottom, b);
-                }
-                break;
-            }
-        }
-        m_placedOrder = m_order;
-        m_canvas->resize(viewport()->width(), bottom + kPadding);
-        if (!anchorId.isEmpty()) {
-            const qsizetype index = m_order.indexOf(anchorId);
-            if (index >= 0) {
-                verticalScrollBar()->setValue(m_places[index].top() - anchorOffset);
-            }
-        }
-        if (!updateVisible()) {
-            break;
-        }
-    }
-    m_inRelayout = false;
+HistoryCardPlacement::Frame HistoryRecordsView::currentFrame() const {
+    const int areaWidth = qMin(viewport()->width(), kMaxContentWidth);
+    const int inner = qMax(0, areaWidth - 2 * kPadding);
+    const int columns = qMax(1, m_choice.columns);
+    HistoryCardPlacement::Frame frame;
+    frame.kind = m_choice.kind;
+    frame.columns = columns;
+    frame.left = qMax(0, (viewport()->width() - areaWidth) / 2) + kPadding;
+    frame.cellWidth = m_choice.kind == HistoryLayoutChoice::Kind::List
+                          ? inner
+                          : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
+    return frame;
 }
 
-bool HistoryRecordsView::updateVisible() {
-    const int viewHeight = qMax(200, viewport()->height());
-    const int top = verticalScrollBar()->value();
-    const int bottom = top + viewHeight;
-    const int buildMargin = int(viewHeight * kBuildMargin);
-    const int releaseMargin = int(viewHeight * kReleaseMargin);
-    const int buildTop = top - buildMargin;
-    const int buildBottom = bottom + buildMargin;
-    bool heightsChanged = false;
-    QList<HistoryItem*> built;
-    for (int i = 0; i < m_places.size() && i < m_placedOrder.size(); ++i) {
-        const QRect& place = m_places[i];
-        HistoryItem* card = m_cards.value(m_placedOrder[i]);
-        const bool near = place.bottom() >= buildTop && place.top() <= buildBottom;
-        if (!card && near) {
-            card = buildCard(i);
-            built.append(card);
+void HistoryRecordsView::relayout() {
+    const HistoryCardPlacement::Frame frame = currentFrame();
+    if (frame.cellWidth != m_placement.frame().cellWidth) {
+        m_measured.clear();
+        m_typicalHeights.clear();
+    }
+    // Heights of what exists first, so the estimates of the others follow them.
+    m_placement.reset(frame, {});
+    const int count = int(m_order.size());
+    QList<int> heights(count, -1);
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        const int index = indexOf(it.key());
+        if (it.value() && index >= 0) {
+            heights[index] = measure(index, it.value());
         }
-        if (!card) {
+    }
+    for (int i = 0; i < count; ++i) {
+        if (heights[i] < 0) {
+            heights[i] = estimatedHeight(i);
+        }
+    }
+    m_placement.reset(frame, heights);
+    resizeCanvas();
+}
+
+void HistoryRecordsView::resizeCanvas() {
+    const QSize size(viewport()->width(), m_placement.contentHeight() + kPadding);
+    if (m_canvas->size() != size) {
+        m_placing = true;
+        m_canvas->resize(size);
+        m_placing = false;
+    }
+}
+
+HistoryRecordsView::Anchor HistoryRecordsView::anchor() const {
+    const int scrollTop = verticalScrollBar()->value();
+    if (scrollTop <= 0) {
+        return {};
+    }
+    Anchor found;
+    int bestIndex = -1;
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        HistoryItem* card = it.value();
+        const int index = indexOf(it.key());
+        if (!card || index < 0 || card->geometry().bottom() < scrollTop) {
             continue;
         }
-        const bool far = place.bottom() < top - releaseMargin || place.top() > bottom + releaseMargin;
-        if (far && !keepsCard(card)) {
-            m_cards.remove(m_placedOrder[i]);
+        if (bestIndex < 0 || index < bestIndex) {
+            bestIndex = index;
+            found = {it.key(), card->geometry().top() - scrollTop};
+        }
+    }
+    return found;
+}
+
+void HistoryRecordsView::restoreAnchor(const Anchor& kept) {
+    const int index = kept.id.isEmpty() ? -1 : indexOf(kept.id);
+    if (index < 0 || index >= m_placement.count()) {
+        return;
+    }
+    m_placing = true;
+    verticalScrollBar()->setValue(m_placement.place(index).top() - kept.offset);
+    m_placing = false;
+}
+
+std::pair<int, int> HistoryRecordsView::bandAround(double margin) const {
+    const int viewHeight = qMax(200, viewport()->height());
+    const int top = verticalScrollBar()->value();
+    const int extra = int(viewHeight * margin);
+    return {top - extra, top + viewHeight + extra};
+}
+
+void HistoryRecordsView::onScrolled() {
+    placeCards();
+    scheduleBuildAhead();
+}
+
+void HistoryRecordsView::placeCards() {
+    const std::pair<int, int> keep = bandAround(kReleaseMargin);
+    const QList<QString> ids = m_cards.keys();
+    for (const QString& id : ids) {
+        HistoryItem* card = m_cards.value(id);
+        const int index = indexOf(id);
+        if (!card || index < 0 || index >= m_placement.count()) {
+            m_cards.remove(id);
+            continue;
+        }
+        const QRect place = m_placement.place(index);
+        if (!meets(place, keep) && !keepsCard(card)) {
+            m_cards.remove(id);
             card->hide();
             card->deleteLater();
             continue;
         }
-        if (card->heightForWidth(place.width()) != place.height()) {
-            heightsChanged = true;
+        if (card->geometry() != place) {
+            card->setGeometry(place);
         }
-        card->setGeometry(place);
     }
-    for (HistoryItem* card : std::as_const(built)) {
+}
+
+void HistoryRecordsView::applyHeights(const QList<std::pair<int, int>>& changes) {
+    const Anchor kept = anchor();
+    for (const auto& [index, height] : changes) {
+        m_placement.setHeight(index, height);
+    }
+    resizeCanvas();
+    restoreAnchor(kept);
+    placeCards();
+}
+
+void HistoryRecordsView::scheduleBuildAhead() {
+    if (!m_buildTimer.isActive()) {
+        m_buildTimer.start();
+    }
+}
+
+bool HistoryRecordsView::buildMissing(Building what, qint64 budgetMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // Nearest first: the visible range top down, then the range below it, then above it.
+        const std::pair<int, int> visible = bandAround(0);
+        const auto [first, last] = m_placement.indicesMeeting(visible.first, visible.second);
+        int next = -1;
+        for (int i = first; i < last && next < 0; ++i) {
+            if (!m_cards.contains(m_order[i]) && meets(m_placement.place(i), visible)) {
+                next = i;
+            }
+        }
+        if (next < 0 && what == Building::Ahead) {
+            const std::pair<int, int> ahead = bandAround(kBuildMargin);
+            const auto [aheadFirst, aheadLast] = m_placement.indicesMeeting(ahead.first, ahead.second);
+            for (int i = last; i < aheadLast && next < 0; ++i) {
+                if (!m_cards.contains(m_order[i]) && meets(m_placement.place(i), ahead)) {
+                    next = i;
+                }
+            }
+            for (int i = qMin(first, aheadLast) - 1; i >= aheadFirst && next < 0; --i) {
+                if (!m_cards.contains(m_order[i]) && meets(m_placement.place(i), ahead)) {
+                    next = i;
+                }
+            }
+        }
+        if (next < 0) {
+            return false;
+        }
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
+            return true;
+        }
+        HistoryItem* card = buildCard(next);
+        card->setGeometry(m_placement.place(next));
+        const int height = measure(next, card);
+        if (height != m_placement.height(next)) {
+            applyHeights({{next, height}});
+        }
         card->show();
     }
-    return heightsChanged;
 }

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "platform/share/share_service.h"
 
@@ -142,9 +143,14 @@ QString GalleryToolFlow::copyToStorageDirectory(const QString& source, const QSt
         const QString part =
             QDir(folder).filePath(QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".part"));
         QFile::remove(part);
-        if (!QFile::copy(source, part)) {
-            QFile::remove(part);
-            throw AppException(QStringLiteral("Could not copy ") + source + QStringLiteral(" to ") + folder);
+        try {
+            copyFileDurably(source, part);
+        } catch (const FileSystemError& error) {
+            // The system's reason ("No space left on device") tells the user what to do.
+            throw AppException(
+                QStringLiteral("Could not copy ") + source + QStringLiteral(" to ") + folder +
+                QStringLiteral(": ") +
+                (error.isNoSpace() ? QStringLiteral("No space left on device") : error.message()));
         }
         if (QFileInfo(part).size() != QFileInfo(source).size()) {
             QFile::remove(part);
@@ -345,6 +351,11 @@ QCoro::Task<> GalleryToolFlow::showGalleryToolResultActions(std::optional<QStrin
     }
     auto opened = host->open(options, builder);
     const std::optional<QVariant> saved = co_await std::move(opened);
+    // The result lives in the private temporary folder only until its dialog closes (saved
+    // or not); a shared one stays for the application it went to, and the next start sweeps it.
+    if (!self || !self->m_sharedResults.contains(outputPath)) {
+        QFile::remove(outputPath);
+    }
     if (!self || !self->homeShown() || !saved || !saved->canConvert<QString>()) {
         co_return;
     }
@@ -401,6 +412,8 @@ QCoro::Task<> GalleryToolFlow::shareGalleryToolResult(QString path) {
     request.mimeType = mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime;
     request.subject = kShareSubject;
     request.origin = m_home.data();
+    // Before the share: the target may read the file after the dialog has closed.
+    m_sharedResults.insert(path);
     auto sharing = share->share(request);
     co_await std::move(sharing);
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -76,4 +77,6 @@ private:
     GalleryToolServices m_services;
     QPointer<HistoryCubit> m_historyCubit;
     std::function<void()> m_showAllTools;
+    // Results handed to a share target, which may read them after their dialog has closed.
+    QSet<QString> m_sharedResults;
 };

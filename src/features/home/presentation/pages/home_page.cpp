@@ -103,8 +103,9 @@ HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolSe
     m_desktopLinkHistory = new DesktopLinkHistory(*m_services.preferences, this);
     m_homeCubit = m_services.makeHomeCubit();
     m_historyCubit = new HistoryCubit(this);
-    spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
-    m_historyCubit->listenToProgress();
+    // The home tab needs no record: the history is read when a history view is first shown,
+    // so a long history costs no memory until then.
+    m_historyCubit->listenToProgress(HistoryCubit::ProgressReloads::onceLoaded);
     QPointer<HistoryCubit> cubit(m_historyCubit);
     m_navigation = new HomeNavigation(
         [cubit](QString id, EditorOutput output, QString format) {
@@ -275,6 +276,10 @@ QWidget* HomePage::buildBody(int contentIndex) {
             self->openDesktopEditor(record);
         }
     };
+    if (contentIndex == HomeTab::history || contentIndex == HomeTab::folderList ||
+        contentIndex == HomeTab::folderDownloads) {
+        loadHistoryOnFirstShow();
+    }
     switch (contentIndex) {
         case HomeTab::history:
             return m_tabs.history(m_macosSidebarCollapsed, openEditor, [navigation] {
@@ -360,8 +365,18 @@ QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<Download
 }
 
 void HomePage::openHistoryTab() {
+    const bool loadedBefore = m_historyCubit->hasStartedLoading();
     m_navigation->setTab(HomeTab::history);
-    spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    // Shown for the first time, the history has just started its load.
+    if (loadedBefore) {
+        spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    }
+}
+
+void HomePage::loadHistoryOnFirstShow() {
+    if (!m_historyCubit->hasStartedLoading()) {
+        spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    }
 }
 
 void HomePage::showSnackbar(const QString& message) {

@@ -32,9 +32,9 @@ struct OpenFolderResult;
 // interface: the collapsible sidebar on the left, and beside it the header card and the
 // content panel that shows one of seven tabs (home content, history, folder list, a folder's
 // downloads, the editor, all gallery tools). It is handed the application's services, makes
-// one HomeCubit from them, owns one HistoryCubit (loaded and following the download engine from
-// the start, closed when the page goes) and provides both, and the services, to every view
-// inside it.
+// one HomeCubit from them, owns one HistoryCubit (read when a history view is first shown,
+// following the download engine from then on, closed when the page goes) and provides both,
+// and the services, to every view inside it.
 //
 // A tab's content is made when the tab is entered and dropped when it is left; the header and
 // the selection bar follow the tab and every history state.
@@ -149,6 +149,8 @@ private:
     void rebuildTabContent();
     QString tabContentKey() const;
     QWidget* buildBody(int contentIndex);
+    // The first history view shown starts the first (visible) load of the history.
+    void loadHistoryOnFirstShow();
     QWidget* buildHomeContent();
     // Rebuilds the sidebar when its highlight or form changed (always when forced).
     void rebuildSidebar(bool force = false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "infrastructure/shared/media/video_format_table.h"
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
@@ -67,12 +68,8 @@ GalleryMediaExporter::GalleryMediaExporter(FFmpegRunner& runner, Environment env
 GalleryMediaExporter::~GalleryMediaExporter() = default;
 
 const GalleryMediaExporter::FormatTable& GalleryMediaExporter::formats(GalleryMediaKind kind) {
-    static const FormatTable video = {
-        {QStringLiteral("MP4"), QStringLiteral(".mp4")}, {QStringLiteral("AVI"), QStringLiteral(".avi")},
-        {QStringLiteral("MOV"), QStringLiteral(".mov")}, {QStringLiteral("FLV"), QStringLiteral(".flv")},
-        {QStringLiteral("3GP"), QStringLiteral(".3gp")}, {QStringLiteral("WEBM"), QStringLiteral(".webm")},
-        {QStringLiteral("MKV"), QStringLiteral(".mkv")},
-    };
+    // The video editor's table: one list of video formats for both.
+    static const FormatTable video = VideoFormatTable::formats();
     static const FormatTable audio = {
         {QStringLiteral("MP3"), QStringLiteral(".mp3")}, {QStringLiteral("WAV"), QStringLiteral(".wav")},
         {QStringLiteral("AAC"), QStringLiteral(".m4a")}, {QStringLiteral("M4A"), QStringLiteral(".m4a")},
@@ -102,62 +99,19 @@ QString GalleryMediaExporter::detectCurrentFormat(const QString& path, GalleryMe
 }
 
 QString GalleryMediaExporter::lerpInt(int a, int b, double level) {
-    const double value = a + (b - a) * level;
-    return QString::number(static_cast<qint64>(std::round(value)));
+    return QString::number(VideoFormatTable::lerp(a, b, level));
 }
 
 QString GalleryMediaExporter::formatFfmpegDuration(std::chrono::microseconds duration) {
-    const qint64 us = duration.count();
-    const qint64 hours = us / 3'600'000'000LL;
-    const qint64 minutes = us / 60'000'000LL % 60;
-    const qint64 seconds = us / 1'000'000LL % 60;
-    const qint64 millis = us / 1000 % 1000;
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(millis, 3, 10, QLatin1Char('0'));
+    return ffmpegTimeText(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(), 2);
 }
 
 QStringList GalleryMediaExporter::videoArgs(const QString& format, double level) {
-    const QString crf = lerpInt(23, 34, level);
-    if (format == QLatin1String("AVI")) {
-        return {"-c:v", "mpeg4", "-q:v", lerpInt(5, 9, level), "-f", "avi"};
-    }
-    if (format == QLatin1String("MOV")) {
-        return {"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-movflags", "+faststart", "-f", "mov"};
-    }
-    if (format == QLatin1String("FLV")) {
-        return {"-c:v", "flv1", "-b:v", kText(lerpInt(1500, 700, level)), "-f", "flv"};
-    }
-    if (format == QLatin1String("3GP")) {
-        return {"-c:v", "mpeg4", "-q:v", lerpInt(5, 9, level), "-r", "24", "-f", "3gp"};
-    }
-    if (format == QLatin1String("WEBM")) {
-        return {"-c:v",      "libvpx-vp9", "-b:v",    "0", "-crf", lerpInt(32, 42, level),
-                "-deadline", "good",       "-row-mt", "1", "-f",   "webm"};
-    }
-    if (format == QLatin1String("MKV")) {
-        return {"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-f", "matroska"};
-    }
-    return {"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-movflags", "+faststart", "-f", "mp4"};
+    return VideoFormatTable::videoCodecArgs(format, level);
 }
 
 QStringList GalleryMediaExporter::videoAudioArgs(const QString& format, double level) {
-    const QString rate = kText(lerpInt(128, 64, level));
-    if (format == QLatin1String("AVI")) {
-        return {"-c:a", "libmp3lame", "-b:a", rate};
-    }
-    if (format == QLatin1String("FLV")) {
-        return {"-c:a", "libmp3lame", "-ar", "44100", "-b:a", rate};
-    }
-    if (format == QLatin1String("3GP")) {
-        return {"-c:a", "aac", "-b:a", kText(lerpInt(96, 48, level))};
-    }
-    if (format == QLatin1String("WEBM")) {
-        return {"-c:a", "libopus", "-b:a", rate};
-    }
-    return {"-c:a", "aac", "-b:a", rate};
+    return VideoFormatTable::audioCodecArgs(format, level);
 }
 
 QStringList GalleryMediaExporter::videoCopyArgs(const QString& format) {

@@ -1,0 +1,212 @@
+#include "platform/ffmpeg/media_probe_reader.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/codec_desc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+// The functions used, typed by the headers this file is built with and taken from the library
+// of the same major version (libavformat brings libavcodec and libavutil with it).
+struct AvApi {
+    decltype(&::avformat_network_init) networkInit = nullptr;
+    decltype(&::avformat_alloc_context) allocContext = nullptr;
+    decltype(&::avformat_open_input) openInput = nullptr;
+    decltype(&::avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&::avformat_close_input) closeInput = nullptr;
+    decltype(&::avio_size) ioSize = nullptr;
+    decltype(&::av_dict_set) dictSet = nullptr;
+    decltype(&::av_dict_free) dictFree = nullptr;
+    decltype(&::av_strerror) strError = nullptr;
+    decltype(&::avcodec_descriptor_get) codecDescriptor = nullptr;
+    decltype(&::av_log_set_level) logSetLevel = nullptr;
+};
+
+template <class Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const AvApi* loadApi() {
+    const QByteArray name = "libavformat.so." + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR);
+    // Stays loaded for the life of the process, as a linked library would.
+    void* library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        return nullptr;
+    }
+    static AvApi api;
+    const bool complete =
+        resolve(library, "avformat_network_init", api.networkInit) &&
+        resolve(library, "avformat_alloc_context", api.allocContext) &&
+        resolve(library, "avformat_open_input", api.openInput) &&
+        resolve(library, "avformat_find_stream_info", api.findStreamInfo) &&
+        resolve(library, "avformat_close_input", api.closeInput) &&
+        resolve(library, "avio_size", api.ioSize) && resolve(library, "av_dict_set", api.dictSet) &&
+        resolve(library, "av_dict_free", api.dictFree) && resolve(library, "av_strerror", api.strError) &&
+        resolve(library, "avcodec_descriptor_get", api.codecDescriptor) &&
+        resolve(library, "av_log_set_level", api.logSetLevel);
+    if (!complete) {
+        return nullptr;
+    }
+    api.networkInit();
+    // As "ffprobe -v error": the libraries' notes on every playlist and segment they open would
+    // otherwise fill the application's standard error. Their errors still show there; the
+    // reason of a failure reaches the caller as the exception's text.
+    api.logSetLevel(AV_LOG_ERROR);
+    return &api;
+}
+
+const AvApi* avApi() {
+    static const AvApi* const api = loadApi();  // thread-safe once
+    return api;
+}
+
+struct Interruption {
+    std::shared_ptr<const std::atomic<bool>> abort;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+int interrupted(void* opaque) {
+    const auto* interruption = static_cast<const Interruption*>(opaque);
+    return (interruption->abort && interruption->abort->load()) ||
+                   std::chrono::steady_clock::now() > interruption->deadline
+               ? 1
+               : 0;
+}
+
+QString errorText(const AvApi& api, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (api.strError(code, text, sizeof text) < 0) {
+        return QStringLiteral("error %1").arg(code);
+    }
+    return QString::fromUtf8(text);
+}
+
+// ffprobe prints seconds with six decimals; rounding the same way first gives the same
+// milliseconds as reading its output.
+qint64 millisecondsOf(int64_t timestamp, AVRational timeBase) {
+    if (timestamp == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    const double seconds = std::round(static_cast<double>(timestamp) * av_q2d(timeBase) * 1e6) / 1e6;
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        return 0;
+    }
+    return std::llround(seconds * 1000.0);
+}
+
+MediaStreamKind kindOf(AVMediaType type) {
+    switch (type) {
+        case AVMEDIA_TYPE_VIDEO:
+            return MediaStreamKind::Video;
+        case AVMEDIA_TYPE_AUDIO:
+            return MediaStreamKind::Audio;
+        case AVMEDIA_TYPE_SUBTITLE:
+            return MediaStreamKind::Subtitle;
+        case AVMEDIA_TYPE_DATA:
+            return MediaStreamKind::Data;
+        case AVMEDIA_TYPE_ATTACHMENT:
+            return MediaStreamKind::Attachment;
+        default:
+            return MediaStreamKind::Unknown;
+    }
+}
+
+MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
+    const AVCodecParameters& parameters = *stream.codecpar;
+    MediaStreamInfo info;
+    info.index = stream.index;
+    info.kind = kindOf(parameters.codec_type);
+    if (const AVCodecDescriptor* descriptor = api.codecDescriptor(parameters.codec_id)) {
+        info.codecName = QString::fromLatin1(descriptor->name);
+    }
+    // The fields ffprobe shows for each kind of stream.
+    if (info.kind == MediaStreamKind::Video || info.kind == MediaStreamKind::Subtitle) {
+        info.width = parameters.width;
+        info.height = parameters.height;
+    }
+    if (info.kind == MediaStreamKind::Audio) {
+        info.sampleRate = parameters.sample_rate;
+        info.channels = parameters.ch_layout.nb_channels;
+    }
+    info.durationMs = millisecondsOf(stream.duration, stream.time_base);
+    return info;
+}
+
+MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
+    MediaProbe probe;
+    probe.formatName = QString::fromLatin1(context.iformat->name);
+    probe.durationMs = millisecondsOf(context.duration, AVRational{1, AV_TIME_BASE});
+    probe.size = context.pb ? std::max<int64_t>(api.ioSize(context.pb), 0) : 0;
+    probe.bitRate = std::max<int64_t>(context.bit_rate, 0);
+    qint64 longestStream = 0;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        MediaStreamInfo stream = streamInfo(api, *context.streams[i]);
+        longestStream = std::max(longestStream, stream.durationMs);
+        probe.streams.append(std::move(stream));
+    }
+    if (probe.durationMs == 0) {
+        probe.durationMs = longestStream;
+    }
+    return probe;
+}
+}  // namespace
+
+bool MediaProbeReader::isAvailable() {
+    return avApi() != nullptr;
+}
+
+MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const QString& protocolWhitelist,
+                                                 std::shared_ptr<const std::atomic<bool>> abort,
+                                                 std::chrono::milliseconds timeout) {
+    Outcome outcome;
+    const AvApi* api = avApi();
+    if (!api) {
+        outcome.status = Status::Unavailable;
+        outcome.error = QStringLiteral("The FFmpeg libraries cannot be loaded");
+        return outcome;
+    }
+    Interruption interruption{std::move(abort), std::chrono::steady_clock::now() + timeout};
+    AVFormatContext* context = api->allocContext();
+    if (!context) {
+        outcome.error = QStringLiteral("Out of memory");
+        return outcome;
+    }
+    context->interrupt_callback.callback = interrupted;
+    context->interrupt_callback.opaque = &interruption;
+    AVDictionary* options = nullptr;
+    api->dictSet(&options, "protocol_whitelist", protocolWhitelist.toUtf8().constData(), 0);
+    api->dictSet(&options, "scan_all_pmts", "1", 0);  // as ffprobe opens MPEG-TS
+    // On failure avformat_open_input frees the context itself.
+    int result = api->openInput(&context, location.toUtf8().constData(), nullptr, &options);
+    api->dictFree(&options);
+    if (result >= 0) {
+        // One decoder thread per stream: the few frames read here do not repay starting a
+        // thread per core for each stream.
+        std::vector<AVDictionary*> streamOptions(context->nb_streams, nullptr);
+        for (AVDictionary*& streamOption : streamOptions) {
+            api->dictSet(&streamOption, "threads", "1", 0);
+        }
+        result = api->findStreamInfo(context, streamOptions.data());
+        for (AVDictionary*& streamOption : streamOptions) {
+            api->dictFree(&streamOption);
+        }
+        if (result >= 0) {
+            outcome.probe = probeOf(*api, *context);
+            outcome.status = Status::Read;
+        }
+        api->closeInput(&context);
+    }
+    if (result < 0) {
+        outcome.error = location + QStringLiteral(": ") + errorText(*api, result);
+    }
+    return outcome;
+}
