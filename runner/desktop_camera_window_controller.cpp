@@ -146,6 +146,16 @@ void DesktopCameraWindowController::configureWindowLayout() {
     m_captureButton->setDefault(true);
     m_captureButton->setAutoDefault(true);
     connect(m_captureButton, &QPushButton::clicked, this, &DesktopCameraWindowController::capturePhoto);
+    // Capture is offered only while the camera takes a photo: not before it runs, nor while
+    // the last photo is being taken (the camera would refuse it).
+    m_captureButton->setEnabled(m_captureSession->isReadyForCapture());
+    connect(m_captureSession.get(), &CameraCaptureBackend::readyForCaptureChanged, m_captureButton,
+            [this](bool ready) {
+                m_captureButton->setEnabled(ready);
+                if (ready && m_window && !m_window->focusWidget()) {
+                    m_captureButton->setFocus();
+                }
+            });
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(12);
@@ -169,6 +179,9 @@ void DesktopCameraWindowController::stopSession() {
 }
 
 void DesktopCameraWindowController::capturePhoto() {
+    if (!m_captureSession->isReadyForCapture()) {
+        return;
+    }
     m_captureSession->capturePhoto();
 }
 

@@ -68,7 +68,8 @@ public:
     void configureWindowLayout();
     void startSession();
     void stopSession();
-    // The Capture button: each press asks for a new photo.
+    // The Capture button: each press asks for a new photo; while the camera is not ready for
+    // capture a press changes nothing.
     void capturePhoto();
     // The Cancel button, the window's close button and Escape.
     void cancelCapture();

@@ -85,6 +85,12 @@ public:
         m_duration = durationMs;
         Q_EMIT durationChanged(durationMs);
     }
+    // Playback broke after the file had loaded.
+    void breakOff(const QString& error) {
+        m_playing = false;
+        Q_EMIT playerStateChanged();
+        Q_EMIT playbackFailed(error);
+    }
     // Playback moved on by itself.
     void advanceTo(qint64 positionMs) {
         m_position = positionMs;
@@ -266,6 +272,25 @@ private Q_SLOTS:
         QVERIFY(snackText().startsWith("Cannot play audio: "));
         QVERIFY(snackText().contains("no output device"));
         QVERIFY(!player->isPlaying());
+    }
+
+    void aPlayerErrorAfterLoadingIsShown() {
+        AudioEditorPage* page = makeScriptedPage();
+        ScriptedAudioPlayer* player = scripted(page);
+        TestTasks::waitFor(page->togglePlayback());
+        QVERIFY(player->isPlaying());
+        player->breakOff("audio device lost");
+        QTRY_COMPARE(snackText(), QString("Cannot play audio: audio device lost"));
+        QCOMPARE(page->findChild<EditorRoundButton*>("audioPlay")->glyph(), MaterialIcons::playArrow);
+    }
+
+    // A record whose file is gone: the load error shows (the page is placed only after it is
+    // made), and the page keeps loading.
+    void aMissingFileShowsTheLoadError() {
+        QVERIFY(QFile::remove(m_input));
+        AudioEditorPage* page = makePage();
+        QTRY_COMPARE(snackText(), QString("Error loading audio: Exception: No file at ") + m_input);
+        QVERIFY(!page->isAudioInitialized());
     }
 
     void aLaterLengthResetsTheRangeEnd() {

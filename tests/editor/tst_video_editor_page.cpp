@@ -133,10 +133,12 @@ private Q_SLOTS:
     }
 
     void aMissingFileKeepsLoading() {
-        auto* page = new VideoEditorPage(m_dir->filePath(QStringLiteral("gone.mp4")), false, onClose(),
-                                         onRegister(), services());
+        const QString gone = m_dir->filePath(QStringLiteral("gone.mp4"));
+        auto* page = new VideoEditorPage(gone, false, onClose(), onRegister(), services());
         m_host->setPage(page);
-        QTest::qWait(20);
+        // Said as for a file the player cannot open.
+        QTRY_VERIFY(m_host->currentSnackBar());
+        QCOMPARE(snackText(), QStringLiteral("Error loading video: Exception: No file at ") + gone);
         QVERIFY(!page->isVideoInitialized());
         QVERIFY(!page->videoController());
         QVERIFY(!page->preview());

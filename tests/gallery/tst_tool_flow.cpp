@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/home/presentation/cubit/sidebar_controller.h"
 #include "features/home/presentation/pages/gallery_tool_flow.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/home/presentation/widgets/gallery_tool_flow_views.h"
@@ -90,6 +92,8 @@ class TestGalleryToolFlow : public QObject {
     // While held, the storage check waits until it is released: the dialog stays saving.
     bool m_holdSave = false;
     QTimer m_releaseSave;
+    // The app's own download folder (made below HOME when asked for) instead of m_folder.
+    bool m_useDocumentsFolder = false;
     GalleryToolFlow* m_flow = nullptr;
     int m_showAll = 0;
 
@@ -106,8 +110,10 @@ class TestGalleryToolFlow : public QObject {
             co_return allowed;
         };
         s.storagePath = [this]() -> QCoro::Task<QString> {
-            const QString folder = m_folder;
-            co_return folder;
+            if (m_useDocumentsFolder) {
+                return SidebarController::resolveStoragePath();
+            }
+            return [](QString folder) -> QCoro::Task<QString> { co_return folder; }(m_folder);
         };
         return s;
     }
@@ -143,6 +149,7 @@ private Q_SLOTS:
         m_folder = m_env->root() + "/Documents/Klipvane";
         m_allowed = true;
         m_holdSave = false;
+        m_useDocumentsFolder = false;
         m_releaseSave.setSingleShot(true);
         m_showAll = 0;
         m_flow =
@@ -154,6 +161,8 @@ private Q_SLOTS:
         DatabaseHelper::instance().closeBlocking();
         m_env.reset();
         m_share.requests.clear();
+        m_share.failure.reset();
+        m_share.result = {ShareResult::Status::success, ShareTarget::openWithDefaultApp};
     }
 
     void uniqueSavePath_data() {
@@ -404,6 +413,84 @@ private Q_SLOTS:
         UiTestKit::click(dialog->closeButton());
         QTRY_VERIFY(!m_window->top<GalleryExportResultDialog>());
         QTRY_VERIFY(!QFileInfo::exists(output));
+    }
+
+    // The download folder cannot be made: reported in red as a failed copy is, and the dialog
+    // goes back to idle.
+    void unmakeableDownloadFolderIsReported_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("a file in its place") << false;
+        QTest::newRow("no permission") << true;
+    }
+    void unmakeableDownloadFolderIsReported() {
+        QFETCH(bool, readOnly);
+        const QString documents = QDir::homePath() + "/Documents";
+        if (readOnly) {
+            if (::geteuid() == 0) {
+                QSKIP("folder permissions do not bind the superuser");
+            }
+            QVERIFY(QDir().mkpath(documents));
+            QVERIFY(QFile::setPermissions(documents, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            writeFile(documents, "a file where the folder should be");
+        }
+        m_useDocumentsFolder = true;
+        const QString output = m_env->root() + "/tmp/compressed_6.mp4";
+        writeFile(output, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(output));
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        UiTestKit::click(dialog->saveButton());
+        QTRY_VERIFY(m_window->snackText().startsWith("Error exporting media: "));
+        QVERIFY2(m_window->snackText().contains(documents), qPrintable(m_window->snackText()));
+        QCOMPARE(m_window->snackColor(), QColor(0xFFFF6B6B));
+        QTRY_VERIFY(!dialog->isSaving());
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QVERIFY(dialog->saveButton()->isActionEnabled());
+        QVERIFY(QFileInfo::exists(output));
+        if (readOnly) {
+            QFile::setPermissions(documents, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+
+    // A share that cannot run is reported in red; a dismissed choice says nothing.
+    void shareFailuresAreReported_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("the target failed")
+            << int(ShareResult::Status::unavailable) << QString()
+            << "Error exporting media: Exception: Could not share compressed_7.mp4";
+        QTest::newRow("the share sheet failed") << int(ShareResult::Status::success) << "No share sheet"
+                                                << "Error exporting media: Exception: No share sheet";
+        QTest::newRow("dismissed") << int(ShareResult::Status::dismissed) << QString() << QString();
+        QTest::newRow("shared") << int(ShareResult::Status::success) << QString() << QString();
+    }
+    void shareFailuresAreReported() {
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        QFETCH(QString, snack);
+        m_share.result = {ShareResult::Status(status), std::nullopt};
+        if (!failure.isEmpty()) {
+            m_share.failure = failure;
+        }
+        const QString output = m_env->root() + "/tmp/compressed_7.mp4";
+        writeFile(output, "bytes");
+        spawn(m_flow->showGalleryToolResultActions(output));
+        GalleryExportResultDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->top<GalleryExportResultDialog>()));
+        UiTestKit::click(dialog->shareButton());
+        QTRY_COMPARE(m_share.requests.size(), 1);
+        if (snack.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(m_window->snackText(), QString());
+        } else {
+            QTRY_COMPARE(m_window->snackText(), snack);
+            QCOMPARE(m_window->snackColor(), QColor(0xFFFF6B6B));
+        }
+        // The dialog stays, ready for Save or another try.
+        QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
+        QVERIFY(dialog->shareButton()->isActionEnabled());
     }
 
     void unsupportedPickedFile() {

@@ -284,6 +284,32 @@ private Q_SLOTS:
         QCOMPARE(m_page->tab(), HomeTab::home);
     }
 
+    // A record stored while no progress event asked for a reload shows as soon as History is
+    // chosen, from either form of the sidebar.
+    void historyFromTheSidebarReloadsTheList_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("expanded") << false;
+        QTest::newRow("compact") << true;
+    }
+    void historyFromTheSidebarReloadsTheList() {
+        QFETCH(bool, compact);
+        HistoryCubit* history = m_page->historyCubit();
+        QTRY_VERIFY(!history->state().isLoading);
+        QVERIFY(history->state().downloads.isEmpty());
+        m_page->setMacosSidebarCollapsed(compact);
+        m_store->records << FakeHistoryStore::record(QStringLiteral("late"), DownloadStatus::completed);
+        settle();
+        QVERIFY(history->state().downloads.isEmpty());
+        click(find(QStringLiteral("sidebarHistory")));
+        QCOMPARE(m_page->tab(), HomeTab::history);
+        QTRY_COMPARE(history->state().downloads.size(), 1);
+        QCOMPARE(history->state().downloads.first().id, QStringLiteral("late"));
+        // Chosen again while shown, it reloads again.
+        m_store->records << FakeHistoryStore::record(QStringLiteral("later"), DownloadStatus::completed);
+        click(find(QStringLiteral("sidebarHistory")));
+        QTRY_COMPARE(history->state().downloads.size(), 2);
+    }
+
     void compactSettingsOpensTheGeneralCard() {
         click(find(QStringLiteral("sidebarGeneralCard")));
         QVERIFY(!m_page->isGeneralSectionExpanded());

@@ -18,6 +18,7 @@ public:
     int starts = 0;
     int stops = 0;
     int captureRequests = 0;
+    bool ready = true;
 
     std::optional<CameraCaptureError> configureSession() override {
         ++configureCalls;
@@ -28,7 +29,12 @@ public:
         Q_EMIT previewFrameChanged(testFrame(QSize(640, 480)));
     }
     void stopSession() override { ++stops; }
+    bool isReadyForCapture() const override { return ready; }
     void capturePhoto() override { ++captureRequests; }
+    void setReady(bool value) {
+        ready = value;
+        Q_EMIT readyForCaptureChanged(value);
+    }
 
     void deliverPhoto(const QImage& photo) { Q_EMIT photoCaptured(photo); }
     void deliverFailure(const CameraCaptureError& error) { Q_EMIT captureFailed(error); }

@@ -50,13 +50,20 @@ public:
     // Asynchronous; each does nothing when the session is already in that state.
     virtual void startSession() = 0;
     virtual void stopSession() = 0;
-    // Asks for one new photo; answered by photoCaptured or captureFailed.
+    // Whether the camera takes a photo now: not before the camera runs, nor while the photo
+    // asked for last is being taken.
+    virtual bool isReadyForCapture() const = 0;
+    // Asks for one new photo; answered by photoCaptured or captureFailed. While the camera is
+    // not ready for capture, a press changes nothing.
     virtual void capturePhoto() = 0;
 
 Q_SIGNALS:
     // On the UI thread.
     void previewFrameChanged(const QImage& frame);
+    void readyForCaptureChanged(bool ready);
     void photoCaptured(const QImage& photo);
+    // A photo that could not be taken, or the camera failing after the set-up (a busy device,
+    // one without access or unplugged): either ends the capture.
     void captureFailed(const CameraCaptureError& error);
 };
 

@@ -1,91 +1,138 @@
 #include "platform/camera/qt_camera_capture_backend.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
-QtCameraCaptureBackend::QtCameraCaptureBackend(QObject* parent) : CameraCaptureBackend(parent) {
+#include "platform/camera/qt_camera_session_parts.h"
+#include "platform/logging/logger.h"
+
+namespace {
+const QString kTag = QStringLiteral("[Camera] ");
+
+CameraCaptureError cameraError(QCamera::Error error, const QString& text) {
+    return CameraCaptureError{QStringLiteral("QCamera"), static_cast<int>(error), text};
+}
+
+CameraCaptureError captureError(QImageCapture::Error error, const QString& text) {
+    return CameraCaptureError{QStringLiteral("QImageCapture"), static_cast<int>(error), text};
+}
+}  // namespace
+
+QtCameraCaptureBackend::QtCameraCaptureBackend(CameraSessionPartsFactory makeParts, QObject* parent)
+    : CameraCaptureBackend(parent), m_makeParts(std::move(makeParts)) {
     qRegisterMetaType<CameraCaptureError>();
+    if (!m_makeParts) {
+        m_makeParts = [] { return std::make_unique<QtCameraSessionParts>(); };
+    }
 }
 
-QtCameraCaptureBackend::~QtCameraCaptureBackend() {
-    // The session lets go of its parts before they go.
-    m_session.reset();
-}
+QtCameraCaptureBackend::~QtCameraCaptureBackend() = default;
 
 std::optional<CameraCaptureError> QtCameraCaptureBackend::configureSession() {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull()) {
+    std::unique_ptr<CameraSessionParts> parts = m_makeParts();
+    // Connected before the parts are joined, so errors Qt reports while joining them count as
+    // set-up errors.
+    connect(parts.get(), &CameraSessionParts::cameraErrorOccurred, this,
+            &QtCameraCaptureBackend::onCameraError);
+    connect(parts.get(), &CameraSessionParts::captureErrorOccurred, this,
+            &QtCameraCaptureBackend::onCaptureError);
+    m_setupError.reset();
+    m_configuring = true;
+    const bool opened = parts->open();
+    m_configuring = false;
+    const std::optional<CameraCaptureError> reported = std::exchange(m_setupError, std::nullopt);
+    if (!opened) {
         return CameraCaptureError::window(-2, QStringLiteral("No camera device was found."));
     }
-    auto camera = std::make_unique<QCamera>(device);
-    if (camera->error() != QCamera::NoError) {
-        return CameraCaptureError{QStringLiteral("QCamera"), static_cast<int>(camera->error()),
-                                  camera->errorString()};
+    if (parts->cameraError() != QCamera::NoError) {
+        return cameraError(parts->cameraError(), parts->cameraErrorString());
     }
-    auto session = std::make_unique<QMediaCaptureSession>();
-    session->setCamera(camera.get());
-    if (session->camera() != camera.get()) {
+    if (reported && reported->domain == QLatin1String("QCamera")) {
+        return reported;
+    }
+    if (!parts->isCameraAvailable()) {
         return CameraCaptureError::window(-3, QStringLiteral("Unable to connect to the camera input."));
     }
-    auto imageCapture = std::make_unique<QImageCapture>();
-    session->setImageCapture(imageCapture.get());
-    if (session->imageCapture() != imageCapture.get()) {
-        session->setCamera(nullptr);
+    if (!parts->isImageCaptureAvailable()) {
         return CameraCaptureError::window(-4, QStringLiteral("Unable to configure photo output."));
     }
-    auto sink = std::make_unique<QVideoSink>();
-    session->setVideoSink(sink.get());
-
-    connect(sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        const QImage image = frame.toImage();
-        if (!image.isNull()) {
-            Q_EMIT previewFrameChanged(image);
-        }
-    });
-    connect(imageCapture.get(), &QImageCapture::imageCaptured, this,
+    if (reported) {
+        return reported;
+    }
+    connect(parts.get(), &CameraSessionParts::previewFrameChanged, this,
+            &CameraCaptureBackend::previewFrameChanged);
+    connect(parts.get(), &CameraSessionParts::imageCaptured, this,
             [this](int, const QImage& photo) { Q_EMIT photoCaptured(photo); });
-    connect(imageCapture.get(), &QImageCapture::errorOccurred, this,
-            [this](int, QImageCapture::Error error, const QString& text) {
-                Q_EMIT captureFailed(
-                    CameraCaptureError{QStringLiteral("QImageCapture"), static_cast<int>(error), text});
-            });
-
-    m_camera = std::move(camera);
-    m_session = std::move(session);
-    m_imageCapture = std::move(imageCapture);
-    m_sink = std::move(sink);
+    connect(parts.get(), &CameraSessionParts::readyForCaptureChanged, this,
+            &CameraCaptureBackend::readyForCaptureChanged);
+    m_parts = std::move(parts);
     return std::nullopt;
+}
+
+void QtCameraCaptureBackend::onCameraError(QCamera::Error error, const QString& text) {
+    if (error == QCamera::NoError) {
+        return;
+    }
+    Logger::error(kTag + QStringLiteral("Camera error: ") + text);
+    if (m_configuring) {
+        if (!m_setupError) {
+            m_setupError = cameraError(error, text);
+        }
+        return;
+    }
+    // A busy device, a device without access or one unplugged: the capture cannot go on.
+    Q_EMIT captureFailed(cameraError(error, text));
+}
+
+void QtCameraCaptureBackend::onCaptureError(int id, QImageCapture::Error error, const QString& text) {
+    if (error == QImageCapture::NoError) {
+        return;
+    }
+    if (m_configuring) {
+        if (!m_setupError) {
+            m_setupError = captureError(error, text);
+        }
+        return;
+    }
+    if (id < 0 && error == QImageCapture::NotReadyError) {
+        // A press the camera refused: the photo asked for before (if any) is still coming.
+        Logger::debug(kTag + QStringLiteral("Capture refused: ") + text);
+        return;
+    }
+    Logger::error(kTag + QStringLiteral("Capture error: ") + text);
+    Q_EMIT captureFailed(captureError(error, text));
 }
 
 void QtCameraCaptureBackend::startSession() {
     // Queued, so the caller (showing the window) is never held up by the pipeline.
     QTimer::singleShot(0, this, [this] {
-        if (m_camera && !m_camera->isActive()) {
-            m_camera->start();
+        if (m_parts && !m_parts->isActive()) {
+            m_parts->start();
         }
     });
 }
 
 void QtCameraCaptureBackend::stopSession() {
     QTimer::singleShot(0, this, [this] {
-        if (m_camera && m_camera->isActive()) {
-            m_camera->stop();
+        if (m_parts && m_parts->isActive()) {
+            m_parts->stop();
         }
     });
 }
 
+bool QtCameraCaptureBackend::isReadyForCapture() const {
+    return m_parts && m_parts->isReadyForCapture();
+}
+
 void QtCameraCaptureBackend::capturePhoto() {
-    if (!m_imageCapture) {
-        Q_EMIT captureFailed(CameraCaptureError{QStringLiteral("QImageCapture"), QImageCapture::NotReadyError,
-                                                QStringLiteral("The camera is not ready.")});
+    if (!m_parts) {
+        Q_EMIT captureFailed(
+            captureError(QImageCapture::NotReadyError, QStringLiteral("The camera is not ready.")));
         return;
     }
-    // A capture that cannot start reports through errorOccurred.
-    m_imageCapture->capture();
+    if (!m_parts->isReadyForCapture()) {
+        // Not ready yet, or a photo is being taken: the press changes nothing.
+        return;
+    }
+    // A capture that cannot start reports through captureErrorOccurred.
+    m_parts->capture();
 }

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "platform/camera/camera_capture_backend.h"
-
-class QCamera;
-class QImageCapture;
-class QMediaCaptureSession;
-class QVideoSink;
+#include "platform/camera/camera_session_parts.h"
 
 // Linux has no camera permission prompt: the app may always use the camera.
 class SystemCameraAccess : public CameraAccess {
@@ -19,21 +15,29 @@ public:
     void requestAccess(std::function<void(bool granted)> answer) override { answer(true); }
 };
 
-// Qt Multimedia's capture session (GStreamer / V4L2) on the system's default video input.
+// The capture session on Qt Multimedia's parts (the system's default video input). Errors
+// the parts report while they are put together are set-up errors; the camera's errors after
+// that end the capture. A capture the camera refuses because it is not ready changes nothing.
 class QtCameraCaptureBackend : public CameraCaptureBackend {
     Q_OBJECT
 public:
-    explicit QtCameraCaptureBackend(QObject* parent = nullptr);
+    // Without a factory, the real Qt parts.
+    explicit QtCameraCaptureBackend(CameraSessionPartsFactory makeParts = {}, QObject* parent = nullptr);
     ~QtCameraCaptureBackend() override;
 
     std::optional<CameraCaptureError> configureSession() override;
     void startSession() override;
     void stopSession() override;
+    bool isReadyForCapture() const override;
     void capturePhoto() override;
 
 private:
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QCamera> m_camera;
-    std::unique_ptr<QImageCapture> m_imageCapture;
-    std::unique_ptr<QVideoSink> m_sink;
+    void onCameraError(QCamera::Error error, const QString& text);
+    void onCaptureError(int id, QImageCapture::Error error, const QString& text);
+
+    CameraSessionPartsFactory m_makeParts;
+    std::unique_ptr<CameraSessionParts> m_parts;
+    // While the parts are put together, the first error they report.
+    std::optional<CameraCaptureError> m_setupError;
+    bool m_configuring = false;
 };

@@ -35,6 +35,8 @@ Q_SIGNALS:
     void positionChanged(qint64 ms);
     void bufferedPositionChanged(qint64 ms);
     void durationChanged(qint64 ms);
+    // Playback broke after the file had loaded (a load failure is thrown by setFilePath).
+    void playbackFailed(const QString& error);
 };
 
 using AudioPreviewPlayerFactory = std::function<std::unique_ptr<AudioPreviewPlayer>()>;

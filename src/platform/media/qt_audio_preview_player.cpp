@@ -41,10 +41,13 @@ QtAudioPreviewPlayer::QtAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer
             });
     connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) {
+                const QString error = text.isEmpty() ? QStringLiteral("playback error") : text;
                 if (m_loading) {
                     m_loading = false;
-                    m_loadError = text.isEmpty() ? QStringLiteral("playback error") : text;
+                    m_loadError = error;
                     Q_EMIT loadFinished(m_loadError);
+                } else {
+                    Q_EMIT playbackFailed(error);
                 }
             });
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QStackedLayout>
+#include <QTimer>
 #include <algorithm>
 
 #include "features/editor/domain/audio_export_plan.h"
@@ -111,7 +112,10 @@ QCoro::Task<> AudioEditorPage::initAudio() {
     if (!failure.isEmpty()) {
         Logger::debug(QStringLiteral("Error initializing audio: ") + failure);
         if (self) {
-            showSnackBar(AppLocalizations::of(this).editorErrorLoadingAudio(failure), 0);
+            // A file that is gone fails at once, still inside the constructor, before the page
+            // is placed in the window: the message waits for the next turn of the loop.
+            const QString text = AppLocalizations::of(this).editorErrorLoadingAudio(failure);
+            QTimer::singleShot(0, this, [this, text] { showSnackBar(text, 0); });
         }
         co_return;
     }
@@ -122,6 +126,10 @@ QCoro::Task<> AudioEditorPage::initAudio() {
     connect(m_player.get(), &AudioPreviewPlayer::positionChanged, this, &AudioEditorPage::onPosition);
     connect(m_player.get(), &AudioPreviewPlayer::playerStateChanged, this,
             &AudioEditorPage::refreshPlayButton);
+    connect(m_player.get(), &AudioPreviewPlayer::playbackFailed, this, [this](const QString& error) {
+        showSnackBar(AppLocalizations::of(this).editorCannotPlayAudio(error), 0);
+        refreshPlayButton();
+    });
     // The current length counts as the first duration event.
     onDuration(m_player->durationMs());
     if (!m_isAudioInitialized) {

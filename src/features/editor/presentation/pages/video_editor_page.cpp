@@ -164,7 +164,14 @@ VideoEditorPage::~VideoEditorPage() {
 }
 
 QCoro::Task<> VideoEditorPage::initVideo() {
-    if (!QFileInfo::exists(m_filePath) || !m_services.createVideoController) {
+    if (!m_services.createVideoController) {
+        co_return;
+    }
+    if (!QFileInfo::exists(m_filePath)) {
+        // A record whose file is gone: said as for a file the player cannot open.
+        const QString error = AppException(QStringLiteral("No file at ") + m_filePath).text();
+        Logger::debug(QStringLiteral("Error initializing video: ") + error);
+        showSnackBar(AppLocalizations::of(this).editorErrorLoadingVideo(error), std::nullopt);
         co_return;
     }
     QPointer<VideoEditorPage> self(this);

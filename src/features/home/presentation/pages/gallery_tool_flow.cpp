@@ -375,36 +375,45 @@ QCoro::Task<std::optional<QString>> GalleryToolFlow::saveGalleryToolResult(QStri
                         GallerySheetPalette::snackError);
         co_return std::nullopt;
     }
-    auto resolving = self->m_services.storagePath();
-    const QString folder = co_await std::move(resolving);
+    // Finding (and making) the download folder fails like the copy does: reported in red.
+    QString folder;
+    QString failure;
+    try {
+        auto resolving = self->m_services.storagePath();
+        folder = co_await std::move(resolving);
+    } catch (const std::exception& error) {
+        failure = describeException(error);
+    }
     if (!self) {
         co_return std::nullopt;
     }
-    // The copy runs on a pool thread; its failure comes back as text, not as an exception
-    // across threads.
-    QFuture<std::pair<QString, QString>> copy =
-        QtConcurrent::run([path, folder]() -> std::pair<QString, QString> {
-            try {
-                return {copyToStorageDirectory(path, folder), QString()};
-            } catch (const AppException& error) {
-                return {QString(), error.text()};
-            } catch (const std::exception& error) {
-                return {QString(), QString::fromUtf8(error.what())};
-            }
-        });
-    const std::pair<QString, QString> outcome = co_await copy;
-    if (outcome.second.isEmpty()) {
-        co_return outcome.first;
+    if (failure.isEmpty()) {
+        // The copy runs on a pool thread; its failure comes back as text, not as an exception
+        // across threads.
+        QFuture<std::pair<QString, QString>> copy =
+            QtConcurrent::run([path, folder]() -> std::pair<QString, QString> {
+                try {
+                    return {copyToStorageDirectory(path, folder), QString()};
+                } catch (const std::exception& error) {
+                    return {QString(), describeException(error)};
+                }
+            });
+        const std::pair<QString, QString> outcome = co_await copy;
+        if (outcome.second.isEmpty()) {
+            co_return outcome.first;
+        }
+        failure = outcome.second;
     }
-    Logger::error(QStringLiteral("❌ [GalleryTools] Save failed: ") + outcome.second);
+    Logger::error(QStringLiteral("❌ [GalleryTools] Save failed: ") + failure);
     if (self) {
-        self->showSnack(AppLocalizations::of(self->m_home).galleryErrorExportingMedia(outcome.second),
+        self->showSnack(AppLocalizations::of(self->m_home).galleryErrorExportingMedia(failure),
                         GallerySheetPalette::snackError);
     }
-    throw AppException(outcome.second);
+    throw AppException(failure);
 }
 
 QCoro::Task<> GalleryToolFlow::shareGalleryToolResult(QString path) {
+    QPointer<GalleryToolFlow> self(this);
     ShareService* share = m_services.share;
     ShareRequest request;
     request.files = {path};
@@ -414,6 +423,23 @@ QCoro::Task<> GalleryToolFlow::shareGalleryToolResult(QString path) {
     request.origin = m_home.data();
     // Before the share: the target may read the file after the dialog has closed.
     m_sharedResults.insert(path);
-    auto sharing = share->share(request);
-    co_await std::move(sharing);
+    QString failure;
+    try {
+        auto sharing = share->share(request);
+        const ShareResult result = co_await std::move(sharing);
+        if (result.status == ShareResult::Status::unavailable) {
+            failure = AppException(QStringLiteral("Could not share ") + QFileInfo(path).fileName()).text();
+        }
+    } catch (const std::exception& error) {
+        failure = describeException(error);
+    }
+    // A dismissed choice is no failure; one that could not run is reported as a failed save is.
+    if (failure.isEmpty()) {
+        co_return;
+    }
+    Logger::error(QStringLiteral("❌ [GalleryTools] Share failed: ") + failure);
+    if (self) {
+        self->showSnack(AppLocalizations::of(self->m_home).galleryErrorExportingMedia(failure),
+                        GallerySheetPalette::snackError);
+    }
 }

@@ -1,5 +1,6 @@
 // The sidebar's operations: its two forms and the stored collapsed choice, the language sheet
 // and the language switch, rating, contact, the store page, and the download folder.
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/domain/entities/language_options.h"
 #include "features/home/presentation/cubit/sidebar_controller.h"
 #include "features/home/presentation/pages/home_page.h"
@@ -42,8 +43,13 @@ QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
     };
     DesktopSidebarActions actions;
     actions.navigate = [self](int index) {
-        if (self) {
-            spawn(self->requestDesktopNavigation(index), kTag);
+        if (!self) {
+            return;
+        }
+        spawn(self->requestDesktopNavigation(index), kTag);
+        if (index == HomeTab::history) {
+            // Records whose writes were waiting show at once, not with the next progress event.
+            spawn(self->m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
         }
     };
     actions.setCollapsed = [self](bool collapsed) {
