@@ -34,6 +34,7 @@
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -88,7 +89,7 @@ class LossesRoadTest : public QObject {
         for (const bool dark : {false, true}) {
             TestTasks::waitFor(
                 ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
-            for (const int width : {640, 720, 960}) {
+            for (const int width : ViewRows::widths()) {
                 m_app->window()->resize(width, 875);
                 settleViews();
                 check(width);

@@ -17,6 +17,7 @@
 #include "support/fake_media_players.h"
 #include "support/layout_faults.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 namespace {
 QCoro::Task<> askToStop(QPointer<AudioEditorPage> page, bool leave) {
@@ -45,13 +46,8 @@ private Q_SLOTS:
     }
 
     void editor_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
         // 480: the content area of the narrowest window beside the expanded sidebar.
-        for (int width : {480, 640, 720, 960}) {
-            QTest::addRow("%d light", width) << width << false;
-            QTest::addRow("%d dark", width) << width << true;
-        }
+        ViewRows::addWidthThemeRows(" ", QList<int>{480} + ViewRows::widths());
     }
     void editor() {
         QFETCH(int, width);

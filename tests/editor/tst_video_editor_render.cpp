@@ -21,6 +21,7 @@
 #include "support/fake_ffmpeg_runner.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 namespace {
 QCoro::Task<> askToStop(QPointer<VideoEditorPage> page, bool leave) {
@@ -47,16 +48,7 @@ private Q_SLOTS:
         file.write("x");
     }
 
-    void render_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const int width : {640, 720, 960}) {
-            for (const bool dark : {false, true}) {
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(width).arg(dark ? "dark" : "light")))
-                    << width << dark;
-            }
-        }
-    }
+    void render_data() { ViewRows::addWidthThemeRows(" "); }
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);

@@ -127,3 +127,10 @@ QStringList EngineFixture::notificationTrail() const {
     }
     return trail;
 }
+
+TestHttpResponse stalled(const QByteArray& body, qint64 after) {
+    TestHttpResponse response;
+    response.body = body;
+    response.stallAfterBytes = after;
+    return response;
+}

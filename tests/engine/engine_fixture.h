@@ -79,3 +79,7 @@ public:
 private:
     EventStream<DownloadProgress>::Subscription m_subscription;
 };
+
+// A response that sends the first `after` bytes of `body` and then keeps the connection open
+// without sending more.
+TestHttpResponse stalled(const QByteArray& body, qint64 after);

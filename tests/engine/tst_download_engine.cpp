@@ -38,13 +38,6 @@ TestHttpResponse throttled(const QByteArray& body, qint64 bytesPerSecond) {
     response.bytesPerSecond = bytesPerSecond;
     return response;
 }
-
-TestHttpResponse stalled(const QByteArray& body, qint64 after) {
-    TestHttpResponse response;
-    response.body = body;
-    response.stallAfterBytes = after;
-    return response;
-}
 }  // namespace
 
 class DownloadEngineTest : public QObject {

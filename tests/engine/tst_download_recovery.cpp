@@ -47,13 +47,6 @@ DownloadHistoryModel seeded(EngineFixture& f, const QString& id, DownloadStatus 
     }
     return record;
 }
-
-TestHttpResponse stalled(const QByteArray& body, qint64 after) {
-    TestHttpResponse response;
-    response.body = body;
-    response.stallAfterBytes = after;
-    return response;
-}
 }  // namespace
 
 class DownloadRecoveryTest : public QObject {

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 namespace {
 QList<QRgb> colours(const QList<GalleryToolCard*>& cards) {
@@ -190,14 +191,7 @@ private Q_SLOTS:
         }
     }
 
-    void render_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            QTest::newRow(qPrintable(QString("%1-light").arg(width))) << width << false;
-            QTest::newRow(qPrintable(QString("%1-dark").arg(width))) << width << true;
-        }
-    }
+    void render_data() { ViewRows::addWidthThemeRows(); }
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);

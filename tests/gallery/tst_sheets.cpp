@@ -18,6 +18,7 @@
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 Q_DECLARE_METATYPE(GalleryMediaKind)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -646,14 +647,7 @@ private Q_SLOTS:
     }
 
     // The sheets at the three window widths, in both themes, for looking at.
-    void render_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            QTest::newRow(qPrintable(QString("%1-light").arg(width))) << width << false;
-            QTest::newRow(qPrintable(QString("%1-dark").arg(width))) << width << true;
-        }
-    }
+    void render_data() { ViewRows::addWidthThemeRows(); }
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);

@@ -22,6 +22,7 @@
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 Q_DECLARE_METATYPE(GalleryEditorTool)
@@ -588,14 +589,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->topContent());
     }
 
-    void render_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            QTest::newRow(qPrintable(QString("%1-light").arg(width))) << width << false;
-            QTest::newRow(qPrintable(QString("%1-dark").arg(width))) << width << true;
-        }
-    }
+    void render_data() { ViewRows::addWidthThemeRows(); }
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);

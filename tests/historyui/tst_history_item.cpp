@@ -15,6 +15,7 @@
 #include "support/test_http_server.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 using namespace UiTestKit;
 
@@ -165,7 +166,7 @@ private Q_SLOTS:
         }
         for (const bool dark : {false, true}) {
             m_window->useTheme(dark);
-            for (const int width : {640, 720, 960}) {
+            for (const int width : ViewRows::widths()) {
                 m_window->window->resize(width, 600);
                 QCoreApplication::processEvents();
                 m_window->shot(QStringLiteral("history_card_blank_title_%1_%2.png")

@@ -12,6 +12,7 @@
 #include "support/history_views.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 using Kind = HistoryLayoutChoice::Kind;
 Q_DECLARE_METATYPE(HistoryLayoutChoice::Kind)
@@ -223,14 +224,7 @@ private Q_SLOTS:
 
     // A long history scrolled to its middle, one audio bar open and one video still opening,
     // at the narrow widths. With KLIPVANE_SCREENSHOT_DIR set, the pictures are written there.
-    void rendersAtNarrowWidths_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1-light").arg(width))) << width << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1-dark").arg(width))) << width << true;
-        }
-    }
+    void rendersAtNarrowWidths_data() { ViewRows::addWidthThemeRows(); }
     void rendersAtNarrowWidths() {
         QFETCH(int, width);
         QFETCH(bool, dark);

@@ -22,6 +22,7 @@
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 // Draws the home screen offscreen in both themes, wide and narrow, and in its history
@@ -100,15 +101,7 @@ private Q_SLOTS:
 
     // The home and history tabs at the narrow window widths: the content panel stays inside
     // the window.
-    void threeWidths_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            for (bool dark : {false, true}) {
-                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
-            }
-        }
-    }
+    void threeWidths_data() { ViewRows::addWidthThemeRows(); }
     void threeWidths() {
         QFETCH(int, width);
         QFETCH(bool, dark);

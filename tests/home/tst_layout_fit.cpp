@@ -26,6 +26,7 @@
 #include "support/layout_faults.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 // Opens every tab at each window width the host can open (half of the common screen widths),
@@ -130,17 +131,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("compact");
         QTest::addColumn<QString>("file");
-        for (int width : {640, 720, 960}) {
+        ViewRows::forEachWidthAndTheme([](int width, bool dark) {
             for (bool compact : {false, true}) {
-                for (bool dark : {false, true}) {
-                    for (const char* file : {"song.mp3", "clip.mp4"}) {
-                        QTest::addRow("%d-%s-%s-%s", width, compact ? "compact" : "expanded",
-                                      dark ? "dark" : "light", file)
-                            << width << dark << compact << QString::fromLatin1(file);
-                    }
+                for (const char* file : {"song.mp3", "clip.mp4"}) {
+                    QTest::addRow("%d-%s-%s-%s", width, compact ? "compact" : "expanded",
+                                  ViewRows::themeName(dark), file)
+                        << width << dark << compact << QString::fromLatin1(file);
                 }
             }
-        }
+        });
     }
     void editorsFit() {
         QFETCH(int, width);

@@ -13,6 +13,7 @@
 #include "shell_test_kit.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
+#include "support/view_rows.h"
 
 using namespace ShellTestKit;
 
@@ -32,11 +33,10 @@ private Q_SLOTS:
     void noticeShowsWhereTheOldFileIs_data() {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<int>("width");
-        for (const char* theme : {"light", "dark"}) {
-            for (const int width : {640, 720, 960}) {
-                QTest::addRow("%s-%d", theme, width) << QString::fromLatin1(theme) << width;
-            }
-        }
+        ViewRows::forEachWidthAndTheme([](int width, bool dark) {
+            const char* theme = ViewRows::themeName(dark);
+            QTest::addRow("%s-%d", theme, width) << QString::fromLatin1(theme) << width;
+        });
     }
     void noticeShowsWhereTheOldFileIs() {
         QFETCH(QString, theme);

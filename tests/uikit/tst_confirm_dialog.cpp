@@ -9,6 +9,7 @@
 #include "platform/core/async_lock.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 
 using namespace UiTestKit;
 
@@ -145,15 +146,7 @@ private Q_SLOTS:
 
     // The card stays whole inside narrow windows, in both themes; the pictures are written to
     // KLIPVANE_SCREENSHOT_DIR when it is set.
-    void fitsNarrowWindows_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int width : {640, 720, 960}) {
-            for (bool dark : {false, true}) {
-                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
-            }
-        }
-    }
+    void fitsNarrowWindows_data() { ViewRows::addWidthThemeRows(); }
 
     void fitsNarrowWindows() {
         QFETCH(int, width);

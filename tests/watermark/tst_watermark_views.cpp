@@ -19,6 +19,7 @@
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -265,14 +266,7 @@ private Q_SLOTS:
         QTRY_COMPARE(picker.asked, QList<ImageSource>{ImageSource::gallery});
     }
 
-    void renderCardAndBox_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const int width : {640, 720, 960}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 light").arg(width))) << width << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1 dark").arg(width))) << width << true;
-        }
-    }
+    void renderCardAndBox_data() { ViewRows::addWidthThemeRows(" "); }
     void renderCardAndBox() {
         QFETCH(int, width);
         QFETCH(bool, dark);

@@ -20,6 +20,8 @@ public:
 
     QString label() const { return m_label; }
     void setLabel(const QString& label);
+    // The colour given at construction; invalid when the theme's foreground is drawn.
+    QColor foreground() const { return m_foreground; }
     // The button's look from the theme at its place.
     ButtonTheme buttonTheme() const;
 

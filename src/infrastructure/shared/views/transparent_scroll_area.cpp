@@ -12,7 +12,7 @@ TransparentScrollArea::TransparentScrollArea(QWidget* parent, Qt::Orientation or
     viewport()->setAutoFillBackground(false);
 }
 
-void TransparentScrollArea::setContent(QWidget* content) {
+void TransparentScrollArea::setContent(QWidget* content, ContentFill fill) {
     setWidget(content);
-    content->setAutoFillBackground(false);
+    content->setAutoFillBackground(fill == ContentFill::window);
 }

@@ -10,6 +10,11 @@ class TransparentScrollArea : public QScrollArea {
 public:
     explicit TransparentScrollArea(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Vertical);
 
-    // Sets the content and keeps it see-through too (QScrollArea turns its fill on).
-    void setContent(QWidget* content);
+    // What the content paints behind its children: nothing (the surface shows through), or the
+    // window's background colour of its palette.
+    enum class ContentFill { none, window };
+
+    // Sets the content; it stays see-through (QScrollArea turns its fill on) unless `fill` says
+    // otherwise.
+    void setContent(QWidget* content, ContentFill fill = ContentFill::none);
 };

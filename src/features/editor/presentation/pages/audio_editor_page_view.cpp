@@ -1,7 +1,6 @@
 // The audio editor's cards, bottom bar and stop-export dialog.
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -20,6 +19,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/app_localizations.h"
@@ -102,14 +102,9 @@ void AudioEditorPage::buildContent() {
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* scroll = new QScrollArea();
+    auto* scroll = new TransparentScrollArea();
     scroll->setObjectName(QStringLiteral("audioEditorOptions"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* cards = new QWidget();
-    cards->setAutoFillBackground(false);
     auto* cardColumn = new QVBoxLayout(cards);
     cardColumn->setContentsMargins(20, 20, 20, 20);
     cardColumn->setSpacing(kCardSpacing);
@@ -117,7 +112,7 @@ void AudioEditorPage::buildContent() {
     cardColumn->addWidget(buildCompressionSection());
     cardColumn->addWidget(buildFormatSection());
     cardColumn->addStretch(1);
-    scroll->setWidget(cards);
+    scroll->setContent(cards, TransparentScrollArea::ContentFill::window);
     column->addWidget(scroll, 1);
     column->addWidget(buildBottomBar());
     m_stack->addWidget(m_content);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/app_localizations.h"
@@ -524,14 +524,10 @@ QWidget* VideoEditorPage::buildCardHeader(char16_t icon, const QString& title, c
 }
 
 QWidget* VideoEditorPage::buildOptions() {
-    m_options = new QScrollArea();
-    m_options->setObjectName(QStringLiteral("videoEditorOptions"));
-    m_options->setWidgetResizable(true);
-    m_options->setFrameShape(QFrame::NoFrame);
-    m_options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_options->viewport()->setAutoFillBackground(false);
+    auto* options = new TransparentScrollArea();
+    options->setObjectName(QStringLiteral("videoEditorOptions"));
+    m_options = options;
     auto* inner = new QWidget();
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(VideoEditorTokens::kOptionsSideInset, 18, VideoEditorTokens::kOptionsSideInset,
                                18);
@@ -544,7 +540,7 @@ QWidget* VideoEditorPage::buildOptions() {
     column->addWidget(buildCompressionSection());
     column->addWidget(buildFormatSection());
     column->addStretch(1);
-    m_options->setWidget(inner);
+    options->setContent(inner, TransparentScrollArea::ContentFill::window);
     return m_options;
 }
 

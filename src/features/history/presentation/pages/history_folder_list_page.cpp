@@ -4,12 +4,11 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
-#include "app/theme/app_palette.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_delete_folder_dialog.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_layout.h"
-#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -55,14 +54,8 @@ QCoro::Task<> confirmDeleteFlow(QPointer<HistoryFolderListPage> page, QPointer<H
     const AppLocalizations& l10n = AppLocalizations::of(page.data());
     const QString deletedMessage = l10n.historyFolderDeletedMessage(folder.name);
     QPointer<QWidget> toastContext(OverlayHost::of(page.data()));
-    QList<AppAlertDialog::Action> actions;
-    actions.append({l10n.btnCancel(), QVariant(false), QColor::fromRgba(AppPalette::grey500)});
-    actions.append({l10n.btnDelete(), QVariant(true), QColor::fromRgba(AppPalette::red)});
-    const QString title = l10n.historyFolderDeleteTitle();
-    const QString message = l10n.historyFolderDeleteMessage(folder.name);
-    auto dialog = AppAlertDialog::show(page.data(), title, message, actions);
-    const std::optional<QVariant> answer = co_await std::move(dialog);
-    const bool confirmed = answer && answer->toBool();
+    auto dialog = showHistoryDeleteFolderDialog(page.data(), folder.name);
+    const bool confirmed = co_await std::move(dialog);
     QPointer<HistoryFolderTile> tile = page ? page->tile(folder.id) : nullptr;
     if (!confirmed) {
         if (tile) {

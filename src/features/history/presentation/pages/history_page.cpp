@@ -12,10 +12,10 @@
 #include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
+#include "features/history/presentation/widgets/history_delete_folder_dialog.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/history/presentation/widgets/history_records_view.h"
-#include "infrastructure/shared/views/app_alert_dialog.h"
 #include "infrastructure/shared/views/app_list_tile.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
@@ -115,15 +115,9 @@ QCoro::Task<> renameFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit
 
 QCoro::Task<> deleteFolderFlow(QPointer<HistoryPage> page, QPointer<HistoryCubit> cubit,
                                DownloadFolderModel folder) {
-    const auto& l10n = AppLocalizations::of(page.data());
-    QList<AppAlertDialog::Action> actions;
-    actions.append({l10n.btnCancel(), QVariant(false), QColor::fromRgba(AppPalette::grey500)});
-    actions.append({l10n.btnDelete(), QVariant(true), QColor::fromRgba(AppPalette::coral)});
-    const QString title = l10n.historyFolderDeleteTitle();
-    const QString message = l10n.historyFolderDeleteMessage(folder.name);
-    auto dialog = AppAlertDialog::show(page.data(), title, message, actions);
-    const std::optional<QVariant> answer = co_await std::move(dialog);
-    if (!answer || !answer->toBool() || !cubit) {
+    auto dialog = showHistoryDeleteFolderDialog(page.data(), folder.name);
+    const bool confirmed = co_await std::move(dialog);
+    if (!confirmed || !cubit) {
         co_return;
     }
     co_await cubit->deleteFolder(folder.id);

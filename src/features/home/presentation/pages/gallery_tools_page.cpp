@@ -1,12 +1,12 @@
 #include "features/home/presentation/pages/gallery_tools_page.h"
 
 #include <QEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/theme/app_typography.h"
 #include "features/home/presentation/widgets/gallery_tool_card.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -24,7 +24,6 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
         outer->addWidget(title);
     }
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(18, 14, 18, 14);
     column->setSpacing(12);
@@ -39,14 +38,8 @@ GalleryToolsPage::GalleryToolsPage(ToolCallback onToolSelected, bool showAppBar,
         m_cards << card;
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);  // setWidget turns it on
+    auto* scroll = new TransparentScrollArea(this);
+    scroll->setContent(list);
     outer->addWidget(scroll, 1);
     retranslate();
 }

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
@@ -19,6 +18,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -94,18 +94,13 @@ BulkMoveToFolderSheet::BulkMoveToFolderSheet(QPointer<HistoryCubit> historyCubit
     head->addWidget(close);
     layout->addLayout(head);
     // The folders scroll: the sheet is at most part of the window's height.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new TransparentScrollArea(this);
     scroll->setObjectName(QStringLiteral("bulkMoveList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    scroll->setWidget(list);
+    scroll->setContent(list, TransparentScrollArea::ContentFill::window);
     layout->addWidget(scroll, 1);
     rebuild();
 }

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/clamped_text.h"
 #include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -41,14 +41,8 @@ GallerySheetPanel::GallerySheetPanel(bool scrollable, QMargins padding, QWidget*
     m_column->setContentsMargins(padding);
     m_column->setSpacing(0);
     if (scrollable) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setAutoFillBackground(false);
-        scroll->setWidget(body);
-        body->setAutoFillBackground(false);  // setWidget turns it on
+        auto* scroll = new TransparentScrollArea(this);
+        scroll->setContent(body);
         outer->addWidget(scroll);
     } else {
         outer->addWidget(body);

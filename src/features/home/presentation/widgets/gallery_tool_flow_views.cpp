@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/theme/app_palette.h"
@@ -22,6 +21,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/sheet_grab_bar.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -166,7 +166,6 @@ GalleryHistoryPickerSheet::GalleryHistoryPickerSheet(const QList<DownloadHistory
         return;
     }
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 6, 6);
     rows->setSpacing(10);
@@ -191,14 +190,8 @@ GalleryHistoryPickerSheet::GalleryHistoryPickerSheet(const QList<DownloadHistory
         m_texts << title + QLatin1Char('\n') + detail;
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);  // setWidget turns it on
+    auto* scroll = new TransparentScrollArea(this);
+    scroll->setContent(list);
     column->addWidget(scroll, 1);
 }
 
