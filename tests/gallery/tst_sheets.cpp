@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTime>
 
 #include "app/theme/app_typography.h"
 #include "features/home/presentation/widgets/gallery_media_action_sheet.h"
@@ -49,6 +50,15 @@ public:
         }
         MediaProbe probe;
         probe.durationMs = durationMs;
+        // A trim's output lasts what its "-t" kept.
+        if (input.endsWith(QLatin1String("_tmp.tmp")) && !calls().isEmpty()) {
+            const QStringList last = calls().last();
+            const qsizetype at = last.indexOf(QStringLiteral("-t"));
+            if (at >= 0 && at + 1 < last.size()) {
+                const QTime kept = QTime::fromString(last.at(at + 1), QStringLiteral("hh:mm:ss.zzz"));
+                probe.durationMs = kept.isValid() ? kept.msecsSinceStartOfDay() : durationMs;
+            }
+        }
         MediaStreamInfo video;
         video.kind = MediaStreamKind::Video;
         MediaStreamInfo audio;
