@@ -26,7 +26,7 @@
 #include <functional>
 #include <vector>
 
-#include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/gallery/data/gallery_media_exporter.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/ffmpeg/media_probe.h"

@@ -4,10 +4,10 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/theme/app_palette.h"
 #include "app_engine.h"
 #include "desktop_camera_bridge.h"
 #include "generated_plugin_registrant.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "main_host_window_geometry.h"
 #include "platform/camera/qt_camera_capture_backend.h"
 #include "platform/channel/method_channel.h"

@@ -6,11 +6,11 @@
 #include <QSettings>
 #include <QTest>
 
-#include "app/theme/motion.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/theme/motion.h"
 #include "main_production.h"
 #include "platform/logging/logger.h"
 #include "platform/preferences/memory_preference_store.h"

@@ -8,13 +8,13 @@
 #include <QTest>
 
 #include "e2e_app.h"
+#include "features/gallery/presentation/pages/gallery_tools_page.h"
+#include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/gallery/presentation/widgets/gallery_tool_card.h"
+#include "features/gallery/presentation/widgets/gallery_tool_flow_views.h"
+#include "features/gallery/presentation/widgets/gallery_trim_sheet.h"
 #include "features/history/presentation/cubit/history_cubit.h"
-#include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/pages/home_page.h"
-#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
-#include "features/home/presentation/widgets/gallery_tool_card.h"
-#include "features/home/presentation/widgets/gallery_tool_flow_views.h"
-#include "features/home/presentation/widgets/gallery_trim_sheet.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/shared/views/overlay_host.h"

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/theme/motion.h"
-#include "app/theme/theme_controller.h"
 #include "e2e_app.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/home/presentation/pages/home_page.h"
@@ -22,6 +20,8 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/retrying_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/shared/theme/motion.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "platform/core/clock.h"

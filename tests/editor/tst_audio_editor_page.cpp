@@ -4,11 +4,11 @@
 #include <QTest>
 #include <memory>
 
-#include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"

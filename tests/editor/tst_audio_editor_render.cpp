@@ -5,8 +5,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/theme/app_surfaces.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"

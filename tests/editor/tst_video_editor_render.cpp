@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/dashed_rounded_rect_painter.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"

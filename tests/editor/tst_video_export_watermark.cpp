@@ -4,10 +4,10 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include "app/theme/app_fonts.h"
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/locale_controller.h"

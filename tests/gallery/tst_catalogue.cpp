@@ -1,10 +1,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/theme/app_surfaces.h"
-#include "features/home/presentation/pages/gallery_tools_page.h"
-#include "features/home/presentation/widgets/gallery_tool_card.h"
+#include "features/gallery/presentation/pages/gallery_tools_page.h"
+#include "features/gallery/presentation/widgets/gallery_tool_card.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
 #include "support/ui_test_kit.h"

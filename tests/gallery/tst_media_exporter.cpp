@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "features/home/presentation/widgets/gallery_media_exporter.h"
+#include "features/gallery/data/gallery_media_exporter.h"
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "support/await_task.h"

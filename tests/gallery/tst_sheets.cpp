@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTime>
 
-#include "app/theme/app_typography.h"
-#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
-#include "features/home/presentation/widgets/gallery_media_exporter.h"
-#include "features/home/presentation/widgets/gallery_trim_sheet.h"
-#include "features/home/presentation/widgets/gallery_watermark_sheet.h"
+#include "features/gallery/data/gallery_media_exporter.h"
+#include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/gallery/presentation/widgets/gallery_trim_sheet.h"
+#include "features/gallery/presentation/widgets/gallery_watermark_sheet.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/app_exception.h"
 #include "platform/paths/app_paths.h"

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "features/gallery/presentation/pages/gallery_tool_flow.h"
+#include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
+#include "features/gallery/presentation/widgets/gallery_tool_flow_views.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/cubit/sidebar_controller.h"
-#include "features/home/presentation/pages/gallery_tool_flow.h"
-#include "features/home/presentation/widgets/gallery_media_action_sheet.h"
-#include "features/home/presentation/widgets/gallery_tool_flow_views.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/shared/views/overlay_host.h"

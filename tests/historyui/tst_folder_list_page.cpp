@@ -3,7 +3,6 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/theme/app_palette.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/pages/history_page.h"
@@ -11,6 +10,7 @@
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_layout.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/clamped_text.h"

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/ui_test_kit.h"

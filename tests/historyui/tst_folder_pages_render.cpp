@@ -1,12 +1,12 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/theme/app_palette.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/folder_downloads_page.h"
 #include "features/history/presentation/pages/history_folder_list_page.h"
 #include "features/history/presentation/widgets/history_folder_tile.h"
 #include "features/history/presentation/widgets/history_records_view.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/history_views.h"

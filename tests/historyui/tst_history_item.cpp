@@ -3,9 +3,9 @@
 #include <QTest>
 #include <string_view>
 
-#include "app/theme/app_palette.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "platform/image/network_image_cache.h"
 #include "support/fake_media_players.h"

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/widgets/history_records_view.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
 #include "support/ui_test_kit.h"

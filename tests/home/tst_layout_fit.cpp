@@ -7,8 +7,6 @@
 #include <QTest>
 
 #include "app/home_tab_pages.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/editor/data/audio_editor_services.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
@@ -19,6 +17,8 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_media_players.h"

@@ -3,8 +3,6 @@
 #include <QTest>
 
 #include "app/home_tab_pages.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "fake_history_store.h"
 #include "fake_home_repository.h"
 #include "features/home/presentation/pages/home_page.h"
@@ -15,6 +13,8 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"

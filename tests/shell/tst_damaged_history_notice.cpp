@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/damaged_history_notice.h"
-#include "app/theme/theme_controller.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "platform/core/task_utils.h"
 #include "platform/locale/device_locale.h"

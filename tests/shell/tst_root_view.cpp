@@ -4,11 +4,11 @@
 
 #include "app/app.h"
 #include "app/navigation/navigator.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/theme_controller.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/maintenance/presentation/maintenance_page.h"
 #include "features/onboarding/presentation/onboarding_page.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/overlay_host.h"

@@ -3,11 +3,11 @@
 
 #include "app/app.h"
 #include "app/navigation/navigator.h"
-#include "app/theme/app_surfaces.h"
-#include "app/theme/theme_controller.h"
 #include "features/maintenance/presentation/maintenance_page.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/onboarding/presentation/widgets/slide_pager.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "platform/locale/device_locale.h"
 #include "platform/preferences/memory_preference_store.h"

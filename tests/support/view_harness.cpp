@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "infrastructure/di/app_services.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_loader.h"
 #include "infrastructure/shared/views/neo_loading_overlay.h"

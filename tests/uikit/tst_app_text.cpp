@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "support/ui_test_kit.h"
 

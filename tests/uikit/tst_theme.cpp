@@ -4,12 +4,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
-#include "app/theme/theme_controller.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/motion.h"
 #include "platform/appearance/system_appearance.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "app/theme/app_fonts.h"
 #include "features/editor/presentation/widgets/video_editor_watermark.h"
+#include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
 #include "support/test_environment.h"
 #include "support/wait_for_task.h"

@@ -4,13 +4,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
 #include "features/editor/presentation/widgets/watermark_preview_layer.h"
 #include "features/editor/presentation/widgets/watermark_source_dialog.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "platform/core/app_exception.h"

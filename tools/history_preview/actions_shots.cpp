@@ -10,8 +10,6 @@
 #include <QThread>
 #include <QWidget>
 
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "features/history/presentation/widgets/history_item.h"
@@ -20,6 +18,8 @@
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
 #include "infrastructure/di/app_services.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/services_scope.h"

@@ -9,14 +9,14 @@
 #include <QTimer>
 
 #include "actions_shots.h"
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/history_folder_repository.h"
 #include "infrastructure/di/app_services.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme.h"
 
 // A box that fills itself with one of the surfaces of the theme at its place.
 class SurfaceFill : public QWidget {

@@ -166,6 +166,9 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     if (!packet) {
         return 0;
     }
+    // A jump into the middle of a cluster makes the demuxer complain while it finds the next
+    // one: expected here, so not worth a line on standard error.
+    api.logSetLevel(AV_LOG_FATAL);
     qint64 end = 0;
     for (int count = 0; count < 20000 && api.readFrame(&context, packet) >= 0; ++count) {
         const AVStream* stream = context.streams[packet->stream_index];
@@ -179,6 +182,7 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
         api.packetUnref(packet);
     }
     api.packetFree(&packet);
+    api.logSetLevel(AV_LOG_ERROR);
     return end;
 }
 

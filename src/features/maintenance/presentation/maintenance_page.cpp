@@ -8,11 +8,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"

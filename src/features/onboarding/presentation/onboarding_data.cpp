@@ -1,6 +1,6 @@
 #include "features/onboarding/presentation/onboarding_data.h"
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 
 // The images live in a static library's resources, which must be registered by hand.
 static void initOnboardingResources() {

@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/onboarding/presentation/onboarding_data.h"
 #include "features/onboarding/presentation/widgets/onboarding_slide.h"
 #include "features/onboarding/presentation/widgets/page_indicator.h"
 #include "features/onboarding/presentation/widgets/slide_pager.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/focus_ring.h"
 
 AppButton::AppButton(const QString& label, Variant variant, std::function<void()> onPressed, QWidget* parent,

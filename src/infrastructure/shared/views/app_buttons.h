@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme.h"
 
 class QLineEdit;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/text_style.h"
 
 class AppText;
 class IconView;

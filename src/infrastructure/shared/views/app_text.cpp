@@ -5,8 +5,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 
 AppText::AppText(const QString& text, const TextStyle& style, QWidget* parent, Tone tone)
     : QLabel(parent), m_style(style), m_tone(tone) {

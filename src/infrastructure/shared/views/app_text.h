@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/text_style.h"
 
 // A label in a text style whose colour follows the theme at its place (primary or secondary
 // text) unless the style carries its own. Always plain text: safe for outside content.

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/motion.h"
 
 namespace {

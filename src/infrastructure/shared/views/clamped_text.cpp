@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 
 ClampedText::ClampedText(const QString& text, const TextStyle& style, int maxLines, QWidget* parent)
     : QWidget(parent), m_text(text), m_style(style), m_maxLines(std::max(1, maxLines)) {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/text_style.h"
 
 // Plain text that wraps onto at most `maxLines` lines of the style's line height (fewer when
 // its height holds fewer, but always one); text that needs more ends its last line with an

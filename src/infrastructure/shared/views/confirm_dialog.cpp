@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
 #include "infrastructure/shared/views/icon_view.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/theme/app_typography.h"
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/text_style.h"
 
 class QWidget;
 

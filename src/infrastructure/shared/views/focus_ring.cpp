@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/theme/focus_ring_theme.h"
+#include "infrastructure/shared/theme/focus_ring_theme.h"
 
 namespace {
 const QString kHolderName = QStringLiteral("_klipvane_focus_shape");

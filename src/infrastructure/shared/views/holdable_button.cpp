@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "platform/haptics/haptic_feedback.h"

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 
 IconView::IconView(char16_t glyph, std::optional<qreal> size, const QColor& color, QWidget* parent)
     : QWidget(parent), m_glyph(glyph), m_size(size), m_color(color) {

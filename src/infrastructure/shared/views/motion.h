@@ -1,4 +1,4 @@
 #pragma once
 
 // The kit's animations run on the motion clock of the theme layer, below the kit.
-#include "app/theme/motion.h"
+#include "infrastructure/shared/theme/motion.h"

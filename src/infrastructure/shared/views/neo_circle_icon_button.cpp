@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 
 NeoCircleIconButton::NeoCircleIconButton(IconView* icon, const QColor& backgroundColor,
                                          std::function<void()> onPressed, QWidget* parent,

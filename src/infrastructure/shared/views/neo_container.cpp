@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 
 NeoContainer::NeoContainer(const Style& style, QWidget* child, QWidget* parent)
     : NeoPressable(kPressMs, Curve::EaseInOut, parent), m_style(style) {

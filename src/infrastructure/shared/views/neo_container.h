@@ -4,7 +4,7 @@
 #include <QMargins>
 #include <QPointer>
 
-#include "app/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/views/neo_pressable.h"
 
 // The framed box of the app's look: a black shadow of the box's shape and, shadowOffset

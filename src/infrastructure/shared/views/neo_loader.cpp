@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <cmath>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/neo_loader.h"
 #include "platform/logging/logger.h"

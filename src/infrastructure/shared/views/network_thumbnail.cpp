@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "platform/core/task_utils.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 
 class AnimationController;
 class OverlayHost;

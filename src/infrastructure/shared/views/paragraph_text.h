@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/text_style.h"
 
 // A wrapping paragraph of plain text in a text style, with the style's line height (a
 // multiple of the size) honoured. The text is never read as markup.

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 
 SheetGrabBar::SheetGrabBar(QWidget* parent, std::optional<QRgb> fixedColor)
     : QWidget(parent), m_fixedColor(fixedColor) {

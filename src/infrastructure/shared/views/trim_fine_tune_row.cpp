@@ -5,8 +5,8 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/icon_view.h"

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/text_style.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/text_style.h"
 #include "platform/core/clock.h"
 #include "platform/haptics/haptic_feedback.h"
 

@@ -3,11 +3,11 @@
 #include <QCoroTimer>
 #include <QFileInfo>
 
-#include "app/theme/app_palette.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "infrastructure/service/review_service.h"
 #include "infrastructure/shared/format/file_size_text.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/motion.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"

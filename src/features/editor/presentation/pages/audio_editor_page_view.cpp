@@ -4,15 +4,15 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/stop_export_dialog.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"

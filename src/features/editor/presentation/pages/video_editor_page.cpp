@@ -11,10 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/editor/domain/video_editor_labels.h"
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
@@ -23,6 +19,10 @@
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
 #include "features/editor/presentation/widgets/watermark_preview_layer.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"

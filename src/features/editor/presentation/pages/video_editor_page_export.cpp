@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/theme/app_palette.h"
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/stop_export_dialog.h"
 #include "infrastructure/service/review_service.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_surfaces.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/icon_view.h"

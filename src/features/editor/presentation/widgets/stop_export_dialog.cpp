@@ -1,7 +1,7 @@
 #include "features/editor/presentation/widgets/stop_export_dialog.h"
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "l10n/app_localizations.h"
 

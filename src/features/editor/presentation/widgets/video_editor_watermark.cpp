@@ -17,7 +17,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
 
 namespace {

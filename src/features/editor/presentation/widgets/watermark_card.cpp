@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_source_dialog.h"
 #include "features/editor/presentation/widgets/watermark_tokens.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"

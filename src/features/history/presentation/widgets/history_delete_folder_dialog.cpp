@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/app_alert_dialog.h"
 #include "l10n/app_localizations.h"
 

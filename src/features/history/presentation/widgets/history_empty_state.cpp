@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "l10n/app_localizations.h"

@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/motion.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/clamped_text.h"
 #include "infrastructure/shared/views/icon_view.h"

@@ -10,15 +10,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/fullscreen_video_page.h"
 #include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "infrastructure/shared/format/visible_text.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/circular_progress.h"

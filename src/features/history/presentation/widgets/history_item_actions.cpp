@@ -4,14 +4,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "features/history/presentation/widgets/move_to_folder_sheet.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"

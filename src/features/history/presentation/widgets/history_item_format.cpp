@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/theme/app_palette.h"
 #include "infrastructure/shared/format/file_size_text.h"
 #include "infrastructure/shared/media/media_kind.h"
+#include "infrastructure/shared/theme/app_palette.h"
 
 namespace HistoryItemFormat {
 

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/theme/app_fonts.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_fonts.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 

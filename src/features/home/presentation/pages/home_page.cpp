@@ -1,6 +1,6 @@
 #include "features/home/presentation/pages/home_page.h"
 
-#include "features/home/presentation/pages/gallery_tool_flow.h"
+#include "features/gallery/presentation/pages/gallery_tool_flow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,12 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_theme_context_x.h"
+#include "features/gallery/presentation/pages/gallery_tools_page.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/cubit/home_cubit.h"
 #include "features/home/presentation/cubit/sidebar_controller.h"
-#include "features/home/presentation/pages/gallery_tools_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
 #include "features/home/presentation/widgets/desktop_sidebar.h"
@@ -26,6 +24,8 @@
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
 #include "features/home/presentation/widgets/max_width_box.h"
 #include "infrastructure/shared/media/media_kind.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/cubit_provider.h"
 #include "infrastructure/shared/views/focus_order.h"
 #include "infrastructure/shared/views/neo_container.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/home/domain/entities/gallery_editor_tool.h"
-#include "features/home/presentation/pages/gallery_tool_services.h"
+#include "features/gallery/domain/gallery_editor_tool.h"
+#include "features/gallery/presentation/pages/gallery_tool_services.h"
 #include "features/home/presentation/pages/home_navigation.h"
 #include "features/home/presentation/pages/home_tab_pages.h"
 #include "infrastructure/di/app_services.h"

@@ -6,15 +6,15 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
 #include "features/home/presentation/cubit/home_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/flat_icon_button.h"

@@ -5,11 +5,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_link_history.h"
 #include "features/home/presentation/widgets/link_history_sheet.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <coroutine>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
 #include "infrastructure/service/youtube_source_session.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/focus_ring.h"

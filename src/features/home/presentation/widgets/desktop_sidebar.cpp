@@ -8,12 +8,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/home/domain/entities/language_options.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "features/home/presentation/widgets/side_sheet_surface.h"
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/service/download_progress.h"
+#include "infrastructure/shared/views/side_sheet_surface.h"
 #include "platform/core/event_stream.h"
 
 class AppText;

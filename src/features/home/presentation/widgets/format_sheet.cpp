@@ -8,13 +8,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
 #include "features/home/presentation/widgets/download_progress_sheet.h"
 #include "features/home/presentation/widgets/format_estimates.h"
 #include "features/home/presentation/widgets/quality_option_tile.h"
 #include "infrastructure/service/ffmpeg_download_service.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"

@@ -8,7 +8,7 @@
 
 #include "features/home/domain/entities/data_downloader_entity.h"
 #include "features/home/presentation/widgets/format_sheet_model.h"
-#include "features/home/presentation/widgets/side_sheet_surface.h"
+#include "infrastructure/shared/views/side_sheet_surface.h"
 
 class AppText;
 class NeoContainer;

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "app/theme/app_palette.h"
-#include "app/theme/app_typography.h"
-#include "features/home/presentation/widgets/gallery_tool_card.h"
+#include "features/gallery/presentation/widgets/gallery_tool_card.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"

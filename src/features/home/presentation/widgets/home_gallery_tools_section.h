@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "features/home/domain/entities/gallery_editor_tool.h"
+#include "features/gallery/domain/gallery_editor_tool.h"
 
 class AppText;
 class GalleryToolCard;

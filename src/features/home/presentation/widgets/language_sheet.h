@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "features/home/presentation/widgets/side_sheet_surface.h"
+#include "infrastructure/shared/views/side_sheet_surface.h"
 
 class AppText;
 

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_palette.h"
-#include "app/theme/app_theme_context_x.h"
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/flat_icon_button.h"

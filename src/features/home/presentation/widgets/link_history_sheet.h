@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "features/home/presentation/widgets/side_sheet_surface.h"
+#include "infrastructure/shared/views/side_sheet_surface.h"
 
 class QScrollArea;
 class QVBoxLayout;

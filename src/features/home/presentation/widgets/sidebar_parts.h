@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/icon_view.h"
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/paragraph_text.h"
 #include "platform/logging/logger.h"
 

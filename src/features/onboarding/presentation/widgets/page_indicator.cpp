@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
-#include "app/theme/active_theme.h"
-#include "app/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/neo_container.h"
 
 PageIndicator::PageIndicator(int count, QWidget* parent) : QWidget(parent) {

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/theme/app_typography.h"
+#include "infrastructure/shared/theme/app_typography.h"
 
 MediaSeekBar::MediaSeekBar(const Style& style, QWidget* parent) : QWidget(parent), m_style(style) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,0 +1,397 @@
+#include "features/gallery/data/gallery_media_exporter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "infrastructure/shared/media/video_format_table.h"
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/ffmpeg/media_probe.h"
+#include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
+
+const QString GalleryMediaExporter::kEmptyOutputMessage =
+    QStringLiteral("Export finished, but output file is empty.");
+const QString GalleryMediaExporter::kCanceledMessage = QStringLiteral("Export canceled.");
+const QString GalleryMediaExporter::kFailedMessage = QStringLiteral("Failed to export media.");
+
+namespace {
+const QString kNoVideoMessage = QStringLiteral("Export finished, but the output holds no video.");
+const QString kNoAudioMessage = QStringLiteral("Export finished, but the output holds no audio.");
+
+QString kText(const QString& value) {
+    return value + QLatin1Char('k');
+}
+
+void deleteFileIfExists(const QString& path) {
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+        throw AppException(QStringLiteral("Could not delete ") + path);
+    }
+}
+
+// Cleanup after a failure must not hide the failure itself.
+void deleteQuietly(const QString& path) {
+    try {
+        deleteFileIfExists(path);
+    } catch (const std::exception& error) {
+        Logger::error(QStringLiteral("⚠️ [GalleryExport] ") + QString::fromUtf8(error.what()));
+    }
+}
+}  // namespace
+
+QString galleryWatermarkPositionText(GalleryWatermarkPosition position) {
+    static const char* const names[] = {"topLeft",     "topCenter",  "topRight",     "centerLeft", "center",
+                                        "centerRight", "bottomLeft", "bottomCenter", "bottomRight"};
+    return QStringLiteral("GalleryWatermarkPosition.") + QLatin1String(names[static_cast<int>(position)]);
+}
+
+GalleryMediaExporter::GalleryMediaExporter(FFmpegRunner& runner)
+    : GalleryMediaExporter(runner, Environment{}) {}
+
+GalleryMediaExporter::GalleryMediaExporter(FFmpegRunner& runner, Environment environment)
+    : m_runner(runner), m_environment(std::move(environment)), m_state(std::make_shared<RunState>()) {
+    if (!m_environment.temporaryDir) {
+        m_environment.temporaryDir = [] { return AppPaths::temporaryDir(); };
+    }
+    if (!m_environment.nowMs) {
+        m_environment.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    }
+}
+
+GalleryMediaExporter::~GalleryMediaExporter() = default;
+
+const GalleryMediaExporter::FormatTable& GalleryMediaExporter::formats(GalleryMediaKind kind) {
+    // The video editor's table: one list of video formats for both.
+    static const FormatTable video = VideoFormatTable::formats();
+    static const FormatTable audio = {
+        {QStringLiteral("MP3"), QStringLiteral(".mp3")}, {QStringLiteral("WAV"), QStringLiteral(".wav")},
+        {QStringLiteral("AAC"), QStringLiteral(".m4a")}, {QStringLiteral("M4A"), QStringLiteral(".m4a")},
+        {QStringLiteral("OGG"), QStringLiteral(".ogg")}, {QStringLiteral("FLAC"), QStringLiteral(".flac")},
+    };
+    return kind == GalleryMediaKind::video ? video : audio;
+}
+
+QString GalleryMediaExporter::extensionFor(GalleryMediaKind kind, const QString& format) {
+    for (const auto& [key, extension] : formats(kind)) {
+        if (key == format) {
+            return extension;
+        }
+    }
+    return QString();
+}
+
+QString GalleryMediaExporter::detectCurrentFormat(const QString& path, GalleryMediaKind kind) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : path.mid(dot).toLower();
+    for (const auto& [key, tableExtension] : formats(kind)) {
+        if (tableExtension == extension) {
+            return key;
+        }
+    }
+    return kind == GalleryMediaKind::video ? QStringLiteral("MP4") : QStringLiteral("MP3");
+}
+
+QString GalleryMediaExporter::lerpInt(int a, int b, double level) {
+    return QString::number(VideoFormatTable::lerp(a, b, level));
+}
+
+QString GalleryMediaExporter::formatFfmpegDuration(std::chrono::microseconds duration) {
+    return ffmpegTimeText(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(), 2);
+}
+
+QStringList GalleryMediaExporter::videoArgs(const QString& format, double level) {
+    return VideoFormatTable::videoCodecArgs(format, level);
+}
+
+QStringList GalleryMediaExporter::videoAudioArgs(const QString& format, double level) {
+    return VideoFormatTable::audioCodecArgs(format, level);
+}
+
+QStringList GalleryMediaExporter::videoCopyArgs(const QString& format) {
+    if (format == QLatin1String("AVI")) {
+        return {"-c:v", "copy", "-f", "avi"};
+    }
+    if (format == QLatin1String("MOV")) {
+        return {"-c:v", "copy", "-movflags", "+faststart", "-f", "mov"};
+    }
+    if (format == QLatin1String("FLV")) {
+        return {"-c:v", "copy", "-f", "flv"};
+    }
+    if (format == QLatin1String("3GP")) {
+        return {"-c:v", "copy", "-f", "3gp"};
+    }
+    if (format == QLatin1String("WEBM")) {
+        return {"-c:v", "copy", "-f", "webm"};
+    }
+    if (format == QLatin1String("MKV")) {
+        return {"-c:v", "copy", "-f", "matroska"};
+    }
+    return {"-c:v", "copy", "-movflags", "+faststart", "-f", "mp4"};
+}
+
+QStringList GalleryMediaExporter::convertedAudioArgs(const QString& format) {
+    if (format == QLatin1String("MP3")) {
+        return {"-acodec", "libmp3lame", "-ab", "320k", "-f", "mp3"};
+    }
+    if (format == QLatin1String("WAV")) {
+        return {"-acodec", "pcm_s16le", "-f", "wav"};
+    }
+    if (format == QLatin1String("OGG")) {
+        return {"-acodec", "libvorbis", "-ab", "192k", "-f", "ogg"};
+    }
+    if (format == QLatin1String("FLAC")) {
+        return {"-acodec", "flac", "-f", "flac"};
+    }
+    return {"-acodec", "aac", "-ab", "256k", "-f", "ipod"};
+}
+
+QStringList GalleryMediaExporter::compressedAudioArgs(const QString& format, double level) {
+    if (format == QLatin1String("MP3")) {
+        return {"-acodec", "libmp3lame", "-b:a", kText(lerpInt(256, 48, level)), "-ac", "1", "-f", "mp3"};
+    }
+    if (format == QLatin1String("OGG")) {
+        return {"-acodec", "libvorbis", "-b:a", kText(lerpInt(192, 48, level)), "-ac", "1", "-f", "ogg"};
+    }
+    if (format == QLatin1String("WAV")) {
+        return {"-acodec", "pcm_s16le", "-ar", lerpInt(44100, 16000, level), "-ac", "1", "-f", "wav"};
+    }
+    if (format == QLatin1String("FLAC")) {
+        return {"-acodec",
+                "flac",
+                "-compression_level",
+                lerpInt(5, 12, level),
+                "-ar",
+                lerpInt(44100, 22050, level),
+                "-ac",
+                "1",
+                "-f",
+                "flac"};
+    }
+    return {"-acodec", "aac", "-b:a", kText(lerpInt(256, 56, level)), "-ac", "1", "-f", "ipod"};
+}
+
+std::pair<QString, QString> GalleryMediaExporter::watermarkOverlayXY(GalleryWatermarkPosition position) {
+    const QString nearX = QStringLiteral("40");
+    const QString midX = QStringLiteral("(W-w)/2");
+    const QString farX = QStringLiteral("W-w-40");
+    const QString nearY = QStringLiteral("40");
+    const QString midY = QStringLiteral("(H-h)/2");
+    const QString farY = QStringLiteral("H-h-40");
+    switch (position) {
+        case GalleryWatermarkPosition::topLeft:
+            return {nearX, nearY};
+        case GalleryWatermarkPosition::topCenter:
+            return {midX, nearY};
+        case GalleryWatermarkPosition::topRight:
+            return {farX, nearY};
+        case GalleryWatermarkPosition::centerLeft:
+            return {nearX, midY};
+        case GalleryWatermarkPosition::center:
+            return {midX, midY};
+        case GalleryWatermarkPosition::centerRight:
+            return {farX, midY};
+        case GalleryWatermarkPosition::bottomLeft:
+            return {nearX, farY};
+        case GalleryWatermarkPosition::bottomCenter:
+            return {midX, farY};
+        case GalleryWatermarkPosition::bottomRight:
+            return {farX, farY};
+    }
+    return {farX, farY};
+}
+
+QString GalleryMediaExporter::watermarkFilter(GalleryWatermarkPosition position) {
+    const auto [x, y] = watermarkOverlayXY(position);
+    return QStringLiteral("[1:v]format=rgba[wm];") + QStringLiteral("[0:v]") +
+           QStringLiteral("[wm]overlay=x='") + x + QStringLiteral("':y='") + y +
+           QStringLiteral("':format=auto,format=yuv420p[vout]");
+}
+
+QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, GalleryMediaKind kind,
+                                                  const QString& format, double level, bool compress,
+                                                  bool removeAudio) {
+    const double used = compress ? std::clamp(level, 0.0, 1.0) : 0.0;
+    QStringList arguments{"-y", "-i", inputPath};
+    if (kind == GalleryMediaKind::audio) {
+        arguments << "-vn" << (compress ? compressedAudioArgs(format, used) : convertedAudioArgs(format));
+        return arguments;
+    }
+    if (removeAudio) {
+        arguments << "-map"
+                  << "0:v:0" << videoCopyArgs(format) << "-an"
+                  << "-avoid_negative_ts"
+                  << "make_zero";
+        return arguments;
+    }
+    arguments << "-map"
+              << "0:v:0"
+              << "-pix_fmt"
+              << "yuv420p" << videoArgs(format, used) << "-map"
+              << "0:a?" << videoAudioArgs(format, used) << "-avoid_negative_ts"
+              << "make_zero"
+              << "-shortest";
+    return arguments;
+}
+
+QStringList GalleryMediaExporter::trimArguments(const QString& inputPath, GalleryMediaKind kind,
+                                                std::chrono::microseconds start,
+                                                std::chrono::microseconds end) {
+    const QString format = detectCurrentFormat(inputPath, kind);
+    QStringList arguments{
+        "-y", "-ss", formatFfmpegDuration(start), "-t", formatFfmpegDuration(end - start), "-i", inputPath};
+    if (kind == GalleryMediaKind::video) {
+        arguments << "-map"
+                  << "0:v:0"
+                  << "-pix_fmt"
+                  << "yuv420p" << videoArgs(format, 0) << "-map"
+                  << "0:a?" << videoAudioArgs(format, 0) << "-avoid_negative_ts"
+                  << "make_zero"
+                  << "-shortest";
+    } else {
+        arguments << "-vn" << convertedAudioArgs(format);
+    }
+    return arguments;
+}
+
+QStringList GalleryMediaExporter::watermarkArguments(const QString& inputPath, const QString& overlayPath,
+                                                     GalleryWatermarkPosition position) {
+    const QString format = detectCurrentFormat(inputPath, GalleryMediaKind::video);
+    QStringList arguments{
+        "-y",   "-i",     inputPath, "-i",  overlayPath, "-filter_complex", watermarkFilter(position),
+        "-map", "[vout]", "-map",    "0:a?"};
+    arguments << videoArgs(format, 0) << videoAudioArgs(format, 0) << "-avoid_negative_ts"
+              << "make_zero"
+              << "-shortest";
+    return arguments;
+}
+
+bool GalleryMediaExporter::isRunning() const {
+    return m_state->session != nullptr;
+}
+
+QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, GalleryMediaKind kind,
+                                                       QString format, double level, bool compress,
+                                                       bool removeAudio) {
+    const QString extension = extensionFor(kind, format);
+    if (extension.isEmpty()) {
+        throw AppException(QStringLiteral("Unsupported format: ") + format);
+    }
+    const QString tag = removeAudio ? QStringLiteral("no_audio")
+                        : compress  ? QStringLiteral("compressed")
+                                    : QStringLiteral("converted");
+    QStringList arguments = exportArguments(inputPath, kind, format, level, compress, removeAudio);
+    FFmpegEditShape shape;
+    shape.video = kind == GalleryMediaKind::video;
+    shape.keepAudio = !removeAudio;
+    co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension, tag,
+                                     kind, inputPath, shape);
+}
+
+QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaKind kind,
+                                                std::chrono::microseconds start,
+                                                std::chrono::microseconds end) {
+    const QString extension = extensionFor(kind, detectCurrentFormat(inputPath, kind));
+    QStringList arguments = trimArguments(inputPath, kind, start, end);
+    FFmpegEditShape shape;
+    shape.video = kind == GalleryMediaKind::video;
+    shape.startMs = std::chrono::duration_cast<std::chrono::milliseconds>(start).count();
+    shape.endMs = std::chrono::duration_cast<std::chrono::milliseconds>(end).count();
+    co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
+                                     QStringLiteral("trimmed"), kind, inputPath, shape);
+}
+
+QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QString overlayPath,
+                                                          GalleryWatermarkPosition position) {
+    const QString extension =
+        extensionFor(GalleryMediaKind::video, detectCurrentFormat(inputPath, GalleryMediaKind::video));
+    QStringList arguments = watermarkArguments(inputPath, overlayPath, position);
+    FFmpegEditShape shape;
+    shape.video = true;
+    co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
+                                     QStringLiteral("watermarked"), GalleryMediaKind::video, inputPath,
+                                     shape);
+}
+
+QCoro::Task<> GalleryMediaExporter::cancel() {
+    const std::shared_ptr<FFmpegSession> session = m_state->session;
+    if (session) {
+        m_runner.cancel(session->id());
+    }
+    co_return;
+}
+
+QCoro::Task<FFmpegSessionResult> GalleryMediaExporter::runSession(FFmpegRunner& runner,
+                                                                  std::shared_ptr<RunState> state,
+                                                                  QStringList arguments) {
+    const std::shared_ptr<FFmpegSession> session = runner.start(arguments);
+    state->session = session;
+    co_return co_await session->completion();
+}
+
+QString GalleryMediaExporter::failureMessage(const FFmpegOutputResult& outcome, GalleryMediaKind kind) {
+    if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs)) {
+        return QStringLiteral("No space left on device");
+    }
+    if (!outcome.session.isSuccess()) {
+        // FFmpeg's own last error line (else its last line): its whole log says too much.
+        QString line = FFmpegStagedOutput::lastErrorLine(outcome.session.logs);
+        if (line.isEmpty()) {
+            const QStringList lines = outcome.session.logs.trimmed().split(u'\n', Qt::SkipEmptyParts);
+            line = lines.isEmpty() ? QString() : lines.last().trimmed();
+        }
+        return line.isEmpty() ? kFailedMessage : line;
+    }
+    const bool wantsVideo = kind == GalleryMediaKind::video;
+    switch (outcome.fault) {
+        case FFmpegOutputResult::Fault::Empty:
+            return kEmptyOutputMessage;
+        case FFmpegOutputResult::Fault::Unreadable:  // what nothing can read holds no stream either
+        case FFmpegOutputResult::Fault::WrongStreams:
+            return wantsVideo ? kNoVideoMessage : kNoAudioMessage;
+        default:
+            break;
+    }
+    return outcome.failureText(QString());
+}
+
+QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, Environment environment,
+                                                         std::shared_ptr<RunState> state,
+                                                         QStringList arguments, QString extension,
+                                                         QString tag, GalleryMediaKind kind,
+                                                         QString inputPath, FFmpegEditShape shape) {
+    try {
+        const QDir folder(environment.temporaryDir());
+        const QString stem = tag + QLatin1Char('_') + QString::number(environment.nowMs());
+        // Written under the work name and renamed to the output's only once it is proven.
+        FFmpegStagedOutput output(folder.filePath(stem + extension),
+                                  folder.filePath(stem + QStringLiteral("_tmp.tmp")), &runner);
+        arguments << output.stagingPath();
+
+        auto running = runSession(runner, state, arguments);
+        // What the output must hold, read from the input while FFmpeg runs.
+        auto expecting = expectEditOutput(runner, inputPath, shape);
+        const FFmpegSessionResult result = co_await std::move(running);
+        if (result.isCancel()) {
+            throw GalleryMediaExportException(kCanceledMessage, true);
+        }
+        const FFmpegOutputExpectation expected = co_await std::move(expecting);
+        auto committing = output.commitIfGood(result, expected);
+        const FFmpegOutputResult outcome = co_await std::move(committing);
+        if (!outcome.isCommitted()) {
+            Logger::debug(QStringLiteral("⚠️ [GalleryExport] ") + outcome.reason);
+            throw GalleryMediaExportException(failureMessage(outcome, kind));
+        }
+        state->session.reset();
+        co_return output.target();
+    } catch (...) {
+        state->session.reset();
+        throw;
+    }
+}
