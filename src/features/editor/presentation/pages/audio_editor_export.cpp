@@ -21,14 +21,10 @@
 #include "platform/media/audio_preview_player.h"
 
 QCoro::Task<> AudioEditorPage::exportAudio() {
-    if (m_isExporting) {
+    if (!m_export.begin()) {
         co_return;
     }
     QPointer<AudioEditorPage> self(this);
-    m_isExporting = true;
-    m_isCancelling = false;
-    m_leaveAfterCancel = false;
-    m_cancelBeforeSession = false;
     refreshActionBar();
 
     // What the run needs once the page may be gone: copies, never members.
@@ -59,10 +55,10 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         shape.endMs = settings.trimEndMs;
         shape.knownDurationMs = m_audioDurationMs;
 
-        if (m_isCancelling) {
+        if (m_export.isCancelling) {
             // The stop came before any session: FFmpeg is never started.
             cancelled = true;
-            leave = m_leaveAfterCancel;
+            leave = m_export.leaveAfterCancel;
         } else {
             auto running = startAudioExportSession(self, runner, arguments);
             // What the edit must hold, read from the input while FFmpeg runs.
@@ -70,7 +66,7 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
             const FFmpegSessionResult result = co_await std::move(running);
             if (result.isCancel()) {
                 cancelled = true;
-                leave = self && m_leaveAfterCancel;
+                leave = self && m_export.leaveAfterCancel;
                 output->discard();
             } else {
                 // Read before the file may be replaced in place.
@@ -100,9 +96,9 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         failure = describeException(error);
     }
 
-    if (failure && self && m_isCancelling) {
+    if (failure && self && m_export.isCancelling) {
         cancelled = true;
-        leave = m_leaveAfterCancel;
+        leave = m_export.leaveAfterCancel;
     }
     // Whatever happened, no half-made file stays beside the user's.
     output.reset();
@@ -112,11 +108,7 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     if (failure && !cancelled) {
         showSnackBar(AppLocalizations::of(this).editorErrorExportingAudio(*failure), AppPalette::red);
     }
-    m_exportSession.reset();
-    m_cancelBeforeSession = false;
-    m_isExporting = false;
-    m_isCancelling = false;
-    m_leaveAfterCancel = false;
+    m_export.end();
     refreshActionBar();
     if (cancelled) {
         if (leave) {
@@ -137,11 +129,7 @@ QCoro::Task<FFmpegSessionResult> AudioEditorPage::startAudioExportSession(QPoint
                                                                           QStringList arguments) {
     std::shared_ptr<FFmpegSession> session = runner->start(arguments);
     if (self) {
-        self->m_exportSession = session;
-        if (self->m_cancelBeforeSession || self->m_isCancelling) {
-            self->m_cancelBeforeSession = false;
-            runner->cancel(session->id());
-        }
+        self->m_export.adopt(session, runner);
     }
     auto completion = session->completion();
     co_return co_await std::move(completion);

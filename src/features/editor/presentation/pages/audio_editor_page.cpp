@@ -269,11 +269,11 @@ QString AudioEditorPage::estimateText() const {
 // --- leaving ---
 
 QCoro::Task<> AudioEditorPage::handleBackNavigation() {
-    if (!m_isExporting) {
+    if (!m_export.isExporting) {
         co_await closeEditor(std::nullopt);
         co_return;
     }
-    if (!m_isCancelling) {
+    if (!m_export.isCancelling) {
         auto dialog = showCancelExportDialog(true);
         co_await std::move(dialog);
     }
@@ -291,10 +291,10 @@ QCoro::Task<> AudioEditorPage::closeEditor(std::optional<EditorOutput> output) {
 }
 
 QCoro::Task<> AudioEditorPage::dismissStopDialogIfOpen() {
-    if (!m_isStopDialogOpen) {
+    if (!m_export.isStopDialogOpen) {
         co_return;
     }
-    m_isStopDialogOpen = false;
+    m_export.isStopDialogOpen = false;
     if (OverlayHost* host = OverlayHost::of(this); host && m_stopDialog) {
         host->close(m_stopDialog, QVariant(false));
     }
@@ -303,23 +303,14 @@ QCoro::Task<> AudioEditorPage::dismissStopDialogIfOpen() {
 }
 
 QCoro::Task<> AudioEditorPage::cancelExport(bool leave) {
-    if (!m_isExporting || m_isCancelling) {
+    if (!m_export.isExporting || m_export.isCancelling) {
         co_return;
     }
     if (m_player) {
         m_player->pause();
     }
-    m_isCancelling = true;
-    m_leaveAfterCancel = leave;
-    m_cancelBeforeSession = !m_exportSession;
+    m_export.requestStop(leave, m_services.ffmpeg, QStringLiteral("Error canceling audio export: "));
     refreshActionBar();
-    if (m_exportSession && m_services.ffmpeg) {
-        try {
-            m_services.ffmpeg->cancel(m_exportSession->id());
-        } catch (const std::exception& error) {
-            Logger::debug(QStringLiteral("Error canceling audio export: ") + describeException(error));
-        }
-    }
 }
 
 void AudioEditorPage::showSnackBar(const QString& text, QRgb background) {

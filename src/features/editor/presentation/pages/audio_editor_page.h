@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPointer>
+
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include "features/editor/domain/editor_export_state.h"
 
 #include "features/editor/data/audio_editor_services.h"
 #include "features/editor/presentation/pages/editor_page_callbacks.h"
@@ -54,9 +56,9 @@ public:
 
     // State, for the views and tests.
     bool isAudioInitialized() const { return m_isAudioInitialized; }
-    bool isExporting() const { return m_isExporting; }
-    bool isCancelling() const { return m_isCancelling; }
-    bool isStopDialogOpen() const { return m_isStopDialogOpen; }
+    bool isExporting() const { return m_export.isExporting; }
+    bool isCancelling() const { return m_export.isCancelling; }
+    bool isStopDialogOpen() const { return m_export.isStopDialogOpen; }
     qint64 audioDurationMs() const { return m_audioDurationMs; }
     qint64 currentPositionMs() const { return m_currentPositionMs; }
     qint64 trimStartMs() const { return m_trimStartMs; }
@@ -129,12 +131,8 @@ private:
     AudioEditorServices m_services;
 
     std::unique_ptr<AudioPreviewPlayer> m_player;
-    std::shared_ptr<FFmpegSession> m_exportSession;
-    bool m_isExporting = false;
-    bool m_isCancelling = false;
-    bool m_isStopDialogOpen = false;
-    bool m_leaveAfterCancel = false;
-    bool m_cancelBeforeSession = false;
+    // The export run's flags and session, the same in both editors.
+    EditorExportState m_export;
     bool m_isAudioInitialized = false;
     double m_compressionLevel = 0;
     qint64 m_inputFileSize = 0;

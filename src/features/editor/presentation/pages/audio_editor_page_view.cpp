@@ -310,17 +310,17 @@ QWidget* AudioEditorPage::buildBottomBar() {
     m_exportButton = button(AppPalette::teal);
     m_exportButton->setObjectName(QStringLiteral("audioEditorExportButton"));
     connect(m_leftButton, &NeoPressable::tapped, this, [self] {
-        if (!self || self->m_isCancelling) {
+        if (!self || self->m_export.isCancelling) {
             return;
         }
-        if (self->m_isExporting) {
+        if (self->m_export.isExporting) {
             spawn(runStopDialog(self), QStringLiteral("AudioEditorPage"));
         } else {
             spawn(runBack(self), QStringLiteral("AudioEditorPage"));
         }
     });
     connect(m_exportButton, &NeoPressable::tapped, this, [self] {
-        if (self && !self->m_isExporting) {
+        if (self && !self->m_export.isExporting) {
             spawn(runExport(self), QStringLiteral("AudioEditorPage"));
         }
     });
@@ -412,10 +412,10 @@ void AudioEditorPage::refreshActionBar() {
     const AppLocalizations& l10n = AppLocalizations::of(this);
     auto* left = static_cast<EditorActionContent*>(m_leftButton->child());
     auto* right = static_cast<EditorActionContent*>(m_exportButton->child());
-    if (m_isCancelling) {
+    if (m_export.isCancelling) {
         left->set(l10n.editorStopping(), true);
         right->set(l10n.editorStopping(), true);
-    } else if (m_isExporting) {
+    } else if (m_export.isExporting) {
         left->set(l10n.editorStopExport(), false);
         right->set(l10n.editorExporting(), true);
     } else {
@@ -425,7 +425,7 @@ void AudioEditorPage::refreshActionBar() {
 }
 
 QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
-    if (!m_isExporting || m_isCancelling || m_isStopDialogOpen) {
+    if (!m_export.isExporting || m_export.isCancelling || m_export.isStopDialogOpen) {
         co_return false;
     }
     OverlayHost* host = OverlayHost::of(this);
@@ -433,7 +433,7 @@ QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
         co_return false;
     }
     QPointer<AudioEditorPage> self(this);
-    m_isStopDialogOpen = true;
+    m_export.isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
     ConfirmDialog::Request request = StopExportDialog::request(
         l10n, QStringLiteral("audioStop"), leave,
@@ -445,7 +445,7 @@ QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
     if (!self) {
         co_return false;
     }
-    m_isStopDialogOpen = false;
+    m_export.isStopDialogOpen = false;
     m_stopDialog = nullptr;
     if (stop) {
         auto stopping = cancelExport(leave);

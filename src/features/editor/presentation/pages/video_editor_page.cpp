@@ -354,11 +354,11 @@ QCoro::Task<> VideoEditorPage::resetPreviewToTrimStart() {
 
 QCoro::Task<> VideoEditorPage::handleBackNavigation() {
     QPointer<VideoEditorPage> self(this);
-    if (!m_isExporting) {
+    if (!m_export.isExporting) {
         co_await closeEditor();
         co_return;
     }
-    if (!m_isCancelling) {
+    if (!m_export.isCancelling) {
         // A confirmed stop closes the page later, once the export has ended.
         co_await showCancelExportDialog(true);
     }
@@ -378,10 +378,10 @@ QCoro::Task<> VideoEditorPage::closeEditor(std::optional<EditorOutput> output) {
 }
 
 QCoro::Task<> VideoEditorPage::dismissStopDialogIfOpen() {
-    if (!m_isStopDialogOpen) {
+    if (!m_export.isStopDialogOpen) {
         co_return;
     }
-    m_isStopDialogOpen = false;
+    m_export.isStopDialogOpen = false;
     if (m_stopDialogRoute) {
         if (OverlayHost* host = OverlayHost::of(this)) {
             host->close(m_stopDialogRoute, QVariant(false));
@@ -750,7 +750,7 @@ void VideoEditorPage::refreshActionBar() {
     bool rightSpinner = false;
     std::function<void()> leftAction;
     std::function<void()> rightAction;
-    if (!m_isExporting) {
+    if (!m_export.isExporting) {
         leftText = l10n.editorBack();
         rightText = l10n.editorExport();
         leftAction = [self] {
@@ -763,7 +763,7 @@ void VideoEditorPage::refreshActionBar() {
                 spawn(self->exportVideo(), QStringLiteral("VideoEditorPage"));
             }
         };
-    } else if (!m_isCancelling) {
+    } else if (!m_export.isCancelling) {
         leftText = l10n.editorStopExport();
         rightText = l10n.editorExporting();
         rightSpinner = true;

@@ -4,10 +4,12 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+
 #include <QSizeF>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include "features/editor/domain/editor_export_state.h"
 
 #include "features/editor/presentation/pages/editor_page_callbacks.h"
 #include "features/editor/presentation/pages/video_editor_services.h"
@@ -52,13 +54,13 @@ public:
     // --- state, as the cards and tests read it ---
     const QString& filePath() const { return m_filePath; }
     VideoController* videoController() const { return m_videoController.get(); }
-    const std::shared_ptr<FFmpegSession>& exportSession() const { return m_exportSession; }
+    const std::shared_ptr<FFmpegSession>& exportSession() const { return m_export.session; }
     bool isVideoInitialized() const { return m_isVideoInitialized; }
-    bool isExporting() const { return m_isExporting; }
-    bool isCancelling() const { return m_isCancelling; }
-    bool isStopDialogOpen() const { return m_isStopDialogOpen; }
-    bool leaveAfterCancel() const { return m_leaveAfterCancel; }
-    bool cancelBeforeSession() const { return m_cancelBeforeSession; }
+    bool isExporting() const { return m_export.isExporting; }
+    bool isCancelling() const { return m_export.isCancelling; }
+    bool isStopDialogOpen() const { return m_export.isStopDialogOpen; }
+    bool leaveAfterCancel() const { return m_export.leaveAfterCancel; }
+    bool cancelBeforeSession() const { return m_export.cancelBeforeSession; }
     qint64 videoDurationMs() const { return m_videoDurationMs; }
     qint64 currentPositionMs() const { return m_currentPositionMs; }
     qint64 trimStartMs() const { return m_trimStartMs; }
@@ -168,13 +170,9 @@ private:
 
     // Page state.
     std::unique_ptr<VideoController> m_videoController;
-    std::shared_ptr<FFmpegSession> m_exportSession;
+    // The export run's flags and session, the same in both editors.
+    EditorExportState m_export;
     bool m_isVideoInitialized = false;
-    bool m_isExporting = false;
-    bool m_isCancelling = false;
-    bool m_isStopDialogOpen = false;
-    bool m_leaveAfterCancel = false;
-    bool m_cancelBeforeSession = false;
     qint64 m_videoDurationMs = 0;
     qint64 m_currentPositionMs = 0;
     qint64 m_trimStartMs = 0;

@@ -43,13 +43,9 @@ QCoro::Task<> closeAfterCancel(QPointer<VideoEditorPage> page) {
 }  // namespace
 
 QCoro::Task<> VideoEditorPage::exportVideo() {
-    if (m_isExporting) {
+    if (!m_export.begin()) {
         co_return;
     }
-    m_isExporting = true;
-    m_isCancelling = false;
-    m_leaveAfterCancel = false;
-    m_cancelBeforeSession = false;
     refresh();
 
     QPointer<VideoEditorPage> self(this);
@@ -117,9 +113,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             refresh();
         }
         // A stop confirmed while the list was being made: FFmpeg never starts.
-        if (self && m_isCancelling) {
+        if (self && m_export.isCancelling) {
             wasCancelled = true;
-            leave = m_leaveAfterCancel;
+            leave = m_export.leaveAfterCancel;
         } else {
             auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
@@ -129,7 +125,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const FFmpegSessionResult result = co_await std::move(completion);
             if (result.isCancel()) {
                 wasCancelled = true;
-                leave = self && m_leaveAfterCancel;
+                leave = self && m_export.leaveAfterCancel;
                 output->discard();
             } else {
                 const FFmpegOutputExpectation expected = co_await std::move(expecting);
@@ -151,9 +147,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         failure = errorText(error);
     }
     if (failure) {
-        if (self && m_isCancelling) {
+        if (self && m_export.isCancelling) {
             wasCancelled = true;
-            leave = m_leaveAfterCancel;
+            leave = m_export.leaveAfterCancel;
         }
         // A failed run leaves nothing half-written behind, as a stopped one does.
         deleteFileIfExists(outputPath);
@@ -168,11 +164,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
     if (!self) {
         co_return;
     }
-    m_exportSession.reset();
-    m_cancelBeforeSession = false;
-    m_isExporting = false;
-    m_isCancelling = false;
-    m_leaveAfterCancel = false;
+    m_export.end();
     refresh();
     if (wasCancelled) {
         if (leave) {
@@ -204,14 +196,8 @@ QCoro::Task<std::shared_ptr<FFmpegSession>> VideoEditorPage::startVideoExportSes
         throw AppException(QStringLiteral("FFmpeg could not be started"));
     }
     if (self) {
-        self->m_exportSession = session;
         // A stop that came before the handle existed cancels it now.
-        if (self->m_cancelBeforeSession || self->m_isCancelling) {
-            self->m_cancelBeforeSession = false;
-            if (runner) {
-                runner->cancel(session->id());
-            }
-        }
+        self->m_export.adopt(session, runner);
     }
     co_return session;
 }
@@ -238,7 +224,7 @@ QCoro::Task<> VideoEditorPage::handleSuccessfulExport(EditorOutput output) {
 }
 
 QCoro::Task<> VideoEditorPage::cancelExport(bool leave) {
-    if (!m_isExporting || m_isCancelling) {
+    if (!m_export.isExporting || m_export.isCancelling) {
         co_return;
     }
     QPointer<VideoEditorPage> self(this);
@@ -249,21 +235,12 @@ QCoro::Task<> VideoEditorPage::cancelExport(bool leave) {
             co_return;
         }
     }
-    m_isCancelling = true;
-    m_leaveAfterCancel = leave;
-    m_cancelBeforeSession = !m_exportSession;
+    m_export.requestStop(leave, m_services.ffmpeg, QStringLiteral("Error canceling video export: "));
     refresh();
-    if (m_exportSession && m_services.ffmpeg) {
-        try {
-            m_services.ffmpeg->cancel(m_exportSession->id());
-        } catch (const std::exception& error) {
-            Logger::debug(QStringLiteral("Error canceling video export: ") + errorText(error));
-        }
-    }
 }
 
 QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
-    if (!m_isExporting || m_isCancelling || m_isStopDialogOpen) {
+    if (!m_export.isExporting || m_export.isCancelling || m_export.isStopDialogOpen) {
         co_return false;
     }
     OverlayHost* host = OverlayHost::of(this);
@@ -271,7 +248,7 @@ QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
         co_return false;
     }
     QPointer<VideoEditorPage> self(this);
-    m_isStopDialogOpen = true;
+    m_export.isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
     ConfirmDialog::Request request = StopExportDialog::request(
         l10n, QStringLiteral("stopExport"), leave,
@@ -283,7 +260,7 @@ QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
     if (!self) {
         co_return false;
     }
-    m_isStopDialogOpen = false;
+    m_export.isStopDialogOpen = false;
     m_stopDialogRoute.clear();
     if (stop) {
         co_await cancelExport(leave);
