@@ -1,4 +1,5 @@
 #include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/widgets/stop_export_dialog.h"
 
 #include <QCoroTimer>
 #include <QEvent>
@@ -291,15 +292,8 @@ QCoro::Task<> AudioEditorPage::closeEditor(std::optional<EditorOutput> output) {
 }
 
 QCoro::Task<> AudioEditorPage::dismissStopDialogIfOpen() {
-    if (!m_export.isStopDialogOpen) {
-        co_return;
-    }
-    m_export.isStopDialogOpen = false;
-    if (OverlayHost* host = OverlayHost::of(this); host && m_stopDialog) {
-        host->close(m_stopDialog, QVariant(false));
-    }
-    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(turn);
+    auto dismissing = StopExportDialog::dismiss(this, &m_export, &m_stopDialog);
+    co_await std::move(dismissing);
 }
 
 QCoro::Task<> AudioEditorPage::cancelExport(bool leave) {

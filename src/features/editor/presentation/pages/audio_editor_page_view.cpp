@@ -425,32 +425,17 @@ void AudioEditorPage::refreshActionBar() {
 }
 
 QCoro::Task<bool> AudioEditorPage::showCancelExportDialog(bool leave) {
-    if (!m_export.isExporting || m_export.isCancelling || m_export.isStopDialogOpen) {
-        co_return false;
-    }
-    OverlayHost* host = OverlayHost::of(this);
-    if (!host) {
-        co_return false;
-    }
-    QPointer<AudioEditorPage> self(this);
-    m_export.isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
     ConfirmDialog::Request request = StopExportDialog::request(
         l10n, QStringLiteral("audioStop"), leave,
         leave ? l10n.editorAudioExportRunningLeave() : l10n.editorAudioExportRunningStop());
-    auto asking = ConfirmDialog::ask(this, std::move(request));
-    // The dialog is up once ask() has opened it.
-    m_stopDialog = host->topRoute();
-    const bool stop = co_await std::move(asking);
-    if (!self) {
-        co_return false;
-    }
-    m_export.isStopDialogOpen = false;
-    m_stopDialog = nullptr;
-    if (stop) {
-        auto stopping = cancelExport(leave);
-        co_await std::move(stopping);
-        co_return true;
-    }
-    co_return false;
+    QPointer<AudioEditorPage> self(this);
+    auto asking = StopExportDialog::ask(this, &m_export, &m_stopDialog, std::move(request),
+                                        [self, leave]() -> QCoro::Task<> {
+                                            if (self) {
+                                                auto stopping = self->cancelExport(leave);
+                                                co_await std::move(stopping);
+                                            }
+                                        });
+    co_return co_await std::move(asking);
 }

@@ -1,4 +1,5 @@
 #include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/stop_export_dialog.h"
 
 #include <qcorotimer.h>
 #include <QEvent>
@@ -378,16 +379,8 @@ QCoro::Task<> VideoEditorPage::closeEditor(std::optional<EditorOutput> output) {
 }
 
 QCoro::Task<> VideoEditorPage::dismissStopDialogIfOpen() {
-    if (!m_export.isStopDialogOpen) {
-        co_return;
-    }
-    m_export.isStopDialogOpen = false;
-    if (m_stopDialogRoute) {
-        if (OverlayHost* host = OverlayHost::of(this)) {
-            host->close(m_stopDialogRoute, QVariant(false));
-        }
-    }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto dismissing = StopExportDialog::dismiss(this, &m_export, &m_stopDialogRoute);
+    co_await std::move(dismissing);
 }
 
 // --- views ---

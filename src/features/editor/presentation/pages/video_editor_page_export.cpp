@@ -240,31 +240,16 @@ QCoro::Task<> VideoEditorPage::cancelExport(bool leave) {
 }
 
 QCoro::Task<bool> VideoEditorPage::showCancelExportDialog(bool leave) {
-    if (!m_export.isExporting || m_export.isCancelling || m_export.isStopDialogOpen) {
-        co_return false;
-    }
-    OverlayHost* host = OverlayHost::of(this);
-    if (!host) {
-        co_return false;
-    }
-    QPointer<VideoEditorPage> self(this);
-    m_export.isStopDialogOpen = true;
     const AppLocalizations& l10n = AppLocalizations::of(this);
     ConfirmDialog::Request request = StopExportDialog::request(
         l10n, QStringLiteral("stopExport"), leave,
         leave ? l10n.editorVideoExportRunningLeave() : l10n.editorVideoExportRunningStop());
-    auto asking = ConfirmDialog::ask(this, std::move(request));
-    // The dialog is up once ask() has opened it.
-    m_stopDialogRoute = host->topRoute();
-    const bool stop = co_await std::move(asking);
-    if (!self) {
-        co_return false;
-    }
-    m_export.isStopDialogOpen = false;
-    m_stopDialogRoute.clear();
-    if (stop) {
-        co_await cancelExport(leave);
-        co_return true;
-    }
-    co_return false;
+    QPointer<VideoEditorPage> self(this);
+    auto asking = StopExportDialog::ask(this, &m_export, &m_stopDialogRoute, std::move(request),
+                                        [self, leave]() -> QCoro::Task<> {
+                                            if (self) {
+                                                co_await self->cancelExport(leave);
+                                            }
+                                        });
+    co_return co_await std::move(asking);
 }

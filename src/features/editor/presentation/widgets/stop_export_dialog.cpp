@@ -3,7 +3,11 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/material_icons.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/overlay_route.h"
 #include "l10n/app_localizations.h"
+
+#include <QCoroTimer>
 
 namespace StopExportDialog {
 
@@ -41,6 +45,46 @@ ConfirmDialog::Request request(const AppLocalizations& l10n, const QString& name
     look.barrierDismisses = false;
     look.alwaysLight = true;
     return request;
+}
+
+QCoro::Task<bool> ask(QWidget* page, EditorExportState* state, QPointer<OverlayRoute>* route,
+                      ConfirmDialog::Request request, std::function<QCoro::Task<>()> cancel) {
+    if (!state->isExporting || state->isCancelling || state->isStopDialogOpen) {
+        co_return false;
+    }
+    OverlayHost* host = OverlayHost::of(page);
+    if (!host) {
+        co_return false;
+    }
+    QPointer<QWidget> self(page);
+    state->isStopDialogOpen = true;
+    auto asking = ConfirmDialog::ask(page, std::move(request));
+    // The dialog is up once ask() has opened it.
+    *route = host->topRoute();
+    const bool stop = co_await std::move(asking);
+    if (!self) {
+        co_return false;
+    }
+    state->isStopDialogOpen = false;
+    route->clear();
+    if (stop) {
+        auto stopping = cancel();
+        co_await std::move(stopping);
+        co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<> dismiss(QWidget* page, EditorExportState* state, QPointer<OverlayRoute>* route) {
+    if (!state->isStopDialogOpen) {
+        co_return;
+    }
+    state->isStopDialogOpen = false;
+    if (OverlayHost* host = OverlayHost::of(page); host && *route) {
+        host->close(*route, QVariant(false));
+    }
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
 }
 
 }  // namespace StopExportDialog
