@@ -139,7 +139,6 @@ private Q_SLOTS:
         m_host = m_harness->host;
         m_closed = std::make_shared<Closed>();
         m_services = AudioEditorServices();
-        m_duringLookup = {};
         m_input = m_dir.path() + "/My song.m4a";
         QFile file(m_input);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -581,12 +580,6 @@ private:
         m_services.ffmpeg = m_runner.get();
         m_services.haptics = &m_haptics;
         m_services.review = m_review.get();
-        m_services.temporaryDirectory = [this] {
-            if (m_duringLookup) {
-                m_duringLookup();
-            }
-            return m_dir.path();
-        };
         auto closed = m_closed;
         auto* page = new AudioEditorPage(
             m_input, false,
@@ -636,7 +629,6 @@ private:
     std::unique_ptr<FakeReviewService> m_review;
     FakeHapticFeedback m_haptics;
     AudioEditorServices m_services;
-    std::function<void()> m_duringLookup;
     std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;
     std::shared_ptr<Closed> m_closed;

@@ -46,7 +46,6 @@ private Q_SLOTS:
         AudioEditorServices services;
         services.ffmpeg = &ffmpeg;
         services.createPlayer = QtAudioPreviewPlayer::factory();
-        services.temporaryDirectory = [this] { return m_dir.path(); };
         auto harness = ViewHarness::shown(QSize(720, 720));
         auto* page = new AudioEditorPage(
             path, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);

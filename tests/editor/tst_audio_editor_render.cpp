@@ -60,7 +60,6 @@ private Q_SLOTS:
         AudioEditorServices services;
         services.ffmpeg = &runner;
         services.createPlayer = FakeAudioPreviewPlayer::factory();
-        services.temporaryDirectory = [this] { return m_dir.path(); };
         auto* page = new AudioEditorPage(
             m_input, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
         harness.setPage(page);

@@ -157,7 +157,6 @@ private Q_SLOTS:
         AudioEditorServices audio;
         audio.ffmpeg = &runner;
         audio.createPlayer = FakeAudioPreviewPlayer::factory();
-        audio.temporaryDirectory = [] { return QDir::tempPath(); };
         sl.registerLazySingleton<AudioEditorServices>(
             [audio] { return std::make_shared<AudioEditorServices>(audio); });
         QTemporaryDir media;

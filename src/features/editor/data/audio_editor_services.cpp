@@ -4,7 +4,6 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/haptics/haptic_feedback.h"
 #include "platform/media/qt_audio_preview_player.h"
-#include "platform/paths/app_paths.h"
 
 AudioEditorServices AudioEditorServices::real() {
     AudioEditorServices services;
@@ -12,6 +11,5 @@ AudioEditorServices AudioEditorServices::real() {
     services.createPlayer = QtAudioPreviewPlayer::factory();
     services.haptics = &HapticFeedback::silent();
     services.review = &ReviewService::instance();
-    services.temporaryDirectory = [] { return AppPaths::temporaryDir(); };
     return services;
 }

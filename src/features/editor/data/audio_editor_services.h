@@ -17,8 +17,6 @@ struct AudioEditorServices {
     AudioPreviewPlayerFactory createPlayer;
     HapticFeedback* haptics = nullptr;
     ReviewService* review = nullptr;
-    // The app's private temporary folder (never a shared /tmp).
-    std::function<QString()> temporaryDirectory;
 
     // The real ones of this machine.
     static AudioEditorServices real();

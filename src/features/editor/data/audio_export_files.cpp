@@ -37,12 +37,4 @@ QCoro::Task<> deleteFileIfExists(QString path) {
     }
 }
 
-QCoro::Task<qint64> fileSize(QString path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        throw AppException(QStringLiteral("No file at ") + path);
-    }
-    co_return info.size();
-}
-
 }  // namespace AudioExportFiles

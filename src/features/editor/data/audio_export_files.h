@@ -13,7 +13,4 @@ namespace AudioExportFiles {
 // Deletes the file at a non-empty path when it exists; a failure to delete throws.
 QCoro::Task<> deleteFileIfExists(QString path);
 
-// The byte length of a file; throws AppException when it cannot be read.
-QCoro::Task<qint64> fileSize(QString path);
-
 }  // namespace AudioExportFiles
