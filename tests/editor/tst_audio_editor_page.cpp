@@ -496,22 +496,32 @@ private Q_SLOTS:
     }
 
     void ffmpegFailureLeavesTheInputAndReportsIt_data() {
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("logs");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("its own words") << "boom"
+        QTest::newRow("its own words") << 1 << "boom"
                                        << "Error exporting audio: Exception: FFmpeg export failed";
         // A full disk says so, as a download does.
         QTest::newRow("full disk")
-            << "[mp3 @ 0x1] Error writing trailer: No space left on device\nConversion failed!"
+            << 1 << "[mp3 @ 0x1] Error writing trailer: No space left on device\nConversion failed!"
             << "Error exporting audio: Exception: FFmpeg export failed: No space left on device";
+        // ffmpeg stopped by something else exits 255 too: a failure naming the signal, not a cancel.
+        QTest::newRow("stopped from outside")
+            << 255
+            << "Exiting normally, received signal 15.\nffmpeg failed: stopped from outside by signal 15 "
+               "(SIGTERM), exit code 255"
+            << "Error exporting audio: Exception: FFmpeg export failed: ffmpeg failed: stopped from outside "
+               "by signal 15 (SIGTERM), exit code 255";
     }
     void ffmpegFailureLeavesTheInputAndReportsIt() {
+        QFETCH(int, code);
         QFETCH(QString, logs);
         QFETCH(QString, snack);
         LogCapture log;
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
-        m_runner->enqueue(FakeFFmpegScript{.returnCode = 1, .logs = logs, .outputBytes = QByteArray("half")});
+        m_runner->enqueue(
+            FakeFFmpegScript{.returnCode = code, .logs = logs, .outputBytes = QByteArray("half")});
         TestTasks::waitFor(page->exportAudio());
         QCOMPARE(snackText(), snack);
         QVERIFY(log.contains("FFmpeg error: " + logs));

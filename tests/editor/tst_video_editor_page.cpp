@@ -358,8 +358,12 @@ private Q_SLOTS:
         QTest::newRow("rc 0 after a trailer error")
             << std::optional<int>(0) << true << "Error exporting video: Exception: No space left on device"
             << "[mov @ 0x1] Error writing trailer of edited.mov: No space left on device";
-        QTest::newRow("rc 255 staying")
-            << std::optional<int>(255) << false << "Video export canceled." << said;
+        // ffmpeg exits 255 when something else stops it with SIGTERM: only the page's own stop
+        // is a cancel.
+        QTest::newRow("rc 255 from outside")
+            << std::optional<int>(255) << true
+            << "Error exporting video: Exception: FFmpeg failed with code: 255"
+            << "Exiting normally, received signal 15.";
     }
     void runOutcomes() {
         QFETCH(std::optional<int>, code);

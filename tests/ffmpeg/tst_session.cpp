@@ -175,6 +175,54 @@ private Q_SLOTS:
         QVERIFY(!processExists(pid));  // killed and reaped, not even a zombie
     }
 
+    // Only a stop this application asked for is a cancel. ffmpeg stopped by someone else
+    // (a user's kill, the OOM killer) ends as a failure that names the signal: on SIGTERM it
+    // closes its output and exits 255, the very code of a cancel.
+    void stopFromOutsideIsAFailureNamingTheSignal_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<std::optional<int>>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << std::optional<int>(255)
+                                 << QStringLiteral(
+                                        "ffmpeg failed: stopped from outside by signal 15 (SIGTERM), "
+                                        "exit code 255");
+        QTest::newRow("SIGKILL") << int(SIGKILL) << std::optional<int>()
+                                 << QStringLiteral("ffmpeg failed: killed by signal 9 (SIGKILL)");
+    }
+    void stopFromOutsideIsAFailureNamingTheSignal() {
+        QFETCH(int, signalNumber);
+        QFETCH(std::optional<int>, code);
+        QFETCH(QString, line);
+        const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        FFmpegSessionManager manager;
+        int reports = 0;
+        auto session = manager.start(endlessEncode(path(QStringLiteral("outside-%1.mp4").arg(marker))),
+                                     [&](const FFmpegStatistics&) { ++reports; });
+        QTRY_VERIFY_WITH_TIMEOUT(reports > 0, 20000);
+        const QList<ScannedProcess> found = processesWithMarker(marker);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(::kill(pid_t(found.first().pid), signalNumber), 0);
+
+        const FFmpegSessionResult result = awaitTask(session->completion());
+        QVERIFY(!result.isCancel());
+        QVERIFY(!result.isSuccess());
+        QCOMPARE(result.returnCode, code);
+        QCOMPARE(result.endSignal, std::optional<int>(signalNumber));
+        QVERIFY2(result.logs.trimmed().endsWith(line), qPrintable(result.logs.right(300)));
+        QVERIFY(manager.runningSessionIds().isEmpty());
+
+        // The same run stopped by this application is a cancel, whatever ffmpeg returned.
+        int cancelledReports = 0;
+        auto ours = manager.start(endlessEncode(path(QStringLiteral("ours-%1.mp4").arg(marker))),
+                                  [&](const FFmpegStatistics&) { ++cancelledReports; });
+        QTRY_VERIFY_WITH_TIMEOUT(cancelledReports > 0, 20000);
+        manager.cancel(ours->id());
+        const FFmpegSessionResult cancelled = awaitTask(ours->completion());
+        QVERIFY(cancelled.isCancel());
+        QCOMPARE(cancelled.endSignal, std::nullopt);
+        QCOMPARE(cancelled.endText(), QStringLiteral("cancelled"));
+    }
+
     void abnormalEndReportsNoCodeWithTheReason_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("reason");
@@ -182,7 +230,8 @@ private Q_SLOTS:
                                          << QStringLiteral("Failed to start /nonexistent/bin/ffmpeg");
         QTest::newRow("crash") << writeScript(path(QStringLiteral("crash.sh")),
                                               "echo 'about to fail' >&2\nkill -SEGV $$\n")
-                               << QStringLiteral("about to fail\ncrash.sh ended abnormally (signal 11)");
+                               << QStringLiteral(
+                                      "about to fail\ncrash.sh failed: killed by signal 11 (SIGSEGV)");
     }
 
     void abnormalEndReportsNoCodeWithTheReason() {

@@ -366,8 +366,14 @@ private Q_SLOTS:
                                    << none << true << GalleryMediaExporter::kFailedMessage << false;
         QTest::newRow("crashed") << std::optional<int>() << QString() << none << true
                                  << GalleryMediaExporter::kFailedMessage << false;
-        QTest::newRow("cancelled code") << std::optional<int>(255) << "killed" << none << true
-                                        << GalleryMediaExporter::kCanceledMessage << true;
+        // 255 is also what ffmpeg exits with when something else stops it: only the exporter's
+        // own cancel is one.
+        QTest::newRow("255 from outside")
+            << std::optional<int>(255)
+            << "Exiting normally, received signal 15.\nffmpeg failed: stopped from outside by signal 15 "
+               "(SIGTERM), exit code 255"
+            << none << true << "ffmpeg failed: stopped from outside by signal 15 (SIGTERM), exit code 255"
+            << false;
     }
     void failures() {
         QFETCH(std::optional<int>, code);

@@ -33,7 +33,7 @@ std::shared_ptr<FFmpegSession> FakeFFmpegRunner::start(const QStringList& argume
     } else {
         // Queued behind the statistics, like the end of a real run.
         QMetaObject::invokeMethod(
-            this, [this, session, script] { finish(session, script, script.returnCode); },
+            this, [this, session, script] { finish(session, script, script.returnCode, false); },
             Qt::QueuedConnection);
     }
     return session;
@@ -42,7 +42,7 @@ std::shared_ptr<FFmpegSession> FakeFFmpegRunner::start(const QStringList& argume
 void FakeFFmpegRunner::release(FFmpegSessionId id) {
     if (m_held.contains(id)) {
         const Held held = m_held.take(id);
-        finish(held.session, held.script, held.script.returnCode);
+        finish(held.session, held.script, held.script.returnCode, false);
     }
 }
 
@@ -50,7 +50,7 @@ void FakeFFmpegRunner::cancel(FFmpegSessionId id) {
     m_cancelled.append(id);
     if (m_held.contains(id)) {
         const Held held = m_held.take(id);
-        finish(held.session, held.script, kFFmpegCancelCode);
+        finish(held.session, held.script, kFFmpegCancelCode, true);
     }
 }
 
@@ -62,8 +62,8 @@ void FakeFFmpegRunner::cancelAll() {
 }
 
 void FakeFFmpegRunner::finish(const std::shared_ptr<FFmpegSession>& session, const FakeFFmpegScript& script,
-                              std::optional<int> returnCode) {
-    if (returnCode != kFFmpegCancelCode && script.outputBytes && !session->arguments().isEmpty()) {
+                              std::optional<int> returnCode, bool cancelled) {
+    if (!cancelled && script.outputBytes && !session->arguments().isEmpty()) {
         QFile output(session->arguments().last());
         if (output.open(QIODevice::WriteOnly)) {
             output.write(*script.outputBytes);
@@ -71,6 +71,8 @@ void FakeFFmpegRunner::finish(const std::shared_ptr<FFmpegSession>& session, con
     }
     FFmpegSessionResult result;
     result.returnCode = returnCode;
+    result.cancelled = cancelled;
+    result.endSignal = cancelled ? std::nullopt : script.endSignal;
     result.logs = script.logs;
     if (!script.statisticsTimesMs.isEmpty()) {
         FFmpegStatistics last;

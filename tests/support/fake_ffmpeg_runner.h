@@ -11,6 +11,8 @@
 struct FakeFFmpegScript {
     std::optional<int> returnCode = 0;
     QString logs{};
+    // The signal of a run stopped from outside (never a cancel of the caller's).
+    std::optional<int> endSignal{};
     QList<qint64> statisticsTimesMs{};  // reported in order, each as its own statistics report
     // When set, written to the last argument (the output path) before the end, unless the
     // session is cancelled: a failing encoder leaves what it wrote.
@@ -60,7 +62,7 @@ private:
         FakeFFmpegScript script;
     };
     void finish(const std::shared_ptr<FFmpegSession>& session, const FakeFFmpegScript& script,
-                std::optional<int> returnCode);
+                std::optional<int> returnCode, bool cancelled);
 
     QList<FakeFFmpegScript> m_scripts;
     QHash<QString, MediaProbe> m_probes;

@@ -106,19 +106,57 @@ void FFmpegProcess::onFinished(int exitCode, QProcess::ExitStatus status) {
     readLog();
     Outcome outcome;
     outcome.logs = QString::fromUtf8(m_log);
-    if (m_cancelled) {
-        outcome.returnCode = kFFmpegCancelCode;
-    } else if (status == QProcess::NormalExit) {
-        outcome.returnCode = exitCode;
-    } else {
+    const auto appendLine = [&outcome](const QString& line) {
         if (!outcome.logs.isEmpty() && !outcome.logs.endsWith(u'\n')) {
             outcome.logs += u'\n';
         }
-        outcome.logs += QStringLiteral("%1 ended abnormally (signal %2)")
-                            .arg(QFileInfo(m_process.program()).fileName())
-                            .arg(exitCode);
+        outcome.logs += line;
+    };
+    const QString program = QFileInfo(m_process.program()).fileName();
+    if (m_cancelled) {
+        outcome.returnCode = kFFmpegCancelCode;
+        outcome.cancelled = true;
+    } else if (status == QProcess::NormalExit) {
+        outcome.returnCode = exitCode;
+        if (exitCode != 0) {
+            // Stopped from outside: ffmpeg caught the signal, closed its files and exited 255.
+            outcome.endSignal = signalNamedIn(outcome.logs);
+        }
+        if (outcome.endSignal) {
+            FFmpegSessionResult described;
+            described.returnCode = exitCode;
+            described.endSignal = outcome.endSignal;
+            appendLine(
+                QStringLiteral("%1 failed: stopped from outside by %2").arg(program, described.endText()));
+        }
+    } else {
+        // QProcess reports the signal that killed the process as its exit code.
+        outcome.endSignal = exitCode;
+        FFmpegSessionResult described;
+        described.endSignal = exitCode;
+        appendLine(QStringLiteral("%1 failed: killed by %2").arg(program, described.endText()));
     }
     end(std::move(outcome));
+}
+
+std::optional<int> FFmpegProcess::signalNamedIn(const QString& logs) {
+    // Only ffmpeg's own line at the start of a line counts: echoed metadata is indented.
+    static const QLatin1String kStopped("Exiting normally, received signal ");
+    for (const QStringView line : QStringView(logs).split(u'\n')) {
+        if (!line.startsWith(kStopped)) {
+            continue;
+        }
+        QStringView number = line.mid(kStopped.size()).trimmed();
+        if (number.endsWith(u'.')) {
+            number.chop(1);
+        }
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        if (ok && value > 0) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 void FFmpegProcess::onError(QProcess::ProcessError error) {
@@ -128,6 +166,7 @@ void FFmpegProcess::onError(QProcess::ProcessError error) {
     Outcome outcome;
     if (m_cancelled) {
         outcome.returnCode = kFFmpegCancelCode;
+        outcome.cancelled = true;
     }
     outcome.logs = QStringLiteral("Failed to start %1: %2").arg(m_process.program(), m_process.errorString());
     end(std::move(outcome));

@@ -17,6 +17,8 @@ class FFmpegProcess : public QObject {
 public:
     struct Outcome {
         std::optional<int> returnCode;
+        bool cancelled = false;  // the run was stopped by cancel()
+        std::optional<int> endSignal;
         QString logs;
         QByteArray output;
         std::optional<FFmpegStatistics> lastStatistics;
@@ -31,7 +33,8 @@ public:
 
     void start();
     // Asks the process to stop (SIGTERM lets ffmpeg close its output cleanly), then kills it
-    // when it is still there after `grace`. The run then reports kFFmpegCancelCode.
+    // when it is still there after `grace`. The run then reports kFFmpegCancelCode, marked
+    // cancelled; any other end (a signal from outside included) is reported as it happened.
     void cancel(std::chrono::milliseconds grace);
     // Ends the process at once and reaps it, reporting nothing (the application is leaving).
     void endNow();
@@ -43,6 +46,9 @@ private:
     void onFinished(int exitCode, QProcess::ExitStatus status);
     void onError(QProcess::ProcessError error);
     void end(Outcome outcome);
+    // The signal ffmpeg names in its own closing line when something stopped it
+    // ("Exiting normally, received signal 15."); it then exits 255.
+    static std::optional<int> signalNamedIn(const QString& logs);
 
     FFmpegSessionId m_id;
     QProcess m_process;

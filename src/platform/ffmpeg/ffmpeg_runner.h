@@ -19,8 +19,8 @@ public:
     // before the session's completion, which is delivered queued.
     virtual std::shared_ptr<FFmpegSession> start(const QStringList& arguments,
                                                  FFmpegStatisticsCallback onStatistics = {}) = 0;
-    // Cancels a running session: it ends with kFFmpegCancelCode. Unknown or finished ids are
-    // ignored.
+    // Cancels a running session: it ends with kFFmpegCancelCode and `cancelled` set, the one
+    // mark of a cancel. Unknown or finished ids are ignored.
     virtual void cancel(FFmpegSessionId id) = 0;
     virtual void cancelAll() = 0;
     // Reads the format and streams of a local file or an http(s) URL, as ffprobe shows them.

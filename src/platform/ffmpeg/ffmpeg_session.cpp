@@ -2,6 +2,55 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <csignal>
+
+namespace {
+QString signalText(int number) {
+    const char* name = nullptr;
+    switch (number) {
+        case SIGHUP:
+            name = "SIGHUP";
+            break;
+        case SIGINT:
+            name = "SIGINT";
+            break;
+        case SIGQUIT:
+            name = "SIGQUIT";
+            break;
+        case SIGABRT:
+            name = "SIGABRT";
+            break;
+        case SIGKILL:
+            name = "SIGKILL";
+            break;
+        case SIGSEGV:
+            name = "SIGSEGV";
+            break;
+        case SIGPIPE:
+            name = "SIGPIPE";
+            break;
+        case SIGTERM:
+            name = "SIGTERM";
+            break;
+        default:
+            break;
+    }
+    const QString text = QStringLiteral("signal ") + QString::number(number);
+    return name ? text + QStringLiteral(" (") + QLatin1String(name) + u')' : text;
+}
+}  // namespace
+
+QString FFmpegSessionResult::endText() const {
+    if (cancelled) {
+        return QStringLiteral("cancelled");
+    }
+    if (endSignal) {
+        const QString text = signalText(*endSignal);
+        return returnCode ? text + QStringLiteral(", exit code ") + QString::number(*returnCode) : text;
+    }
+    return returnCode ? QStringLiteral("exit code ") + QString::number(*returnCode)
+                      : QStringLiteral("no exit code");
+}
 
 std::shared_ptr<FFmpegSession> FFmpegSession::create(FFmpegSessionId id, QStringList arguments) {
     return std::shared_ptr<FFmpegSession>(new FFmpegSession(id, std::move(arguments)));

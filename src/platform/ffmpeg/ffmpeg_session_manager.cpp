@@ -103,6 +103,8 @@ std::shared_ptr<FFmpegSession> FFmpegSessionManager::launch(const QString& progr
         }
         FFmpegSessionResult result;
         result.returnCode = outcome.returnCode;
+        result.cancelled = outcome.cancelled;
+        result.endSignal = outcome.endSignal;
         result.logs = std::move(outcome.logs);
         result.output = std::move(outcome.output);
         result.lastStatistics = outcome.lastStatistics;

@@ -11,7 +11,9 @@
 
 using FFmpegSessionId = qint64;
 
-// The return code a cancelled session reports, whatever the process itself returned.
+// The return code a cancelled session reports, whatever the process itself returned. ffmpeg
+// also exits 255 when something else stops it with SIGTERM, so the code alone never says who
+// stopped a run: FFmpegSessionResult::cancelled does.
 inline constexpr int kFFmpegCancelCode = 255;
 
 // One report of ffmpeg's -progress stream.
@@ -36,16 +38,25 @@ struct FFmpegSessionResult {
     // The process's exit code; kFFmpegCancelCode after a cancel; none when the program could
     // not be started or crashed.
     std::optional<int> returnCode;
+    // This application asked for the stop (a cancel by session id). Only then is the run a
+    // cancel; a stop from outside (a user's kill, the OOM killer) is a failure.
+    bool cancelled = false;
+    // The signal that ended a run nobody here asked to stop: the one that killed the process,
+    // or the one ffmpeg says it stopped on before exiting 255.
+    std::optional<int> endSignal;
     QString logs;       // the whole log (standard error), or the reason it could not run
     QByteArray output;  // standard output of programs that do not report progress there
     std::optional<FFmpegStatistics> lastStatistics;
 
     bool isSuccess() const { return returnCode == 0; }
-    bool isCancel() const { return returnCode == kFFmpegCancelCode; }
+    bool isCancel() const { return cancelled; }
     // "null" when there is no code, else the code in decimal.
     QString returnCodeText() const {
         return returnCode ? QString::number(*returnCode) : QStringLiteral("null");
     }
+    // How the run ended, for a failure's text: "exit code 1", "signal 9 (SIGKILL)", "signal 15
+    // (SIGTERM), exit code 255", "cancelled", "no exit code".
+    QString endText() const;
 };
 
 Q_DECLARE_METATYPE(FFmpegStatistics)
