@@ -15,6 +15,7 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
+#include "support/media_fixtures.h"
 
 namespace {
 QStringList savedFiles() {
@@ -73,6 +74,79 @@ private Q_SLOTS:
         QCOMPARE(savedFiles(), QStringList{QFileInfo(completed.savePath).fileName()});
         // Retry works from there and the stale files do not come back.
         QCOMPARE(f.record("100")->progress, 30);
+    }
+
+    // The run died after its proven file was moved into place but before "completed" was
+    // stored: a file at the save path that passes the proof of a download is kept and the
+    // record completed; one that fails it (cut off, wrong streams, too short) is removed.
+    void recoveryProvesTheSavedFileBeforeItDeletes_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<qint64>("linkSeconds");
+        QTest::addColumn<QString>("damage");  // "", "cut", "no video"
+        QTest::addColumn<bool>("proven");
+        QTest::newRow("whole video") << "720p"
+                                     << "clip.mp4" << qint64(2) << "" << true;
+        QTest::newRow("whole video, link gives no length") << "Best Quality"
+                                                           << "clip.mp4" << qint64(0) << "" << true;
+        QTest::newRow("whole mp3") << "MP3 128kbps"
+                                   << "song.mp3" << qint64(2) << "" << true;
+        QTest::newRow("cut off") << "720p"
+                                 << "clip.mp4" << qint64(2) << "cut" << false;
+        QTest::newRow("audio only for a video format") << "720p"
+                                                       << "clip.mp4" << qint64(2) << "no video" << false;
+        QTest::newRow("shorter than the link") << "Best Quality"
+                                               << "clip.mp4" << qint64(10) << "" << false;
+    }
+    void recoveryProvesTheSavedFileBeforeItDeletes() {
+        QFETCH(QString, format);
+        QFETCH(QString, fileName);
+        QFETCH(qint64, linkSeconds);
+        QFETCH(QString, damage);
+        QFETCH(bool, proven);
+        EngineFixture f;
+        DownloadHistoryModel record;
+        record.id = QStringLiteral("700");
+        record.title = QStringLiteral("Interrupted");
+        record.url = QStringLiteral("http://127.0.0.1:9/never");
+        record.savePath = AppPaths::documentsDir() + QLatin1Char('/') + fileName;
+        record.format = format;
+        record.duration = linkSeconds;
+        record.progress = 99;
+        record.status = DownloadStatus::downloading;
+        record.createdAt = Clock::now();
+        record.updatedAt = Clock::now();
+        awaitTask(f.repository->insert(record));
+        const QString made = fileName.endsWith(".mp3")
+                                 ? MediaFixtures::makeAudio(record.savePath, 2.0)
+                                 : MediaFixtures::makeVideo(record.savePath, 2.0, 160, 120, true);
+        QVERIFY(!made.isEmpty());
+        if (damage == "cut") {
+            QFile file(record.savePath);
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (damage == "no video") {
+            QVERIFY(QFile::remove(record.savePath));
+            QVERIFY(!MediaFixtures::makeAudio(record.savePath + ".m4a", 2.0).isEmpty());
+            QVERIFY(QFile::rename(record.savePath + ".m4a", record.savePath));
+        }
+        writeFile(record.savePath + ".temp", 4096);
+        const qint64 size = QFileInfo(record.savePath).size();
+
+        LogCapture log;
+        QCOMPARE(awaitTask(f.engine->recoverInterrupted()), QList<QString>{"700"});
+
+        const DownloadHistoryModel after = *f.record("700");
+        QVERIFY2(after.status == (proven ? DownloadStatus::completed : DownloadStatus::failed),
+                 qPrintable(log.allLines().join(u'\n')));
+        QCOMPARE(QFile::exists(record.savePath), proven);
+        QVERIFY(!QFile::exists(record.savePath + ".temp"));
+        if (proven) {
+            QCOMPARE(after.progress, 100);
+            QCOMPARE(after.fileSize, size);
+            QCOMPARE(savedFiles(), QStringList{fileName});
+        } else {
+            QCOMPARE(savedFiles(), QStringList());
+        }
     }
 
     // Recovery asks the store only for what claims to run: a long history of ended downloads

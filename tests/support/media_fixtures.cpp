@@ -70,34 +70,30 @@ QString makeImage(const QString& path, int width, int height) {
                          QStringLiteral("-frames:v"), QStringLiteral("1")});
 }
 
-QString makeHls(const QString& dir, double seconds) {
+QString makeHls(const QString& dir, double seconds, double segmentSeconds) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/index.m3u8");
     const QString duration = QString::number(seconds);
-    return ffmpeg(playlist, {QStringLiteral("-f"),
-                             QStringLiteral("lavfi"),
-                             QStringLiteral("-i"),
-                             QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration),
-                             QStringLiteral("-f"),
-                             QStringLiteral("lavfi"),
-                             QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=440:duration=%1").arg(duration),
-                             QStringLiteral("-c:v"),
-                             QStringLiteral("libx264"),
-                             QStringLiteral("-preset"),
-                             QStringLiteral("ultrafast"),
-                             QStringLiteral("-pix_fmt"),
-                             QStringLiteral("yuv420p"),
-                             QStringLiteral("-c:a"),
-                             QStringLiteral("aac"),
-                             QStringLiteral("-hls_time"),
-                             QStringLiteral("1"),
-                             QStringLiteral("-hls_list_size"),
-                             QStringLiteral("0"),
-                             QStringLiteral("-hls_segment_filename"),
-                             dir + QStringLiteral("/seg_%03d.ts"),
-                             QStringLiteral("-f"),
-                             QStringLiteral("hls")});
+    QStringList arguments{
+        QStringLiteral("-f"),       QStringLiteral("lavfi"),
+        QStringLiteral("-i"),       QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration),
+        QStringLiteral("-f"),       QStringLiteral("lavfi"),
+        QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:duration=%1").arg(duration),
+        QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+        QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+        QStringLiteral("-c:a"),     QStringLiteral("aac")};
+    if (segmentSeconds > 0) {
+        // A key frame at every segment boundary, so the segments really are that long.
+        arguments << QStringLiteral("-g") << QString::number(qRound(segmentSeconds * 25))
+                  << QStringLiteral("-hls_time") << QString::number(segmentSeconds);
+    } else {
+        arguments << QStringLiteral("-hls_time") << QStringLiteral("1");
+    }
+    arguments << QStringLiteral("-hls_list_size") << QStringLiteral("0")
+              << QStringLiteral("-hls_segment_filename") << dir + QStringLiteral("/seg_%03d.ts")
+              << QStringLiteral("-f") << QStringLiteral("hls");
+    return ffmpeg(playlist, arguments);
 }
 
 QString probe(const QString& path, const QString& entries) {

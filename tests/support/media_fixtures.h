@@ -14,8 +14,9 @@ QString makeVideo(const QString& path, double seconds = 1.0, int width = 160, in
 QString makeAudio(const QString& path, double seconds = 1.0);
 // A small PNG/JPEG picture.
 QString makeImage(const QString& path, int width = 64, int height = 48);
-// An HLS playlist (index.m3u8) with its segments in `dir`.
-QString makeHls(const QString& dir, double seconds = 2.0);
+// An HLS playlist (index.m3u8) with its segments in `dir` (seg_000.ts, ...); with
+// `segmentSeconds`, segments of that length (else the encoder's key frames decide).
+QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds = 0);
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

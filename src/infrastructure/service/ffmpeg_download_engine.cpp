@@ -350,16 +350,34 @@ QCoro::Task<QList<QString>> FfmpegDownloadEngine::recoverInterrupted() {
         if (m_jobs.contains(record.id)) {
             continue;
         }
-        // What sits under the final name of a download that never completed is partial too.
         removeWorkFiles(record.savePath);
-        removeFile(record.savePath);
-        try {
-            co_await DownloadHistoryRepository::instance().updateStatus(record.id, DownloadStatus::failed);
-        } catch (...) {
-            Logger::error(QStringLiteral("❌ [Download] Could not mark the interrupted download ") +
-                          record.id + QStringLiteral(" failed: ") + describeCurrentException());
+        // The process may have died between moving a proven file into place and storing
+        // "completed": a file at the save path that passes the same proof is the download.
+        bool proven = false;
+        if (QFileInfo::exists(record.savePath)) {
+            auto proving = proveSavedFile(record);
+            proven = co_await std::move(proving);
         }
-        Logger::debug(QStringLiteral("📥 [Download] Interrupted download marked failed: ") + record.id);
+        if (!proven) {
+            // What else sits under the final name of a download that never completed is partial.
+            removeFile(record.savePath);
+        }
+        DownloadHistoryChanges changes;
+        changes.status = proven ? DownloadStatus::completed : DownloadStatus::failed;
+        if (proven) {
+            changes.progress = 100;
+            changes.fileSize = QFileInfo(record.savePath).size();
+        }
+        try {
+            co_await DownloadHistoryRepository::instance().updateFields(record.id, changes);
+        } catch (...) {
+            Logger::error(
+                QStringLiteral("❌ [Download] Could not store the end of the interrupted download ") +
+                record.id + QStringLiteral(": ") + describeCurrentException());
+        }
+        Logger::debug((proven ? QStringLiteral("📥 [Download] Interrupted download proven complete: ")
+                              : QStringLiteral("📥 [Download] Interrupted download marked failed: ")) +
+                      record.id);
         recovered.append(record.id);
     }
     co_return recovered;

@@ -61,6 +61,9 @@ private:
     QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
                                      std::shared_ptr<Job> job);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
+    // Whether the file at an interrupted record's save path passes the proof of a finished
+    // download.
+    static QCoro::Task<bool> proveSavedFile(DownloadHistoryModel record);
     QCoro::Task<> handleDownloadError(DownloadHistoryModel record, QString message, std::shared_ptr<Job> job);
     QCoro::Task<> emitTransferStatus(DownloadHistoryModel record, QString statusText);
     void onTransferProgress(const DownloadHistoryModel& record, const std::shared_ptr<Job>& job,

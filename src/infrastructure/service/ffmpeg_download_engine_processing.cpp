@@ -1,14 +1,18 @@
 // Post-processing of a fetched download: FFmpeg turns the temporary file (or an HLS playlist
-// URL) into the saved file, or the file is simply moved into place.
+// URL) into the saved file, or the file is simply moved into place; and the proof a saved file
+// found after a crash must pass.
+#include <QCoroTimer>
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
 
+#include "infrastructure/service/download_output_expectation.h"
 #include "infrastructure/service/download_processing_command.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/service/notification_service.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
@@ -17,15 +21,19 @@
 
 namespace {
 const QString kProcessing = QStringLiteral("Processing...");
+// A server that failed to deliver parts of the input (segments answering 404, cut-off reads)
+// often delivers them a moment later: the run is tried again before the download fails.
+constexpr int kInputAttempts = 3;
+constexpr std::chrono::milliseconds kInputRetryPause{1000};
 
 bool isHttpUrl(const QString& text) {
     const QString scheme = QUrl(text).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// The input's streams and duration (the link's duration when the input cannot be read).
+// Reads the input while FFmpeg runs and answers what the saved file must hold.
 QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
-                                                    qint64 linkDurationMs) {
+                                                    QString savePath, qint64 linkDurationMs) {
     std::optional<MediaProbe> source;
     try {
         auto probing = FFmpegRunner::instance().probe(input);
@@ -33,15 +41,7 @@ QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProce
     } catch (...) {
         Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
     }
-    FFmpegOutputExpectation expectation;
-    expectation.durationMs = source && source->durationMs > 0 ? source->durationMs : linkDurationMs;
-    if (kind == DownloadProcessingCommand::Kind::mp3) {
-        expectation.audio = true;
-    } else {
-        expectation.video = source ? source->hasVideo() : kind == DownloadProcessingCommand::Kind::rescale;
-        expectation.audio = source && source->hasAudio();
-    }
-    co_return expectation;
+    co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
 }
 
 QCoro::Task<> showProcessingNotification(int id, int percent) {
@@ -88,10 +88,6 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         co_return;
     }
 
-    // What the output must hold, read from the input while FFmpeg runs.
-    QCoro::Task<FFmpegOutputExpectation> expecting =
-        expectedOutput(input, command.kind, record.duration * 1000);
-
     Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
 
     const QString id = record.id;
@@ -116,23 +112,58 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     std::function<void(FFmpegSessionId)> onStarted = [job](FFmpegSessionId session) {
         job->ffmpegSession = session;
     };
-    auto running =
-        output.run(command.arguments, std::move(expecting), std::move(onStatistics), std::move(onStarted));
-    const FFmpegOutputResult result = co_await std::move(running);
-    job->ffmpegSession.reset();
 
-    if (result.isCommitted()) {
-        Logger::out(QStringLiteral("FFmpeg success"));
-        if (!inputIsUrl) {
-            FileSystem::instance().remove(input);
+    for (int attempt = 1;; ++attempt) {
+        // What the output must hold, read from the input while FFmpeg runs.
+        QCoro::Task<FFmpegOutputExpectation> expecting =
+            expectedOutput(input, command.kind, record.savePath, record.duration * 1000);
+        auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
+        const FFmpegOutputResult result = co_await std::move(running);
+        job->ffmpegSession.reset();
+
+        if (result.isCommitted()) {
+            Logger::out(QStringLiteral("FFmpeg success"));
+            if (!inputIsUrl) {
+                FileSystem::instance().remove(input);
+            }
+            co_return;
         }
-        co_return;
+        if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
+            throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
+        }
+        Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
+        if (result.fault == FFmpegOutputResult::Fault::InputGap && attempt < kInputAttempts) {
+            Logger::error(
+                QStringLiteral("❌ [Download] Attempt %1 of %2 missed parts of the input, trying again: ")
+                    .arg(attempt)
+                    .arg(kInputAttempts) +
+                result.reason);
+            co_await QCoro::sleepFor(kInputRetryPause * attempt);
+            throwIfCancelled(*job);
+            continue;
+        }
+        // A non-zero exit names how FFmpeg ended; a run that exited 0 with a bad output names
+        // what was wrong with it.
+        QString reason = result.reason;
+        if (result.fault == FFmpegOutputResult::Fault::InputGap) {
+            reason += QStringLiteral(" after %1 attempts").arg(attempt);
+        }
+        throw AppException(QStringLiteral("Conversion failed: ") + reason);
     }
-    if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
-        throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
+}
+
+QCoro::Task<bool> FfmpegDownloadEngine::proveSavedFile(DownloadHistoryModel record) {
+    // The input is gone: the file must hold what the format needs and, when the link gave
+    // one, its length.
+    const DownloadProcessingCommand::Kind kind =
+        buildDownloadProcessingCommand(record.format, QString(), false, QString()).kind;
+    const FFmpegOutputExpectation expectation =
+        downloadOutputExpectation(kind, record.savePath, std::nullopt, record.duration * 1000);
+    auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), record.savePath, expectation);
+    const FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
+    if (!verdict.proven) {
+        Logger::debug(QStringLiteral("📥 [Download] Interrupted download's file fails its proof (") +
+                      verdict.reason + QStringLiteral("): ") + record.id);
     }
-    Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
-    // A non-zero exit keeps FFmpeg's own log as the reason; a run that exited 0 with a bad
-    // output names what was wrong with it.
-    throw AppException(QStringLiteral("Conversion failed: ") + result.reason);
+    co_return verdict.proven;
 }

@@ -57,7 +57,9 @@ public:
 
     // Start-up: records left pending or downloading by an earlier run (killed, crashed) with
     // no download behind them in this process become failed, so Retry is offered, and their
-    // temporary and partial files are deleted. Only while this process holds the data
+    // temporary and partial files are deleted; one whose file at the save path passes the
+    // proof of a finished download (the run died just before storing "completed") becomes
+    // completed and keeps it. Only while this process holds the data
     // folder's lock (taken here when free): another holder's records are left alone. Answers
     // their ids.
     virtual QCoro::Task<QList<QString>> recoverInterrupted() { co_return QList<QString>{}; }

@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdlib>
 
+#include "platform/ffmpeg/ffmpeg_input_gaps.h"
+#include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/files/file_system.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
@@ -34,10 +35,6 @@ const QLatin1String kErrorWords[] = {
 
 QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) {
     co_return expectation;
-}
-
-QString secondsText(qint64 ms) {
-    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
 FFmpegOutputResult failedWith(FFmpegOutputResult::Fault fault, FFmpegSessionResult session, QString reason,
@@ -199,8 +196,18 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     if (!session.isSuccess()) {
         discard();
         const bool noSpace = mentionsNoSpace(session.logs);
-        QString logs = session.logs;
-        co_return failedWith(FFmpegOutputResult::Fault::Exit, std::move(session), std::move(logs), noSpace);
+        // A playlist or first segment that could not be read ends the run too.
+        const std::optional<QString> gap = noSpace ? std::nullopt : FFmpegInputGaps::firstIn(session.logs);
+        if (gap) {
+            co_return failedWith(FFmpegOutputResult::Fault::InputGap, std::move(session),
+                                 QStringLiteral("the input could not be read whole (") + *gap + u')', false);
+        }
+        // The session layer's own last line names a signal that stopped the run from outside.
+        QString reason = session.logs;
+        if (reason.trimmed().isEmpty()) {
+            reason = QStringLiteral("ffmpeg ended with ") + session.endText();
+        }
+        co_return failedWith(FFmpegOutputResult::Fault::Exit, std::move(session), std::move(reason), noSpace);
     }
     if (const std::optional<QString> line = writeErrorIn(session.logs)) {
         discard();
@@ -209,53 +216,23 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
                              QStringLiteral("the output could not be written (") + *line + u')',
                              mentionsNoSpace(*line));
     }
-    const QFileInfo staged(m_staging);
-    if (!staged.exists() || staged.size() <= 0) {
+    // Exit 0 after segments or reads that failed: the output has holes where they were.
+    if (const std::optional<QString> gap = FFmpegInputGaps::firstIn(session.logs)) {
         discard();
-        co_return failedWith(FFmpegOutputResult::Fault::Empty, std::move(session),
-                             QStringLiteral("the output is empty"), false);
+        Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with parts of the input missing: ") + *gap);
+        co_return failedWith(FFmpegOutputResult::Fault::InputGap, std::move(session),
+                             QStringLiteral("the input could not be read whole (") + *gap + u')', false);
     }
 
-    std::optional<MediaProbe> probe;
-    QString probeError;
-    try {
-        probe = co_await runner().probe(m_staging);
-    } catch (...) {
-        probeError = describeCurrentException();
-    }
-    if (!probe) {
+    auto checking = FFmpegOutputProof::check(runner(), m_staging, expectation);
+    FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
+    if (!verdict.proven) {
         discard();
-        co_return failedWith(FFmpegOutputResult::Fault::Unreadable, std::move(session),
-                             QStringLiteral("the output cannot be read (") + probeError + u')', false);
-    }
-    QString wrong;
-    FFmpegOutputResult::Fault fault = FFmpegOutputResult::Fault::WrongLength;
-    if (expectation.video && !probe->hasVideo()) {
-        wrong = QStringLiteral("the output has no video stream");
-        fault = FFmpegOutputResult::Fault::WrongStreams;
-    } else if (expectation.audio && !probe->hasAudio()) {
-        wrong = QStringLiteral("the output has no audio stream");
-        fault = FFmpegOutputResult::Fault::WrongStreams;
-    } else if (probe->durationMs <= 0) {
-        wrong = QStringLiteral("the output has no duration");
-    } else if (expectation.durationMs > 0) {
-        const qint64 tolerance = std::max(
-            expectation.toleranceMs,
-            static_cast<qint64>(static_cast<double>(expectation.durationMs) * expectation.toleranceRatio));
-        // A Matroska file cut off on the disk still claims its whole length in its header.
-        const qint64 lasts =
-            probe->contentEndMs > 0 ? std::min(probe->durationMs, probe->contentEndMs) : probe->durationMs;
-        if (std::llabs(lasts - expectation.durationMs) > tolerance) {
-            wrong = QStringLiteral("the output lasts %1 instead of %2")
-                        .arg(secondsText(lasts), secondsText(expectation.durationMs));
-        }
-    }
-    if (!wrong.isEmpty()) {
-        discard();
-        FFmpegOutputResult result = failedWith(fault, std::move(session), wrong, false);
-        result.probe = probe;
+        FFmpegOutputResult result = failedWith(verdict.fault, std::move(session), verdict.reason, false);
+        result.probe = std::move(verdict.probe);
         co_return result;
     }
+    std::optional<MediaProbe> probe = std::move(verdict.probe);
 
     try {
         FileSystem::instance().replace(m_staging, m_target);

@@ -31,6 +31,7 @@ struct FFmpegOutputResult {
         None,
         Exit,          // FFmpeg ended with a code other than 0
         WriteError,    // exit 0, but the log shows the output was not written in full
+        InputGap,      // segments or reads of the input failed: the output misses parts
         Empty,         // no output, or an empty one
         Unreadable,    // ffprobe cannot read the output
         WrongStreams,  // a stream the output must hold is missing
@@ -42,7 +43,8 @@ struct FFmpegOutputResult {
     std::optional<MediaProbe> probe;  // of the output, when ffprobe could read it
     bool noSpace = false;             // the disk (or quota) is full
     // A plain reason for the user when Failed: "No space left on device", "the output cannot be
-    // read (...)", "the output lasts 0.4 s instead of 2.0 s", or FFmpeg's log.
+    // read (...)", "the output lasts 0.4 s instead of 2.0 s", or FFmpeg's log (whose last line
+    // names the signal of a run stopped from outside).
     QString reason;
 
     bool isCommitted() const { return outcome == Outcome::Committed; }

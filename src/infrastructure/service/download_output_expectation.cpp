@@ -1,0 +1,31 @@
+#include "infrastructure/service/download_output_expectation.h"
+
+#include "infrastructure/shared/media/media_kind.h"
+
+namespace {
+// A copy only moves packets: anything beyond a packet or two at either end is missing media
+// (a 2 h copy may not lose 6 minutes behind a 5 % tolerance).
+constexpr double kCopyToleranceRatio = 0.01;
+}  // namespace
+
+FFmpegOutputExpectation downloadOutputExpectation(DownloadProcessingCommand::Kind kind,
+                                                  const QString& savePath,
+                                                  const std::optional<MediaProbe>& source,
+                                                  qint64 linkDurationMs) {
+    FFmpegOutputExpectation expectation;
+    expectation.durationMs = source && source->durationMs > 0 ? source->durationMs : linkDurationMs;
+    if (kind == DownloadProcessingCommand::Kind::copy && source && source->durationMs > 0) {
+        expectation.toleranceRatio = kCopyToleranceRatio;
+    }
+    if (kind == DownloadProcessingCommand::Kind::mp3) {
+        expectation.audio = true;
+    } else if (source) {
+        expectation.video = source->hasVideo();
+        expectation.audio = source->hasAudio();
+    } else {
+        expectation.video =
+            kind == DownloadProcessingCommand::Kind::rescale || MediaKind::isVideoPath(savePath);
+        expectation.audio = MediaKind::isAudioPath(savePath);
+    }
+    return expectation;
+}

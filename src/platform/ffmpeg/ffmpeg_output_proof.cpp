@@ -1,0 +1,72 @@
+#include "platform/ffmpeg/ffmpeg_output_proof.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+
+namespace {
+QString secondsText(qint64 ms) {
+    return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+FFmpegOutputProof::Verdict flawed(FFmpegOutputResult::Fault fault, QString reason,
+                                  std::optional<MediaProbe> probe = std::nullopt) {
+    FFmpegOutputProof::Verdict verdict;
+    verdict.fault = fault;
+    verdict.reason = std::move(reason);
+    verdict.probe = std::move(probe);
+    return verdict;
+}
+}  // namespace
+
+QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& runner, QString path,
+                                                                 FFmpegOutputExpectation expectation) {
+    const QFileInfo file(path);
+    if (!file.exists() || file.size() <= 0) {
+        co_return flawed(FFmpegOutputResult::Fault::Empty, QStringLiteral("the output is empty"));
+    }
+    std::optional<MediaProbe> probe;
+    QString probeError;
+    try {
+        probe = co_await runner.probe(path);
+    } catch (...) {
+        probeError = describeCurrentException();
+    }
+    if (!probe) {
+        co_return flawed(FFmpegOutputResult::Fault::Unreadable,
+                         QStringLiteral("the output cannot be read (") + probeError + u')');
+    }
+    if (expectation.video && !probe->hasVideo()) {
+        co_return flawed(FFmpegOutputResult::Fault::WrongStreams,
+                         QStringLiteral("the output has no video stream"), probe);
+    }
+    if (expectation.audio && !probe->hasAudio()) {
+        co_return flawed(FFmpegOutputResult::Fault::WrongStreams,
+                         QStringLiteral("the output has no audio stream"), probe);
+    }
+    if (probe->durationMs <= 0) {
+        co_return flawed(FFmpegOutputResult::Fault::WrongLength, QStringLiteral("the output has no duration"),
+                         probe);
+    }
+    if (expectation.durationMs > 0) {
+        const qint64 tolerance = std::max(
+            expectation.toleranceMs,
+            static_cast<qint64>(static_cast<double>(expectation.durationMs) * expectation.toleranceRatio));
+        // A Matroska file cut off on the disk still claims its whole length in its header.
+        const qint64 lasts =
+            probe->contentEndMs > 0 ? std::min(probe->durationMs, probe->contentEndMs) : probe->durationMs;
+        if (std::llabs(lasts - expectation.durationMs) > tolerance) {
+            co_return flawed(FFmpegOutputResult::Fault::WrongLength,
+                             QStringLiteral("the output lasts %1 instead of %2")
+                                 .arg(secondsText(lasts), secondsText(expectation.durationMs)),
+                             probe);
+        }
+    }
+    Verdict verdict;
+    verdict.proven = true;
+    verdict.probe = std::move(probe);
+    co_return verdict;
+}
