@@ -76,7 +76,7 @@ private Q_SLOTS:
                      last.errorMessage->endsWith("after 3 attempts"),
                  qPrintable(last.errorMessage.value_or("-")));
         QVERIFY(!f.eventTrail(started.id).contains("100:done"));
-        // Three runs of ffmpeg, each asking for the missing segment once.
+        // Three runs of ffmpeg, every one asking for the missing segment again.
         QVERIFY(f.server.requestCount("/hls/seg_003.ts") >= 3);
         QVERIFY(log.contains("Attempt 1 of 3 missed parts of the input"));
         QVERIFY(log.contains("Attempt 2 of 3 missed parts of the input"));
