@@ -1,7 +1,6 @@
 #include "features/editor/presentation/widgets/video_editor_watermark.h"
 
 #include <qcorofuture.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QDateTime>

@@ -264,7 +264,8 @@ QString GalleryWatermarkSheet::createTextOverlay(const QString& text, const QStr
     const QString path = QDir(folder).filePath(QStringLiteral("watermark_") + QString::number(micros) +
                                                QStringLiteral(".png"));
     try {
-        // The bytes fit in the page cache: a full disk shows at the flush, which is checked.
+        // A small picture fits in a write buffer, so a full disk may show only when it is
+        // flushed: each step (write, fsync, close) is checked and named.
         writeFileDurably(path, bytes);
     } catch (const FileSystemError& error) {
         throw AppException(error.message());  // "Cannot write '<path>': No space left on device"
