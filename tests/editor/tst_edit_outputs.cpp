@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/gallery/data/gallery_media_exporter.h"
 #include "features/gallery/presentation/pages/gallery_tool_flow.h"
+#include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
@@ -130,6 +132,62 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), run.before);
     }
 
+    // An input whose title reads like a write error: ffmpeg echoes the tag in its log, and the
+    // edit is still proven and taken.
+    void aTitleThatReadsLikeAnErrorIsNoError_data() {
+        QTest::addColumn<EditPath>("path");
+        QTest::newRow("video editor") << EditPath::video;
+        QTest::newRow("audio editor") << EditPath::audio;
+        QTest::newRow("gallery") << EditPath::gallery;
+    }
+    void aTitleThatReadsLikeAnErrorIsNoError() {
+        QFETCH(EditPath, path);
+        const QString clip = m_clip;
+        const QString song = m_song;
+        const auto restore = qScopeGuard([&] {
+            m_clip = clip;
+            m_song = song;
+        });
+        m_clip = titled(clip, m_media.filePath(QStringLiteral("titled.mkv")));
+        m_song = titled(song, m_media.filePath(QStringLiteral("titled.mp3")));
+        QVERIFY(!m_clip.isEmpty() && !m_song.isEmpty());
+        const Run run = runPath(path, folder());
+        QVERIFY2(run.message.isEmpty() || run.message.startsWith("Video saved") ||
+                     run.message.startsWith("Audio saved"),
+                 qPrintable(run.message));
+        QVERIFY(QFileInfo(run.output).size() > 0);
+        QCOMPARE(m_closes, path == EditPath::gallery ? 0 : 1);
+    }
+
+    // The host takes the proven output (the record points at it) and then fails: the output
+    // stays where the record points, and the failure is reported.
+    void aHostFailingAfterTheUpdateKeepsTheOutput_data() {
+        QTest::addColumn<EditPath>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("video editor")
+            << EditPath::video << "Error exporting video: Exception: database is locked";
+        QTest::newRow("audio editor")
+            << EditPath::audio << "Error exporting audio: Exception: database is locked";
+    }
+    void aHostFailingAfterTheUpdateKeepsTheOutput() {
+        QFETCH(EditPath, path);
+        QFETCH(QString, message);
+        m_closeFailure = QStringLiteral("database is locked");
+        const Run run = runPath(path, folder());
+        m_closeFailure.reset();
+        // Saved, and then the host's failure.
+        QVERIFY2(run.message.startsWith("Video saved") || run.message.startsWith("Audio saved"),
+                 qPrintable(run.message));
+        m_harness->host->hideCurrentSnackBar();
+        QTRY_COMPARE(m_harness->snackText(), message);
+        QCOMPARE(m_closes, 1);
+        QVERIFY2(QFileInfo(run.output).size() > 0, qPrintable(run.output));
+        // The proven output at its place, nothing staged beside it.
+        const QStringList staged =
+            QDir(folder()).entryList({QStringLiteral("*klipvane-partial*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(staged.isEmpty(), qPrintable(staged.join(',')));
+    }
+
     // Saving a gallery result into a full download folder says why it failed.
     void galleryResultSavedToAFullDisk() {
         SmallDisk disk(folder(), 64);
@@ -178,6 +236,17 @@ private:
         QStringList before;  // the target folder's files before the run
         QString output;
     };
+
+    // A copy of `source` whose title tag reads "No space left on device".
+    static QString titled(const QString& source, const QString& target) {
+        if (QFileInfo::exists(target)) {
+            return target;
+        }
+        const bool made = MediaFixtures::run(
+            QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", source, "-map", "0", "-c", "copy",
+                                       "-metadata", "title=No space left on device", "-y", target});
+        return made ? target : QString();
+    }
 
     QString folder() const { return m_work->filePath(QStringLiteral("target")); }
 
@@ -249,6 +318,9 @@ private:
                 m_closedDurationMs = output->durationMs;
                 run->output = output->path;
             }
+            if (m_closeFailure) {
+                throw AppException(*m_closeFailure);
+            }
             co_return;
         };
     }
@@ -261,6 +333,7 @@ private:
     std::unique_ptr<ViewHarness> m_harness;
     int m_closes = 0;
     qint64 m_closedDurationMs = 0;
+    std::optional<QString> m_closeFailure;  // what the host throws once it took the output
 };
 
 QTEST_MAIN(EditOutputsTest)

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "l10n/locale_controller.h"
+#include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
         m_runner = std::make_shared<FakeFFmpegRunner>();
         m_review = std::make_shared<FakeReviewService>();
         m_closes.clear();
+        m_closeFailure.reset();
         m_handler = {};
         m_harness = ViewHarness::shown(QSize(900, 720));
         m_host = m_harness->host;
@@ -391,6 +393,29 @@ private Q_SLOTS:
         QVERIFY(!page->exportSession());
     }
 
+    // The host takes the proven file (the record points at it) and then fails, say on its list
+    // reload: the file is the record's now and stays; the failure is reported.
+    void aFailureAfterTheHostTookTheFileKeepsIt() {
+        VideoEditorPage* page = open();
+        m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("mov")});
+        const QString expected = m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"));
+        probeOutput(page, expected);
+        m_closeFailure = QStringLiteral("database is locked");
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(m_closes, QList<std::optional<QString>>{expected});
+        // Saved, and then the host's failure.
+        QCOMPARE(snackText(), QStringLiteral("Video saved to: ") + expected);
+        m_host->hideCurrentSnackBar();
+        QTRY_COMPARE(snackText(), QStringLiteral("Error exporting video: Exception: database is locked"));
+        QFile kept(expected);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("mov"));
+        QVERIFY(!page->isExporting());
+        QVERIFY(!page->exportSession());
+    }
+
     void aStopWhileRunningLeavesTheEditor() {
         VideoEditorPage* page = open();
         m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
@@ -576,6 +601,10 @@ private:
     EditorCloseCallback onClose() {
         return [this](std::optional<EditorOutput> output) -> QCoro::Task<> {
             m_closes.append(outputPathOf(output));
+            if (m_closeFailure) {
+                // The host stored the record's new path, then failed: it stays on the editor.
+                throw AppException(*m_closeFailure);
+            }
             m_host->setPage(new QWidget());
             co_return;
         };
@@ -650,6 +679,7 @@ private:
     std::shared_ptr<FakeFFmpegRunner> m_runner;
     std::shared_ptr<FakeReviewService> m_review;
     QList<std::optional<QString>> m_closes;
+    std::optional<QString> m_closeFailure;
     EditorBackHandler m_handler;
     std::unique_ptr<ViewHarness> m_harness;
     OverlayHost* m_host = nullptr;

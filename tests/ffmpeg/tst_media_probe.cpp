@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
@@ -7,11 +9,14 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/ffmpeg/media_probe_reader.h"
 #include "support/await_task.h"
 #include "support/media_fixtures.h"
 #include "support/test_http_server.h"
 
 using ProbeMethod = FFmpegSessionManager::ProbeMethod;
+using LibraryVersions = MediaProbeReader::LibraryVersions;
+Q_DECLARE_METATYPE(LibraryVersions)
 
 namespace {
 QString describe(const MediaProbe& probe) {
@@ -38,6 +43,16 @@ MediaProbe probeWith(ProbeMethod method, const QString& input) {
     FFmpegSessionManager manager;
     manager.setProbeMethod(method);
     return awaitTask(manager.probe(input));
+}
+
+// AV_VERSION_INT
+unsigned version(unsigned major, unsigned minor, unsigned micro) {
+    return (major << 16) | (minor << 8) | micro;
+}
+
+// Headers as Debian 12's FFmpeg 5.1 brings them.
+LibraryVersions builtWith() {
+    return {version(59, 27, 100), version(59, 37, 100), version(57, 28, 100)};
 }
 
 std::optional<QString> failureOf(ProbeMethod method, const QString& input) {
@@ -194,6 +209,62 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QVERIFY(failure.has_value());
         QVERIFY2(failure->contains(QLatin1String("Media cannot be read")), qPrintable(*failure));
+    }
+
+    // The libraries found at run time are used only when their structures are at least what
+    // the headers lay out: same major version and no older, for each of the three.
+    void libraryVersionsAgainstTheHeaders_data() {
+        QTest::addColumn<LibraryVersions>("runtime");
+        QTest::addColumn<bool>("usable");
+        const LibraryVersions built = builtWith();
+        QTest::newRow("same") << built << true;
+        QTest::newRow("newer minor") << LibraryVersions{version(59, 30, 0), built.codec, built.util} << true;
+        QTest::newRow("newer micro") << LibraryVersions{built.format, built.codec, version(57, 28, 101)}
+                                     << true;
+        QTest::newRow("older format minor")
+            << LibraryVersions{version(59, 16, 100), built.codec, built.util} << false;
+        QTest::newRow("older codec minor")
+            << LibraryVersions{built.format, version(59, 18, 100), built.util} << false;
+        QTest::newRow("older util micro")
+            << LibraryVersions{built.format, built.codec, version(57, 28, 99)} << false;
+        QTest::newRow("newer major") << LibraryVersions{version(60, 3, 100), built.codec, built.util}
+                                     << false;
+        QTest::newRow("older major") << LibraryVersions{version(58, 76, 100), built.codec, built.util}
+                                     << false;
+        QTest::newRow("not read") << LibraryVersions{} << false;
+    }
+    void libraryVersionsAgainstTheHeaders() {
+        QFETCH(LibraryVersions, runtime);
+        QFETCH(bool, usable);
+        QCOMPARE(MediaProbeReader::isCompatible(runtime, builtWith()), usable);
+    }
+
+    // The libraries installed here are the ones the headers came with: the in-process reader
+    // is used.
+    void theInstalledLibrariesAreUsed() { QVERIFY(MediaProbeReader::isAvailable()); }
+
+    // The libraries' log level is one setting for the whole process: a probe never switches it,
+    // also not to quieten the end-of-file reading of a Matroska file.
+    void aProbeLeavesTheLogLevelAlone() {
+        const QString clip = MediaFixtures::makeVideo(path(QStringLiteral("level.mkv")), 1.0, 160, 120);
+        QVERIFY(!clip.isEmpty());
+        probeWith(ProbeMethod::InProcess, clip);  // loads the libraries
+        const QByteArray name =
+            "libavutil.so." + QByteArray::number(MediaProbeReader::headerVersions().util >> 16);
+        void* library = dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY2(library, name.constData());
+        const auto getLevel = reinterpret_cast<int (*)()>(dlsym(library, "av_log_get_level"));
+        const auto setLevel = reinterpret_cast<void (*)(int)>(dlsym(library, "av_log_set_level"));
+        QVERIFY(getLevel && setLevel);
+        const int before = getLevel();
+        const int warning = 24;  // AV_LOG_WARNING
+        setLevel(warning);
+        const MediaProbe probe = probeWith(ProbeMethod::InProcess, clip);
+        const int after = getLevel();
+        setLevel(before);
+        dlclose(library);
+        QVERIFY(probe.contentEndMs > 0);  // the end of the file was read
+        QCOMPARE(after, warning);
     }
 
     // Only the web protocols are opened for a URL, also by a playlist that names others.

@@ -2,6 +2,7 @@
 
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_progress_parser.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
 
 namespace {
@@ -14,6 +15,26 @@ const QByteArray kStream =
     "continue\n"
     "frame=75\nfps=50.0\nstream_0_0_q=-1.0\nbitrate=N/A\ntotal_size=N/A\nout_time_us=3000000\n"
     "out_time_ms=3000000\nout_time=00:00:03.000000\ndup_frames=0\ndrop_frames=0\nspeed=N/A\nprogress=end\n";
+
+// What ffmpeg 5.1 prints of a stream copy whose input carries tags: it echoes them, the title
+// "No space left on device" and a two-line comment among them, under the input and the output.
+const QString kEchoedTags = QStringLiteral(
+    "Input #0, matroska,webm, from '/d/in.mkv':\n"
+    "  Metadata:\n"
+    "    title           : No space left on device\n"
+    "    COMMENT         : Error writing trailer, server said 404\n"
+    "                    : av_interleaved_write_frame(): Disk quota exceeded\n"
+    "    ENCODER         : Lavf59.27.100\n"
+    "  Duration: 00:00:01.00, start: 0.000000, bitrate: 48 kb/s\n"
+    "  Stream #0:0: Audio: vorbis, 44100 Hz, mono, fltp\n"
+    "    Metadata:\n"
+    "      title           : Error muxing a packet\n"
+    "Output #0, matroska, to '/d/No space left on device.klipvane-partial.mkv':\n"
+    "  Metadata:\n"
+    "    title           : No space left on device\n"
+    "  Stream #0:0: Audio: vorbis (oV[0][0] / 0x566F), 44100 Hz, mono, fltp\n"
+    "Stream mapping:\n"
+    "  Stream #0:0 -> #0:0 (copy)\n");
 }  // namespace
 
 class ParsingTest : public QObject {
@@ -79,6 +100,45 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not json") << QByteArray("Invalid data found when processing input");
         QTest::newRow("no format") << QByteArray(R"({"streams": []})");
+    }
+
+    // Only ffmpeg's own lines are read as errors: never the tags it echoes from the media, nor
+    // the names of the files and links it opens.
+    void logLinesOfFFmpegItself_data() {
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<QString>("writeError");  // empty: none
+        QTest::addColumn<bool>("noSpace");
+        QTest::addColumn<QString>("lastError");  // empty: none
+        const QString trailer = QStringLiteral(
+            "[matroska @ 0x55d0] Error writing trailer of /d/out.mkv: No space left on device");
+        QTest::newRow("tags echoed, nothing wrong") << kEchoedTags << "" << false << "";
+        QTest::newRow("a segment named like an error")
+            << "[hls @ 0x1] Opening 'http://127.0.0.1:8080/No space left on device.ts' for reading\n"
+            << "" << false << "";
+        QTest::newRow("trailer error after the tags")
+            << kEchoedTags + trailer + QStringLiteral("\n") << trailer << true << trailer;
+        QTest::newRow("write error between two inputs' tags")
+            << QStringLiteral(
+                   "  Metadata:\n    title : a\nav_interleaved_write_frame(): No space left on "
+                   "device\n  Metadata:\n    title : b\n")
+            << "av_interleaved_write_frame(): No space left on device" << true
+            << "av_interleaved_write_frame(): No space left on device";
+        QTest::newRow("quota on close")
+            << kEchoedTags + QStringLiteral("Error closing file /d/out.mkv: Disk quota exceeded\n")
+            << "Error closing file /d/out.mkv: Disk quota exceeded" << true
+            << "Error closing file /d/out.mkv: Disk quota exceeded";
+        QTest::newRow("another error after the tags")
+            << kEchoedTags + QStringLiteral("Invalid argument for -crf\nConversion failed!\n") << "" << false
+            << "Invalid argument for -crf";
+    }
+    void logLinesOfFFmpegItself() {
+        QFETCH(QString, logs);
+        QFETCH(QString, writeError);
+        QFETCH(bool, noSpace);
+        QFETCH(QString, lastError);
+        QCOMPARE(FFmpegStagedOutput::writeErrorIn(logs).value_or(QString()), writeError);
+        QCOMPARE(FFmpegStagedOutput::mentionsNoSpace(logs), noSpace);
+        QCOMPARE(FFmpegStagedOutput::lastErrorLine(logs), lastError);
     }
 
     void probeJsonRejectsOtherText() {

@@ -16,6 +16,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/paths/app_paths.h"
 #include "support/fake_ffmpeg_runner.h"
+#include "support/small_disk.h"
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -553,6 +554,29 @@ private Q_SLOTS:
         QCOMPARE(m_window->snackColor(), kError);
         QCOMPARE(tempFiles(), QStringList());
         QCOMPARE(sheet->textField()->text(), "hello");
+        QVERIFY(!outcome->done);
+    }
+
+    // The text picture is written into a full temporary folder: the run stops before FFmpeg
+    // with the system's reason, and no picture is left.
+    void watermarkTextOntoAFullDisk() {
+        SmallDisk disk(AppPaths::temporaryDir(), 64);
+        if (!disk.isMounted()) {
+            QSKIP("Mounting a small file system needs root");
+        }
+        QVERIFY(disk.fillUp());
+        auto outcome = UiTestKit::captureText(
+            GalleryWatermarkSheet::show(m_window->window.get(), *m_runner, "/m/clip.mp4"));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        sheet->textField()->setText("hello");
+        m_runner->enqueue({.outputBytes = QByteArray("mp4")});
+        UiTestKit::click(sheet->actionButton());
+        QTRY_VERIFY(!sheet->isBusy());
+        QVERIFY2(m_window->snackText().endsWith("No space left on device"),
+                 qPrintable(m_window->snackText()));
+        QCOMPARE(m_window->snackColor(), kError);
+        QVERIFY(m_runner->calls().isEmpty());
+        QCOMPARE(tempFiles(), QStringList{"filler"});
         QVERIFY(!outcome->done);
     }
 

@@ -332,6 +332,37 @@ private Q_SLOTS:
         QCOMPARE(cubit().state().downloads.at(0).savePath, edited);
     }
 
+    // The record points at the edited file once that is stored; a reload failing after it
+    // does not make the update look failed (its caller would then keep the replaced file and
+    // treat the new one as nobody's), and the list shows the stored change.
+    void editStoredButReloadFailing() {
+        world().addRecord(QStringLiteral("1"), 0);
+        TestTasks::waitFor(cubit().loadDownloads(true));
+        const QString edited = world().env.root() + QStringLiteral("/edited_2.mov");
+        QFile file(edited);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(777, 'x'));
+        file.close();
+        world().downloads->failNextRead();
+        const int readsBefore = world().downloads->reads();
+        bool stored = false;
+        try {
+            stored = TestTasks::waitFor(
+                cubit().updateDownloadFile(QStringLiteral("1"), edited, QStringLiteral("MOV"), qint64(3200)));
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+        QVERIFY(stored);
+        QCOMPARE(world().downloads->reads(), readsBefore + 1);  // the reload was tried, and failed
+        QCOMPARE(world().stored(QStringLiteral("1"))->savePath, edited);
+        const DownloadHistoryModel listed = cubit().state().downloads.at(0);
+        QCOMPARE(listed.savePath, edited);
+        QCOMPARE(listed.format, QStringLiteral("MOV"));
+        QCOMPARE(listed.fileSize, qint64(777));
+        QCOMPARE(listed.duration, qint64(3));
+        QVERIFY(!cubit().state().isLoading);
+    }
+
     void missingEditedFileKeepsTheOldSize() {
         world().addRecord(QStringLiteral("1"), 0);
         const QString edited = world().env.root() + QStringLiteral("/gone.aac");

@@ -7,6 +7,7 @@
 
 #include "features/home/presentation/pages/home_navigation.h"
 #include "platform/core/app_exception.h"
+#include "support/history_world.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
@@ -260,6 +261,37 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_oldFile), oldFileRemains);
         QCOMPARE(m_nav->tab(), tabAfter);
         QCOMPARE(bool(m_nav->desktopEditorDownload()), failUpdate);
+    }
+
+    // The hand-over with the history holder itself: the record moves to the edited file and the
+    // reload after that fails. The record's new file stays, the replaced one goes, the editor
+    // closes.
+    void anEditStoredWhileItsReloadFails() {
+        HistoryWorld world;
+        HistoryCubit cubit;
+        TestTasks::waitFor(cubit.loadDownloads(true));
+        const DownloadHistoryModel stored = world.addRecord(QStringLiteral("7"), 0);
+        QFile old(stored.savePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString edited = world.env.root() + QStringLiteral("/edited_7.mp4");
+        QFile file(edited);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("new");
+        file.close();
+        HomeNavigation navigation([&cubit](QString id, EditorOutput output, QString format) {
+            return cubit.updateDownloadFile(std::move(id), std::move(output.path), std::move(format));
+        });
+        TestTasks::waitFor(navigation.requestDesktopNavigation(HomeTab::history));
+        navigation.openDesktopEditor(stored);
+        world.downloads->failNextRead();
+        TestTasks::waitFor(navigation.handleDesktopEditorClose(EditorOutput(edited)));
+        QCOMPARE(world.stored(QStringLiteral("7"))->savePath, edited);
+        QVERIFY(QFileInfo::exists(edited));
+        QVERIFY(!QFileInfo::exists(stored.savePath));
+        QCOMPARE(navigation.tab(), int(HomeTab::history));
+        QVERIFY(!navigation.desktopEditorDownload());
     }
 
     void aFileThatCannotBeDeletedIsOnlyLogged() {

@@ -13,6 +13,9 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool isMounted() const { return m_mounted; }
+    // Takes up every free block with a file of its own ("filler"), so the next write of any
+    // size fails with ENOSPC; true once the disk is full.
+    bool fillUp() const;
     const QString& folder() const { return m_folder; }
 
 private:

@@ -7,6 +7,7 @@
 #include "features/editor/presentation/widgets/video_editor_watermark.h"
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
+#include "support/small_disk.h"
 #include "support/test_environment.h"
 #include "support/wait_for_task.h"
 
@@ -293,6 +294,53 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QCOMPARE(VideoEditorWatermark::workingCopyName(picked, 1734567890123456),
                  QStringLiteral("watermark_1734567890123456") + suffix);
+    }
+
+    // The files the video editor writes for a watermark, onto a full disk: the failure names
+    // the system's reason, and nothing half-written stays.
+    void writesOntoAFullDiskNameIt_data() {
+        QTest::addColumn<bool>("workingCopy");  // else the overlay picture of an export
+        QTest::addColumn<bool>("fullBefore");   // else the disk fills during the write
+        QTest::newRow("working copy, disk full before") << true << true;
+        QTest::newRow("working copy, disk fills during the copy") << true << false;
+        QTest::newRow("overlay picture, disk full before") << false << true;
+    }
+    void writesOntoAFullDiskNameIt() {
+        QFETCH(bool, workingCopy);
+        QFETCH(bool, fullBefore);
+        TestEnvironment environment;
+        // The copy takes the bytes as they are: 256 KiB, more than the disk holds.
+        const QString picked = QDir(environment.root()).absoluteFilePath(QStringLiteral("picked.png"));
+        QFile file(picked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(256 * 1024, 'p'));
+        file.close();
+        SmallDisk disk(QDir(environment.root()).filePath(QStringLiteral("disk")), 64);
+        if (!disk.isMounted()) {
+            QSKIP("Mounting a small file system needs root");
+        }
+        if (fullBefore) {
+            QVERIFY(disk.fillUp());
+        } else {
+            QVERIFY(QFileInfo(picked).size() > 64 * 1024);
+        }
+        QString message;
+        try {
+            if (workingCopy) {
+                TestTasks::waitFor(VideoEditorWatermark::createWatermarkWorkingCopy(picked, disk.folder()));
+            } else {
+                TestTasks::waitFor(textOnly(QStringLiteral("Klipvane"))
+                                       .createWatermarkOverlayFile(disk.folder(), QSizeF(640, 360), 2,
+                                                                   QStringLiteral("no png")));
+            }
+            QFAIL("written onto a full disk");
+        } catch (const AppException& error) {
+            message = error.message();
+        }
+        QVERIFY2(message.endsWith(QLatin1String("No space left on device")), qPrintable(message));
+        // errno's own words, not Qt's vaguer "Failure to write block" in front of them.
+        QVERIFY2(!message.contains(QLatin1String("Failure")), qPrintable(message));
+        QCOMPARE(QDir(disk.folder()).entryList({QStringLiteral("watermark_*")}, QDir::Files), QStringList());
     }
 
     void positionsHaveTheirTextForm() {

@@ -33,6 +33,28 @@ const QLatin1String kErrorWords[] = {
     QLatin1String("not supported"), QLatin1String("unknown"), QLatin1String("no space"),
 };
 
+// Where an FFmpeg log line starts its text.
+qsizetype indentOf(QStringView line) {
+    qsizetype at = 0;
+    while (at < line.size() && line.at(at).isSpace()) {
+        ++at;
+    }
+    return at;
+}
+
+// Lines in which FFmpeg only repeats what it was given: the headings that name an input or an
+// output ("Output #0, mp4, to '...':") and the links it opens, whose names may read anything.
+bool namesAFile(QStringView text) {
+    const bool heading =
+        (text.startsWith(QLatin1String("Input #")) || text.startsWith(QLatin1String("Output #"))) &&
+        text.endsWith(QLatin1String("':")) &&
+        (text.contains(QLatin1String(", from '")) || text.contains(QLatin1String(", to '")));
+    const bool opening =
+        text.contains(QLatin1String("Opening '")) &&
+        (text.endsWith(QLatin1String("' for reading")) || text.endsWith(QLatin1String("' for writing")));
+    return heading || opening;
+}
+
 QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) {
     co_return expectation;
 }
@@ -90,10 +112,37 @@ bool FFmpegStagedOutput::isStagingFileName(const QString& fileName) {
     return rest.isEmpty() || (rest.startsWith(u'.') && rest.size() > 1 && !rest.mid(1).contains(u'.'));
 }
 
+QList<QStringView> FFmpegStagedOutput::ownLines(const QString& logs) {
+    QList<QStringView> lines;
+    // While inside the tags FFmpeg prints of an input or output (under "Metadata:", each a
+    // line deeper than the heading, a tag's further lines as deep): the heading's indentation.
+    // A title that reads "No space left on device" is the media's text, not FFmpeg's.
+    qsizetype tagsIndent = -1;
+    for (const QStringView line : QStringView(logs).split(u'\n')) {
+        const QStringView text = line.trimmed();
+        if (text.isEmpty()) {
+            continue;
+        }
+        const qsizetype indent = indentOf(line);
+        if (tagsIndent >= 0 && indent > tagsIndent) {
+            continue;
+        }
+        tagsIndent = -1;
+        if (text == QLatin1String("Metadata:")) {
+            tagsIndent = indent;
+            continue;
+        }
+        if (!namesAFile(text)) {
+            lines.append(text);
+        }
+    }
+    return lines;
+}
+
 QString FFmpegStagedOutput::lastErrorLine(const QString& logs) {
-    const QList<QStringView> lines = QStringView(logs).split(u'\n', Qt::SkipEmptyParts);
+    const QList<QStringView> lines = ownLines(logs);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QStringView text = line->trimmed();
+        const QStringView text = *line;
         // ffmpeg's closing words after the error that matters.
         if (text == QLatin1String("Conversion failed!")) {
             continue;
@@ -142,10 +191,10 @@ void FFmpegStagedOutput::discard() {
 }
 
 std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
-    for (const QStringView line : QStringView(logs).split(u'\n')) {
+    for (const QStringView line : ownLines(logs)) {
         for (const QLatin1String& marker : kWriteErrors) {
             if (line.contains(marker)) {
-                return line.trimmed().toString();
+                return line.toString();
             }
         }
     }
@@ -153,8 +202,13 @@ std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
 }
 
 bool FFmpegStagedOutput::mentionsNoSpace(const QString& text) {
-    return text.contains(QLatin1String("No space left on device")) ||
-           text.contains(QLatin1String("Disk quota exceeded"));
+    for (const QStringView line : ownLines(text)) {
+        if (line.contains(QLatin1String("No space left on device")) ||
+            line.contains(QLatin1String("Disk quota exceeded"))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,

@@ -107,12 +107,17 @@ public:
     void discard();
 
     // A write error in an FFmpeg log ("Error writing trailer", "av_interleaved_write_frame()",
-    // "No space left on device", ...): the line, or nothing.
+    // "No space left on device", ...): the line, or nothing. Only FFmpeg's own lines count.
     static std::optional<QString> writeErrorIn(const QString& logs);
+    // Whether FFmpeg's own lines (or a message) name a full disk or quota.
     static bool mentionsNoSpace(const QString& text);
     // The last line of an FFmpeg log that reads as an error (not a progress or an info line);
     // empty when there is none.
     static QString lastErrorLine(const QString& logs);
+    // The lines of an FFmpeg log in its own words, trimmed: without the tags it echoes from the
+    // media (under "Metadata:") and without the headings and "Opening '...'" lines that only
+    // name a file or link, so a title or a name never reads as an error. Views into `logs`.
+    static QList<QStringView> ownLines(const QString& logs);
 
 private:
     FFmpegRunner& runner() const;

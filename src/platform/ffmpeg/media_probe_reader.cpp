@@ -3,14 +3,23 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <utility>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavcodec/codec_desc.h>
+#include <libavcodec/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
+#include <libavutil/avutil.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/version.h>
 }
+
+#include "platform/logging/logger.h"
 
 namespace {
 // The functions used, typed by the headers this file is built with and taken from the library
@@ -32,6 +41,37 @@ struct AvApi {
     decltype(&::av_packet_alloc) packetAlloc = nullptr;
     decltype(&::av_packet_free) packetFree = nullptr;
     decltype(&::av_packet_unref) packetUnref = nullptr;
+    decltype(&::avformat_version) formatVersion = nullptr;
+    decltype(&::avcodec_version) codecVersion = nullptr;
+    decltype(&::avutil_version) utilVersion = nullptr;
+    decltype(&::av_log_set_callback) logSetCallback = nullptr;
+    decltype(&::av_log_default_callback) logDefaultCallback = nullptr;
+};
+
+// The library's own printer, which keeps the level set once at loading.
+decltype(&::av_log_default_callback) g_printLog = nullptr;
+// Set while this thread reads on purpose where the demuxer complains (see QuietLog).
+thread_local bool t_quietLog = false;
+
+// Every library line passes here: the level is the libraries' one global setting, so a probe
+// that wants silence says so for its own thread instead of switching the level for all.
+void printLog(void* context, int level, const char* format, va_list arguments) {
+    if (t_quietLog && level > AV_LOG_FATAL) {
+        return;
+    }
+    g_printLog(context, level, format, arguments);
+}
+
+// Silences the libraries' notes on this thread while it lives.
+class QuietLog {
+public:
+    QuietLog() : m_was(std::exchange(t_quietLog, true)) {}
+    ~QuietLog() { t_quietLog = m_was; }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    bool m_was;
 };
 
 template <class Function>
@@ -48,6 +88,25 @@ const AvApi* loadApi() {
         return nullptr;
     }
     static AvApi api;
+    // Structures are read as the headers lay them out: a library older than them (or of
+    // another major version) is not used, and the probe falls back to ffprobe.
+    if (!resolve(library, "avformat_version", api.formatVersion) ||
+        !resolve(library, "avcodec_version", api.codecVersion) ||
+        !resolve(library, "avutil_version", api.utilVersion)) {
+        dlclose(library);
+        return nullptr;
+    }
+    const MediaProbeReader::LibraryVersions runtime{api.formatVersion(), api.codecVersion(),
+                                                    api.utilVersion()};
+    if (!MediaProbeReader::isCompatible(runtime, MediaProbeReader::headerVersions())) {
+        Logger::debug(QStringLiteral("[FFmpeg] libavformat %1, libavcodec %2, libavutil %3 do not match "
+                                     "this build's headers: media are read with ffprobe")
+                          .arg(runtime.format)
+                          .arg(runtime.codec)
+                          .arg(runtime.util));
+        dlclose(library);
+        return nullptr;
+    }
     const bool complete =
         resolve(library, "avformat_network_init", api.networkInit) &&
         resolve(library, "avformat_alloc_context", api.allocContext) &&
@@ -61,15 +120,20 @@ const AvApi* loadApi() {
         resolve(library, "av_read_frame", api.readFrame) &&
         resolve(library, "av_packet_alloc", api.packetAlloc) &&
         resolve(library, "av_packet_free", api.packetFree) &&
-        resolve(library, "av_packet_unref", api.packetUnref);
+        resolve(library, "av_packet_unref", api.packetUnref) &&
+        resolve(library, "av_log_set_callback", api.logSetCallback) &&
+        resolve(library, "av_log_default_callback", api.logDefaultCallback);
     if (!complete) {
         return nullptr;
     }
     api.networkInit();
     // As "ffprobe -v error": the libraries' notes on every playlist and segment they open would
     // otherwise fill the application's standard error. Their errors still show there; the
-    // reason of a failure reaches the caller as the exception's text.
+    // reason of a failure reaches the caller as the exception's text. Set once, here: the level
+    // and the printer are global to the process, shared by every probe.
     api.logSetLevel(AV_LOG_ERROR);
+    g_printLog = api.logDefaultCallback;
+    api.logSetCallback(printLog);
     return &api;
 }
 
@@ -168,7 +232,7 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     }
     // A jump into the middle of a cluster makes the demuxer complain while it finds the next
     // one: expected here, so not worth a line on standard error.
-    api.logSetLevel(AV_LOG_FATAL);
+    const QuietLog quiet;
     qint64 end = 0;
     for (int count = 0; count < 20000 && api.readFrame(&context, packet) >= 0; ++count) {
         const AVStream* stream = context.streams[packet->stream_index];
@@ -182,7 +246,6 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
         api.packetUnref(packet);
     }
     api.packetFree(&packet);
-    api.logSetLevel(AV_LOG_ERROR);
     return end;
 }
 
@@ -204,6 +267,18 @@ MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
     return probe;
 }
 }  // namespace
+
+bool MediaProbeReader::isCompatible(LibraryVersions runtime, LibraryVersions headers) {
+    const auto fits = [](unsigned library, unsigned built) {
+        return AV_VERSION_MAJOR(library) == AV_VERSION_MAJOR(built) && library >= built;
+    };
+    return fits(runtime.format, headers.format) && fits(runtime.codec, headers.codec) &&
+           fits(runtime.util, headers.util);
+}
+
+MediaProbeReader::LibraryVersions MediaProbeReader::headerVersions() {
+    return {LIBAVFORMAT_VERSION_INT, LIBAVCODEC_VERSION_INT, LIBAVUTIL_VERSION_INT};
+}
 
 bool MediaProbeReader::isAvailable() {
     return avApi() != nullptr;

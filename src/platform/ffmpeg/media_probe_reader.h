@@ -31,6 +31,21 @@ public:
     static Outcome read(const QString& location, const QString& protocolWhitelist,
                         std::shared_ptr<const std::atomic<bool>> abort, std::chrono::milliseconds timeout);
 
-    // Loads the libraries if needed (blocking); false when they are missing.
+    // Loads the libraries if needed (blocking); false when they are missing or older than the
+    // headers this file is built with.
     static bool isAvailable();
+
+    // The versions of libavformat, libavcodec and libavutil (AV_VERSION_INT numbers).
+    struct LibraryVersions {
+        unsigned format = 0;
+        unsigned codec = 0;
+        unsigned util = 0;
+    };
+    // Whether libraries of `runtime` may be used through structures laid out by headers of
+    // `headers`: each of the same major version and at least as new. An older minor version
+    // can lack fields the headers place (AVCodecParameters grows at its end), and reading
+    // them would read past what the library allocated.
+    static bool isCompatible(LibraryVersions runtime, LibraryVersions headers);
+    // The versions of the headers this file is built with.
+    static LibraryVersions headerVersions();
 };

@@ -130,3 +130,36 @@ void copyFileDurably(const QString& from, const QString& to) {
         fail(QStringLiteral("Cannot write"), to);
     }
 }
+
+namespace {
+// Writes all of `size` bytes, through interruptions; false with errno set on a failure.
+bool writeAll(int fd, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+}  // namespace
+
+void writeFileDurably(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0) {
+        throwCopyError(QStringLiteral("Cannot create"), path, errno);
+    }
+    // The data may fit in the page cache and fail only at fsync or close (a full disk is
+    // reported there on some file systems): each step's error counts.
+    if (!writeAll(out.get(), bytes.constData(), size_t(bytes.size())) || ::fsync(out.get()) != 0 ||
+        out.release() != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        throwCopyError(QStringLiteral("Cannot write"), path, error);
+    }
+}

@@ -44,6 +44,9 @@ bool isSameFile(const QString& first, const QString& second);
 // rename afterwards publishes a whole file. Throws FileSystemError with the system's error
 // ("No space left on device" for a full disk) and leaves no `to` behind. Any thread.
 void copyFileDurably(const QString& from, const QString& to);
+// Writes `bytes` into a new file `path` (which must not exist) and flushes it to the disk.
+// Throws FileSystemError as copyFileDurably does and leaves no `path` behind. Any thread.
+void writeFileDurably(const QString& path, const QByteArray& bytes);
 
 // The real one, over rename(2) and unlink(2).
 class LocalFileSystem : public FileSystem {

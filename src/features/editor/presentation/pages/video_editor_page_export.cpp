@@ -136,6 +136,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                     throw AppException(outcome.failureText(QStringLiteral("FFmpeg failed with code: ") +
                                                            result.returnCodeText()));
                 }
+                // The proven file now has its name, and the host may point the record at it
+                // before anything after this fails: from here on it is never deleted, a later
+                // failure is only reported.
                 if (self) {
                     const EditorOutput edited(outputPath, outcome.probe ? outcome.probe->durationMs : 0,
                                               QFileInfo(outputPath).size());
@@ -151,8 +154,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             wasCancelled = true;
             leave = m_export.leaveAfterCancel;
         }
-        // A failed run leaves nothing half-written behind, as a stopped one does.
-        deleteFileIfExists(outputPath);
+        // A failed run leaves nothing half-written behind, as a stopped one does: the staging
+        // file goes with its owner. What already carries the output's name is a proven file.
+        output.reset();
         deleteFileIfExists(overlayPath);
         if (self && !wasCancelled) {
             showSnackBar(AppLocalizations::of(this).editorErrorExportingVideo(*failure),

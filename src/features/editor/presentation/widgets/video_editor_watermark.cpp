@@ -1,7 +1,6 @@
 #include "features/editor/presentation/widgets/video_editor_watermark.h"
 
 #include <qcorofuture.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QDateTime>
@@ -19,6 +18,7 @@
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
+#include "platform/files/file_system.h"
 
 namespace {
 constexpr double kShadowOpacity = 0.35;
@@ -319,15 +319,15 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkOverlayFile(QString fo
         if (bytes.isEmpty()) {
             return {{}, failureText};
         }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush() || ::fsync(file.handle()) != 0) {
-            const QString error = file.errorString();
-            file.close();
-            QFile::remove(path);
-            return {{}, error};
+        // A leftover of the same name is replaced, as a truncating write would.
+        QFile::remove(path);
+        try {
+            // Names the system's reason ("No space left on device"), also when only the flush
+            // at the end fails.
+            writeFileDurably(path, bytes);
+        } catch (const FileSystemError& error) {
+            return {{}, error.message()};
         }
-        file.close();
         return {path, {}};
     };
     QFuture<Outcome> future = QtConcurrent::run(work);
@@ -350,10 +350,11 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkWorkingCopy(QString pi
     const QString target =
         QDir(folder).absoluteFilePath(workingCopyName(pickedPath, microsecondsSinceEpoch()));
     QFuture<QString> future = QtConcurrent::run([pickedPath, target]() -> QString {
-        QFile source(pickedPath);
-        if (!source.copy(target)) {
-            return source.errorString().isEmpty() ? QStringLiteral("Cannot copy ") + pickedPath
-                                                  : source.errorString();
+        // QFile::copy reports a full disk as "Failure to write block"; this names errno's text.
+        try {
+            copyFileDurably(pickedPath, target);
+        } catch (const FileSystemError& error) {
+            return error.message();
         }
         return {};
     });

@@ -1,5 +1,7 @@
 #include "features/gallery/presentation/widgets/gallery_watermark_sheet.h"
 
+#include <qcorofuture.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -17,12 +19,14 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <chrono>
 #include <cmath>
 
 #include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_sheet_run_outcome.h"
 #include "features/gallery/presentation/widgets/gallery_sheet_text_field.h"
+#include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
@@ -34,6 +38,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -258,10 +263,12 @@ QString GalleryWatermarkSheet::createTextOverlay(const QString& text, const QStr
                               .count();
     const QString path = QDir(folder).filePath(QStringLiteral("watermark_") + QString::number(micros) +
                                                QStringLiteral(".png"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.remove();
-        throw AppException(QStringLiteral("Could not write ") + path);
+    try {
+        // A small picture fits in a write buffer, so a full disk may show only when it is
+        // flushed: each step (write, fsync, close) is checked and named.
+        writeFileDurably(path, bytes);
+    } catch (const FileSystemError& error) {
+        throw AppException(error.message());  // "Cannot write '<path>': No space left on device"
     }
     return path;
 }
@@ -445,7 +452,27 @@ QCoro::Task<> GalleryWatermarkSheet::runWatermark() {
 
 QCoro::Task<QString> GalleryWatermarkSheet::watermarkWithText(QString text, QString failureText,
                                                               std::shared_ptr<QString> png) {
-    *png = createTextOverlay(text, failureText, AppPaths::temporaryDir());
+    // Drawn and written (with its flush to the disk) on a worker: the UI thread never waits
+    // for the disk. The typefaces are loaded here, on the UI thread, first.
+    AppFonts::ensureLoaded();
+    QPointer<GalleryWatermarkSheet> self(this);
+    QFuture<std::pair<QString, std::exception_ptr>> making =
+        QtConcurrent::run([text, failureText, folder = AppPaths::temporaryDir()] {
+            try {
+                return std::pair<QString, std::exception_ptr>(createTextOverlay(text, failureText, folder),
+                                                              {});
+            } catch (...) {
+                return std::pair<QString, std::exception_ptr>(QString(), std::current_exception());
+            }
+        });
+    const std::pair<QString, std::exception_ptr> made = co_await making;
+    if (made.second) {
+        std::rethrow_exception(made.second);
+    }
+    *png = made.first;
+    if (!self) {
+        throw GalleryMediaExportException(QString(), true);  // the sheet went: nothing more to run
+    }
     // Only the exporter's own run follows: the sheet may go while it waits.
     auto run = m_exporter->watermarkVideo(m_filePath, *png, m_position);
     co_return co_await std::move(run);

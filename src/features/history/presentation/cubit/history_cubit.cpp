@@ -280,9 +280,30 @@ QCoro::Task<bool> HistoryCubit::updateDownloadFile(QString id, QString newPath, 
         // The card shows whole seconds: a 5.9 s edit reads 00:06.
         changes.duration = (*newDurationMs + 500) / 1000;
     }
-    co_await DownloadHistoryRepository::instance().updateFields(id, std::move(changes));
+    co_await DownloadHistoryRepository::instance().updateFields(id, changes);
+    // Stored: the record points at the new file. A failing reload is reported to the observer
+    // (by loadDownloads) but does not make the update look failed, or the caller would treat
+    // the new file as unowned and the old one as still in use.
+    bool reloaded = true;
     if (self) {
-        co_await loadDownloads();
+        try {
+            co_await loadDownloads();
+        } catch (...) {
+            reloaded = false;
+        }
+    }
+    if (self && !reloaded && !isClosed()) {
+        // The list shows what was stored, also without a fresh read.
+        QList<DownloadHistoryModel> downloads = state().downloads;
+        for (DownloadHistoryModel& listed : downloads) {
+            if (listed.id == id) {
+                listed.savePath = *changes.savePath;
+                listed.format = *changes.format;
+                listed.fileSize = *changes.fileSize;
+                listed.duration = changes.duration.value_or(listed.duration);
+            }
+        }
+        emit(state().copyWith({.downloads = std::move(downloads)}));
     }
     co_return true;
 }

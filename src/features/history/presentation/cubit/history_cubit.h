@@ -77,7 +77,8 @@ public:
     // the old size when there is no file there); then a visible reload.
     // After an edit: the record points at its new file, with that file's size, and its
     // length when the edit read it (the old one otherwise).
-    // False when there is no such record. Errors of the store propagate.
+    // False when there is no such record. Errors of the store propagate; once the change is
+    // stored a failing reload is only reported, and the listed record shows the change.
     QCoro::Task<bool> updateDownloadFile(QString id, QString newPath, QString newFormat,
                                          std::optional<qint64> newDurationMs = std::nullopt);
 
