@@ -1,0 +1,170 @@
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/app_locale.h"
+#include "features/editor/data/audio_editor_services.h"
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/pages/video_editor_services.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "home_page_world.h"
+#include "infrastructure/di/sl.h"
+#include "infrastructure/shared/views/trim_fine_tune_row.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "support/catalogue_widths.h"
+#include "support/fake_ffmpeg_runner.h"
+#include "support/fake_media_players.h"
+#include "support/layout_faults.h"
+#include "support/test_environment.h"
+#include "support/view_harness.h"
+#include "support/view_rows.h"
+
+// Both editors as the history's Edit opens them inside the home frame, in every language of
+// the catalogue, at the narrow window widths, with the sidebar expanded and compact, in both
+// themes: nothing may be cut (a view beyond what clips it, a one-line text wider than its box)
+// and every control the pointer can press stays reachable by Tab. The options are checked
+// scrolled to the top and to the bottom. With KLIPVANE_SCREENSHOT_DIR set, each arrangement
+// is also written there as a PNG.
+
+class TstEditorFitLanguages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<HomePageWorld> m_world;
+    QStringList m_faults;
+    FakeFFmpegRunner m_runner;
+    QTemporaryDir m_media;
+
+    // A medium of `file`'s kind that the fake players open.
+    QString mediumPath(const QString& file) {
+        const QString path = m_media.filePath(file);
+        if (!QFile::exists(path)) {
+            QFile bytes(path);
+            if (bytes.open(QIODevice::WriteOnly)) {
+                bytes.write(QByteArray(3'000'000, 'a'));
+            }
+        }
+        return path;
+    }
+
+    // The editor on screen once it has loaded its medium.
+    QWidget* readyEditor() const {
+        HomePage* page = m_world->page;
+        if (auto* audio = page->findChild<AudioEditorPage*>(); audio && audio->isAudioInitialized()) {
+            return audio;
+        }
+        if (auto* video = page->findChild<VideoEditorPage*>(); video && video->isVideoInitialized()) {
+            return video;
+        }
+        return nullptr;
+    }
+
+    void check(const QString& name) {
+        settleViews(6);
+        const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            m_world->harness->window->grab().save(dir + QStringLiteral("/editor-fit-%1.png").arg(name));
+        }
+        const QStringList faults = LayoutFaults::find(m_world->page);
+        if (!faults.isEmpty()) {
+            m_faults << name + QStringLiteral(": ") + faults.join(QStringLiteral("\n  "));
+        }
+    }
+
+    // Opens the editor of `file` in a new home frame and checks it at both ends of its options.
+    void openAndCheck(const QString& code, int width, bool compact, bool dark, const QString& file) {
+        m_world = std::make_unique<HomePageWorld>(
+            QSize(width, 800), HomePageWorld::sampleFolders(QStringLiteral("Travel videos from the summer")),
+            HomePageWorld::sampleRecords(), dark);
+        // The world resets the locator: the audio editor's services go in after it.
+        AudioEditorServices audio;
+        audio.ffmpeg = &m_runner;
+        audio.createPlayer = FakeAudioPreviewPlayer::factory();
+        sl.registerLazySingleton<AudioEditorServices>(
+            [audio] { return std::make_shared<AudioEditorServices>(audio); });
+        // As the app turns the window for a right-to-left language.
+        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(code));
+        HomePage* page = m_world->page;
+        page->setMacosSidebarCollapsed(compact);
+        settleViews(6);
+        QTRY_COMPARE(page->isSidebarCompact(), compact);
+        page->openHistoryTab();
+        page->openDesktopEditor(FakeHistoryStore::record(QStringLiteral("9"), DownloadStatus::completed,
+                                                         std::nullopt, mediumPath(file)));
+        QWidget* editor = nullptr;
+        QTRY_VERIFY((editor = readyEditor()));
+        const QString name = QStringLiteral("%1-%2-%3-%4-%5")
+                                 .arg(file.section(QLatin1Char('.'), 0, 0), code)
+                                 .arg(width)
+                                 .arg(compact ? QStringLiteral("compact") : QStringLiteral("expanded"),
+                                      QString::fromLatin1(ViewRows::themeName(dark)));
+        check(name);
+        auto* options = editor->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"));
+        if (auto* video = qobject_cast<VideoEditorPage*>(editor)) {
+            options = qobject_cast<QScrollArea*>(video->optionsPanel());
+        }
+        QVERIFY(options);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        check(name + QStringLiteral("-scrolled"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        prepareViewTests();
+        QVERIFY(m_media.isValid());
+        QStringList ranking;
+        for (const CatalogueWidths::Language& language : CatalogueWidths::rank()) {
+            ranking << QStringLiteral("%1 %2 (widest for %3 texts)")
+                           .arg(language.code)
+                           .arg(language.totalRatio, 0, 'f', 1)
+                           .arg(language.widestKeys);
+        }
+        qInfo("Languages by the width of their texts: %s", qPrintable(ranking.join(QStringLiteral(", "))));
+
+        VideoEditorServices video;
+        video.ffmpeg = &m_runner;
+        video.createVideoController = FakeVideoController::factory();
+        video.documentsFolder = [] { return QDir::tempPath(); };
+        VideoEditorServices::setCurrent(video);
+    }
+    void cleanupTestCase() {
+        VideoEditorServices::setCurrent(std::nullopt);
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+    }
+    void init() { m_faults.clear(); }
+    void cleanup() { m_world.reset(); }
+
+    void editorsFitInEveryLanguage_data() {
+        QTest::addColumn<QString>("code");
+        for (const QString& code : AppLocalizations::supportedLanguageCodes()) {
+            QTest::newRow(qPrintable(code)) << code;
+        }
+    }
+    void editorsFitInEveryLanguage() {
+        QFETCH(QString, code);
+        LocaleController::instance().setLocale(code);
+        const auto english =
+            qScopeGuard([] { LocaleController::instance().setLocale(QStringLiteral("en")); });
+        ViewRows::forEachWidthAndTheme([&](int width, bool dark) {
+            for (bool compact : {false, true}) {
+                for (const QString& file : {QStringLiteral("song.mp3"), QStringLiteral("clip.mp4")}) {
+                    openAndCheck(code, width, compact, dark, file);
+                    if (QTest::currentTestFailed()) {
+                        return;
+                    }
+                }
+            }
+        });
+        if (!m_faults.isEmpty()) {
+            QFAIL(qPrintable(m_faults.join(QStringLiteral("\n"))));
+        }
+    }
+};
+
+QTEST_MAIN(TstEditorFitLanguages)
+#include "tst_editor_fit_languages.moc"
