@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +16,6 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "home_page_world.h"
 #include "infrastructure/di/sl.h"
-#include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "support/catalogue_widths.h"
@@ -63,16 +64,59 @@ class TstEditorFitLanguages : public QObject {
         return nullptr;
     }
 
-    void check(const QString& name) {
+    // The editor's own arrangement, and the editor within the window. The frame around it (the
+    // sidebar, the header) is judged by the home screens' fit tests.
+    void check(QWidget* editor, const QString& name) {
         settleViews(6);
         const QString dir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             m_world->harness->window->grab().save(dir + QStringLiteral("/editor-fit-%1.png").arg(name));
         }
-        const QStringList faults = LayoutFaults::find(m_world->page);
+        QStringList faults = LayoutFaults::find(editor->parentWidget());
+        QWidget* window = editor->window();
+        const int left = editor->mapTo(window, QPoint(0, 0)).x();
+        if (left < 0 || left + editor->width() > window->width()) {
+            faults << QStringLiteral("the editor spans %1..%2 in a window of width %3")
+                          .arg(left)
+                          .arg(left + editor->width())
+                          .arg(window->width());
+        }
         if (!faults.isEmpty()) {
             m_faults << name + QStringLiteral(": ") + faults.join(QStringLiteral("\n  "));
+        }
+    }
+
+    // Tab from the window's start, round the whole focus chain: every control of the editor
+    // the pointer can press (it shows the hand) or that takes Tab is reached on the way.
+    void checkTabReach(QWidget* editor, const QString& name) {
+        QWidget* window = editor->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QList<QWidget*> controls;
+        for (QWidget* w : editor->findChildren<QWidget*>()) {
+            const bool pressable =
+                w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+            if (w->isVisibleTo(window) && w->isEnabled() &&
+                (pressable || (w->focusPolicy() & Qt::TabFocus))) {
+                controls << w;
+            }
+        }
+        QSet<QWidget*> reached;
+        window->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 400 && reached.size() < controls.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QWidget* now = QApplication::focusWidget(); now && controls.contains(now)) {
+                reached.insert(now);
+            }
+        }
+        for (QWidget* w : std::as_const(controls)) {
+            if (!reached.contains(w)) {
+                m_faults << QStringLiteral("%1: Tab never reaches %2#%3")
+                                .arg(name, QString::fromLatin1(w->metaObject()->className()),
+                                     w->objectName());
+            }
         }
     }
 
@@ -103,14 +147,17 @@ class TstEditorFitLanguages : public QObject {
                                  .arg(width)
                                  .arg(compact ? QStringLiteral("compact") : QStringLiteral("expanded"),
                                       QString::fromLatin1(ViewRows::themeName(dark)));
-        check(name);
+        check(editor, name);
+        if (width == ViewRows::widths().first() && !dark) {
+            checkTabReach(editor, name);
+        }
         auto* options = editor->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"));
         if (auto* video = qobject_cast<VideoEditorPage*>(editor)) {
             options = qobject_cast<QScrollArea*>(video->optionsPanel());
         }
         QVERIFY(options);
         options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
-        check(name + QStringLiteral("-scrolled"));
+        check(editor, name + QStringLiteral("-scrolled"));
     }
 
 private Q_SLOTS:
