@@ -18,6 +18,7 @@
 #include "infrastructure/di/sl.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "platform/core/task_utils.h"
 #include "support/catalogue_widths.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_media_players.h"
@@ -151,6 +152,9 @@ class TstEditorFitLanguages : public QObject {
         if (width == ViewRows::widths().first() && !dark) {
             checkTabReach(editor, name);
         }
+        if (width == ViewRows::widths().first() && !dark) {
+            checkWhileExporting(editor, name);
+        }
         auto* options = editor->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"));
         if (auto* video = qobject_cast<VideoEditorPage*>(editor)) {
             options = qobject_cast<QScrollArea*>(video->optionsPanel());
@@ -158,6 +162,23 @@ class TstEditorFitLanguages : public QObject {
         QVERIFY(options);
         options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
         check(editor, name + QStringLiteral("-scrolled"));
+    }
+
+    // With an export running, the action bar reads "Stop" and "Exporting" with a spinner.
+    void checkWhileExporting(QWidget* editor, const QString& name) {
+        m_runner.enqueue({.returnCode = 0, .holdUntilReleased = true});
+        auto* audio = qobject_cast<AudioEditorPage*>(editor);
+        auto* video = qobject_cast<VideoEditorPage*>(editor);
+        if (audio) {
+            spawn(audio->exportAudio());
+        } else {
+            spawn(video->exportVideo());
+        }
+        QTRY_VERIFY(audio ? audio->isExporting() : video->isExporting());
+        QTRY_COMPARE(m_runner.runningIds().size(), 1);
+        check(editor, name + QStringLiteral("-exporting"));
+        m_runner.cancelAll();
+        QTRY_VERIFY(!(audio ? audio->isExporting() : video->isExporting()));
     }
 
 private Q_SLOTS:

@@ -780,6 +780,13 @@ void VideoEditorPage::refreshActionBar() {
             button->setProperty("labelKey", key);
             button->setAccessibleName(text);
         }
+        // A button that does nothing now (the export button while exporting) shows no hand:
+        // Tab passes it by as well.
+        if (action) {
+            button->setCursor(Qt::PointingHandCursor);
+        } else {
+            button->unsetCursor();
+        }
         button->setAction(std::move(action));
     };
     apply(left, leftText, leftSpinner, std::move(leftAction));
