@@ -31,8 +31,8 @@
 // the catalogue, at the narrow window widths, with the sidebar expanded and compact, in both
 // themes: nothing may be cut (a view beyond what clips it, a one-line text wider than its box)
 // and every control the pointer can press stays reachable by Tab. The options are checked
-// scrolled to the top and to the bottom. With KLIPVANE_SCREENSHOT_DIR set, each arrangement
-// is also written there as a PNG.
+// scrolled to the top and to the bottom, and at 640 px with an export running too. With
+// KLIPVANE_SCREENSHOT_DIR set, each arrangement is also written there as a PNG.
 
 class TstEditorFitLanguages : public QObject {
     Q_OBJECT
@@ -149,10 +149,9 @@ class TstEditorFitLanguages : public QObject {
                                  .arg(compact ? QStringLiteral("compact") : QStringLiteral("expanded"),
                                       QString::fromLatin1(ViewRows::themeName(dark)));
         check(editor, name);
+        // Once per language and sidebar, at the narrowest width: Tab, and the bar mid-export.
         if (width == ViewRows::widths().first() && !dark) {
             checkTabReach(editor, name);
-        }
-        if (width == ViewRows::widths().first() && !dark) {
             checkWhileExporting(editor, name);
         }
         auto* options = editor->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"));
