@@ -88,7 +88,14 @@ QSize ResponsiveRow::minimumSizeHint() const {
     for (const QWidget* w : items()) {
         width = std::max(width, minimumOf(w).width());
     }
-    return {width, heightForWidth(width)};
+    // The height follows the width (heightForWidth); the least is that of a row of the views'
+    // least heights (a wrapping label's is one line), as a row layout says. The stacked height
+    // here would leave a scroll area's content taller than what it holds.
+    int height = 0;
+    for (const QWidget* w : items()) {
+        height = std::max(height, minimumOf(w).height());
+    }
+    return {width, height};
 }
 
 void ResponsiveRow::place() {

@@ -6,6 +6,7 @@
 
 #include "features/editor/domain/audio_export_plan.h"
 #include "features/editor/presentation/pages/audio_editor_page.h"
+#include "features/editor/presentation/widgets/editor_card_header.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/stop_export_dialog.h"
 #include "infrastructure/shared/theme/active_theme.h"
@@ -19,6 +20,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/responsive_row.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
 #include "infrastructure/shared/views/trim_track_view.h"
@@ -129,11 +131,7 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout();
-    header->setSpacing(10);
-    header->addWidget(new IconView(MaterialIcons::contentCut, 20));
     m_trimTitle = wrappingText(QString(), AppTypography::sora(16, 700));
-    header->addWidget(m_trimTitle, 1);
     m_selectionPill =
         new AppText(QString(), AppTypography::sora(13, 700).withColor(QColor::fromRgba(AppPalette::white)));
     m_selectionPill->setLogicalAlignment(Qt::AlignCenter);
@@ -141,8 +139,8 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
         {QColor::fromRgba(AppPalette::trimNavy), 14, false, QMargins(12, 5, 12, 5), 0}, m_selectionPill);
     // The pill keeps its length whole; the title wraps beside it.
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(pill);
-    column->addLayout(header);
+    column->addWidget(
+        new EditorCardHeader(new IconView(MaterialIcons::contentCut, 20), m_trimTitle, pill, 10));
     column->addSpacing(16);
 
     m_track = new TrimTrackView(m_services.haptics);
@@ -217,30 +215,30 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(12);
-    header->addWidget(iconTile(MaterialIcons::compress));
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
+    auto* titles = new QWidget();
+    auto* titleColumn = new QVBoxLayout(titles);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(2);
     m_compressTitle = wrappingText(QString(), AppTypography::sora(16, 700));
     m_compressSubtitle = wrappingText(QString(), AppTypography::sora(12), AppText::Tone::Secondary);
-    titles->addWidget(m_compressTitle);
-    titles->addWidget(m_compressSubtitle);
-    header->addLayout(titles, 1);
-    column->addLayout(header);
+    titleColumn->addWidget(m_compressTitle);
+    titleColumn->addWidget(m_compressSubtitle);
+    column->addWidget(new EditorCardHeader(iconTile(MaterialIcons::compress), titles, nullptr, 12));
 
     auto* inner = new QWidget();
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(6);
-    auto* edges = new QHBoxLayout();
+    // The slider's two ends side by side; where a long word leaves no room for both, the far
+    // end goes below, still at its own side.
+    auto* edges = new ResponsiveRow(6);
     const TextStyle edgeStyle = AppTypography::sora(11, 700);
     m_bestQuality = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
     m_smallestFile = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
     m_smallestFile->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    edges->addWidget(m_bestQuality, 1);
-    edges->addWidget(m_smallestFile, 1);
-    innerColumn->addLayout(edges);
+    edges->addWidget(m_bestQuality);
+    edges->addWidget(m_smallestFile);
+    innerColumn->addWidget(edges);
     m_slider = new EditorSlider([self](double value) {
         if (self) {
             self->setCompressionLevel(value);
@@ -268,12 +266,8 @@ QWidget* AudioEditorPage::buildFormatSection() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(12);
-    header->addWidget(iconTile(MaterialIcons::transform));
     m_formatTitle = wrappingText(QString(), AppTypography::sora(16, 700));
-    header->addWidget(m_formatTitle, 1);
-    column->addLayout(header);
+    column->addWidget(new EditorCardHeader(iconTile(MaterialIcons::transform), m_formatTitle, nullptr, 12));
     auto* wrap = new EditorChipWrap();
     for (const AudioExportPlan::AudioFormat& format : AudioExportPlan::formats()) {
         const QString key = format.key;
@@ -293,15 +287,16 @@ QWidget* AudioEditorPage::buildFormatSection() {
 QWidget* AudioEditorPage::buildBottomBar() {
     QPointer<AudioEditorPage> self(this);
     auto* bar = new EditorSurfacePanel(&AppSurfaces::card, true);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(16);
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(20, 16, 20, 16);
+    // Side by side in equal widths while both labels fit whole, else one below the other.
+    auto* row = new ResponsiveRow(16);
+    row->setObjectName(QStringLiteral("audioEditorActionRow"));
     const auto button = [](QRgb fill) {
         auto* content = new EditorActionContent();
         auto* box =
             new NeoContainer({QColor::fromRgba(fill), 16, true, QMargins(16, 14, 16, 14), 3}, content);
         box->setCursor(Qt::PointingHandCursor);
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         makeKeyboardPressable(box);
         return box;
     };
@@ -324,8 +319,9 @@ QWidget* AudioEditorPage::buildBottomBar() {
             spawn(runExport(self), QStringLiteral("AudioEditorPage"));
         }
     });
-    row->addWidget(m_leftButton, 1);
-    row->addWidget(m_exportButton, 1);
+    row->addWidget(m_leftButton);
+    row->addWidget(m_exportButton);
+    column->addWidget(row);
     return bar;
 }
 

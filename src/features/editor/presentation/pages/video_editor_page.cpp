@@ -14,6 +14,7 @@
 
 #include "features/editor/domain/video_editor_labels.h"
 #include "features/editor/domain/video_export_command.h"
+#include "features/editor/presentation/widgets/editor_card_header.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
@@ -30,6 +31,7 @@
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/responsive_row.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/trim_fine_tune_row.h"
@@ -491,15 +493,12 @@ NeoContainer* VideoEditorPage::buildCard(QWidget* body) {
 
 QWidget* VideoEditorPage::buildCardHeader(char16_t icon, const QString& title, const QString& subtitle,
                                           QWidget* trailing) {
-    auto* header = new QWidget();
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     auto* tile =
         new NeoContainer({QColor::fromRgba(AppPalette::sunflower), 12, false, QMargins(7, 7, 7, 7), 2},
                          new IconView(icon, 20, QColor::fromRgba(AppPalette::black)));
-    row->addWidget(tile, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
+    auto* titles = new QWidget();
+    auto* texts = new QVBoxLayout(titles);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* titleText = new AppText(title, AppTypography::sora(16, 800));
     titleText->setWordWrap(true);
@@ -509,11 +508,7 @@ QWidget* VideoEditorPage::buildCardHeader(char16_t icon, const QString& title, c
         sub->setWordWrap(true);
         texts->addWidget(sub);
     }
-    row->addLayout(texts, 1);
-    if (trailing) {
-        row->addWidget(trailing, 0, Qt::AlignVCenter);
-    }
-    return header;
+    return new EditorCardHeader(tile, titles, trailing, 12, Qt::AlignVCenter);
 }
 
 QWidget* VideoEditorPage::buildOptions() {
@@ -598,13 +593,10 @@ QWidget* VideoEditorPage::buildRemoveAudioSection() {
         }
     });
     m_audioSwitch->setObjectName(QStringLiteral("removeAudioSwitch"));
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
     m_audioIcon = new IconView(VideoEditorGlyphs::volumeUp, 24);
-    row->addWidget(m_audioIcon, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
+    auto* titles = new QWidget();
+    auto* texts = new QVBoxLayout(titles);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* title = new AppText(l10n.galleryToolRemoveAudioTitle(), AppTypography::sora(16, 800));
     title->setWordWrap(true);
@@ -613,9 +605,7 @@ QWidget* VideoEditorPage::buildRemoveAudioSection() {
                              AppText::Tone::Secondary);
     line->setWordWrap(true);
     texts->addWidget(line);
-    row->addLayout(texts, 1);
-    row->addWidget(m_audioSwitch, 0, Qt::AlignVCenter);
-    auto* card = buildCard(body);
+    auto* card = buildCard(new EditorCardHeader(m_audioIcon, titles, m_audioSwitch, 12, Qt::AlignVCenter));
     card->setObjectName(QStringLiteral("removeAudioCard"));
     return card;
 }
@@ -639,7 +629,9 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     auto* innerColumn = new QVBoxLayout(innerBody);
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(6);
-    auto* ends = new QHBoxLayout();
+    // The slider's two ends side by side; where a long word leaves no room for both, the far
+    // end goes below, still at its own side.
+    auto* ends = new ResponsiveRow(12);
     auto* best = new AppText(l10n.galleryBestQuality(), AppTypography::sora(11, 700), nullptr,
                              AppText::Tone::Secondary);
     auto* smallest = new AppText(l10n.gallerySmallestFile(), AppTypography::sora(11, 700), nullptr,
@@ -653,10 +645,9 @@ QWidget* VideoEditorPage::buildCompressionSection() {
         policy.setHeightForWidth(true);
         end->setSizePolicy(policy);
     }
-    ends->setSpacing(12);
-    ends->addWidget(best, 1);
-    ends->addWidget(smallest, 1);
-    innerColumn->addLayout(ends);
+    ends->addWidget(best);
+    ends->addWidget(smallest);
+    innerColumn->addWidget(ends);
     m_compressionSlider = new EditorSlider([self](double value) {
         if (self) {
             self->setCompressionLevel(value);
@@ -709,15 +700,18 @@ QWidget* VideoEditorPage::buildActionBar() {
     // The card surface with a soft shadow above.
     auto* bar = new EditorSurfacePanel(&AppSurfaces::card, true);
     bar->setObjectName(QStringLiteral("videoEditorActionBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 12, 16, 14);
-    row->setSpacing(16);
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(16, 12, 16, 14);
+    // Side by side in equal widths while both labels fit whole, else one below the other.
+    auto* row = new ResponsiveRow(16);
+    row->setObjectName(QStringLiteral("editorActionRow"));
     auto* left = new ActionButton(QColor::fromRgba(AppPalette::coral), bar);
     left->setObjectName(QStringLiteral("editorLeftButton"));
     auto* right = new ActionButton(QColor::fromRgba(AppPalette::teal), bar);
     right->setObjectName(QStringLiteral("editorExportButton"));
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
+    row->addWidget(left);
+    row->addWidget(right);
+    column->addWidget(row);
     m_actionBar = bar;
     refreshActionBar();
     return bar;
@@ -785,6 +779,13 @@ void VideoEditorPage::refreshActionBar() {
             }
             button->setProperty("labelKey", key);
             button->setAccessibleName(text);
+        }
+        // A button that does nothing now (the export button while exporting) shows no hand:
+        // Tab passes it by as well.
+        if (action) {
+            button->setCursor(Qt::PointingHandCursor);
+        } else {
+            button->unsetCursor();
         }
         button->setAction(std::move(action));
     };

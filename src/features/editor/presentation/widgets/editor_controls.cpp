@@ -327,8 +327,7 @@ EditorActionContent::EditorActionContent(QWidget* parent) : QWidget(parent) {
     m_spinner = new CircularProgress(16, 2, QColor::fromRgba(AppPalette::white));
     m_label =
         new AppText(QString(), AppTypography::sora(14, 700).withColor(QColor::fromRgba(AppPalette::white)));
-    // Narrow windows may squeeze the label; it then elides instead of pushing the bar wider.
-    m_label->setMinimumWidth(0);
+    // The label keeps its whole width: a bar too narrow for two buttons stacks them instead.
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addStretch(1);
     row->addWidget(m_spinner);

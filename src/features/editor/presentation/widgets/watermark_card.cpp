@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "features/editor/presentation/widgets/editor_card_header.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_source_dialog.h"
 #include "features/editor/presentation/widgets/watermark_tokens.h"
@@ -334,13 +335,9 @@ WatermarkCard::WatermarkCard(VideoEditorWatermarkState* state, Services services
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new TitleTile);
     m_title = new AppText(QString(), AppTypography::sora(17, 700));
     m_title->setWordWrap(true);
-    titleRow->addWidget(m_title, 1);
-    column->addLayout(titleRow);
+    column->addWidget(new EditorCardHeader(new TitleTile, m_title, nullptr, 8));
     column->addSpacing(12);
 
     m_fieldBox = new SurfaceBox(&AppSurfaces::cardMuted, 12);
