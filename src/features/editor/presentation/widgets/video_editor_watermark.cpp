@@ -19,6 +19,9 @@
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
+#include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
+#include "platform/files/work_file_registry.h"
 
 namespace {
 constexpr double kShadowOpacity = 0.35;
@@ -319,12 +322,16 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkOverlayFile(QString fo
         if (bytes.isEmpty()) {
             return {{}, failureText};
         }
+        // Held before it is written, so another instance's start-up sweep leaves it; the
+        // export's guard takes it over.
+        WorkFileLocks::create(path);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
             !file.flush() || ::fsync(file.handle()) != 0) {
             const QString error = file.errorString();
             file.close();
             QFile::remove(path);
+            WorkFileLocks::release(path);
             return {{}, error};
         }
         file.close();
@@ -350,11 +357,19 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkWorkingCopy(QString pi
     const QString target =
         QDir(folder).absoluteFilePath(workingCopyName(pickedPath, microsecondsSinceEpoch()));
     QFuture<QString> future = QtConcurrent::run([pickedPath, target]() -> QString {
-        QFile source(pickedPath);
-        if (!source.copy(target)) {
-            return source.errorString().isEmpty() ? QStringLiteral("Cannot copy ") + pickedPath
-                                                  : source.errorString();
+        // Held from its making for as long as this instance runs (a quit deletes it), so
+        // another instance's start-up sweep leaves it.
+        if (!WorkFileLocks::create(target)) {
+            return QStringLiteral("Cannot copy ") + pickedPath;
         }
+        try {
+            copyFileDurablyInto(pickedPath, target);
+        } catch (const FileSystemError& error) {
+            QFile::remove(target);
+            WorkFileLocks::release(target);
+            return error.message();
+        }
+        WorkFileRegistry::add(target);
         return {};
     });
     const QString error = co_await future;

@@ -34,6 +34,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -258,9 +259,12 @@ QString GalleryWatermarkSheet::createTextOverlay(const QString& text, const QStr
                               .count();
     const QString path = QDir(folder).filePath(QStringLiteral("watermark_") + QString::number(micros) +
                                                QStringLiteral(".png"));
+    // Held before it is written, so another instance's start-up sweep leaves it.
+    WorkFileLocks::create(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         file.remove();
+        WorkFileLocks::release(path);
         throw AppException(QStringLiteral("Could not write ") + path);
     }
     return path;
@@ -432,6 +436,9 @@ QCoro::Task<> GalleryWatermarkSheet::runWatermark() {
     // The PNG lives for this run only; a failure to delete it changes nothing for the user.
     if (!png->isEmpty() && !QFile::remove(*png) && QFile::exists(*png)) {
         Logger::error(QStringLiteral("⚠️ [GalleryWatermark] Could not delete ") + *png);
+    }
+    if (!png->isEmpty()) {
+        WorkFileLocks::release(*png);
     }
     finishGallerySheetRun(
         self, outcome,
