@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -9,10 +10,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "platform/files/work_file_locks.h"
+#include "platform/files/work_file_registry.h"
 
 namespace {
 constexpr qreal kPreviewRadius = 18;
@@ -205,12 +212,27 @@ DesktopCameraCaptureResult DesktopCameraWindowController::writePhoto(const QImag
             CameraCaptureError::window(-5, QStringLiteral("Failed to read the captured photo.")));
     }
     const QString path = QDir(folder).absoluteFilePath(newPhotoName());
-    // Atomic: a failed write leaves nothing under the final name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        return DesktopCameraCaptureResult::failure(CameraCaptureError{
-            QStringLiteral("QSaveFile"), static_cast<int>(file.error()), file.errorString()});
+    // Made and held before it is written, and registered (a quit deletes it), so another
+    // instance's start-up sweep leaves it while this one runs. Nothing reads it before it is
+    // reported, and a failed write leaves nothing under the name.
+    if (!WorkFileLocks::create(path)) {
+        const int error = errno;
+        return DesktopCameraCaptureResult::failure(
+            CameraCaptureError{QStringLiteral("QFile"), static_cast<int>(QFileDevice::OpenError),
+                               QString::fromLocal8Bit(std::strerror(error))});
     }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush() || ::fsync(file.handle()) != 0) {
+        const CameraCaptureError error{QStringLiteral("QFile"), static_cast<int>(file.error()),
+                                       file.errorString()};
+        file.close();
+        QFile::remove(path);
+        WorkFileLocks::release(path);
+        return DesktopCameraCaptureResult::failure(error);
+    }
+    file.close();
+    WorkFileRegistry::add(path);
     return DesktopCameraCaptureResult::success(path);
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -493,6 +494,51 @@ private Q_SLOTS:
         QCOMPARE(snackText(), QString("Audio saved successfully!"));
         QCOMPARE(m_review->availabilityChecks, 1);
         QCOMPARE(m_closed->durationMs, 1900);  // the length the check read goes to the record
+    }
+
+    // A format change whose new name holds another file (the user's own) leaves that file as
+    // it was and writes the first free name beside it.
+    void formatChangeNeverReplacesAnotherFile_data() {
+        QTest::addColumn<QStringList>("there");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("the name is free") << QStringList{} << "My song.wav";
+        QTest::newRow("another My song.wav") << QStringList{"My song.wav"} << "My song_1.wav";
+        QTest::newRow("two of them") << QStringList{"My song.wav", "My song_1.wav"} << "My song_2.wav";
+    }
+    void formatChangeNeverReplacesAnotherFile() {
+        QFETCH(QStringList, there);
+        QFETCH(QString, written);
+        for (const QString& name : QDir(m_dir.path()).entryList({"My song*.wav"}, QDir::Files)) {
+            QVERIFY(QFile::remove(m_dir.filePath(name)));
+        }
+        for (const QString& name : there) {
+            QFile file(m_dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own " + name.toUtf8());
+        }
+        QPointer<AudioEditorPage> page = makePage();
+        QTRY_VERIFY(page->isAudioInitialized());
+        const QString output = m_dir.filePath(written);
+        const QString work = FFmpegStagedOutput::stagingPathFor(output);
+        MediaProbe probe;
+        probe.durationMs = 2000;
+        probe.streams.append(
+            MediaStreamInfo{.index = 0, .kind = MediaStreamKind::Audio, .codecName = "pcm_s16le"});
+        m_runner->setProbe(work, probe);
+        m_runner->enqueue(FakeFFmpegScript{.outputBytes = QByteArray(4000, 'w')});
+        page->selectFormat("WAV");
+        spawn(page->exportAudio());
+        QTRY_VERIFY(m_closed->called);
+        QCOMPARE(m_closed->path.value_or(""), output);
+        QCOMPARE(m_runner->calls().first().last(), work);
+        QCOMPARE(fileBytes(output), QByteArray(4000, 'w'));
+        for (const QString& name : there) {
+            QCOMPARE(fileBytes(m_dir.filePath(name)), "the user's own " + name.toUtf8());
+        }
+        QCOMPARE(fileBytes(m_input).size(), 10000);
+        for (const QString& name : QDir(m_dir.path()).entryList({"My song*.wav"}, QDir::Files)) {
+            QFile::remove(m_dir.filePath(name));
+        }
     }
 
     void ffmpegFailureLeavesTheInputAndReportsIt_data() {

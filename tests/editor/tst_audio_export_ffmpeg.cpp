@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,20 @@ public:
     void replace(const QString&, const QString& to) override {
         throw FileSystemError(QStringLiteral("Cannot rename file to '%1'").arg(to), ENOSPC);
     }
+};
+
+// Records the last steps of a commit, in order; the real ones still run.
+class RecordingFileSystem : public LocalFileSystem {
+public:
+    void replace(const QString& from, const QString& to) override {
+        steps << "replace " + QFileInfo(to).fileName();
+        LocalFileSystem::replace(from, to);
+    }
+    void flush(const QString& path) override {
+        steps << "flush " + QFileInfo(path).fileName();
+        LocalFileSystem::flush(path);
+    }
+    QStringList steps;
 };
 
 QString codecOf(const QString& key) {
@@ -193,6 +208,47 @@ private Q_SLOTS:
         QVERIFY(TestTasks::waitFor(output.run(buildArguments(settings, t), audio)).isCommitted());
         QVERIFY(TestTasks::waitFor(m_runner.probe(finalPath)).hasAudio());
         QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // A proven output that replaces a file is on the disk before the rename; one that takes a
+    // new name is simply renamed.
+    void flushesBeforeReplacingAFile_data() {
+        QTest::addColumn<bool>("targetThere");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("a new name") << false << QStringList{"replace song.mp3"};
+        QTest::newRow("over a file") << true
+                                     << QStringList{"flush song.klipvane-partial.mp3", "replace song.mp3"};
+    }
+    void flushesBeforeReplacingAFile() {
+        QFETCH(bool, targetThere);
+        QFETCH(QStringList, steps);
+        QTemporaryDir dest;
+        const QString finalPath = dest.path() + "/song.mp3";
+        QVERIFY(QFile::copy(m_dir.path() + "/plain.wav", dest.path() + "/input.wav"));
+        if (targetThere) {
+            writeFile(finalPath, "old bytes");
+        }
+        ExportSettings settings;
+        settings.filePath = dest.path() + "/input.wav";
+        settings.trimEndMs = 3000;
+        settings.currentFormat = "WAV";
+        settings.selectedFormat = "MP3";
+        ExportTarget t = target(settings);
+        t.finalPath = finalPath;
+        t.workPath = FFmpegStagedOutput::stagingPathFor(finalPath, t.extension);
+        FFmpegOutputExpectation audio;
+        audio.audio = true;
+        const auto recording = std::make_shared<RecordingFileSystem>();
+        FileSystem::setInstance(recording);
+        FFmpegOutputResult result;
+        {
+            FFmpegStagedOutput output(t.finalPath, t.workPath, &m_runner);
+            result = TestTasks::waitFor(output.run(buildArguments(settings, t), audio));
+        }
+        FileSystem::setInstance(nullptr);
+        QVERIFY2(result.isCommitted(), qPrintable(result.reason));
+        QCOMPARE(recording->steps, steps);
+        QVERIFY(TestTasks::waitFor(m_runner.probe(finalPath)).hasAudio());
     }
 
     void deletesOnlyWhatExists() {

@@ -215,6 +215,41 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(AppException, target(settings));
     }
 
+    // A format change never takes a name that holds another file: the first free
+    // "<base>_<n><ext>" instead. An edit in place keeps its own name.
+    void targetsLeaveOtherFilesAlone_data() {
+        QTest::addColumn<QString>("selected");  // empty: the format stays
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("finalPath");
+        QTest::addColumn<QString>("workPath");
+        const QString flac = "FLAC";
+        QTest::newRow("free") << flac << QStringList{} << "/m/song.flac"
+                              << "/m/song.klipvane-partial.flac";
+        QTest::newRow("another song.flac") << flac << QStringList{"/m/song.flac"} << "/m/song_1.flac"
+                                           << "/m/song_1.klipvane-partial.flac";
+        QTest::newRow("two others") << flac << QStringList{"/m/song.flac", "/m/song_1.flac"}
+                                    << "/m/song_2.flac"
+                                    << "/m/song_2.klipvane-partial.flac";
+        QTest::newRow("in place") << QString() << QStringList{"/m/song.mp3"} << "/m/song.mp3"
+                                  << "/m/song.klipvane-partial.mp3";
+    }
+    void targetsLeaveOtherFilesAlone() {
+        QFETCH(QString, selected);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, finalPath);
+        QFETCH(QString, workPath);
+        ExportSettings settings;
+        settings.filePath = "/m/song.mp3";
+        settings.currentFormat = "MP3";
+        if (!selected.isEmpty()) {
+            settings.selectedFormat = selected;
+        }
+        const ExportTarget t =
+            target(settings, [&taken](const QString& path) { return taken.contains(path); });
+        QCOMPARE(t.finalPath, finalPath);
+        QCOMPARE(t.workPath, workPath);
+    }
+
     void estimates_data() {
         QTest::addColumn<qint64>("input");
         QTest::addColumn<qint64>("duration");

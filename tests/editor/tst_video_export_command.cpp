@@ -108,15 +108,20 @@ private Q_SLOTS:
         settings.trimEndMs = 15000;
         settings.formatKey = QStringLiteral("MP4");
         settings.outputPath = QStringLiteral("/docs/edited_1718000000000.mp4");
-        const QStringList expected{"-ss",         "0:00:05.000", "-t",
-                                   "0:00:10.000", "-i",          "/in/my clip.mp4",
-                                   "-map",        "0:v:0",       "-pix_fmt",
-                                   "yuv420p",     "-c:v",        "libx264",
-                                   "-preset",     "fast",        "-crf",
-                                   "23",          "-movflags",   "+faststart",
-                                   "-f",          "mp4",         "-map",
-                                   "0:a?",        "-c:a",        "aac",
-                                   "-b:a",        "128k",        "/docs/edited_1718000000000.mp4"};
+        const QStringList expected{"-ss",       "0:00:05.000",
+                                   "-t",        "0:00:10.000",
+                                   "-i",        "/in/my clip.mp4",
+                                   "-map",      "0:v:0",
+                                   "-pix_fmt",  "yuv420p",
+                                   "-c:v",      "libx264",
+                                   "-preset",   "fast",
+                                   "-crf",      "23",
+                                   "-movflags", "+faststart",
+                                   "-f",        "mp4",
+                                   "-map",      "0:a?",
+                                   "-c:a",      "aac",
+                                   "-b:a",      "128k",
+                                   "-y",        "/docs/edited_1718000000000.mp4"};
         QCOMPARE(VideoExportCommand::build(settings), expected);
     }
 
@@ -214,7 +219,7 @@ private Q_SLOTS:
         settings.trimEndMs = 2000;
         settings.removeAudioTrack = true;
         const QStringList list = VideoExportCommand::build(settings);
-        QCOMPARE(list.mid(list.size() - 2), (QStringList{"-an", "out.webm"}));
+        QCOMPARE(list.mid(list.size() - 3), (QStringList{"-an", "-y", "out.webm"}));
         QVERIFY(!list.contains(QStringLiteral("0:a?")));
         QVERIFY(!list.contains(QStringLiteral("-c:a")));
         QCOMPARE(list.count(QStringLiteral("-map")), 1);

@@ -165,6 +165,34 @@ private Q_SLOTS:
         QCOMPARE(next.holderPid(), QCoreApplication::applicationPid());
     }
 
+    // Someone deletes the lock file, or puts another file in its place, under a running
+    // holder: a later lock of the same folder still meets the holder.
+    void lockFileGoneUnderTheHolder_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+    void lockFileGoneUnderTheHolder() {
+        QFETCH(bool, replaced);
+        TestEnvironment environment;
+        const QString folder = AppPaths::databaseDir();
+        auto first = std::make_unique<DataFolderLock>(folder);
+        QCOMPARE(first->tryLock(), DataFolderLock::Result::acquired);
+        QVERIFY(QFile::remove(first->filePath()));
+        if (replaced) {
+            QFile other(first->filePath());
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("1\n");
+        }
+        DataFolderLock second(folder);
+        QCOMPARE(second.tryLock(), DataFolderLock::Result::heldElsewhere);
+        QVERIFY(!second.isLocked());
+        // Once the holder is gone, the folder is free again.
+        first.reset();
+        QCOMPARE(second.tryLock(), DataFolderLock::Result::acquired);
+        QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
+    }
+
     // A data folder too deep for a socket path: the socket goes under the cache folder, named
     // after the data folder, and the hand-over still works.
     void deepDataFolderStillHandsOver() {
@@ -291,6 +319,35 @@ private Q_SLOTS:
                                         folder + QStringLiteral(" but does not answer")),
                  qPrintable(launch.errors));
         QVERIFY(!QFile::exists(databasePath()));
+    }
+
+    // The real program: with its lock file deleted while it runs, a second launch still finds
+    // it, hands over and ends, and the folder stays the first one's.
+    void theProgramKeepsItsFolderWhenTheLockFileGoes() {
+        if (!QFile::exists(kProgram)) {
+            QSKIP("the program is not built");
+        }
+        TestEnvironment environment;
+        const QString folder = AppPaths::databaseDir();
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.setStandardOutputFile(QProcess::nullDevice());
+        first.start(kProgram, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(DataFolderLock(folder).holderPid() == first.processId(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/instance.socket")), 10000);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/instance.lock")));
+
+        const Finished second = runToEnd({});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        DataFolderLock probe(folder);
+        QCOMPARE(probe.tryLock(), DataFolderLock::Result::heldElsewhere);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(probe.tryLock(), DataFolderLock::Result::acquired);
     }
 
     // The real program: while the first runs with a download in the history that looks live,

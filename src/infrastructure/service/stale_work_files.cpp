@@ -6,12 +6,14 @@
 #include <QtConcurrent>
 
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 
 namespace StaleWorkFiles {
 namespace {
-// The audio editor's copies of an earlier release: ".<name>.<ms>.part".
-const QRegularExpression kOldAudioCopy(QStringLiteral(R"(^\..+\.\d{10,}\.part$)"));
+// Gallery Save's partial copies (".<name>.part") and the audio editor's copies of an earlier
+// release (".<name>.<ms>.part").
+const QRegularExpression kPartialCopy(QStringLiteral(R"(^\..+\.part$)"));
 // Gallery results and their work files ("trimmed_<ms>.mp4", "trimmed_<ms>_tmp.tmp"), the audio
 // editor's work files of an earlier release ("temp_<ms>.mp3"), overlay and text images and
 // the working copies of watermark pictures ("watermark_<µs>.png"), camera photos.
@@ -28,9 +30,11 @@ QStringList sweepNow(const QString& documentsDir, const QString& temporaryDir) {
         const QStringList names =
             dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
+            // A file its owner holds belongs to a live run, of this instance or of another
+            // one sharing the folder; only what nobody holds is a dead run's.
             if (isLeftover(name)) {
                 const QString path = dir.filePath(name);
-                if (QFile::remove(path)) {
+                if (WorkFileLocks::removeUnlessHeld(path) == WorkFileLocks::Removal::removed) {
                     deleted.append(path);
                 }
             }
@@ -43,7 +47,7 @@ QStringList sweepNow(const QString& documentsDir, const QString& temporaryDir) {
 }  // namespace
 
 bool isDocumentsLeftover(const QString& fileName) {
-    return FFmpegStagedOutput::isStagingFileName(fileName) || kOldAudioCopy.match(fileName).hasMatch();
+    return FFmpegStagedOutput::isStagingFileName(fileName) || kPartialCopy.match(fileName).hasMatch();
 }
 
 bool isTemporaryLeftover(const QString& fileName) {

@@ -7,6 +7,11 @@
 // any way, a kill included, so a lock left behind by a dead process never blocks the next
 // start and no process id has to be guessed stale. The holder writes its process id into the
 // file so that a later launch can name it.
+//
+// The folder itself is locked as well (flock on the folder's descriptor): a lock file that
+// someone deletes under a running holder would otherwise let the next launch lock a new file
+// at the same path and run on the same database. A lock file found replaced between its
+// opening and its locking is opened again.
 class DataFolderLock {
 public:
     enum class Result { acquired, heldElsewhere, failed };
@@ -38,5 +43,6 @@ public:
 private:
     QString m_folder;
     int m_fd = -1;
+    int m_folderFd = -1;  // the folder's own lock; -1 where the file system cannot lock folders
     QString m_error;
 };

@@ -1,11 +1,14 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 #include "platform/ffmpeg/ffmpeg_input_gaps.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 
@@ -59,6 +62,24 @@ QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) 
     co_return expectation;
 }
 
+// Throws the flush's FileSystemError on the caller's thread.
+QCoro::Task<> flushOffThread(QString path) {
+    FileSystem* fileSystem = &FileSystem::instance();
+    QFuture<std::optional<FileSystemError>> flushing =
+        QtConcurrent::run([fileSystem, path]() -> std::optional<FileSystemError> {
+            try {
+                fileSystem->flush(path);
+            } catch (const FileSystemError& error) {
+                return error;
+            }
+            return std::nullopt;
+        });
+    const std::optional<FileSystemError> error = co_await flushing;
+    if (error) {
+        throw *error;
+    }
+}
+
 FFmpegOutputResult failedWith(FFmpegOutputResult::Fault fault, FFmpegSessionResult session, QString reason,
                               bool noSpace) {
     FFmpegOutputResult result;
@@ -80,8 +101,7 @@ FFmpegStagedOutput::FFmpegStagedOutput(QString target, QString stagingPath, FFmp
     // before the registered files are deleted.
     (void)this->runner();
     WorkFileRegistry::add(m_staging);
-    // A leftover of an earlier run must not pass for this run's output.
-    discard();
+    prepareStaging();
 }
 
 FFmpegStagedOutput::~FFmpegStagedOutput() {
@@ -186,8 +206,23 @@ FFmpegRunner& FFmpegStagedOutput::runner() const {
 
 void FFmpegStagedOutput::discard() {
     if (QFileInfo::exists(m_staging) || QFileInfo(m_staging).isSymLink()) {
+        // Another instance's live run under the same name keeps its file.
+        if (!WorkFileLocks::isHeld(m_staging) &&
+            WorkFileLocks::removeUnlessHeld(m_staging) == WorkFileLocks::Removal::held) {
+            Logger::error(QStringLiteral("⚠️ [FFmpeg] Another run is writing ") + m_staging);
+            return;
+        }
         FileSystem::instance().remove(m_staging);
     }
+    WorkFileLocks::release(m_staging);
+}
+
+void FFmpegStagedOutput::prepareStaging() {
+    // A leftover of an earlier run must not pass for this run's output.
+    discard();
+    // Made empty and held before FFmpeg writes into it (-y keeps the file), so the start-up
+    // sweep of another instance sharing the folder sees a live run's file.
+    WorkFileLocks::create(m_staging);
 }
 
 std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
@@ -223,8 +258,7 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
                                                         QCoro::Task<FFmpegOutputExpectation> expectation,
                                                         FFmpegStatisticsCallback onStatistics,
                                                         std::function<void(FFmpegSessionId)> onStarted) {
-    // A leftover of an earlier run must not pass for this run's output.
-    discard();
+    prepareStaging();
     const std::shared_ptr<FFmpegSession> session = runner().start(arguments, std::move(onStatistics));
     if (onStarted) {
         onStarted(session->id());
@@ -289,6 +323,11 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     std::optional<MediaProbe> probe = std::move(verdict.probe);
 
     try {
+        if (QFileInfo::exists(m_target)) {
+            // What replaces a file the user had is on the disk before the rename is.
+            auto flushing = flushOffThread(m_staging);
+            co_await std::move(flushing);
+        }
         FileSystem::instance().replace(m_staging, m_target);
     } catch (const FileSystemError& error) {
         discard();

@@ -70,7 +70,9 @@ struct FFmpegOutputResult {
 //
 // Keep the object alive until run() has completed. Renames go through FileSystem. While the
 // object lives its staging file is registered with WorkFileRegistry, so a quit in the middle
-// of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises.
+// of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises. The
+// staging file exists (empty) from the start, held by this process (WorkFileLocks), so
+// FFmpeg's output must be written with -y.
 class FFmpegStagedOutput {
 public:
     explicit FFmpegStagedOutput(QString target, FFmpegRunner* runner = nullptr);
@@ -121,6 +123,8 @@ public:
 
 private:
     FFmpegRunner& runner() const;
+    // Removes a leftover and makes the staging file anew, held by this process.
+    void prepareStaging();
 
     QString m_target;
     QString m_staging;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/logging/logger.h"
 
@@ -52,6 +54,42 @@ bool LocalFileSystem::remove(const QString& path) {
     return false;
 }
 
+void LocalFileSystem::flush(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw FileSystemError(
+            QStringLiteral("Cannot flush '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+            error);
+    }
+    ::close(fd);
+}
+
+QString freeFilePath(const QString& folder, const QString& name,
+                     const std::function<bool(const QString&)>& isTaken) {
+    const auto taken = [&isTaken](const QString& path) {
+        if (isTaken) {
+            return isTaken(path);
+        }
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    const QString base = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    const QDir dir(folder);
+    QString candidate = dir.filePath(name);
+    for (qint64 n = 1; taken(candidate); ++n) {
+        candidate = dir.filePath(base + QLatin1Char('_') + QString::number(n) + extension);
+    }
+    return candidate;
+}
+
 bool isSameFile(const QString& first, const QString& second) {
     struct stat a {};
     struct stat b {};
@@ -87,14 +125,30 @@ private:
 };
 }  // namespace
 
-void copyFileDurably(const QString& from, const QString& to) {
+namespace {
+// Writes all of `size` bytes, through interruptions; false with errno set on a failure.
+bool writeAll(int fd, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+void copyDurably(const QString& from, const QString& to, int createFlags) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     Descriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         throwCopyError(QStringLiteral("Cannot read"), from, errno);
     }
-    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CLOEXEC | createFlags, 0644));
     if (out.get() < 0) {
         throwCopyError(QStringLiteral("Cannot create"), to, errno);
     }
@@ -115,44 +169,29 @@ void copyFileDurably(const QString& from, const QString& to) {
         if (got == 0) {
             break;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out.get(), buffer.constData() + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail(QStringLiteral("Cannot write"), to);
-            }
-            done += put;
+        if (!writeAll(out.get(), buffer.constData(), size_t(got))) {
+            fail(QStringLiteral("Cannot write"), to);
         }
     }
     if (::fsync(out.get()) != 0 || out.release() != 0) {
         fail(QStringLiteral("Cannot write"), to);
     }
 }
-
-namespace {
-// Writes all of `size` bytes, through interruptions; false with errno set on a failure.
-bool writeAll(int fd, const char* data, size_t size) {
-    for (size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += size_t(put);
-    }
-    return true;
-}
 }  // namespace
 
-void writeFileDurably(const QString& path, const QByteArray& bytes) {
+void copyFileDurably(const QString& from, const QString& to) {
+    copyDurably(from, to, O_CREAT | O_EXCL);
+}
+
+void copyFileDurablyInto(const QString& from, const QString& to) {
+    copyDurably(from, to, O_TRUNC);
+}
+
+void writeFileDurablyInto(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
-    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_TRUNC));
     if (out.get() < 0) {
-        throwCopyError(QStringLiteral("Cannot create"), path, errno);
+        throwCopyError(QStringLiteral("Cannot write"), path, errno);
     }
     // The data may fit in the page cache and fail only at fsync or close (a full disk is
     // reported there on some file systems): each step's error counts.

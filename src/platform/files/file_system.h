@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/core/app_exception.h"
@@ -30,6 +31,10 @@ public:
     virtual void replace(const QString& from, const QString& to) = 0;
     // Removes a file. A missing file is no failure; false when it is still there.
     virtual bool remove(const QString& path) = 0;
+    // Writes the file's data through to the disk (fsync), so that a rename onto a file the user
+    // had publishes the whole new one even after a power cut. Throws FileSystemError. Blocks:
+    // call it off the UI thread.
+    virtual void flush(const QString& path) = 0;
 
     // The process-wide layer: the real file system unless a test installed another.
     static FileSystem& instance();
@@ -40,17 +45,28 @@ public:
 // where "song.M4A" and "song.m4a" are one file. False when either cannot be read.
 bool isSameFile(const QString& first, const QString& second);
 
+// The path of `name` in `folder` when `isTaken` does not claim it, else the first of
+// "<base>_1<ext>", "<base>_2<ext>", ... that it does not; by default a path is taken when
+// something exists there. A dot that begins the name does not start an extension.
+QString freeFilePath(const QString& folder, const QString& name,
+                     const std::function<bool(const QString&)>& isTaken = {});
+
 // Copies `from` into a new file `to` (which must not exist) and flushes it to the disk, so a
 // rename afterwards publishes a whole file. Throws FileSystemError with the system's error
 // ("No space left on device" for a full disk) and leaves no `to` behind. Any thread.
 void copyFileDurably(const QString& from, const QString& to);
-// Writes `bytes` into a new file `path` (which must not exist) and flushes it to the disk.
-// Throws FileSystemError as copyFileDurably does and leaves no `path` behind. Any thread.
-void writeFileDurably(const QString& path, const QByteArray& bytes);
+// The same into the existing file `to` (made and held by the caller, see WorkFileLocks), which
+// it empties first.
+void copyFileDurablyInto(const QString& from, const QString& to);
+// Writes `bytes` into the existing file `path` (made and held by the caller, see
+// WorkFileLocks), which it empties first, and flushes it to the disk. Throws FileSystemError
+// as copyFileDurably does and leaves no `path` behind. Any thread.
+void writeFileDurablyInto(const QString& path, const QByteArray& bytes);
 
 // The real one, over rename(2) and unlink(2).
 class LocalFileSystem : public FileSystem {
 public:
     void replace(const QString& from, const QString& to) override;
     bool remove(const QString& path) override;
+    void flush(const QString& path) override;
 };

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
 
 namespace {
 QMutex g_mutex;
@@ -14,10 +15,12 @@ QSet<QString>& registered() {
     return paths;
 }
 
+// Deleted while still held, then let go.
 void deleteFile(const QString& path) {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         FileSystem::instance().remove(path);
     }
+    WorkFileLocks::release(path);
 }
 
 void installQuitCleanup() {
@@ -42,11 +45,15 @@ void WorkFileRegistry::add(const QString& path) {
     QMutexLocker lock(&g_mutex);
     installQuitCleanup();
     registered().insert(path);
+    // A file that exists already is held from now on; one still to be written is held by its
+    // writer (WorkFileLocks::create).
+    WorkFileLocks::hold(path);
 }
 
 void WorkFileRegistry::remove(const QString& path) {
     QMutexLocker lock(&g_mutex);
     registered().remove(path);
+    WorkFileLocks::release(path);
 }
 
 bool WorkFileRegistry::contains(const QString& path) {
@@ -88,8 +95,8 @@ void WorkFileGuard::dispose() {
     if (m_path.isEmpty()) {
         return;
     }
-    WorkFileRegistry::remove(m_path);
     deleteFile(m_path);
+    WorkFileRegistry::remove(m_path);
     m_path.clear();
 }
 

@@ -7,9 +7,14 @@
 // is still registered when the application quits (a kill, Ctrl+C or the session's end stop
 // the event loop before the runs can finish) is deleted then, after the FFmpeg sessions have
 // been ended. What a hard kill leaves, the next start sweeps (StaleWorkFiles).
+//
+// A registered file is held (WorkFileLocks) while it is registered, so the start of another
+// instance sharing the folders leaves it alone.
 class WorkFileRegistry {
 public:
+    // Registers `path` and holds the file when it exists.
     static void add(const QString& path);
+    // Forgets `path` and lets go of it; the file stays.
     static void remove(const QString& path);
     static bool contains(const QString& path);
     // Deletes every registered file and forgets them. Runs at quit; tests call it directly.

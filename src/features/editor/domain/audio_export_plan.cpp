@@ -8,6 +8,7 @@
 
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 
 namespace AudioExportPlan {
 namespace {
@@ -119,6 +120,16 @@ ExportTarget target(const ExportSettings& settings) {
     // output format's own extension, which picks FFmpeg's container (".aac" kept as "AAC"
     // is written as .m4a).
     t.workPath = FFmpegStagedOutput::stagingPathFor(t.finalPath, t.extension);
+    return t;
+}
+
+ExportTarget target(const ExportSettings& settings, const std::function<bool(const QString&)>& isTaken) {
+    ExportTarget t = target(settings);
+    if (t.formatChange && isTaken && isTaken(t.finalPath)) {
+        const QFileInfo wanted(t.finalPath);
+        t.finalPath = freeFilePath(wanted.path(), wanted.fileName(), isTaken);
+        t.workPath = FFmpegStagedOutput::stagingPathFor(t.finalPath, t.extension);
+    }
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The audio editor's formats and the arithmetic of one export: which format a file is, the
@@ -57,6 +58,10 @@ struct ExportTarget {
 
 // Throws AppException when the output format has no entry.
 ExportTarget target(const ExportSettings& settings);
+// The same, for a format change whose new name `isTaken` claims (a file that is there and is
+// not the input): the first free "<base>_<n><ext>" instead, so the conversion never replaces
+// a file it did not come from.
+ExportTarget target(const ExportSettings& settings, const std::function<bool(const QString&)>& isTaken);
 
 // The FFmpeg arguments, one element per argument (paths are never split or re-quoted):
 // -y -i <input> -ss S -t D <params> -vn <work file>. The stream is copied when neither the

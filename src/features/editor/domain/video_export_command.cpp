@@ -66,7 +66,8 @@ QStringList VideoExportCommand::build(const Settings& settings) {
         arguments << QStringLiteral("-map") << QStringLiteral("0:a?");
         applyAudioExportFormatArgs(arguments, settings.formatKey);
     }
-    arguments << settings.outputPath;
+    // The output is a staging file made (empty) before FFmpeg starts.
+    arguments << QStringLiteral("-y") << settings.outputPath;
     return arguments;
 }
 

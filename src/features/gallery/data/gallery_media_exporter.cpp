@@ -14,6 +14,7 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
+#include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -389,6 +390,9 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
             throw GalleryMediaExportException(failureMessage(outcome, kind));
         }
         state->session.reset();
+        // Held while the staging file's hold still covers it: an unsaved result is a live
+        // run's file until the flow lets it go.
+        WorkFileLocks::hold(output.target());
         co_return output.target();
     } catch (...) {
         state->session.reset();

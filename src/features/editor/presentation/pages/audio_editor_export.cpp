@@ -17,6 +17,7 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "platform/media/audio_preview_player.h"
 
@@ -45,7 +46,13 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         settings.currentFormat = m_currentFormat;
         settings.selectedFormat = m_selectedFormat;
         settings.compressionLevel = m_compressionLevel;
-        const AudioExportPlan::ExportTarget target = AudioExportPlan::target(settings);
+        // A new name that holds another file (not the input under another spelling) is left
+        // to that file.
+        const AudioExportPlan::ExportTarget target =
+            AudioExportPlan::target(settings, [filePath](const QString& path) {
+                const QFileInfo there(path);
+                return (there.exists() || there.isSymLink()) && !isSameFile(path, filePath);
+            });
         // FFmpeg writes beside the final file; only a proven output takes its place.
         output = std::make_unique<FFmpegStagedOutput>(target.finalPath, target.workPath, runner);
         const QStringList arguments = AudioExportPlan::buildArguments(settings, target);

@@ -19,6 +19,7 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/file_system.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 #include "platform/media/video_controller.h"
@@ -69,7 +70,8 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             throw AppException(QStringLiteral("Unknown format: ") + formatKey);
         }
         const qint64 now = services.currentTimeMs ? services.currentTimeMs() : 0;
-        outputPath = QDir(documents).filePath(VideoExportCommand::outputFileName(now, *extension));
+        // Never onto a file that is there already (another instance's export of the same moment).
+        outputPath = freeFilePath(documents, VideoExportCommand::outputFileName(now, *extension));
         if (!services.ffmpeg) {
             throw AppException(QStringLiteral("FFmpeg is not available"));
         }

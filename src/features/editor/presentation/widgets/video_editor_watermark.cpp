@@ -19,6 +19,8 @@
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "platform/core/app_exception.h"
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
+#include "platform/files/work_file_registry.h"
 
 namespace {
 constexpr double kShadowOpacity = 0.35;
@@ -319,13 +321,16 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkOverlayFile(QString fo
         if (bytes.isEmpty()) {
             return {{}, failureText};
         }
-        // A leftover of the same name is replaced, as a truncating write would.
-        QFile::remove(path);
+        // Held before it is written, so another instance's start-up sweep leaves it; the
+        // export's guard takes it over.
+        WorkFileLocks::create(path);
         try {
             // Names the system's reason ("No space left on device"), also when only the flush
             // at the end fails.
-            writeFileDurably(path, bytes);
+            writeFileDurablyInto(path, bytes);
         } catch (const FileSystemError& error) {
+            QFile::remove(path);
+            WorkFileLocks::release(path);
             return {{}, error.message()};
         }
         return {path, {}};
@@ -350,12 +355,19 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkWorkingCopy(QString pi
     const QString target =
         QDir(folder).absoluteFilePath(workingCopyName(pickedPath, microsecondsSinceEpoch()));
     QFuture<QString> future = QtConcurrent::run([pickedPath, target]() -> QString {
-        // QFile::copy reports a full disk as "Failure to write block"; this names errno's text.
+        // Held from its making for as long as this instance runs (a quit deletes it), so
+        // another instance's start-up sweep leaves it.
+        if (!WorkFileLocks::create(target)) {
+            return QStringLiteral("Cannot copy ") + pickedPath;
+        }
         try {
-            copyFileDurably(pickedPath, target);
+            copyFileDurablyInto(pickedPath, target);
         } catch (const FileSystemError& error) {
+            QFile::remove(target);
+            WorkFileLocks::release(target);
             return error.message();
         }
+        WorkFileRegistry::add(target);
         return {};
     });
     const QString error = co_await future;

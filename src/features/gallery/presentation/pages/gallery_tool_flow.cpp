@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <QtConcurrent>
+#include <cerrno>
+#include <cstring>
 
 #include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_tool_flow_views.h"
@@ -19,6 +21,8 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
+#include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 #include "platform/share/share_service.h"
 
@@ -74,19 +78,7 @@ QList<DownloadHistoryModel> GalleryToolFlow::historyMediaItems(const QList<Downl
 }
 
 QString GalleryToolFlow::uniqueSavePath(const QString& folder, const QString& name) {
-    // A dot that begins the name does not start an extension.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > 0;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot) : QString();
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
-    for (qint64 n = 1;; ++n) {
-        if (!QFileInfo::exists(candidate)) {
-            return candidate;
-        }
-        candidate = dir.filePath(base + QLatin1Char('_') + QString::number(n) + extension);
-    }
+    return freeFilePath(folder, name, [](const QString& path) { return QFileInfo::exists(path); });
 }
 
 QString GalleryToolFlow::mimeTypeForPath(const QString& path) {
@@ -142,9 +134,21 @@ QString GalleryToolFlow::copyToStorageDirectory(const QString& source, const QSt
         const QString target = uniqueSavePath(folder, name);
         const QString part =
             QDir(folder).filePath(QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".part"));
-        QFile::remove(part);
+        // A partial copy of another run saving under the same name stays; a dead one goes.
+        if (WorkFileLocks::removeUnlessHeld(part) == WorkFileLocks::Removal::held) {
+            throw AppException(QStringLiteral("Could not save ") + target +
+                               QStringLiteral(": another save is writing it"));
+        }
+        // Held from its making to its rename (the hold follows the file), so another instance's
+        // start-up sweep leaves it; registered, so a quit in the middle deletes it.
+        if (!WorkFileLocks::create(part)) {
+            const int error = errno;
+            throw AppException(QStringLiteral("Could not copy ") + source + QStringLiteral(" to ") + folder +
+                               QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+        }
+        WorkFileGuard partial(part);
         try {
-            copyFileDurably(source, part);
+            copyFileDurablyInto(source, part);
         } catch (const FileSystemError& error) {
             // The system's reason ("No space left on device") tells the user what to do.
             throw AppException(
@@ -153,13 +157,13 @@ QString GalleryToolFlow::copyToStorageDirectory(const QString& source, const QSt
                 (error.isNoSpace() ? QStringLiteral("No space left on device") : error.message()));
         }
         if (QFileInfo(part).size() != QFileInfo(source).size()) {
-            QFile::remove(part);
             throw AppException(QStringLiteral("Could not copy ") + source + QStringLiteral(" to ") + folder);
         }
         if (QFile::rename(part, target)) {
+            partial.release();
             return target;
         }
-        QFile::remove(part);
+        partial.dispose();
         if (!QFileInfo::exists(target)) {
             throw AppException(QStringLiteral("Could not save ") + target);
         }
@@ -355,6 +359,7 @@ QCoro::Task<> GalleryToolFlow::showGalleryToolResultActions(std::optional<QStrin
     // or not); a shared one stays for the application it went to, and the next start sweeps it.
     if (!self || !self->m_sharedResults.contains(outputPath)) {
         QFile::remove(outputPath);
+        WorkFileLocks::release(outputPath);
     }
     if (!self || !self->homeShown() || !saved || !saved->canConvert<QString>()) {
         co_return;

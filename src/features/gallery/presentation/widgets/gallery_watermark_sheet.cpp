@@ -39,6 +39,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/files/file_system.h"
+#include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
@@ -263,11 +264,15 @@ QString GalleryWatermarkSheet::createTextOverlay(const QString& text, const QStr
                               .count();
     const QString path = QDir(folder).filePath(QStringLiteral("watermark_") + QString::number(micros) +
                                                QStringLiteral(".png"));
+    // Held before it is written, so another instance's start-up sweep leaves it.
+    WorkFileLocks::create(path);
     try {
         // A small picture fits in a write buffer, so a full disk may show only when it is
         // flushed: each step (write, fsync, close) is checked and named.
-        writeFileDurably(path, bytes);
+        writeFileDurablyInto(path, bytes);
     } catch (const FileSystemError& error) {
+        QFile::remove(path);
+        WorkFileLocks::release(path);
         throw AppException(error.message());  // "Cannot write '<path>': No space left on device"
     }
     return path;
@@ -439,6 +444,9 @@ QCoro::Task<> GalleryWatermarkSheet::runWatermark() {
     // The PNG lives for this run only; a failure to delete it changes nothing for the user.
     if (!png->isEmpty() && !QFile::remove(*png) && QFile::exists(*png)) {
         Logger::error(QStringLiteral("⚠️ [GalleryWatermark] Could not delete ") + *png);
+    }
+    if (!png->isEmpty()) {
+        WorkFileLocks::release(*png);
     }
     finishGallerySheetRun(
         self, outcome,
