@@ -46,7 +46,10 @@ QWidget* missingBadge(QWidget* parent, const QString& text) {
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     row->addWidget(new IconView(MaterialIcons::error, 13, red, badge));
-    row->addWidget(new AppText(text, AppTypography::sora(11, 600).withColor(red), badge));
+    // A long translation wraps inside the badge rather than losing its end.
+    auto* label = new AppText(text, AppTypography::sora(11, 600).withColor(red), badge);
+    label->setWordWrap(true);
+    row->addWidget(label);
     return badge;
 }
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "features/history/presentation/cubit/history_cubit.h"
@@ -79,6 +80,52 @@ protected:
 private:
     AppText* m_label = nullptr;
     std::function<void()> m_action;
+};
+
+// The header's texts with its actions beside them, or under them when the title and the
+// subtitle's longest word would not leave the actions room beside them (a long translation
+// in a narrow window).
+class HeaderBody : public QWidget {
+public:
+    HeaderBody(QBoxLayout* texts, QBoxLayout* actions, ElidedText* title, AppText* subtitle)
+        : m_texts(texts), m_actions(actions), m_title(title), m_subtitle(subtitle) {
+        m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(16);
+        m_row->addLayout(m_texts, 1);
+        m_row->addLayout(m_actions);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    void arrange(int width) {
+        int texts = m_title->fontMetrics().horizontalAdvance(m_title->fullText());
+        if (m_subtitle) {
+            // A wrapping label's minimum width is that of its longest word.
+            texts = std::max(texts, m_subtitle->minimumSizeHint().width());
+        }
+        const bool stacked =
+            m_actions->count() > 0 && texts + m_row->spacing() + m_actions->sizeHint().width() > width;
+        const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_row->direction() == direction) {
+            return;
+        }
+        m_row->setDirection(direction);
+        m_row->setSpacing(stacked ? 10 : 16);
+        m_row->setStretchFactor(m_texts, stacked ? 0 : 1);
+        m_row->setAlignment(m_actions, stacked ? Qt::AlignLeading : Qt::Alignment());
+    }
+
+    QBoxLayout* m_row = nullptr;
+    QBoxLayout* m_texts = nullptr;
+    QBoxLayout* m_actions = nullptr;
+    ElidedText* m_title = nullptr;
+    AppText* m_subtitle = nullptr;
 };
 
 NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill,
@@ -234,10 +281,6 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
             break;
     }
 
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
     // A narrow window cuts neither: the title (a folder's name) ends in an ellipsis, the
@@ -245,20 +288,19 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
     auto* titleText = new ElidedText(title, AppTypography::sora(22, 700));
     titleText->setObjectName(QStringLiteral("headerTitle"));
     texts->addWidget(titleText);
+    AppText* subtitleText = nullptr;
     if (subtitle) {
-        auto* subtitleText =
-            new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+        subtitleText = new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
         subtitleText->setWordWrap(true);
         texts->addWidget(subtitleText);
     }
-    row->addLayout(texts, 1);
     auto* actionRow = new QHBoxLayout();
     actionRow->setSpacing(12);
     for (QWidget* action : actions) {
         actionRow->addWidget(action, 0, Qt::AlignVCenter);
     }
-    row->addLayout(actionRow);
+    auto* body = new HeaderBody(texts, actionRow, titleText, subtitleText);
     body->setMinimumHeight(48);
 
     auto* header = new NeoContainer({QColor(), 20, false, QMargins(24, 16, 20, 16), 4}, body);
