@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include "app/app_locale.h"
@@ -81,6 +82,16 @@ class TstLayoutFitLanguages : public QObject {
                 QStringLiteral("/fit-%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), name));
         }
         QStringList faults = LayoutFaults::find(m_harness->window.get());
+        // The header's title is the page's name: shown whole, except a folder's name (the folder
+        // list shows that whole).
+        if (name != QStringLiteral("folder")) {
+            for (const QLabel* title : m_page->findChildren<QLabel*>(QStringLiteral("headerTitle"))) {
+                if (title->isVisible() && title->text() != m_page->headerTitle()) {
+                    faults << QStringLiteral("the header shows \"%1\" of \"%2\"")
+                                  .arg(title->text(), m_page->headerTitle());
+                }
+            }
+        }
         // The folder strip's All pill draws its own text, and shows it whole (a folder's long
         // name may end in an ellipsis: the folder list shows it).
         for (const HistoryFolderChip* chip :

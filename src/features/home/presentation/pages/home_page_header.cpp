@@ -82,12 +82,12 @@ private:
     std::function<void()> m_action;
 };
 
-// The header's texts with its actions beside them, or under them when the title and the
-// subtitle's longest word would not leave the actions room beside them (a long translation
+// The header's texts with its actions beside them, or under them when the longest word of
+// the title or the subtitle would not leave the actions room beside them (a long translation
 // in a narrow window).
 class HeaderBody : public QWidget {
 public:
-    HeaderBody(QBoxLayout* texts, QBoxLayout* actions, ElidedText* title, AppText* subtitle)
+    HeaderBody(QBoxLayout* texts, QBoxLayout* actions, AppText* title, AppText* subtitle)
         : m_texts(texts), m_actions(actions), m_title(title), m_subtitle(subtitle) {
         m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_row->setContentsMargins(0, 0, 0, 0);
@@ -104,9 +104,9 @@ protected:
 
 private:
     void arrange(int width) {
-        int texts = m_title->fontMetrics().horizontalAdvance(m_title->fullText());
+        // A wrapping label's minimum width is that of its longest word (an eliding one has none).
+        int texts = m_title->minimumSizeHint().width();
         if (m_subtitle) {
-            // A wrapping label's minimum width is that of its longest word.
             texts = std::max(texts, m_subtitle->minimumSizeHint().width());
         }
         const bool stacked =
@@ -124,7 +124,7 @@ private:
     QBoxLayout* m_row = nullptr;
     QBoxLayout* m_texts = nullptr;
     QBoxLayout* m_actions = nullptr;
-    ElidedText* m_title = nullptr;
+    AppText* m_title = nullptr;
     AppText* m_subtitle = nullptr;
 };
 
@@ -283,9 +283,18 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    // A narrow window cuts neither: the title (a folder's name) ends in an ellipsis, the
-    // subtitle wraps.
-    auto* titleText = new ElidedText(title, AppTypography::sora(22, 700));
+    // A narrow window cuts neither: a folder's name ends in an ellipsis (the folder list shows
+    // it whole), any other title and the subtitle wrap.
+    AppText* titleText = nullptr;
+    if (contentIndex == HomeTab::folderDownloads) {
+        titleText = new ElidedText(title, AppTypography::sora(22, 700));
+    } else {
+        titleText = new AppText(title, AppTypography::sora(22, 700));
+        titleText->setWordWrap(true);
+        QSizePolicy policy = titleText->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        titleText->setSizePolicy(policy);
+    }
     titleText->setObjectName(QStringLiteral("headerTitle"));
     texts->addWidget(titleText);
     AppText* subtitleText = nullptr;
@@ -310,8 +319,11 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
 }
 
 QString HomePage::headerTitle() const {
-    auto* text = m_header ? m_header->findChild<ElidedText*>(QStringLiteral("headerTitle")) : nullptr;
-    return text ? text->fullText() : QString();
+    auto* text = m_header ? m_header->findChild<AppText*>(QStringLiteral("headerTitle")) : nullptr;
+    if (auto* elided = qobject_cast<ElidedText*>(text)) {
+        return elided->fullText();
+    }
+    return text ? text->text() : QString();
 }
 
 QString HomePage::headerSubtitle() const {
