@@ -7,6 +7,7 @@
 #include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_trim_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_watermark_sheet.h"
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "home_page_world.h"
@@ -191,6 +192,11 @@ private Q_SLOTS:
         m_page->openHistoryTab();
         QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
         check(QStringLiteral("history"));
+        // Selecting: the header's Select All and Cancel, the bar's Move and Delete.
+        m_page->historyCubit()->toggleSelectionMode();
+        m_page->historyCubit()->toggleItemSelection(m_store->records.at(0).id);
+        check(QStringLiteral("history-selecting"));
+        m_page->historyCubit()->toggleSelectionMode();
 
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::folderList));
         QCOMPARE(m_page->tab(), int(HomeTab::folderList));

@@ -155,6 +155,8 @@ QWidget* HistoryItemActions::buildActionsRow(HistoryItem* card, QWidget* parent)
     const bool completed = card->isCompleted();
     if (completed && card->fileExists() == false) {
         layout->addWidget(missingBadge(row, l10n.historyMissing()));
+        // Keeps a badge that a long translation widens off the buttons.
+        layout->addSpacing(6);
     } else if (card->canPreview()) {
         layout->addWidget(previewToggle(card, row));
     }

@@ -138,9 +138,32 @@ NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill,
     return button;
 }
 
-// The selection bar's box: the card fill with a black border.
+// The selection bar's box: the card fill with a black border, its two buttons centred side by
+// side, or one under the other at the full width when they do not fit beside each other.
 class SelectionBarBox : public QWidget {
+public:
+    SelectionBarBox(QWidget* first, QWidget* second) : m_first(first), m_second(second) {
+        m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_row->setContentsMargins(16, 12, 16, 12);
+        m_row->addStretch(1);
+        m_row->addWidget(first);
+        m_row->addStretch(1);
+        m_row->addWidget(second);
+        m_row->addStretch(1);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const QMargins margins = m_row->contentsMargins();
+        const int needed = margins.left() + m_first->sizeHint().width() + m_row->spacing() +
+                           m_second->sizeHint().width() + margins.right();
+        const bool stacked = needed > width();
+        const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_row->direction() != direction) {
+            m_row->setDirection(direction);
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -148,6 +171,11 @@ protected:
         painter.setBrush(AppThemeContextX::surfaces(this).card);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
     }
+
+private:
+    QWidget* m_first = nullptr;
+    QWidget* m_second = nullptr;
+    QBoxLayout* m_row = nullptr;
 };
 
 QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit) {
@@ -366,14 +394,7 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
                                spawn(self->showBulkDeleteConfirmation(), QStringLiteral("HomePage"));
                            }
                        });
-    auto* box = new SelectionBarBox();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->addStretch(1);
-    row->addWidget(move);
-    row->addStretch(1);
-    row->addWidget(del);
-    row->addStretch(1);
+    auto* box = new SelectionBarBox(move, del);
 
     auto* bar = new QWidget();
     bar->setObjectName(QStringLiteral("selectionBar"));
