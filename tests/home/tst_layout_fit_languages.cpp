@@ -229,6 +229,35 @@ private Q_SLOTS:
             QFAIL(qPrintable(m_faults.join(QStringLiteral("\n"))));
         }
     }
+
+    // A language chosen while the window is open, as the language sheet does: the views read
+    // their texts again and arrange themselves for them.
+    void languageChosenLiveFits_data() {
+        QTest::addColumn<QString>("language");
+        for (const QString& code : CatalogueWidths::widest(3)) {
+            QTest::newRow(qPrintable(code)) << code;
+        }
+    }
+    void languageChosenLiveFits() {
+        QFETCH(QString, language);
+        open(QStringLiteral("en"), QSize(640, 800), false, false);
+        m_page->openHistoryTab();
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home));
+        QCOMPARE(m_page->tab(), int(HomeTab::home));
+
+        LocaleController::instance().setLocale(language);
+        m_harness->window->setLayoutDirection(AppLocale::directionFor(language));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_harness->window.get(), &change);
+        check(QStringLiteral("home-switched"));
+        m_page->openHistoryTab();
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        check(QStringLiteral("history-switched"));
+        if (!m_faults.isEmpty()) {
+            QFAIL(qPrintable(m_faults.join(QStringLiteral("\n"))));
+        }
+    }
 };
 
 QTEST_MAIN(TstLayoutFitLanguages)
