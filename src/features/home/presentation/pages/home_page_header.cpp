@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
@@ -82,6 +84,22 @@ private:
     std::function<void()> m_action;
 };
 
+// The width of the longest run of `text` that a wrapping line cannot break.
+int longestWordWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return int(std::ceil(widest));
+}
+
 // The header's texts with its actions beside them, or under them when the longest word of
 // the title or the subtitle would not leave the actions room beside them (a long translation
 // in a narrow window).
@@ -104,13 +122,19 @@ protected:
 
 private:
     void arrange(int width) {
-        // A wrapping label's minimum width is that of its longest word (an eliding one has none).
-        int texts = m_title->minimumSizeHint().width();
+        const bool elides = qobject_cast<ElidedText*>(m_title) != nullptr;
+        int texts = elides ? 0 : longestWordWidth(m_title->text(), m_title->font());
         if (m_subtitle) {
+            // A wrapping label's minimum width is that of its longest word.
             texts = std::max(texts, m_subtitle->minimumSizeHint().width());
         }
-        const bool stacked =
-            m_actions->count() > 0 && texts + m_row->spacing() + m_actions->sizeHint().width() > width;
+        const int actions = m_actions->count() > 0 ? m_row->spacing() + m_actions->sizeHint().width() : 0;
+        const bool stacked = actions > 0 && texts + actions > width;
+        if (!elides) {
+            // One line keeps its one-line box; only a title that needs more wraps.
+            const int room = stacked ? width : width - actions;
+            m_title->setWordWrap(m_title->fontMetrics().horizontalAdvance(m_title->text()) > room);
+        }
         const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (m_row->direction() == direction) {
             return;
@@ -318,7 +342,6 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
         titleText = new ElidedText(title, AppTypography::sora(22, 700));
     } else {
         titleText = new AppText(title, AppTypography::sora(22, 700));
-        titleText->setWordWrap(true);
         QSizePolicy policy = titleText->sizePolicy();
         policy.setHorizontalPolicy(QSizePolicy::Ignored);
         titleText->setSizePolicy(policy);

@@ -43,7 +43,6 @@ NeoContainer* actionButton(char16_t glyph, QRgb fill, QRgb ink, AppText** label,
     *label = new AppText(QString(), AppTypography::sora(14, 700).withColor(QColor::fromRgba(ink)));
     // One line while there is room; a narrow card wraps the label instead of widening itself.
     (*label)->setWordWrap(true);
-    (*label)->setAlignment(Qt::AlignCenter);
     row->addWidget(*label);
     row->addStretch(1);
     if (icon) {
