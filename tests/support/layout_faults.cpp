@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QtMath>
 
 #include "infrastructure/shared/views/app_text.h"
@@ -46,6 +47,10 @@ int wrappedWidthNeeded(const QLabel* label) {
     QTextDocument document;
     document.setDocumentMargin(0);
     document.setDefaultFont(label->font());
+    // As a label wraps: at word boundaries only, a longer word runs past the edge.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     const bool rich = label->textFormat() == Qt::RichText ||
                       (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (rich) {
