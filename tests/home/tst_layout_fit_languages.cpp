@@ -25,7 +25,8 @@
 // The home screen's tabs (home, history, the folder list, a folder's downloads, the gallery
 // tools) and the gallery sheets as the real window opens them, in every language the app
 // ships, at the narrow widths, with the sidebar expanded and compact, in both themes: nothing
-// visible is cut off sideways, no one-line text is wider than its box, and whatever the pointer
+// visible is cut off sideways, no one-line text is wider than its box, no wrapping text has a
+// word wider than its box, no page title or All pill is elided, and whatever the pointer
 // presses, Tab reaches. A language is set before the window is built, as at start-up; right to
 // left languages get the mirrored window the app gives them.
 // With KLIPVANE_SCREENSHOT_DIR set, every arrangement is written there as a PNG.
