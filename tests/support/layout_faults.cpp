@@ -3,7 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QtMath>
 
+#include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/scroll_helpers.h"
 
@@ -30,6 +34,32 @@ QString describe(const QWidget* w) {
         text += QStringLiteral(" \"%1\"").arg(label->text().left(40));
     }
     return text;
+}
+
+// The width a wrapping label's text needs at its own width: wider than the box when a word
+// (or a run of text with no break in it) is longer than a line. A label that clamps its lines
+// breaks such a word where it must.
+int wrappedWidthNeeded(const QLabel* label) {
+    const auto* text = qobject_cast<const AppText*>(label);
+    if (text && text->maxLines() > 0) {
+        return 0;
+    }
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    // As a label wraps: at word boundaries only, a longer word runs past the edge.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich) {
+        document.setHtml(label->text());
+    } else {
+        document.setPlainText(label->text());
+    }
+    document.setTextWidth(label->contentsRect().width());
+    return qCeil(document.idealWidth());
 }
 
 }  // namespace
@@ -80,8 +110,19 @@ QStringList find(QWidget* root) {
         if (cut) {
             continue;
         }
-        // A one-line text must fit its box (or arrive elided).
+        // A one-line text must fit its box (or arrive elided); a wrapping one must find room
+        // for its longest word.
         if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()) {
+                const int box = label->contentsRect().width();
+                const int needed = wrappedWidthNeeded(label);
+                if (needed > box + 1) {
+                    faults << QStringLiteral("%1 needs %2 px to wrap, has %3")
+                                  .arg(describe(w))
+                                  .arg(needed)
+                                  .arg(box);
+                }
+            }
             if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()) {
                 const int needed = label->fontMetrics().horizontalAdvance(label->text());
                 if (needed > label->contentsRect().width() + 1) {

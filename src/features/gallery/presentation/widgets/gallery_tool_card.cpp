@@ -1,6 +1,7 @@
 #include "features/gallery/presentation/widgets/gallery_tool_card.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -67,6 +68,20 @@ protected:
 private:
     TextStyle m_style;
 };
+
+// A wrapping label that takes the width its column gives it: its longest word never widens
+// the card; the card stacks instead.
+void letWrapToColumn(AppText* text) {
+    text->setWordWrap(true);
+    text->setMinimumWidth(0);
+    QSizePolicy policy = text->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    text->setSizePolicy(policy);
+}
+
+constexpr int kIconSide = 44;
+constexpr int kGap = 12;
+constexpr int kChevronSize = 14;
 }  // namespace
 
 QList<GalleryToolEntry> galleryToolsPageEntries(const AppLocalizations& l10n) {
@@ -98,37 +113,37 @@ GalleryToolCard::GalleryToolCard(Variant variant, const GalleryToolEntry& entry,
       m_accent(entry.color) {
     setSurfaceColor(&AppSurfaces::card);
     setObjectName(QStringLiteral("galleryToolCard_") + galleryEditorToolText(entry.tool).section('.', 1));
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    m_body = new QWidget();
+    m_body->installEventFilter(this);
+    m_grid = new QGridLayout(m_body);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(kGap);
+    m_grid->setVerticalSpacing(10);
+    m_grid->setColumnStretch(1, 1);
     const bool page = variant == Variant::page;
-    row->addWidget(new ToolIconBox(entry.color, page ? entry.color : rgba(AppPalette::black), entry.icon), 0,
-                   Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout();
+    m_icon = new ToolIconBox(entry.color, page ? entry.color : rgba(AppPalette::black), entry.icon);
+    m_texts = new QWidget();
+    auto* texts = new QVBoxLayout(m_texts);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
     m_title = new AppText(entry.title, AppTypography::sora(14, 800));
-    m_title->setWordWrap(true);
-    m_title->setMinimumWidth(0);
+    letWrapToColumn(m_title);
     texts->addWidget(m_title);
     TextStyle subtitleStyle = AppTypography::sora(11, 600).withHeight(1.35);
     if (page) {
         m_subtitle = new AppText(entry.subtitle, subtitleStyle, nullptr, AppText::Tone::Secondary);
-        m_subtitle->setWordWrap(true);
-        m_subtitle->setMinimumWidth(0);
+        letWrapToColumn(m_subtitle);
         texts->addWidget(m_subtitle);
     } else {
         m_clampedSubtitle = new SecondaryClampedText(entry.subtitle, subtitleStyle, 2);
         texts->addWidget(m_clampedSubtitle);
     }
-    row->addLayout(texts, 1);
-    auto* chevron = new IconView(MaterialIcons::chevronRight, 14, QColor());
-    chevron->setTone(IconView::Tone::Secondary);
-    chevron->setMatchTextDirection(true);
-    chevron->setObjectName(QStringLiteral("galleryToolChevron"));
-    row->addWidget(chevron, 0, Qt::AlignVCenter);
-    setChild(body);
+    m_chevron = new IconView(MaterialIcons::chevronRight, kChevronSize, QColor());
+    m_chevron->setTone(IconView::Tone::Secondary);
+    m_chevron->setMatchTextDirection(true);
+    m_chevron->setObjectName(QStringLiteral("galleryToolChevron"));
+    place(false);
+    setChild(m_body);
     setAction(std::move(onTap), shadowOffset(), shadowOffset());
 }
 
@@ -138,6 +153,44 @@ void GalleryToolCard::setTexts(const QString& title, const QString& subtitle) {
         m_subtitle->setText(subtitle);
     } else {
         m_clampedSubtitle->setText(subtitle);
+    }
+    arrange(m_body->width());
+}
+
+bool GalleryToolCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        arrange(m_body->width());
+    }
+    return GalleryPressButton::eventFilter(watched, event);
+}
+
+void GalleryToolCard::arrange(int width) {
+    // Side by side the texts get what the icon and the chevron leave; when a word of them is
+    // longer than that (a long compound in a narrow window), the icon row goes above them.
+    // A wrapping label's minimum width is that of its longest word.
+    int word = m_title->minimumSizeHint().width();
+    if (m_subtitle) {
+        word = std::max(word, m_subtitle->minimumSizeHint().width());
+    }
+    const bool stacked = width > 0 && kIconSide + kChevronSize + 2 * kGap + word > width;
+    if (stacked != m_stacked) {
+        place(stacked);
+    }
+}
+
+void GalleryToolCard::place(bool stacked) {
+    m_stacked = stacked;
+    for (QWidget* part : {m_icon, m_texts, static_cast<QWidget*>(m_chevron)}) {
+        m_grid->removeWidget(part);
+    }
+    if (stacked) {
+        m_grid->addWidget(m_icon, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
+        m_grid->addWidget(m_chevron, 0, 2, Qt::AlignVCenter);
+        m_grid->addWidget(m_texts, 1, 0, 1, 3);
+    } else {
+        m_grid->addWidget(m_icon, 0, 0, Qt::AlignVCenter);
+        m_grid->addWidget(m_texts, 0, 1);
+        m_grid->addWidget(m_chevron, 0, 2, Qt::AlignVCenter);
     }
 }
 

@@ -10,6 +10,8 @@
 
 class AppText;
 class ClampedText;
+class IconView;
+class QGridLayout;
 
 // One gallery tool as the catalogue offers it.
 struct GalleryToolEntry {
@@ -31,7 +33,8 @@ QList<GalleryToolEntry> galleryToolsSectionEntries(const AppLocalizations& l10n)
 
 // A tool card: icon box, title, subtitle and a chevron in a pressable framed card. The page's
 // card frames its icon in the tool's colour and lets the subtitle wrap; the section's card
-// frames it in black, stands higher and cuts the subtitle after two lines.
+// frames it in black, stands higher and cuts the subtitle after two lines (the page shows it
+// whole). Too narrow for a word of its texts beside the icon, the card puts its icon row above them.
 class GalleryToolCard : public GalleryPressButton {
     Q_OBJECT
 public:
@@ -46,11 +49,25 @@ public:
     QString subtitleText() const;
     // Whether the section's subtitle is cut now.
     bool isSubtitleClamped() const;
+    // Whether the icon and the chevron stand above the texts (too narrow to put them beside).
+    bool isStacked() const { return m_stacked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void arrange(int width);
+    void place(bool stacked);
+
     GalleryEditorTool m_tool;
     QColor m_accent;
     AppText* m_title = nullptr;
     AppText* m_subtitle = nullptr;
     ClampedText* m_clampedSubtitle = nullptr;
+    QWidget* m_body = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QWidget* m_icon = nullptr;
+    QWidget* m_texts = nullptr;
+    IconView* m_chevron = nullptr;
+    bool m_stacked = false;
 };

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
@@ -35,18 +36,27 @@ HistoryFolderChip::HistoryFolderChip(char16_t icon, const QString& label, QWidge
 }
 
 QSize HistoryFolderChip::sizeHint() const {
-    const QFontMetrics metrics(labelFont(m_selected));
-    const int textHeight = metrics.height();
+    const QFontMetricsF metrics(labelFont(m_selected));
+    const int textHeight = int(std::ceil(metrics.height()));
+    // Rounded up: a label measured a fraction short would be elided when drawn.
+    const int text = int(std::ceil(metrics.horizontalAdvance(m_label)));
     int width = 2 * kPadX;
     if (m_icon) {
         width = 2 * 12 + kIconSize;
         if (!m_label.isEmpty()) {
-            width += 6 + metrics.horizontalAdvance(m_label);
+            width += 6 + text;
         }
     } else {
-        width += qMin(metrics.horizontalAdvance(m_label), 240);
+        width += qMin(text, 240);
     }
     return {width, qMax(textHeight, kIconSize) + 2 * kPadY};
+}
+
+QString HistoryFolderChip::shownLabel() const {
+    if (m_icon) {
+        return m_label;
+    }
+    return QFontMetrics(labelFont(m_selected)).elidedText(m_label, Qt::ElideRight, width() - 2 * kPadX);
 }
 
 void HistoryFolderChip::paintEvent(QPaintEvent*) {
@@ -76,9 +86,7 @@ void HistoryFolderChip::paintEvent(QPaintEvent*) {
     }
     painter.setFont(labelFont(m_selected));
     const QRectF textBox(kPadX, 0, width() - 2 * kPadX, height());
-    const QString shown =
-        QFontMetrics(painter.font()).elidedText(m_label, Qt::ElideRight, int(textBox.width()));
-    painter.drawText(textBox, Qt::AlignCenter, shown);
+    painter.drawText(textBox, Qt::AlignCenter, shownLabel());
 }
 
 void HistoryFolderChip::mousePressEvent(QMouseEvent* event) {

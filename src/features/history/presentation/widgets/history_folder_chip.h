@@ -15,6 +15,8 @@ public:
 
     bool isSelected() const { return m_selected; }
     QString label() const { return m_label; }
+    // The label as drawn at the current width (a folder's long name ends in an ellipsis).
+    QString shownLabel() const;
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
     void setOnLongPress(std::function<void()> onLongPress) { m_onLongPress = std::move(onLongPress); }
 

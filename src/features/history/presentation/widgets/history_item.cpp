@@ -360,11 +360,7 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     }
     const auto& l10n = AppLocalizations::of(this);
     const QColor red = QColor::fromRgba(AppPalette::coral);
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("historyFailureLine"));
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* label = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0, line);
+    auto* label = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0);
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(8, 4, 8, 4);
     labelRow->setSpacing(4);
@@ -376,9 +372,7 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     // A narrow card wraps the two texts instead of cutting them.
     text->setWordWrap(true);
     labelRow->addWidget(text);
-    row->addWidget(label);
-    row->addStretch(1);
-    auto* retry = new HistoryBox(surfaces.card, 999, surfaces.border, 1.5, line);
+    auto* retry = new HistoryBox(surfaces.card, 999, surfaces.border, 1.5);
     retry->setObjectName(QStringLiteral("historyRetryButton"));
     auto* retryRow = new QHBoxLayout(retry);
     retryRow->setContentsMargins(12, 6, 12, 6);
@@ -398,7 +392,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
             spawn(cubit->resumeDownload(m_params.download.id), QStringLiteral("history retry"));
         }
     });
-    row->addWidget(retry);
+    auto* line = new HistoryEndsRow(label, retry, parent);
+    line->setObjectName(QStringLiteral("historyFailureLine"));
     return line;
 }
 

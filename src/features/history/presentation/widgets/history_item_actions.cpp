@@ -46,7 +46,10 @@ QWidget* missingBadge(QWidget* parent, const QString& text) {
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     row->addWidget(new IconView(MaterialIcons::error, 13, red, badge));
-    row->addWidget(new AppText(text, AppTypography::sora(11, 600).withColor(red), badge));
+    // A long translation wraps inside the badge rather than losing its end.
+    auto* label = new AppText(text, AppTypography::sora(11, 600).withColor(red), badge);
+    label->setWordWrap(true);
+    row->addWidget(label);
     return badge;
 }
 
@@ -152,6 +155,8 @@ QWidget* HistoryItemActions::buildActionsRow(HistoryItem* card, QWidget* parent)
     const bool completed = card->isCompleted();
     if (completed && card->fileExists() == false) {
         layout->addWidget(missingBadge(row, l10n.historyMissing()));
+        // Keeps a badge that a long translation widens off the buttons.
+        layout->addSpacing(6);
     } else if (card->canPreview()) {
         layout->addWidget(previewToggle(card, row));
     }

@@ -1,5 +1,6 @@
 #include "features/history/presentation/widgets/history_item_parts.h"
 
+#include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -258,4 +259,32 @@ QSize HistoryWrap::minimumSizeHint() const {
 
 void HistoryWrap::resizeEvent(QResizeEvent*) {
     place(width(), true);
+}
+
+HistoryEndsRow::HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent)
+    : QWidget(parent), m_leading(leading), m_trailing(trailing) {
+    m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(leading);
+    m_row->addStretch(1);
+    m_row->addWidget(trailing);
+}
+
+bool HistoryEndsRow::isStacked() const {
+    return m_row->direction() == QBoxLayout::TopToBottom;
+}
+
+void HistoryEndsRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The minimum widths are those of the longest words: side by side as long as both fit.
+    const int needed =
+        m_leading->minimumSizeHint().width() + m_row->spacing() + m_trailing->minimumSizeHint().width();
+    const bool stacked = needed > width();
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_row->direction() == direction) {
+        return;
+    }
+    m_row->setDirection(direction);
+    m_row->setAlignment(m_leading, stacked ? Qt::AlignLeading : Qt::Alignment());
+    m_row->setAlignment(m_trailing, stacked ? Qt::AlignLeading : Qt::Alignment());
 }

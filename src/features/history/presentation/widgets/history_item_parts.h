@@ -7,6 +7,8 @@
 
 #include "features/history/presentation/widgets/history_item_format.h"
 
+class QBoxLayout;
+
 // Small painted pieces of the history card.
 
 // The thumbnail square: a picture cropped to cover, the loading box, the broken-picture box
@@ -96,4 +98,22 @@ private:
     int place(int width, bool apply) const;
     int m_spacing;
     QList<QWidget*> m_items;
+};
+
+// Two views on one line, the first at the leading end and the second at the trailing end,
+// each wrapping its text when the line is short; one under the other when a word of theirs
+// would not fit beside the other (a long translation on a narrow card).
+class HistoryEndsRow : public QWidget {
+    Q_OBJECT
+public:
+    HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent = nullptr);
+    bool isStacked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBoxLayout* m_row = nullptr;
+    QWidget* m_leading = nullptr;
+    QWidget* m_trailing = nullptr;
 };

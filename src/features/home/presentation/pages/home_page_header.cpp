@@ -4,7 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
@@ -81,6 +84,74 @@ private:
     std::function<void()> m_action;
 };
 
+// The width of the longest run of `text` that a wrapping line cannot break.
+int longestWordWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return int(std::ceil(widest));
+}
+
+// The header's texts with its actions beside them, or under them when the longest word of
+// the title or the subtitle would not leave the actions room beside them (a long translation
+// in a narrow window).
+class HeaderBody : public QWidget {
+public:
+    HeaderBody(QBoxLayout* texts, QBoxLayout* actions, AppText* title, AppText* subtitle)
+        : m_texts(texts), m_actions(actions), m_title(title), m_subtitle(subtitle) {
+        m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(16);
+        m_row->addLayout(m_texts, 1);
+        m_row->addLayout(m_actions);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    void arrange(int width) {
+        const bool elides = qobject_cast<ElidedText*>(m_title) != nullptr;
+        int texts = elides ? 0 : longestWordWidth(m_title->text(), m_title->font());
+        if (m_subtitle) {
+            // A wrapping label's minimum width is that of its longest word.
+            texts = std::max(texts, m_subtitle->minimumSizeHint().width());
+        }
+        const int actions = m_actions->count() > 0 ? m_row->spacing() + m_actions->sizeHint().width() : 0;
+        const bool stacked = actions > 0 && texts + actions > width;
+        if (!elides) {
+            // One line keeps its one-line box; only a title that needs more wraps.
+            const int room = stacked ? width : width - actions;
+            m_title->setWordWrap(m_title->fontMetrics().horizontalAdvance(m_title->text()) > room);
+        }
+        const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_row->direction() == direction) {
+            return;
+        }
+        m_row->setDirection(direction);
+        m_row->setSpacing(stacked ? 10 : 16);
+        m_row->setStretchFactor(m_texts, stacked ? 0 : 1);
+        m_row->setAlignment(m_actions, stacked ? Qt::AlignLeading : Qt::Alignment());
+    }
+
+    QBoxLayout* m_row = nullptr;
+    QBoxLayout* m_texts = nullptr;
+    QBoxLayout* m_actions = nullptr;
+    AppText* m_title = nullptr;
+    AppText* m_subtitle = nullptr;
+};
+
 NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill,
                                  std::function<void()> action) {
     auto* icon = new IconView(glyph, 20, QColor::fromRgba(AppPalette::black));
@@ -91,9 +162,32 @@ NeoCircleIconButton* roundButton(const QString& name, char16_t glyph, QRgb fill,
     return button;
 }
 
-// The selection bar's box: the card fill with a black border.
+// The selection bar's box: the card fill with a black border, its two buttons centred side by
+// side, or one under the other at the full width when they do not fit beside each other.
 class SelectionBarBox : public QWidget {
+public:
+    SelectionBarBox(QWidget* first, QWidget* second) : m_first(first), m_second(second) {
+        m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_row->setContentsMargins(16, 12, 16, 12);
+        m_row->addStretch(1);
+        m_row->addWidget(first);
+        m_row->addStretch(1);
+        m_row->addWidget(second);
+        m_row->addStretch(1);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const QMargins margins = m_row->contentsMargins();
+        const int needed = margins.left() + m_first->sizeHint().width() + m_row->spacing() +
+                           m_second->sizeHint().width() + margins.right();
+        const bool stacked = needed > width();
+        const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_row->direction() != direction) {
+            m_row->setDirection(direction);
+        }
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -101,6 +195,11 @@ protected:
         painter.setBrush(AppThemeContextX::surfaces(this).card);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
     }
+
+private:
+    QWidget* m_first = nullptr;
+    QWidget* m_second = nullptr;
+    QBoxLayout* m_row = nullptr;
 };
 
 QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit) {
@@ -234,31 +333,34 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
             break;
     }
 
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    // A narrow window cuts neither: the title (a folder's name) ends in an ellipsis, the
-    // subtitle wraps.
-    auto* titleText = new ElidedText(title, AppTypography::sora(22, 700));
+    // A narrow window cuts neither: a folder's name ends in an ellipsis (the folder list shows
+    // it whole), any other title and the subtitle wrap.
+    AppText* titleText = nullptr;
+    if (contentIndex == HomeTab::folderDownloads) {
+        titleText = new ElidedText(title, AppTypography::sora(22, 700));
+    } else {
+        titleText = new AppText(title, AppTypography::sora(22, 700));
+        QSizePolicy policy = titleText->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        titleText->setSizePolicy(policy);
+    }
     titleText->setObjectName(QStringLiteral("headerTitle"));
     texts->addWidget(titleText);
+    AppText* subtitleText = nullptr;
     if (subtitle) {
-        auto* subtitleText =
-            new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+        subtitleText = new AppText(*subtitle, AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
         subtitleText->setObjectName(QStringLiteral("headerSubtitle"));
         subtitleText->setWordWrap(true);
         texts->addWidget(subtitleText);
     }
-    row->addLayout(texts, 1);
     auto* actionRow = new QHBoxLayout();
     actionRow->setSpacing(12);
     for (QWidget* action : actions) {
         actionRow->addWidget(action, 0, Qt::AlignVCenter);
     }
-    row->addLayout(actionRow);
+    auto* body = new HeaderBody(texts, actionRow, titleText, subtitleText);
     body->setMinimumHeight(48);
 
     auto* header = new NeoContainer({QColor(), 20, false, QMargins(24, 16, 20, 16), 4}, body);
@@ -268,8 +370,11 @@ QWidget* HomePage::buildDesktopHeader(int contentIndex, const HistoryState& stat
 }
 
 QString HomePage::headerTitle() const {
-    auto* text = m_header ? m_header->findChild<ElidedText*>(QStringLiteral("headerTitle")) : nullptr;
-    return text ? text->fullText() : QString();
+    auto* text = m_header ? m_header->findChild<AppText*>(QStringLiteral("headerTitle")) : nullptr;
+    if (auto* elided = qobject_cast<ElidedText*>(text)) {
+        return elided->fullText();
+    }
+    return text ? text->text() : QString();
 }
 
 QString HomePage::headerSubtitle() const {
@@ -312,14 +417,7 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
                                spawn(self->showBulkDeleteConfirmation(), QStringLiteral("HomePage"));
                            }
                        });
-    auto* box = new SelectionBarBox();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->addStretch(1);
-    row->addWidget(move);
-    row->addStretch(1);
-    row->addWidget(del);
-    row->addStretch(1);
+    auto* box = new SelectionBarBox(move, del);
 
     auto* bar = new QWidget();
     bar->setObjectName(QStringLiteral("selectionBar"));

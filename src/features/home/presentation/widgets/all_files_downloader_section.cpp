@@ -41,6 +41,8 @@ NeoContainer* actionButton(char16_t glyph, QRgb fill, QRgb ink, AppText** label,
     auto* iconView = new IconView(glyph, 20, QColor::fromRgba(ink));
     row->addWidget(iconView);
     *label = new AppText(QString(), AppTypography::sora(14, 700).withColor(QColor::fromRgba(ink)));
+    // One line while there is room; a narrow card wraps the label instead of widening itself.
+    (*label)->setWordWrap(true);
     row->addWidget(*label);
     row->addStretch(1);
     if (icon) {

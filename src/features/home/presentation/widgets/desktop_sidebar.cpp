@@ -101,8 +101,12 @@ QHBoxLayout* cardHeader(QRgb tile, char16_t glyph, const QString& title, Turning
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new SidebarIconTile(tile, glyph, 32));
+    // Wraps, and breaks a word too long for the fixed sidebar rather than widening it.
     auto* text = new AppText(title, AppTypography::sora(14, 700));
-    text->setWordWrap(true);
+    text->setMaxLines(2);
+    QSizePolicy policy = text->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    text->setSizePolicy(policy);
     row->addWidget(text, 1);
     row->addWidget(arrow);
     return row;

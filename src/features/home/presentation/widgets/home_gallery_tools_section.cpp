@@ -66,16 +66,20 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* head = new QHBoxLayout();
+    m_head = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_head->setSpacing(8);
     m_title = new AppText(QString(), AppTypography::sora(18, 800));
+    m_title->setWordWrap(true);
     m_title->setMinimumWidth(0);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    head->addWidget(m_title, 1);
+    QSizePolicy titlePolicy = m_title->sizePolicy();
+    titlePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_title->setSizePolicy(titlePolicy);
+    m_head->addWidget(m_title, 1);
     m_showAll =
         new AppText(QString(), AppTypography::sora(14, 700).withColor(QColor::fromRgba(AppPalette::indigo)));
     m_showAllButton = new ShowAllButton(m_showAll, [this] { select(GalleryEditorTool::all); });
-    head->addWidget(m_showAllButton, 0, Qt::AlignVCenter);
-    layout->addLayout(head);
+    m_head->addWidget(m_showAllButton, 0, Qt::AlignVCenter);
+    layout->addLayout(m_head);
     layout->addSpacing(4);
     m_subtitle =
         new AppText(QString(), AppTypography::sora(12).withHeight(1.4), nullptr, AppText::Tone::Secondary);
@@ -97,7 +101,21 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
     retranslate();
 }
 
+void HomeGalleryToolsSection::arrangeHead(int width) {
+    // Show All moves under the title when the title would not fit on one line beside it.
+    const int titleWidth = m_title->fontMetrics().horizontalAdvance(m_title->text());
+    const bool stacked = titleWidth + m_head->spacing() + m_showAllButton->sizeHint().width() > width;
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_head->direction() == direction) {
+        return;
+    }
+    m_head->setDirection(direction);
+    m_head->setStretchFactor(m_title, stacked ? 0 : 1);
+    m_head->setAlignment(m_showAllButton, stacked ? Qt::AlignLeading : Qt::AlignVCenter);
+}
+
 void HomeGalleryToolsSection::arrange(int width) {
+    arrangeHead(width);
     const bool singleRow = width >= kSingleRowMinWidth;
     if (singleRow == m_singleRow &&
         m_cardsLayout->direction() == (singleRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {
@@ -128,6 +146,7 @@ void HomeGalleryToolsSection::retranslate() {
     m_title->setText(l10n.galleryToolsTitle());
     m_subtitle->setText(l10n.galleryToolsSectionSubtitle());
     m_showAll->setText(l10n.galleryToolsShowAll());
+    arrangeHead(width());
     const QList<GalleryToolEntry> entries = galleryToolsSectionEntries(l10n);
     for (int i = 0; i < m_cards.size(); ++i) {
         m_cards[i]->setTexts(entries[i].title, entries[i].subtitle);

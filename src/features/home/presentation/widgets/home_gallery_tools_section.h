@@ -11,7 +11,8 @@ class AppText;
 class GalleryToolCard;
 class QBoxLayout;
 
-// The home tab's gallery tools: a header with Show All, a subtitle and three tool cards, in
+// The home tab's gallery tools: a header with Show All (beside the title, or under it when
+// the title needs the whole width), a subtitle and three tool cards, in
 // one row from 680 pixels wide, else in a column. A tap hands the tool (or `all`) to
 // `onToolSelected` without waiting for it.
 class HomeGalleryToolsSection : public QWidget {
@@ -35,12 +36,14 @@ private:
     void retranslate();
     void select(GalleryEditorTool tool);
     void arrange(int width);
+    void arrangeHead(int width);
 
     ToolCallback m_onToolSelected;
     AppText* m_title = nullptr;
     AppText* m_subtitle = nullptr;
     AppText* m_showAll = nullptr;
     QWidget* m_showAllButton = nullptr;
+    QBoxLayout* m_head = nullptr;
     QBoxLayout* m_cardsLayout = nullptr;
     QList<GalleryToolCard*> m_cards;
     bool m_singleRow = true;

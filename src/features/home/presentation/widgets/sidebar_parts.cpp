@@ -289,7 +289,12 @@ SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QStri
     row->addWidget(new SidebarIconTile(tileColor, glyph, 32));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_title = new ElidedText(title, AppTypography::sora(14, 600));
+    // The title is the row's only name: it wraps onto a second line rather than losing words.
+    m_title = new AppText(title, AppTypography::sora(14, 600));
+    m_title->setMaxLines(2);
+    QSizePolicy titlePolicy = m_title->sizePolicy();
+    titlePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_title->setSizePolicy(titlePolicy);
     texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
         m_subtitle = new ElidedText(subtitle, AppTypography::sora(12), AppText::Tone::Secondary);
@@ -305,7 +310,7 @@ SidebarSettingRow::SidebarSettingRow(QRgb tileColor, char16_t glyph, const QStri
 }
 
 QString SidebarSettingRow::title() const {
-    return static_cast<ElidedText*>(m_title)->fullText();
+    return m_title->text();
 }
 
 QString SidebarSettingRow::subtitle() const {

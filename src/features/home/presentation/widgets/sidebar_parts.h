@@ -116,8 +116,8 @@ private:
     bool m_open;
 };
 
-// A pressable row of the General card: an icon tile, a title with an optional subtitle cut
-// with an ellipsis, and a trailing view (a forward arrow when none is given).
+// A pressable row of the General card: an icon tile, a title (wrapping onto two lines) with
+// an optional subtitle cut with an ellipsis, and a trailing view (a forward arrow when none is given).
 class SidebarSettingRow : public QWidget {
     Q_OBJECT
 public:
