@@ -221,8 +221,10 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::newRow("ffmpeg log") << std::optional<int>(1) << "Invalid data found"
                                     << "Invalid data found" << kError;
-        QTest::newRow("cancelled") << std::optional<int>(255) << ""
-                                   << "Export canceled." << kWarning;
+        // ffmpeg's 255 after a stop from outside is a failure; only the sheet's own cancel
+        // is one (runOutcomes).
+        QTest::newRow("stopped from outside") << std::optional<int>(255) << ""
+                                              << "Failed to export media." << kError;
     }
     void failureKeepsSheetOpen() {
         QFETCH(std::optional<int>, code);

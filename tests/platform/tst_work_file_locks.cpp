@@ -96,7 +96,8 @@ private Q_SLOTS:
 
         ::kill(-pid_t(holder.processId()), SIGKILL);
         QVERIFY(holder.waitForFinished(10000));
-        QCOMPARE(int(WorkFileLocks::removeUnlessHeld(path)), int(WorkFileLocks::Removal::removed));
+        // flock(1) may be reaped before its command's process has let go of the file.
+        QTRY_COMPARE(int(WorkFileLocks::removeUnlessHeld(path)), int(WorkFileLocks::Removal::removed));
         QVERIFY(!QFile::exists(path));
     }
 };
