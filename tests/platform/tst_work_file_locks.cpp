@@ -97,7 +97,12 @@ private Q_SLOTS:
         ::kill(-pid_t(holder.processId()), SIGKILL);
         QVERIFY(holder.waitForFinished(10000));
         // flock(1) may be reaped before its command's process has let go of the file.
-        QTRY_COMPARE(int(WorkFileLocks::removeUnlessHeld(path)), int(WorkFileLocks::Removal::removed));
+        WorkFileLocks::Removal removal = WorkFileLocks::removeUnlessHeld(path);
+        for (int i = 0; i < 100 && removal == WorkFileLocks::Removal::held; ++i) {
+            QTest::qWait(50);
+            removal = WorkFileLocks::removeUnlessHeld(path);
+        }
+        QCOMPARE(int(removal), int(WorkFileLocks::Removal::removed));
         QVERIFY(!QFile::exists(path));
     }
 };
