@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -187,18 +188,20 @@ void copyFileDurablyInto(const QString& from, const QString& to) {
     copyDurably(from, to, O_TRUNC);
 }
 
-void writeFileDurablyInto(const QString& path, const QByteArray& bytes) {
+void writeWorkFileDurably(const QString& path, const QByteArray& bytes) {
+    // Held before anything is written, so another instance's start-up sweep leaves it.
+    if (!WorkFileLocks::create(path)) {
+        throwCopyError(QStringLiteral("Cannot create"), path, errno);
+    }
     const QByteArray target = QFile::encodeName(path);
     Descriptor out(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_TRUNC));
-    if (out.get() < 0) {
-        throwCopyError(QStringLiteral("Cannot write"), path, errno);
-    }
     // The data may fit in the page cache and fail only at fsync or close (a full disk is
     // reported there on some file systems): each step's error counts.
-    if (!writeAll(out.get(), bytes.constData(), size_t(bytes.size())) || ::fsync(out.get()) != 0 ||
-        out.release() != 0) {
+    if (out.get() < 0 || !writeAll(out.get(), bytes.constData(), size_t(bytes.size())) ||
+        ::fsync(out.get()) != 0 || out.release() != 0) {
         const int error = errno;
         ::unlink(target.constData());
+        WorkFileLocks::release(path);
         throwCopyError(QStringLiteral("Cannot write"), path, error);
     }
 }

@@ -58,10 +58,10 @@ void copyFileDurably(const QString& from, const QString& to);
 // The same into the existing file `to` (made and held by the caller, see WorkFileLocks), which
 // it empties first.
 void copyFileDurablyInto(const QString& from, const QString& to);
-// Writes `bytes` into the existing file `path` (made and held by the caller, see
-// WorkFileLocks), which it empties first, and flushes it to the disk. Throws FileSystemError
-// as copyFileDurably does and leaves no `path` behind. Any thread.
-void writeFileDurablyInto(const QString& path, const QByteArray& bytes);
+// Makes the work file `path`, held by this process (see WorkFileLocks), writes `bytes` into it
+// and flushes it to the disk. Throws FileSystemError as copyFileDurably does ("Cannot write
+// '<path>': No space left on device") and leaves no `path` behind. Any thread.
+void writeWorkFileDurably(const QString& path, const QByteArray& bytes);
 
 // The real one, over rename(2) and unlink(2).
 class LocalFileSystem : public FileSystem {

@@ -321,16 +321,11 @@ QCoro::Task<QString> VideoEditorWatermark::createWatermarkOverlayFile(QString fo
         if (bytes.isEmpty()) {
             return {{}, failureText};
         }
-        // Held before it is written, so another instance's start-up sweep leaves it; the
-        // export's guard takes it over.
-        WorkFileLocks::create(path);
         try {
-            // Names the system's reason ("No space left on device"), also when only the flush
-            // at the end fails.
-            writeFileDurablyInto(path, bytes);
+            // Held from its making (the export's guard takes it over); names the system's
+            // reason ("No space left on device"), also when only the flush at the end fails.
+            writeWorkFileDurably(path, bytes);
         } catch (const FileSystemError& error) {
-            QFile::remove(path);
-            WorkFileLocks::release(path);
             return {{}, error.message()};
         }
         return {path, {}};

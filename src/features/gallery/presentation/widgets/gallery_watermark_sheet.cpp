@@ -264,15 +264,11 @@ QString GalleryWatermarkSheet::createTextOverlay(const QString& text, const QStr
                               .count();
     const QString path = QDir(folder).filePath(QStringLiteral("watermark_") + QString::number(micros) +
                                                QStringLiteral(".png"));
-    // Held before it is written, so another instance's start-up sweep leaves it.
-    WorkFileLocks::create(path);
     try {
-        // A small picture fits in a write buffer, so a full disk may show only when it is
-        // flushed: each step (write, fsync, close) is checked and named.
-        writeFileDurablyInto(path, bytes);
+        // Held from its making; a small picture fits in a write buffer, so a full disk may
+        // show only when it is flushed, which is checked and named too.
+        writeWorkFileDurably(path, bytes);
     } catch (const FileSystemError& error) {
-        QFile::remove(path);
-        WorkFileLocks::release(path);
         throw AppException(error.message());  // "Cannot write '<path>': No space left on device"
     }
     return path;
