@@ -383,7 +383,7 @@ constexpr qreal kTrackHeight = 6;
 }  // namespace
 
 GallerySlider::GallerySlider(bool range, const QColor& accent, QWidget* parent)
-    : QWidget(parent), m_range(range), m_accent(accent) {
+    : QWidget(parent), m_range(range), m_accent(accent), m_focusThumb(range ? 0 : 1) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(36);
@@ -545,8 +545,12 @@ bool GallerySlider::focusNextPrevChild(bool next) {
 }
 
 void GallerySlider::focusInEvent(QFocusEvent* event) {
-    if (m_range) {
-        m_focusThumb = event->reason() == Qt::BacktabFocusReason ? 1 : 0;
+    // Tab enters at the start thumb, Shift+Tab at the end thumb. Any other return of the focus
+    // (the window activated again, a popup or sheet closed) keeps the thumb the user had.
+    if (m_range && event->reason() == Qt::TabFocusReason) {
+        m_focusThumb = 0;
+    } else if (m_range && event->reason() == Qt::BacktabFocusReason) {
+        m_focusThumb = 1;
     }
     QWidget::focusInEvent(event);
     update();
