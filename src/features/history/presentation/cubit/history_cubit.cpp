@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantMap>
 #include <algorithm>
 #include <exception>
@@ -30,6 +31,12 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
     }
     QPointer<HistoryCubit> self(this);
     const quint64 reload = ++m_reloadsStarted;
+    ++m_readsRunning;
+    const auto readEnded = qScopeGuard([self] {
+        if (self) {
+            --self->m_readsRunning;
+        }
+    });
     if (!silent) {
         m_lastVisibleReload = reload;
         emit(state().copyWith({.isLoading = true}));
@@ -94,7 +101,7 @@ void HistoryCubit::onProgress(const DownloadProgress& event) {
     if (isClosed() || !(event.isCompleted || isReloadStep(event.progress))) {
         return;
     }
-    if (m_progressReloads == ProgressReloads::onceLoaded && !hasStartedLoading()) {
+    if (m_progressReloads == ProgressReloads::onceLoaded && needsFirstLoad()) {
         return;  // the first load reads what the events would have
     }
     // Events do not wait for each other's reloads; the numbering keeps the newest lists.
