@@ -8,6 +8,7 @@
 
 #include "app/home_tab_pages.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
@@ -28,6 +29,7 @@
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -291,6 +293,33 @@ private Q_SLOTS:
             QCOMPARE(m_page->tab(), HomeTab::editor);
         }
         disconnect(cubit(), &CubitBase::stateChanged, this, nullptr);
+    }
+
+    // A history that cannot be read says so over the history it was chosen for, at the
+    // narrow widths, and stops spinning.
+    void failedReadIsSaid_data() { ViewRows::addWidthThemeRows(); }
+    void failedReadIsSaid() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_world.reset();
+        m_world = std::make_unique<HomePageWorld>(
+            QSize(width, 720), HomePageWorld::sampleFolders(QStringLiteral("Travel")),
+            HomePageWorld::sampleRecords(), dark, HomePageWorld::History::unread);
+        m_store = m_world->store.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        m_store->failingReads = 1;
+        click(find(QStringLiteral("sidebarHistory")));
+        QCOMPARE(m_page->tab(), HomeTab::history);
+        QTRY_COMPARE(m_harness->snackText(), l10n().historyDamagedTitle());
+        QVERIFY(!cubit()->state().isLoading);
+        QCOMPARE(m_store->wholeReads, 1);
+        auto* empty =
+            m_page->tabContent()->findChild<HistoryEmptyState*>(QStringLiteral("historyEmptyState"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->title(), l10n().historyDamagedTitle());
+        m_harness->shot(
+            QStringLiteral("history-read-failed-%1-%2.png").arg(width).arg(ViewRows::themeName(dark)));
     }
 
     // Whenever Home is shown, its link field has the focus: typing goes there at once.

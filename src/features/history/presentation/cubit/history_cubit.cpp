@@ -63,10 +63,16 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
         co_return;
     }
     if (failure) {
-        // The page must not keep spinning: the newest visible reload owns the flag.
+        // The page must not keep spinning: the newest visible reload owns the flag. Without
+        // lists ever read, the views say that the read failed rather than that there is none.
+        HistoryState::Changes changes;
         if (reload == m_lastVisibleReload) {
-            emit(state().copyWith({.isLoading = false}));
+            changes.isLoading = false;
         }
+        if (!hasLoaded()) {
+            changes.loadFailed = true;
+        }
+        emit(state().copyWith(std::move(changes)));
         addError(failureText);
         std::rethrow_exception(failure);
     }
@@ -75,8 +81,10 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
     }
     m_lastDeliveredReload = reload;
     // Built from the state as it is now, so a selection made while reading survives.
-    emit(state().copyWith(
-        {.downloads = std::move(downloads), .folders = std::move(folders), .isLoading = false}));
+    emit(state().copyWith({.downloads = std::move(downloads),
+                           .folders = std::move(folders),
+                           .isLoading = false,
+                           .loadFailed = false}));
 }
 
 QCoro::Task<> HistoryCubit::reloadQuietly() {
