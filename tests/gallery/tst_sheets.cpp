@@ -390,6 +390,14 @@ private Q_SLOTS:
 
         QCOMPARE(QApplication::focusWidget(), slider);
         QCOMPARE(slider->focusedThumb(), thumb);
+        if (choice == QLatin1String("tab tab")) {
+            // The focus ring on the end thumb, as the user sees it when back.
+            for (int width : ViewRows::widths()) {
+                m_window->window->resize(width, 720);
+                m_window->shot(QStringLiteral("gallery-trim-thumb-after-activation-%1.png").arg(width));
+                QCOMPARE(slider->focusedThumb(), thumb);
+            }
+        }
         // The keys still move that thumb, and only it.
         QTest::keyClick(slider, thumb == 0 ? Qt::Key_End : Qt::Key_Home);
         QCOMPARE(thumb == 0 ? sheet->rangeEnd() : sheet->rangeStart(), thumb == 0 ? end : start);

@@ -380,6 +380,10 @@ void GallerySheetButton::refresh() {
 namespace {
 constexpr qreal kThumbRadius = 9;
 constexpr qreal kTrackHeight = 6;
+// The focus ring around a thumb, and how far the track stays from the sides so that the ring
+// of a thumb at either end is drawn whole (its pen is 2 wide).
+constexpr qreal kFocusRingRadius = kThumbRadius + 3;
+constexpr qreal kTrackInset = kFocusRingRadius + 2;
 }  // namespace
 
 GallerySlider::GallerySlider(bool range, const QColor& accent, QWidget* parent)
@@ -409,13 +413,13 @@ void GallerySlider::setRange(double start, double end) {
 }
 
 double GallerySlider::xOf(double value) const {
-    const double left = kThumbRadius + 2;
+    const double left = kTrackInset;
     const double span = std::max(1.0, width() - 2 * left);
     return left + span * (value / m_maximum);
 }
 
 double GallerySlider::valueAt(double x) const {
-    const double left = kThumbRadius + 2;
+    const double left = kTrackInset;
     const double span = std::max(1.0, width() - 2 * left);
     return std::clamp((x - left) / span, 0.0, 1.0) * m_maximum;
 }
@@ -451,7 +455,7 @@ void GallerySlider::paintEvent(QPaintEvent*) {
         if (focused && hasFocus()) {
             painter.setPen(QPen(rgba(GallerySheetPalette::focusRing), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(centre, kThumbRadius + 3, kThumbRadius + 3);
+            painter.drawEllipse(centre, kFocusRingRadius, kFocusRingRadius);
         }
         painter.setPen(QPen(rgba(AppPalette::black), 2));
         painter.setBrush(accent);
