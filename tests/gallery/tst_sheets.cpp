@@ -343,6 +343,70 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget() != slider);
     }
 
+    // The thumb that has the keys stays theirs when the window goes to the background and
+    // comes back, however the user chose it.
+    void trimThumbSurvivesWindowActivation_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<int>("thumb");
+        QTest::newRow("start thumb by Tab") << "tab" << 0;
+        QTest::newRow("end thumb by Tab twice") << "tab tab" << 1;
+        QTest::newRow("end thumb by Shift+Tab") << "backtab" << 1;
+        QTest::newRow("end thumb by mouse") << "click end" << 1;
+        QTest::newRow("start thumb by mouse") << "click start" << 0;
+    }
+    void trimThumbSurvivesWindowActivation() {
+        QFETCH(QString, choice);
+        QFETCH(int, thumb);
+        auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,
+                                                                     "/m/clip.mp4", GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryTrimSheet>();
+        QTRY_VERIFY(!sheet->isLoading());
+        GallerySlider* slider = sheet->slider();
+        QVERIFY(QTest::qWaitForWindowActive(m_window->window.get()));
+        if (choice.startsWith(QLatin1String("click"))) {
+            // The thumbs sit at the two ends of the track.
+            const int x = choice.endsWith(QLatin1String("end")) ? slider->width() - 12 : 12;
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+        } else {
+            const bool forward = choice != QLatin1String("backtab");
+            // Reach the slider from the side the choice enters it by.
+            for (int i = 0; i < 20 && QApplication::focusWidget() != slider; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            if (choice == QLatin1String("tab tab")) {
+                QTest::keyClick(slider, Qt::Key_Tab);
+            }
+        }
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), thumb);
+        const double start = sheet->rangeStart();
+        const double end = sheet->rangeEnd();
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        m_window->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window->window.get()));
+
+        QCOMPARE(QApplication::focusWidget(), slider);
+        QCOMPARE(slider->focusedThumb(), thumb);
+        if (choice == QLatin1String("tab tab")) {
+            // The focus ring on the end thumb, as the user sees it when back.
+            for (int width : ViewRows::widths()) {
+                m_window->window->resize(width, 720);
+                m_window->shot(QStringLiteral("gallery-trim-thumb-after-activation-%1.png").arg(width));
+                QCOMPARE(slider->focusedThumb(), thumb);
+            }
+        }
+        // The keys still move that thumb, and only it.
+        QTest::keyClick(slider, thumb == 0 ? Qt::Key_End : Qt::Key_Home);
+        QCOMPARE(thumb == 0 ? sheet->rangeEnd() : sheet->rangeStart(), thumb == 0 ? end : start);
+        QCOMPARE(thumb == 0 ? sheet->rangeStart() : sheet->rangeEnd(), thumb == 0 ? end : start);
+    }
+
     void trimWithoutDuration() {
         m_runner->probeFailure = QStringLiteral("unreadable");
         auto outcome = UiTestKit::captureText(GalleryTrimSheet::show(m_window->window.get(), *m_runner,

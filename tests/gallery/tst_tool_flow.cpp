@@ -15,10 +15,12 @@
 #include "features/home/presentation/cubit/sidebar_controller.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_share_service.h"
+#include "support/history_world.h"
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -297,6 +299,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->snackText(), "History file is unavailable.");
         writeFile(dir + "old.mp4", "video");
         QVERIFY(m_flow->validateHistoryMediaSelection({dir + "old.mp4", GalleryMediaKind::video}));
+    }
+
+    // The history source reads the history quietly first. When that read fails, the flow says
+    // so instead of offering an empty picker, and nothing counts as loaded: the next try (or
+    // the history's next show) reads again.
+    void failedHistoryReadIsSaid() {
+        auto repository = std::make_shared<ScriptedDownloadRepository>(
+            std::make_shared<SqliteDownloadHistoryRepository>(DatabaseHelper::instance()));
+        DownloadHistoryRepository::setInstance(repository);
+        const auto restore = qScopeGuard([] { DownloadHistoryRepository::setInstance(nullptr); });
+        repository->failNextRead();
+        const auto chooseHistory = [this] {
+            spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::trim));
+            GalleryMediaSourceSheet* source = nullptr;
+            QTRY_VERIFY((source = m_window->top<GalleryMediaSourceSheet>()));
+            UiTestKit::click(source->optionCards().last());
+        };
+        chooseHistory();
+        QTRY_COMPARE(m_window->snackText(), QStringLiteral("Download history could not be read"));
+        QCOMPARE(repository->reads(), 1);
+        QVERIFY(!m_window->top<GalleryHistoryPickerSheet>());
+        QVERIFY(!m_cubit->hasLoaded());
+        QVERIFY(m_cubit->needsFirstLoad());
+
+        m_window->host->hideCurrentSnackBar();
+        chooseHistory();
+        QTRY_VERIFY(m_window->top<GalleryHistoryPickerSheet>());
+        QCOMPARE(repository->reads(), 2);
+        QVERIFY(m_cubit->hasLoaded());
+        QVERIFY(!m_cubit->needsFirstLoad());
+        m_window->host->close(m_window->host->topRoute());
     }
 
     // A whole run with fakes: file dialog -> compress sheet -> result dialog -> share -> save.

@@ -106,6 +106,38 @@ private Q_SLOTS:
         TestTasks::waitFor(world().downloads->getAll());
     }
 
+    // A read counts as a load only when it delivers: a failed first read (quiet or not) leaves
+    // the lists to be read by the next one who needs them, and the events waiting until then;
+    // while a read runs, the next one who needs them waits for it.
+    void onlyADeliveredReadCountsAsLoaded() {
+        world().addRecord(QStringLiteral("1"), 0, DownloadStatus::downloading);
+        cubit().listenToProgress(HistoryCubit::ProgressReloads::onceLoaded);
+        QVERIFY(cubit().needsFirstLoad());
+        world().downloads->failNextRead();
+        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(cubit().loadDownloads(true)));
+        QVERIFY(!cubit().hasLoaded());
+        QVERIFY(!cubit().isReading());
+        QVERIFY(cubit().needsFirstLoad());
+        world().engine->publish(progressEvent(QStringLiteral("1"), 20));
+        deliverEvents();
+        QCOMPARE(world().downloads->reads(), 1);
+
+        auto gate = world().downloads->holdNextRead();
+        auto reading = cubit().loadDownloads();
+        QTRY_VERIFY(cubit().isReading());
+        QVERIFY(!cubit().needsFirstLoad());
+        gate->release();
+        TestTasks::waitFor(std::move(reading));
+        QVERIFY(cubit().hasLoaded());
+        QVERIFY(!cubit().isReading());
+        QVERIFY(!cubit().needsFirstLoad());
+        QCOMPARE(idsOf(cubit().state().downloads), QStringList({"1"}));
+        world().engine->publish(progressEvent(QStringLiteral("1"), 30));
+        deliverEvents();
+        QCOMPARE(world().downloads->reads(), 3);
+        TestTasks::waitFor(world().downloads->getAll());
+    }
+
     void listeningAgainReplacesTheSubscription() {
         cubit().listenToProgress();
         cubit().listenToProgress();

@@ -67,6 +67,10 @@ private Q_SLOTS:
                  QStringLiteral(
                      "HistoryState(downloads: [], folders: [], selectedFolderId: null, isLoading: false, "
                      "isSelectionMode: false, selectedItemIds: [])"));
+        QCOMPARE(HistoryState().copyWith({.loadFailed = true}).toString(),
+                 QStringLiteral(
+                     "HistoryState(downloads: [], folders: [], selectedFolderId: null, isLoading: false, "
+                     "isSelectionMode: false, selectedItemIds: [], loadFailed: true)"));
     }
 };
 

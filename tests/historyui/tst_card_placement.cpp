@@ -136,6 +136,84 @@ private Q_SLOTS:
         check();
     }
 
+    void endIsExactOncePlaced_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("unequal");
+        const struct {
+            const char* name;
+            Kind kind;
+            int columns;
+            QList<int> counts;
+        } layouts[] = {
+            {"list", Kind::List, 1, {999, 1000, 1001}},
+            {"row grid 2", Kind::RowGrid, 2, {999, 1000, 1001}},
+            {"row grid 3", Kind::RowGrid, 3, {999, 1000, 1001}},
+            {"masonry 2", Kind::Masonry, 2, {999, 1000, 1001}},
+            {"masonry 3", Kind::Masonry, 3, {999, 1000, 1001, 1002}},
+        };
+        for (const auto& layout : layouts) {
+            for (int count : layout.counts) {
+                for (bool unequal : {false, true}) {
+                    QTest::addRow("%s x %d, %s", layout.name, count, unequal ? "unequal" : "equal")
+                        << layout.kind << layout.columns << count << unequal;
+                }
+            }
+        }
+    }
+
+    // A view scrolled to the end of the height it was given asks for the cards there; that one
+    // ask places the end, after which the height is that of the layout made from scratch, and
+    // at the end of that height the lowest card lies wholly in the band on screen.
+    void endIsExactOncePlaced() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        QFETCH(int, count);
+        QFETCH(bool, unequal);
+        QRandomGenerator random(11 + count);
+        QList<int> heights(count, 140);
+        if (unequal) {
+            for (int& h : heights) {
+                h = 80 + random.bounded(240);
+            }
+            heights.last() = 400;  // a tall last card, wherever it lands
+        }
+        const HistoryCardPlacement::Frame frame{kind, columns, 16, 220};
+        const Layout expected = reference(frame, heights);
+        HistoryCardPlacement placement;
+        placement.reset(frame, heights);
+        const int viewHeight = 600;
+        const auto endBand = [&] {
+            const int canvas = placement.contentHeight() + kPadding;
+            return std::pair{qMax(0, canvas - viewHeight), canvas};
+        };
+        const auto [top, bottom] = endBand();
+        const auto [first, last] = placement.indicesMeeting(top, bottom);
+        QCOMPARE(last, count);
+        QCOMPARE(placement.contentHeight(), expected.contentHeight);
+
+        const auto [finalTop, finalBottom] = endBand();
+        const QRect screen(frame.left, finalTop, frame.cellWidth * columns + kColumnGap * (columns - 1),
+                           finalBottom - finalTop);
+        int lowest = 0;
+        for (int i = 1; i < count; ++i) {
+            if (expected.places[i].bottom() > expected.places[lowest].bottom()) {
+                lowest = i;
+            }
+        }
+        for (int i : {lowest, count - 1}) {
+            QCOMPARE(placement.place(i), expected.places[i]);
+            QVERIFY2(screen.contains(placement.place(i)),
+                     qPrintable(QStringLiteral("card %1 ends at %2, the band at %3")
+                                    .arg(i)
+                                    .arg(placement.place(i).bottom())
+                                    .arg(finalBottom)));
+        }
+        const auto [firstThere, lastThere] = placement.indicesMeeting(finalTop, finalBottom);
+        QVERIFY(firstThere <= lowest && lowest < lastThere);
+    }
+
     // Before the masonry grid has placed its later cards, its height is estimated from the
     // heights still to come: never shorter than what is placed, within a card of the truth.
     void masonryEstimatesWhatIsNotPlacedYet() {

@@ -16,7 +16,9 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
+#include "platform/core/app_exception.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
 #include "support/history_world.h"
@@ -58,6 +60,39 @@ private Q_SLOTS:
         TestTasks::waitFor(std::move(load));
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("historyChipStrip"))->isVisible());
         QCOMPARE(page->recordsView()->cards().size(), 1);
+    }
+
+    // A history that could not be read says so where the records would be, instead of
+    // claiming there are none; a read that delivers takes that back, whatever it holds.
+    void aFailedReadSaysSo() {
+        HistoryPage* page = makePage(false);
+        const auto empty = [page] {
+            return page->findChild<HistoryEmptyState*>(QStringLiteral("historyEmptyState"));
+        };
+        const auto& l10n = AppLocalizations::of();
+        m_world->downloads->failNextRead();
+        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(m_cubit->loadDownloads()));
+        QCoreApplication::processEvents();
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("historySpinner"))->isVisible());
+        QVERIFY(empty()->isVisible());
+        QCOMPARE(empty()->title(), l10n.historyDamagedTitle());
+        QCOMPARE(empty()->subtitle(), l10n.errorGeneric());
+
+        TestTasks::waitFor(m_cubit->loadDownloads());
+        QCoreApplication::processEvents();
+        QVERIFY(empty()->isVisible());
+        QCOMPARE(empty()->title(), l10n.historyEmptyTitle());
+        QCOMPARE(empty()->subtitle(), l10n.historyEmptySubtitle());
+
+        // Once read, a failing reload keeps the lists and says nothing of a failed read.
+        m_world->addRecord(QStringLiteral("1"), 1);
+        TestTasks::waitFor(m_cubit->loadDownloads());
+        m_world->downloads->failNextRead();
+        QVERIFY_THROWS_EXCEPTION(AppException, TestTasks::waitFor(m_cubit->loadDownloads()));
+        QVERIFY(!m_cubit->state().loadFailed);
+        QCoreApplication::processEvents();
+        QVERIFY(page->recordsView()->isVisible());
+        QCOMPARE(page->recordsView()->recordCount(), 1);
     }
 
     void chipsFilterAndEmptyFolder() {

@@ -108,6 +108,145 @@ private Q_SLOTS:
         }
     }
 
+    void lastCardReachable_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("unequal");
+        const struct {
+            const char* name;
+            Kind kind;
+            int columns;
+            QList<int> counts;
+        } layouts[] = {
+            {"list", Kind::List, 1, {999, 1000}},
+            {"row grid 2", Kind::RowGrid, 2, {999, 1000, 1001}},
+            {"row grid 3", Kind::RowGrid, 3, {1000, 1001, 1002}},
+            {"masonry 2", Kind::Masonry, 2, {999, 1000, 1001}},
+            {"masonry 3", Kind::Masonry, 3, {999, 1000, 1001}},
+        };
+        for (const auto& layout : layouts) {
+            for (int count : layout.counts) {
+                for (bool unequal : {false, true}) {
+                    QTest::addRow("%s x %d, %s", layout.name, count, unequal ? "unequal" : "equal")
+                        << layout.kind << layout.columns << count << unequal;
+                }
+            }
+        }
+    }
+
+    // Scrolled to its end, in every layout and whether the records divide by the columns or
+    // not, the lowest card lies wholly inside the canvas and on screen, and the canvas ends
+    // exactly the layout's spacing below it: nothing is cut off and nothing is blank.
+    void lastCardReachable() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        QFETCH(int, count);
+        QFETCH(bool, unequal);
+        HistoryRecordsView::Records data;
+        data.downloads = records(count);
+        if (unequal) {
+            // Wrapped titles and failed records: heights no estimate foresees.
+            for (int i = 0; i < count; ++i) {
+                if (i % 5 == 3 || i == count - 2) {
+                    data.downloads[i].title = QStringLiteral(
+                                                  "A much longer title that wraps onto a second line "
+                                                  "and a third one at these widths, number %1")
+                                                  .arg(i);
+                }
+                if (i % 11 == 4) {
+                    data.downloads[i].status = DownloadStatus::failed;
+                }
+            }
+        }
+        m_view->setLayoutChoice({kind, columns, kind == Kind::List ? 56 : 50});
+        m_view->setRecords(data);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = m_view->verticalScrollBar();
+        QWidget* canvas = m_view->widget();
+        // The cards at the end, the lowest first.
+        const auto lowest = [&]() -> HistoryItem* {
+            HistoryItem* found = nullptr;
+            for (HistoryItem* card : m_view->cards()) {
+                if (!found || card->geometry().bottom() > found->geometry().bottom()) {
+                    found = card;
+                }
+            }
+            return found;
+        };
+        const int trailing = kind == Kind::List      ? 0
+                             : kind == Kind::RowGrid ? HistoryLayout::kRowGap
+                                                     : HistoryLayout::kMasonryGap;
+        // At the end and settled: every card there is built, at its height, and the canvas
+        // reaches just below the lowest of them.
+        const auto settledAtEnd = [&]() -> QString {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            HistoryItem* last = m_view->card(data.downloads.last().id);
+            HistoryItem* low = lowest();
+            if (!last || !low) {
+                return QStringLiteral("the last card is not built");
+            }
+            for (HistoryItem* card : m_view->cards()) {
+                if (card->height() != card->heightForWidth(card->width())) {
+                    return QStringLiteral("a card is not at its height yet");
+                }
+            }
+            const int end = low->geometry().bottom() + 1 + trailing + HistoryLayout::kPadding;
+            if (canvas->height() != end) {
+                return QStringLiteral("canvas %1, lowest card ends at %2 (want %3)")
+                    .arg(canvas->height())
+                    .arg(low->geometry().bottom() + 1)
+                    .arg(end);
+            }
+            return bar->value() == bar->maximum() ? QString() : QStringLiteral("not at the end");
+        };
+        QTRY_COMPARE(settledAtEnd(), QString());
+
+        const QRect shown(0, bar->value(), m_view->viewport()->width(), m_view->viewport()->height());
+        const QRect whole(QPoint(0, 0), canvas->size());
+        for (HistoryItem* card : {m_view->card(data.downloads.last().id), lowest()}) {
+            QVERIFY2(
+                whole.contains(card->geometry()),
+                qPrintable(QStringLiteral("%1 in %2").arg(card->geometry().bottom()).arg(canvas->height())));
+            QVERIFY2(shown.contains(card->geometry()), qPrintable(QStringLiteral("bottom %1, view ends at %2")
+                                                                      .arg(card->geometry().bottom())
+                                                                      .arg(shown.bottom())));
+            QVERIFY(card->isVisible());
+        }
+    }
+
+    // The masonry's end as the user sees it, 999 cards of unequal heights in two columns, at
+    // the narrow widths: the lowest card whole above the bottom padding.
+    void masonryEndRenders_data() { ViewRows::addWidthThemeRows(); }
+    void masonryEndRenders() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window->window->resize(width, 640);
+        ThemeScope::set(m_window->window.get(), dark ? AppTheme::dark() : AppTheme::light());
+        HistoryRecordsView::Records data;
+        data.downloads = records(999);
+        for (int i = 3; i < data.downloads.size(); i += 5) {
+            data.downloads[i].title =
+                QStringLiteral("A much longer title that wraps onto a second line, %1").arg(i);
+        }
+        m_view->setLayoutChoice({Kind::Masonry, 2, 50});
+        m_view->setRecords(data);
+        QScrollBar* bar = m_view->verticalScrollBar();
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            HistoryItem* last = m_view->card(data.downloads.last().id);
+            return last && last->geometry().bottom() < m_view->widget()->height() &&
+                   bar->value() == bar->maximum();
+        }());
+        QTest::qWait(50);
+        QVERIFY(bar->value() == bar->maximum());
+        const QImage image = m_window->shot(
+            QStringLiteral("history_masonry_end_%1_%2.png").arg(width).arg(ViewRows::themeName(dark)));
+        QVERIFY(!image.isNull());
+    }
+
     // At any offset, in every layout, the cards on screen are those of the records placed
     // there, keyed by their record. A scroll step builds nothing beyond the screen; the cards
     // ahead follow on the next turns of the event loop.

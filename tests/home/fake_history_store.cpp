@@ -8,6 +8,10 @@ public:
     // Copies first: g++ 12 moves from an lvalue given straight to co_return.
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override {
         ++m_store->wholeReads;
+        if (m_store->failingReads > 0) {
+            --m_store->failingReads;
+            throw AppException(QStringLiteral("database is locked"));
+        }
         QList<DownloadHistoryModel> all = m_store->records;
         co_return all;
     }
@@ -133,6 +137,10 @@ void FakeHistoryStore::install() {
     DownloadHistoryRepository::setInstance(m_records);
     HistoryFolderRepository::setInstance(m_folders);
     FfmpegDownloadService::setInstance(m_engine);
+}
+
+FakeFfmpegDownloadService& FakeHistoryStore::engine() {
+    return *m_engine;
 }
 
 DownloadHistoryModel FakeHistoryStore::record(const QString& id, DownloadStatus status,

@@ -24,6 +24,10 @@ public:
     QStringList deleted;                  // ids the engine deleted, in order
     std::optional<QString> failDeleteOf;  // the engine throws when asked to delete this id
     int wholeReads = 0;                   // how often every record was read
+    int failingReads = 0;                 // so many next whole reads throw (each one counted)
+
+    // The engine, to publish download events.
+    FakeFfmpegDownloadService& engine();
 
     static DownloadHistoryModel record(const QString& id, DownloadStatus status,
                                        std::optional<QString> folderId = std::nullopt,

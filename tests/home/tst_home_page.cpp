@@ -8,6 +8,7 @@
 
 #include "app/home_tab_pages.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
@@ -28,6 +29,7 @@
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -113,6 +115,20 @@ class TstHomePage : public QObject {
         m_page = m_world->page;
     }
 
+    // The same page, its history not read yet.
+    void setUpUnread() {
+        const QList<DownloadHistoryModel> records = m_store->records;
+        const QList<DownloadFolderModel> folders = m_store->folders;
+        m_world.reset();
+        m_world = std::make_unique<HomePageWorld>(QSize(1500, 900), folders, records, std::nullopt,
+                                                  HomePageWorld::History::unread);
+        m_store = m_world->store.get();
+        m_remote = m_world->remote.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        QTest::qWait(50);
+    }
+
 private Q_SLOTS:
     void initTestCase() { prepareViewTests(); }
     void init() { setUp(QSize(1500, 900)); }
@@ -141,14 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, way);
         const QList<DownloadHistoryModel> records = m_store->records;
         const QList<DownloadFolderModel> folders = m_store->folders;
-        m_world.reset();
-        m_world = std::make_unique<HomePageWorld>(QSize(1500, 900), folders, records, std::nullopt,
-                                                  HomePageWorld::History::unread);
-        m_store = m_world->store.get();
-        m_remote = m_world->remote.get();
-        m_harness = m_world->harness.get();
-        m_page = m_world->page;
-        QTest::qWait(50);
+        setUpUnread();
         QCOMPARE(m_store->wholeReads, 0);
         QVERIFY(cubit()->state().downloads.isEmpty());
         QVERIFY(cubit()->isListeningToProgress());
@@ -157,7 +166,7 @@ private Q_SLOTS:
         connect(cubit(), &CubitBase::stateChanged, this,
                 [this, &loadingSeen] { loadingSeen << cubit()->state().isLoading; });
         if (way == QLatin1String("sidebar")) {
-            TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history));
+            click(find(QStringLiteral("sidebarHistory")));
         } else if (way == QLatin1String("openHistoryTab")) {
             m_page->openHistoryTab();
         } else if (way == QLatin1String("folders")) {
@@ -186,6 +195,131 @@ private Q_SLOTS:
         QCOMPARE(m_store->wholeReads, 1);
         m_page->openHistoryTab();
         QTRY_COMPARE(m_store->wholeReads, 2);
+    }
+
+    // Every way into the history reads it once for what it needs, with one spinner per visible
+    // read: the first show once, whoever started it; a history already shown (or an editor
+    // that stays) not again; a return again; a failed read on the next show, and says so.
+    void oneReadPerNeed_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("spinners");
+        QTest::addColumn<bool>("failureSaid");
+        const auto row = [](const char* name, QStringList steps, int reads, int spinners, bool said) {
+            QTest::newRow(name) << steps << reads << spinners << said;
+        };
+        row("first show by the sidebar", {"sidebar history"}, 1, 1, false);
+        row("the sidebar entry of a shown history", {"sidebar history", "sidebar history"}, 1, 1, false);
+        row("first show by the tab", {"tab history"}, 1, 1, false);
+        row("first show by show history", {"show history"}, 1, 1, false);
+        row("a folder first, then the sidebar", {"tab folders", "sidebar history"}, 1, 1, false);
+        row("after the gallery's quiet load", {"quiet load", "sidebar history"}, 2, 1, false);
+        row("download events before", {"event", "sidebar history", "event"}, 2, 1, false);
+        row("a return by the sidebar", {"sidebar history", "sidebar home", "sidebar history"}, 2, 2, false);
+        row("a return by show history", {"sidebar history", "sidebar home", "show history"}, 2, 2, false);
+        row("a return by the tab", {"tab history", "tab home", "tab history"}, 1, 1, false);
+        row("an editor that stays", {"sidebar history", "editor stays", "sidebar history"}, 1, 1, false);
+        row("a failed first show, shown again",
+            {"fail", "sidebar history", "sidebar home", "sidebar history"}, 2, 2, true);
+        row("a failed first show, its entry again", {"fail", "sidebar history", "sidebar history"}, 2, 2,
+            true);
+        row("a failed first show, then show history", {"fail", "sidebar history", "show history"}, 2, 2,
+            true);
+        row("a failed quiet load", {"fail", "quiet load", "sidebar history"}, 2, 1, false);
+        row("a failed quiet load, then the tab", {"fail", "quiet load", "tab history"}, 2, 1, false);
+    }
+    void oneReadPerNeed() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, reads);
+        QFETCH(int, spinners);
+        QFETCH(bool, failureSaid);
+        setUpUnread();
+        QCOMPARE(m_store->wholeReads, 0);
+        int spinnersSeen = 0;
+        bool loading = false;
+        connect(cubit(), &CubitBase::stateChanged, this, [&] {
+            if (cubit()->state().isLoading && !loading) {
+                ++spinnersSeen;
+            }
+            loading = cubit()->state().isLoading;
+        });
+        const QString failureText = l10n().historyDamagedTitle();
+        bool said = false;
+        for (const QString& step : std::as_const(steps)) {
+            if (step == QLatin1String("sidebar history")) {
+                click(find(QStringLiteral("sidebarHistory")));
+            } else if (step == QLatin1String("sidebar home")) {
+                click(find(QStringLiteral("sidebarHome")));
+            } else if (step == QLatin1String("tab history")) {
+                m_page->navigation()->setTab(HomeTab::history);
+            } else if (step == QLatin1String("tab home")) {
+                m_page->navigation()->setTab(HomeTab::home);
+            } else if (step == QLatin1String("tab folders")) {
+                m_page->navigation()->setTab(HomeTab::folderList);
+            } else if (step == QLatin1String("show history")) {
+                m_page->openHistoryTab();
+            } else if (step == QLatin1String("quiet load")) {
+                // As the gallery's history picker reads it.
+                try {
+                    TestTasks::waitFor(cubit()->loadDownloads(true));
+                } catch (const std::exception&) {
+                }
+            } else if (step == QLatin1String("event")) {
+                m_store->engine().publish({QStringLiteral("1"), 100, true});
+            } else if (step == QLatin1String("editor stays")) {
+                m_page->openDesktopEditor(m_store->records.first());
+                QTest::qWait(0);
+                m_page->navigation()->registerEditorBackHandler([]() -> QCoro::Task<> { co_return; });
+            } else if (step == QLatin1String("fail")) {
+                m_store->failingReads = 1;
+            } else {
+                QFAIL(qPrintable(step));
+            }
+            QTest::qWait(20);
+            said = said || m_harness->snackText() == failureText;
+        }
+        QCOMPARE(m_store->wholeReads, reads);
+        QCOMPARE(spinnersSeen, spinners);
+        QVERIFY(!cubit()->state().isLoading);
+        QCOMPARE(said, failureSaid);
+        if (!steps.contains(QStringLiteral("editor stays"))) {
+            QCOMPARE(m_page->tab(), HomeTab::history);
+            // What the store holds is shown.
+            QCOMPARE(cubit()->state().downloads.size(), m_store->records.size());
+            auto* view = m_page->tabContent()->findChild<HistoryRecordsView*>();
+            QVERIFY(view);
+            QTRY_COMPARE(view->recordCount(), int(m_store->records.size()));
+        } else {
+            QCOMPARE(m_page->tab(), HomeTab::editor);
+        }
+        disconnect(cubit(), &CubitBase::stateChanged, this, nullptr);
+    }
+
+    // A history that cannot be read says so over the history it was chosen for, at the
+    // narrow widths, and stops spinning.
+    void failedReadIsSaid_data() { ViewRows::addWidthThemeRows(); }
+    void failedReadIsSaid() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_world.reset();
+        m_world = std::make_unique<HomePageWorld>(
+            QSize(width, 720), HomePageWorld::sampleFolders(QStringLiteral("Travel")),
+            HomePageWorld::sampleRecords(), dark, HomePageWorld::History::unread);
+        m_store = m_world->store.get();
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        m_store->failingReads = 1;
+        click(find(QStringLiteral("sidebarHistory")));
+        QCOMPARE(m_page->tab(), HomeTab::history);
+        QTRY_COMPARE(m_harness->snackText(), l10n().historyDamagedTitle());
+        QVERIFY(!cubit()->state().isLoading);
+        QCOMPARE(m_store->wholeReads, 1);
+        auto* empty =
+            m_page->tabContent()->findChild<HistoryEmptyState*>(QStringLiteral("historyEmptyState"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->title(), l10n().historyDamagedTitle());
+        m_harness->shot(
+            QStringLiteral("history-read-failed-%1-%2.png").arg(width).arg(ViewRows::themeName(dark)));
     }
 
     // Whenever Home is shown, its link field has the focus: typing goes there at once.

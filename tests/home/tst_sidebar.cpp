@@ -285,7 +285,8 @@ private Q_SLOTS:
     }
 
     // A record stored while no progress event asked for a reload shows as soon as History is
-    // chosen, from either form of the sidebar.
+    // chosen from elsewhere, from either form of the sidebar; chosen while it is shown, History
+    // is not read again (it follows the engine's events).
     void historyFromTheSidebarReloadsTheList_data() {
         QTest::addColumn<bool>("compact");
         QTest::newRow("expanded") << false;
@@ -304,10 +305,19 @@ private Q_SLOTS:
         QCOMPARE(m_page->tab(), HomeTab::history);
         QTRY_COMPARE(history->state().downloads.size(), 1);
         QCOMPARE(history->state().downloads.first().id, QStringLiteral("late"));
-        // Chosen again while shown, it reloads again.
+        // Chosen again while shown, it is not read again; chosen on a return, it is.
         m_store->records << FakeHistoryStore::record(QStringLiteral("later"), DownloadStatus::completed);
+        const int reads = m_store->wholeReads;
         click(find(QStringLiteral("sidebarHistory")));
+        settle();
+        QCOMPARE(m_store->wholeReads, reads);
+        QCOMPARE(history->state().downloads.size(), 1);
+        click(find(QStringLiteral("sidebarHome")));
+        QCOMPARE(m_page->tab(), HomeTab::home);
+        click(find(QStringLiteral("sidebarHistory")));
+        QCOMPARE(m_page->tab(), HomeTab::history);
         QTRY_COMPARE(history->state().downloads.size(), 2);
+        QCOMPARE(m_store->wholeReads, reads + 1);
     }
 
     void compactSettingsOpensTheGeneralCard() {

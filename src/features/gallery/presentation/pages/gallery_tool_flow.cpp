@@ -242,12 +242,24 @@ QCoro::Task<std::optional<GalleryMediaSelection>> GalleryToolFlow::chooseGallery
     }
     const auto picked = static_cast<GalleryMediaPickOption>(*option);
     if (picked == GalleryMediaPickOption::history) {
+        bool readFailed = false;
         if (self->m_historyCubit) {
             QPointer<HistoryCubit> cubit = self->m_historyCubit;
-            auto loading = cubit->loadDownloads(true);
-            co_await std::move(loading);
+            try {
+                auto loading = cubit->loadDownloads(true);
+                co_await std::move(loading);
+            } catch (...) {
+                // Reported by the holder already; nothing loaded, so the history's next show
+                // reads it again.
+                readFailed = true;
+            }
         }
         if (!self || !self->homeShown()) {
+            co_return std::nullopt;
+        }
+        if (readFailed) {
+            self->showSnack(AppLocalizations::of(self->m_home).historyDamagedTitle(),
+                            GallerySheetPalette::snackError);
             co_return std::nullopt;
         }
         const bool videoOnly = tool == GalleryEditorTool::removeAudio || tool == GalleryEditorTool::watermark;

@@ -380,10 +380,14 @@ void GallerySheetButton::refresh() {
 namespace {
 constexpr qreal kThumbRadius = 9;
 constexpr qreal kTrackHeight = 6;
+// The focus ring around a thumb, and how far the track stays from the sides so that the ring
+// of a thumb at either end is drawn whole (its pen is 2 wide).
+constexpr qreal kFocusRingRadius = kThumbRadius + 3;
+constexpr qreal kTrackInset = kFocusRingRadius + 2;
 }  // namespace
 
 GallerySlider::GallerySlider(bool range, const QColor& accent, QWidget* parent)
-    : QWidget(parent), m_range(range), m_accent(accent) {
+    : QWidget(parent), m_range(range), m_accent(accent), m_focusThumb(range ? 0 : 1) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(36);
@@ -409,13 +413,13 @@ void GallerySlider::setRange(double start, double end) {
 }
 
 double GallerySlider::xOf(double value) const {
-    const double left = kThumbRadius + 2;
+    const double left = kTrackInset;
     const double span = std::max(1.0, width() - 2 * left);
     return left + span * (value / m_maximum);
 }
 
 double GallerySlider::valueAt(double x) const {
-    const double left = kThumbRadius + 2;
+    const double left = kTrackInset;
     const double span = std::max(1.0, width() - 2 * left);
     return std::clamp((x - left) / span, 0.0, 1.0) * m_maximum;
 }
@@ -451,7 +455,7 @@ void GallerySlider::paintEvent(QPaintEvent*) {
         if (focused && hasFocus()) {
             painter.setPen(QPen(rgba(GallerySheetPalette::focusRing), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(centre, kThumbRadius + 3, kThumbRadius + 3);
+            painter.drawEllipse(centre, kFocusRingRadius, kFocusRingRadius);
         }
         painter.setPen(QPen(rgba(AppPalette::black), 2));
         painter.setBrush(accent);
@@ -545,8 +549,12 @@ bool GallerySlider::focusNextPrevChild(bool next) {
 }
 
 void GallerySlider::focusInEvent(QFocusEvent* event) {
-    if (m_range) {
-        m_focusThumb = event->reason() == Qt::BacktabFocusReason ? 1 : 0;
+    // Tab enters at the start thumb, Shift+Tab at the end thumb. Any other return of the focus
+    // (the window activated again, a popup or sheet closed) keeps the thumb the user had.
+    if (m_range && event->reason() == Qt::TabFocusReason) {
+        m_focusThumb = 0;
+    } else if (m_range && event->reason() == Qt::BacktabFocusReason) {
+        m_focusThumb = 1;
     }
     QWidget::focusInEvent(event);
     update();

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantMap>
 #include <algorithm>
 #include <exception>
@@ -30,6 +31,12 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
     }
     QPointer<HistoryCubit> self(this);
     const quint64 reload = ++m_reloadsStarted;
+    ++m_readsRunning;
+    const auto readEnded = qScopeGuard([self] {
+        if (self) {
+            --self->m_readsRunning;
+        }
+    });
     if (!silent) {
         m_lastVisibleReload = reload;
         emit(state().copyWith({.isLoading = true}));
@@ -56,10 +63,16 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
         co_return;
     }
     if (failure) {
-        // The page must not keep spinning: the newest visible reload owns the flag.
+        // The page must not keep spinning: the newest visible reload owns the flag. Without
+        // lists ever read, the views say that the read failed rather than that there is none.
+        HistoryState::Changes changes;
         if (reload == m_lastVisibleReload) {
-            emit(state().copyWith({.isLoading = false}));
+            changes.isLoading = false;
         }
+        if (!hasLoaded()) {
+            changes.loadFailed = true;
+        }
+        emit(state().copyWith(std::move(changes)));
         addError(failureText);
         std::rethrow_exception(failure);
     }
@@ -68,8 +81,10 @@ QCoro::Task<> HistoryCubit::loadDownloads(bool silent) {
     }
     m_lastDeliveredReload = reload;
     // Built from the state as it is now, so a selection made while reading survives.
-    emit(state().copyWith(
-        {.downloads = std::move(downloads), .folders = std::move(folders), .isLoading = false}));
+    emit(state().copyWith({.downloads = std::move(downloads),
+                           .folders = std::move(folders),
+                           .isLoading = false,
+                           .loadFailed = false}));
 }
 
 QCoro::Task<> HistoryCubit::reloadQuietly() {
@@ -94,7 +109,7 @@ void HistoryCubit::onProgress(const DownloadProgress& event) {
     if (isClosed() || !(event.isCompleted || isReloadStep(event.progress))) {
         return;
     }
-    if (m_progressReloads == ProgressReloads::onceLoaded && !hasStartedLoading()) {
+    if (m_progressReloads == ProgressReloads::onceLoaded && needsFirstLoad()) {
         return;  // the first load reads what the events would have
     }
     // Events do not wait for each other's reloads; the numbering keeps the newest lists.

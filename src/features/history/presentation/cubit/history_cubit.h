@@ -38,6 +38,13 @@ public:
     void listenToProgress(ProgressReloads reloads = ProgressReloads::always);
     // Whether a load of the lists has been started.
     bool hasStartedLoading() const { return m_reloadsStarted > 0; }
+    // Whether a read has delivered the lists (a failed one delivers nothing).
+    bool hasLoaded() const { return m_lastDeliveredReload > 0; }
+    // Whether a read runs now.
+    bool isReading() const { return m_readsRunning > 0; }
+    // Nothing delivered the lists and nothing is reading them: the next view to show them
+    // must read them (after a failed read too).
+    bool needsFirstLoad() const { return !hasLoaded() && !isReading(); }
     // Ends the subscription; no state changes afterwards.
     void close() override;
 
@@ -96,5 +103,6 @@ private:
     quint64 m_reloadsStarted = 0;
     quint64 m_lastDeliveredReload = 0;
     quint64 m_lastVisibleReload = 0;
+    int m_readsRunning = 0;
     ProgressReloads m_progressReloads = ProgressReloads::always;
 };

@@ -47,6 +47,9 @@ HistoryState HistoryState::copyWith(Changes changes) const {
     if (changes.selectedItemIds) {
         next.selectedItemIds = std::move(*changes.selectedItemIds);
     }
+    if (changes.loadFailed) {
+        next.loadFailed = *changes.loadFailed;
+    }
     return next;
 }
 
@@ -56,5 +59,6 @@ QString HistoryState::toString() const {
            selectedFolderId.value_or(QStringLiteral("null")) + QStringLiteral(", isLoading: ") +
            flag(isLoading) + QStringLiteral(", isSelectionMode: ") + flag(isSelectionMode) +
            QStringLiteral(", selectedItemIds: [") + selectedItemIds.join(QStringLiteral(", ")) +
-           QStringLiteral("])");
+           QLatin1Char(']') + (loadFailed ? QStringLiteral(", loadFailed: true") : QString()) +
+           QLatin1Char(')');
 }

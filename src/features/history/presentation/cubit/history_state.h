@@ -16,6 +16,7 @@ struct HistoryState {
     QList<DownloadFolderModel> folders;       // oldest first
     std::optional<QString> selectedFolderId;  // absent: every record
     bool isLoading = false;                   // a visible reload runs
+    bool loadFailed = false;                  // no read has delivered the lists, the last one failed
     bool isSelectionMode = false;
     QStringList selectedItemIds;  // in the order they were selected
 
@@ -28,6 +29,7 @@ struct HistoryState {
         std::optional<bool> isLoading;
         std::optional<bool> isSelectionMode;
         std::optional<QStringList> selectedItemIds;
+        std::optional<bool> loadFailed;
     };
 
     bool operator==(const HistoryState&) const = default;

@@ -183,9 +183,17 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     m_records->setOnOpenEditor(m_onOpenEditor);
     column->addWidget(m_records, 1);
     // The same empty state as the folder pages: secondary colours, texts that follow the language.
+    // A history that could not be read says so instead of claiming there is none.
+    const auto readFailed = [this] { return m_cubit && m_cubit->state().loadFailed; };
     m_empty = new HistoryEmptyState(
-        MaterialIcons::history, [](const AppLocalizations& l10n) { return l10n.historyEmptyTitle(); },
-        [](const AppLocalizations& l10n) { return l10n.historyEmptySubtitle(); }, m_contentPage);
+        MaterialIcons::history,
+        [readFailed](const AppLocalizations& l10n) {
+            return readFailed() ? l10n.historyDamagedTitle() : l10n.historyEmptyTitle();
+        },
+        [readFailed](const AppLocalizations& l10n) {
+            return readFailed() ? l10n.errorGeneric() : l10n.historyEmptySubtitle();
+        },
+        m_contentPage);
     m_empty->setObjectName(QStringLiteral("historyEmptyState"));
     column->addWidget(m_empty, 1);
     m_stack->addWidget(m_contentPage);
@@ -270,6 +278,7 @@ void HistoryPage::render() {
     const bool empty = records.downloads.isEmpty();
     m_records->setVisible(!empty);
     m_empty->setVisible(empty);
+    m_empty->refresh();
     applyLayout();
     m_records->setRecords(records);
 }

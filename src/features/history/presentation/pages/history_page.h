@@ -9,6 +9,7 @@
 #include "infrastructure/database/download_history_model.h"
 
 #include "features/history/presentation/cubit/history_cubit.h"
+class HistoryEmptyState;
 class HistoryRecordsView;
 class QHBoxLayout;
 class TransparentScrollArea;
@@ -61,5 +62,5 @@ private:
     TransparentScrollArea* m_chipScroll = nullptr;
     QWidget* m_chipRow = nullptr;
     HistoryRecordsView* m_records = nullptr;
-    QWidget* m_empty = nullptr;
+    HistoryEmptyState* m_empty = nullptr;
 };

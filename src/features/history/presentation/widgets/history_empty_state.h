@@ -19,6 +19,8 @@ public:
 
     QString title() const;
     QString subtitle() const;
+    // Reads the texts again (what they say depends on more than the language).
+    void refresh() { retranslate(); }
 
 protected:
     void changeEvent(QEvent* event) override;

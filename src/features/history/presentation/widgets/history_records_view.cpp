@@ -181,6 +181,8 @@ void HistoryRecordsView::scrollToRecord(const QString& id) {
         return;
     }
     const QRect place = m_placement.place(index);
+    // Placing it may have placed the end: the range must reach it first.
+    resizeCanvas();
     ensureVisible(place.center().x(), place.center().y(), 0, place.height() / 2 + kPadding);
 }
 
@@ -300,10 +302,16 @@ void HistoryRecordsView::relayout() {
 
 void HistoryRecordsView::resizeCanvas() {
     const QSize size(viewport()->width(), m_placement.contentHeight() + kPadding);
-    if (m_canvas->size() != size) {
-        m_placing = true;
-        m_canvas->resize(size);
-        m_placing = false;
+    if (m_canvas->size() == size) {
+        return;
+    }
+    const int before = verticalScrollBar()->value();
+    m_placing = true;
+    m_canvas->resize(size);
+    m_placing = false;
+    if (verticalScrollBar()->value() != before) {
+        // A shorter canvas moved the view up: what shows there is built on the next turns.
+        scheduleBuildAhead();
     }
 }
 
@@ -371,6 +379,10 @@ void HistoryRecordsView::placeCards() {
             card->setGeometry(place);
         }
     }
+    // The masonry places its cards only when asked for them, so its height past the last
+    // placed card is an estimate; once the end is placed it is exact, and the scroll range
+    // must follow or the lowest card stays out of reach.
+    resizeCanvas();
 }
 
 void HistoryRecordsView::applyHeights(const QList<std::pair<int, int>>& changes) {
@@ -396,6 +408,7 @@ bool HistoryRecordsView::buildMissing(Building what, qint64 budgetMs) {
         // Nearest first: the visible range top down, then the range below it, then above it.
         const std::pair<int, int> visible = bandAround(0);
         const auto [first, last] = m_placement.indicesMeeting(visible.first, visible.second);
+        resizeCanvas();
         int next = -1;
         for (int i = first; i < last && next < 0; ++i) {
             if (!m_cards.contains(m_order[i]) && meets(m_placement.place(i), visible)) {
@@ -405,6 +418,7 @@ bool HistoryRecordsView::buildMissing(Building what, qint64 budgetMs) {
         if (next < 0 && what == Building::Ahead) {
             const std::pair<int, int> ahead = bandAround(kBuildMargin);
             const auto [aheadFirst, aheadLast] = m_placement.indicesMeeting(ahead.first, ahead.second);
+            resizeCanvas();
             for (int i = last; i < aheadLast && next < 0; ++i) {
                 if (!m_cards.contains(m_order[i]) && meets(m_placement.place(i), ahead)) {
                     next = i;

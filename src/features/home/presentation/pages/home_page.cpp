@@ -32,6 +32,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/services_scope.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
 namespace {
@@ -276,8 +277,7 @@ QWidget* HomePage::buildBody(int contentIndex) {
             self->openDesktopEditor(record);
         }
     };
-    if (contentIndex == HomeTab::history || contentIndex == HomeTab::folderList ||
-        contentIndex == HomeTab::folderDownloads) {
+    if (isHistoryView(contentIndex)) {
         loadHistoryOnFirstShow();
     }
     switch (contentIndex) {
@@ -365,17 +365,51 @@ QCoro::Task<> HomePage::requestDesktopNavigation(int tab, std::optional<Download
 }
 
 void HomePage::openHistoryTab() {
-    const bool loadedBefore = m_historyCubit->hasStartedLoading();
+    const quint64 readsBefore = m_historyReads;
     m_navigation->setTab(HomeTab::history);
-    // Shown for the first time, the history has just started its load.
-    if (loadedBefore) {
-        spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    // Shown from elsewhere it reads the lists again, visibly; a show that has just read them
+    // (its first, or one after a failed read) needs no second read.
+    if (m_historyReads == readsBefore) {
+        readHistory();
     }
 }
 
+bool HomePage::isHistoryView(int contentIndex) {
+    return contentIndex == HomeTab::history || contentIndex == HomeTab::folderList ||
+           contentIndex == HomeTab::folderDownloads;
+}
+
 void HomePage::loadHistoryOnFirstShow() {
-    if (!m_historyCubit->hasStartedLoading()) {
-        spawn(m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
+    const bool first = !m_historyShown;
+    m_historyShown = true;
+    if (m_historyCubit->isReading()) {
+        return;  // the read running now brings the lists
+    }
+    // A read before the first show (the gallery's picker) served its own need: the first show
+    // reads the lists anew.
+    if (first || !m_historyCubit->hasLoaded()) {
+        readHistory();
+    }
+}
+
+void HomePage::readHistory() {
+    ++m_historyReads;
+    spawn(readHistoryShowingFailure(), QStringLiteral("HistoryCubit"));
+}
+
+QCoro::Task<> HomePage::readHistoryShowingFailure() {
+    QPointer<HomePage> self(this);
+    QPointer<HistoryCubit> cubit(m_historyCubit);
+    bool failed = false;
+    try {
+        co_await cubit->loadDownloads();
+    } catch (...) {
+        // Reported to the state observer already; the user is told here, and the next show
+        // of a history view reads again.
+        failed = true;
+    }
+    if (failed && self) {
+        self->showSnackbar(AppLocalizations::of(self.data()).historyDamagedTitle());
     }
 }
 

@@ -149,8 +149,18 @@ private:
     void rebuildTabContent();
     QString tabContentKey() const;
     QWidget* buildBody(int contentIndex);
-    // The first history view shown starts the first (visible) load of the history.
+    // The history tab, the folder list and a folder's downloads: the views of the history.
+    static bool isHistoryView(int contentIndex);
+    // A history view is being made: the first one reads the history (once, visibly); a later
+    // one only when no read has delivered it yet (the last one failed).
     void loadHistoryOnFirstShow();
+    // A sidebar entry: the guarded tab change; a return to the history from elsewhere reads
+    // it again, the entry of a history view already shown does not (unless its read failed),
+    // nor does an editor that stays.
+    QCoro::Task<> navigateFromSidebar(int tab);
+    // A visible read; a failure is said in a snack bar.
+    void readHistory();
+    QCoro::Task<> readHistoryShowingFailure();
     QWidget* buildHomeContent();
     // Rebuilds the sidebar when its highlight or form changed (always when forced).
     void rebuildSidebar(bool force = false);
@@ -197,5 +207,8 @@ private:
     QString m_tabContentKey;
     int m_contentGeneration = 0;
     int m_sidebarSelected = -1;
+    // Whether a history view has been shown, and how many reads the page has started.
+    bool m_historyShown = false;
+    quint64 m_historyReads = 0;
     bool m_sidebarCompact = false;
 };

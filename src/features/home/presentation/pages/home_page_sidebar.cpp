@@ -46,11 +46,7 @@ QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
         if (!self) {
             return;
         }
-        spawn(self->requestDesktopNavigation(index), kTag);
-        if (index == HomeTab::history) {
-            // Records whose writes were waiting show at once, not with the next progress event.
-            spawn(self->m_historyCubit->loadDownloads(), QStringLiteral("HistoryCubit"));
-        }
+        spawn(self->navigateFromSidebar(index), kTag);
     };
     actions.setCollapsed = [self](bool collapsed) {
         if (self) {
@@ -80,6 +76,24 @@ QWidget* HomePage::buildDesktopSidebar(int selectedIndex, bool compact) {
     actions.openStorageLocation = run(&HomePage::openStorageLocation);
     actions.openOtherAppsStore = run(&HomePage::openOtherAppsStore);
     return new DesktopSidebar(std::move(model), std::move(actions));
+}
+
+QCoro::Task<> HomePage::navigateFromSidebar(int tab) {
+    QPointer<HomePage> self(this);
+    const bool shownBefore = isHistoryView(m_navigation->contentIndex());
+    const quint64 readsBefore = m_historyReads;
+    co_await requestDesktopNavigation(tab);
+    if (!self || tab != HomeTab::history || self->m_navigation->contentIndex() != HomeTab::history ||
+        self->m_historyReads != readsBefore) {
+        co_return;  // not the history (an editor stayed), or its show has just read it
+    }
+    HistoryCubit* cubit = self->m_historyCubit;
+    if (shownBefore ? cubit->needsFirstLoad() : !cubit->isReading()) {
+        // A return from elsewhere: records whose writes were waiting show at once, not with
+        // the next progress event (a read running now, such as an edit's, brings them too).
+        // A history view shown already follows the events: only a failed read is tried again.
+        self->readHistory();
+    }
 }
 
 DesktopSidebar* HomePage::desktopSidebar() const {
