@@ -110,6 +110,7 @@ PageRun throughPage(OverlayHost* host, HistoryCubit& cubit, const QString& sourc
         {}, services);
     host->setPage(page);
     spin([page] { return page->isAudioInitialized(); });
+    settleEventLoop(300);
     page->selectFormat(QStringLiteral("FLAC"));
 
     // The list the page runs, for the run by hand.

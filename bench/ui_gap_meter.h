@@ -3,6 +3,7 @@
 // How long the UI event loop goes without serving a 1 ms timer while a bench runs, and how much
 // of each gap the loop's own thread spent on a CPU: a gap with little CPU time is the machine's
 // load (or a lock) keeping the thread waiting; a gap the thread spent busy is our own work.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QTimer>
@@ -87,3 +88,13 @@ private:
     double m_longestBusyMs = 0;
     QList<Gap> m_longGaps;
 };
+
+// Runs the event loop for `ms` so a page just set up paints before the measured step, as a user
+// sees it before clicking: its first paint (fonts, icons) is then not counted as the step's.
+inline void settleEventLoop(int ms) {
+    bool settled = false;
+    QTimer::singleShot(ms, [&settled] { settled = true; });
+    while (!settled) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}

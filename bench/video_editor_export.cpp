@@ -89,6 +89,7 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     while (!page->isVideoInitialized()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    settleEventLoop(300);
     page->setCompressionLevel(level);
     QElapsedTimer timer;
     UiGapMeter meter;
