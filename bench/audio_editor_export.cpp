@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Logger::setConsoleEnabled(false);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    endIdlePoolThreadsSoon();
     LocaleController::instance().setLocale(QStringLiteral("en"));
     TestEnvironment env;
     DatabaseHelper database(env.root() + QStringLiteral("/vanekit.db"));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +89,14 @@ private:
     double m_longestBusyMs = 0;
     QList<Gap> m_longGaps;
 };
+
+// The global thread pool (QtConcurrent's and the raster engine's fill helpers') keeps an idle thread
+// for 30 s. Ended after 50 ms instead, each measured step starts with no idle thread, as a step a
+// user takes after a pause does: it has to start threads, which is where a lock held elsewhere in
+// the process shows. Call before anything uses the pool.
+inline void endIdlePoolThreadsSoon() {
+    QThreadPool::globalInstance()->setExpiryTimeout(50);
+}
 
 // Runs the event loop for `ms` so a page just set up paints before the measured step, as a user
 // sees it before clicking: its first paint (fonts, icons) is then not counted as the step's.

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1;
+    endIdlePoolThreadsSoon();
     LocaleController::instance().setLocale(QStringLiteral("en"));
     QTemporaryDir dir;
     const QString input =
