@@ -1,6 +1,11 @@
 // The audio editor's export, from the Export click to the updated history record, against the
 // same ffmpeg run by hand: a 3 min stereo MP3 converted to FLAC (the run the editor proves,
-// renames into place and hands to the record). Goal: page <= 1.10 x by hand + 150 ms.
+// renames into place and hands to the record). Goal: page <= 1.10 x by hand + 150 ms. While the
+// page exports, a 1 ms timer measures the longest gap of the UI event loop; the first export of
+// the process is reported apart.
+//
+//   ./build/bench/bench_audio_editor_export [pairs=5]
+//   KLIPVANE_BENCH_GAPS=1 ...   # also lists each UI gap over 33 ms
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +31,7 @@
 #include "support/await_task.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
+#include "ui_gap_meter.h"
 
 namespace {
 // A player that loads and knows no length: the page reads it with a probe, as for a file the
@@ -64,6 +70,8 @@ void spin(const std::function<bool()>& done) {
 
 struct PageRun {
     double ms = 0;
+    double longestGapMs = 0;
+    double longestBusyMs = 0;
     QStringList arguments;
     bool ok = false;
 };
@@ -102,6 +110,7 @@ PageRun throughPage(OverlayHost* host, HistoryCubit& cubit, const QString& sourc
         {}, services);
     host->setPage(page);
     spin([page] { return page->isAudioInitialized(); });
+    settleEventLoop(300);
     page->selectFormat(QStringLiteral("FLAC"));
 
     // The list the page runs, for the run by hand.
@@ -114,10 +123,16 @@ PageRun throughPage(OverlayHost* host, HistoryCubit& cubit, const QString& sourc
     run.arguments = AudioExportPlan::buildArguments(settings, AudioExportPlan::target(settings));
 
     QElapsedTimer timer;
+    UiGapMeter meter;
     timer.start();
+    meter.start();
     spawn(page->exportAudio(), QStringLiteral("bench"));
     spin([&] { return updated; });
     run.ms = timer.nsecsElapsed() / 1e6;
+    meter.stop();
+    run.longestGapMs = meter.longestGapMs();
+    run.longestBusyMs = meter.longestBusyMs();
+    meter.printLongGaps("page");
     host->setPage(new QWidget());
     return run;
 }
@@ -147,6 +162,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Logger::setConsoleEnabled(false);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    endIdlePoolThreadsSoon();
     LocaleController::instance().setLocale(QStringLiteral("en"));
     TestEnvironment env;
     DatabaseHelper database(env.root() + QStringLiteral("/vanekit.db"));
@@ -170,6 +186,9 @@ int main(int argc, char** argv) {
     QList<double> pageTimes;
     QList<double> handTimes;
     QList<double> margins;
+    double firstGap = 0;
+    double firstBusy = 0;
+    double laterGap = 0;
     QStringList arguments;
     for (int i = 0; i < runs; ++i) {
         // Alternate which side goes first, so neither always meets a warmer cache.
@@ -189,7 +208,14 @@ int main(int argc, char** argv) {
         pageTimes << run.ms;
         handTimes << hand;
         margins << run.ms - 1.10 * hand;
-        std::printf("  pair %d: page %.1f ms, by hand %.1f ms\n", i + 1, run.ms, hand);
+        if (i == 0) {
+            firstGap = run.longestGapMs;
+            firstBusy = run.longestBusyMs;
+        } else {
+            laterGap = std::max(laterGap, run.longestGapMs);
+        }
+        std::printf("  pair %d: page %.1f ms, by hand %.1f ms, longest UI gap %.1f ms (busy %.1f ms)\n",
+                    i + 1, run.ms, hand, run.longestGapMs, run.longestBusyMs);
     }
     const double page = median(pageTimes);
     const double hand = median(handTimes);
@@ -197,5 +223,7 @@ int main(int argc, char** argv) {
     std::printf(
         "median: page %.1f ms, by hand %.1f ms, ratio %.3f, page - 1.10 x hand = %.1f ms (goal <= 150: %s)\n",
         page, hand, page / hand, margin, margin <= 150 ? "met" : "not met");
+    std::printf("longest UI gap: first export of the process %.1f ms (busy %.1f ms), later exports %.1f ms\n",
+                firstGap, firstBusy, laterGap);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include <sys/resource.h>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/ffmpeg/media_probe.h"
 #include "support/media_fixtures.h"
+#include "ui_gap_meter.h"
 
 namespace {
 struct Timed {
@@ -42,7 +44,6 @@ struct Timed {
     // The most CPU time the loop's thread spent between two ticks: the part of a gap that is
     // our own work, not the machine's other load keeping the thread waiting.
     double longestBusyMs = 0;
-    QList<std::pair<double, double>> longGaps;  // (ms since start at the gap's end, gap ms) over 33 ms
 };
 
 double processAndChildrenCpuMs() {
@@ -56,34 +57,12 @@ double processAndChildrenCpuMs() {
     return ms;
 }
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Runs `body` (which quits the loop it is given) under a 1 ms ticker.
-Timed underTicker(const std::function<void(QEventLoop&)>& body) {
+Timed underTicker(const std::function<void(QEventLoop&)>& body, const char* label) {
     Timed run;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    ticker.setInterval(1);
-    ticker.setTimerType(Qt::PreciseTimer);
+    UiGapMeter meter;
     QElapsedTimer timer;
-    double cpuAtTick = threadCpuMs();
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = sinceTick.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMs();
-        run.longestBusyMs = std::max(run.longestBusyMs, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-        run.longestGapMs = std::max(run.longestGapMs, gap);
-        if (gap > 33) {
-            run.longGaps.append({timer.nsecsElapsed() / 1e6, gap});
-        }
-        sinceTick.restart();
-    });
-    ticker.start();
+    meter.start();
     const double cpuAtStart = processAndChildrenCpuMs();
     timer.start();
     QEventLoop loop;
@@ -91,7 +70,10 @@ Timed underTicker(const std::function<void(QEventLoop&)>& body) {
     loop.exec();
     run.ms = timer.nsecsElapsed() / 1e6;
     run.cpuMs = processAndChildrenCpuMs() - cpuAtStart;
-    run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+    meter.stop();
+    run.longestGapMs = meter.longestGapMs();
+    run.longestBusyMs = meter.longestBusyMs();
+    meter.printLongGaps(label);
     return run;
 }
 
@@ -100,10 +82,12 @@ Timed byHand(const QStringList& arguments) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { process.readAllStandardOutput(); });
-    const Timed run = underTicker([&](QEventLoop& loop) {
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        process.start(QStringLiteral("ffmpeg"), FFmpegSessionManager::commonOptions() + arguments);
-    });
+    const Timed run = underTicker(
+        [&](QEventLoop& loop) {
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            process.start(QStringLiteral("ffmpeg"), FFmpegSessionManager::commonOptions() + arguments);
+        },
+        "by hand");
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg by hand failed: %s\n", process.readAllStandardError().constData());
     }
@@ -112,40 +96,44 @@ Timed byHand(const QStringList& arguments) {
 
 Timed throughExporter(GalleryMediaExporter& exporter, const QString& input, const QString& format,
                       bool compress, QString& output) {
-    return underTicker([&](QEventLoop& loop) {
-        auto task = [](GalleryMediaExporter& exporter, QString input, QString format, bool compress,
-                       QString& output, QEventLoop& loop) -> QCoro::Task<> {
-            try {
-                auto run =
-                    exporter.exportMedia(input, GalleryMediaKind::video, format, 0.55, compress, false);
-                output = co_await std::move(run);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "export failed: %s\n", error.what());
-            }
-            loop.quit();
-        }(exporter, input, format, compress, output, loop);
-        spawn(std::move(task), QStringLiteral("bench"));
-    });
+    return underTicker(
+        [&](QEventLoop& loop) {
+            auto task = [](GalleryMediaExporter& exporter, QString input, QString format, bool compress,
+                           QString& output, QEventLoop& loop) -> QCoro::Task<> {
+                try {
+                    auto run =
+                        exporter.exportMedia(input, GalleryMediaKind::video, format, 0.55, compress, false);
+                    output = co_await std::move(run);
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "export failed: %s\n", error.what());
+                }
+                loop.quit();
+            }(exporter, input, format, compress, output, loop);
+            spawn(std::move(task), QStringLiteral("bench"));
+        },
+        "exporter");
 }
 
 // The output check the exporter runs after ffmpeg, timed alone on a finished output.
 double probeCheck(FFmpegSessionManager& manager, const QString& path) {
-    return underTicker([&](QEventLoop& loop) {
-               auto task = [](FFmpegSessionManager& manager, QString path,
-                              QEventLoop& loop) -> QCoro::Task<> {
-                   try {
-                       auto probing = manager.probe(path);
-                       const MediaProbe probe = co_await std::move(probing);
-                       if (!probe.hasVideo()) {
-                           std::fprintf(stderr, "probe found no video\n");
+    return underTicker(
+               [&](QEventLoop& loop) {
+                   auto task = [](FFmpegSessionManager& manager, QString path,
+                                  QEventLoop& loop) -> QCoro::Task<> {
+                       try {
+                           auto probing = manager.probe(path);
+                           const MediaProbe probe = co_await std::move(probing);
+                           if (!probe.hasVideo()) {
+                               std::fprintf(stderr, "probe found no video\n");
+                           }
+                       } catch (const std::exception& error) {
+                           std::fprintf(stderr, "probe failed: %s\n", error.what());
                        }
-                   } catch (const std::exception& error) {
-                       std::fprintf(stderr, "probe failed: %s\n", error.what());
-                   }
-                   loop.quit();
-               }(manager, path, loop);
-               spawn(std::move(task), QStringLiteral("bench"));
-           })
+                       loop.quit();
+                   }(manager, path, loop);
+                   spawn(std::move(task), QStringLiteral("bench"));
+               },
+               "output check")
         .ms;
 }
 
@@ -158,6 +146,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    endIdlePoolThreadsSoon();
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     const double seconds = argc > 2 ? std::max(1.0, QString::fromLocal8Bit(argv[2]).toDouble()) : 60.0;
     QTemporaryDir dir;
@@ -179,6 +168,9 @@ int main(int argc, char** argv) {
     };
     const Case cases[] = {{"Compress MP4 at 55 %", QStringLiteral("MP4"), true},
                           {"Convert MP4 -> WEBM", QStringLiteral("WEBM"), false}};
+    // The process's first export apart: it meets everything not yet loaded or started.
+    std::optional<Timed> firstExport;
+    double laterExporterGap = 0;
     std::printf("gallery exporter on a %.1f MB, %.0f s 1280x720 H.264 + AAC clip, %d runs per side\n",
                 QFileInfo(input).size() / 1e6, seconds, runs);
     for (const Case& c : cases) {
@@ -209,13 +201,10 @@ int main(int argc, char** argv) {
             layerGap.push_back(e.longestGapMs);
             handBusy.push_back(h.longestBusyMs);
             layerBusy.push_back(e.longestBusyMs);
-            if (qEnvironmentVariableIsSet("KLIPVANE_BENCH_GAPS")) {
-                for (const auto& [at, gap] : h.longGaps) {
-                    std::printf("    by hand gap of %.1f ms ending at %.0f ms\n", gap, at);
-                }
-                for (const auto& [at, gap] : e.longGaps) {
-                    std::printf("    exporter gap of %.1f ms ending at %.0f ms\n", gap, at);
-                }
+            if (!firstExport) {
+                firstExport = e;
+            } else {
+                laterExporterGap = std::max(laterExporterGap, e.longestGapMs);
             }
             std::printf(
                 "    run %d  by hand %8.0f ms (gap %5.1f, busy %4.1f, CPU %6.0f)   exporter %8.0f ms (gap "
@@ -233,5 +222,10 @@ int main(int argc, char** argv) {
             *std::max_element(layerGap.begin(), layerGap.end()), "", median(handBusy), median(layerBusy),
             *std::max_element(layerBusy.begin(), layerBusy.end()));
     }
+    std::printf(
+        "exporter's longest event-loop gap: first export of the process %.1f ms (busy %.1f ms), later "
+        "exports "
+        "%.1f ms\n",
+        firstExport->longestGapMs, firstExport->longestBusyMs, laterExporterGap);
     return 0;
 }

@@ -1,7 +1,11 @@
 // The video editor's export of a 60 s 1280x720 clip at compression 0 and 0.5, run through the
 // page's own path (VideoEditorPage::exportVideo with the process-wide session layer) against
 // the same argument list run by hand with ffmpeg. While the page exports, a 1 ms timer measures
-// the longest gap of the UI event loop.
+// the longest gap of the UI event loop. The first export of the process is reported apart: it
+// is the one that meets everything not yet loaded or started.
+//
+//   ./build/bench/bench_video_editor_export [runs=1]
+//   KLIPVANE_BENCH_GAPS=1 ...   # also lists each UI gap over 33 ms
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/media/video_controller.h"
 #include "support/media_fixtures.h"
+#include "ui_gap_meter.h"
 
 namespace {
 // A player that knows its duration and nothing else: the bench measures the export only.
@@ -60,6 +65,7 @@ struct PageRun {
     double selfCpuMs = 0;
     double childCpuMs = 0;
     double longestGapMs = 0;
+    double longestBusyMs = 0;
     QStringList arguments;
     bool ok = false;
 };
@@ -83,22 +89,14 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
     while (!page->isVideoInitialized()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    settleEventLoop(300);
     page->setCompressionLevel(level);
     QElapsedTimer timer;
-    QElapsedTimer gap;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gapMs = gap.nsecsElapsed() / 1e6;
-        run.longestGapMs = std::max(run.longestGapMs, gapMs);
-        gap.restart();
-    });
+    UiGapMeter meter;
     const double self0 = cpuMs(RUSAGE_SELF);
     const double child0 = cpuMs(RUSAGE_CHILDREN);
     timer.start();
-    gap.start();
-    ticker.start();
+    meter.start();
     spawn(page->exportVideo(), QStringLiteral("bench"));
     if (page->exportSession()) {
         run.arguments = page->exportSession()->arguments();
@@ -114,7 +112,10 @@ PageRun throughPage(OverlayHost* host, const QString& input, const QString& docu
             break;
         }
     }
-    ticker.stop();
+    meter.stop();
+    run.longestGapMs = meter.longestGapMs();
+    run.longestBusyMs = meter.longestBusyMs();
+    meter.printLongGaps("page");
     run.ms = timer.nsecsElapsed() / 1e6;
     run.selfCpuMs = cpuMs(RUSAGE_SELF) - self0;
     run.childCpuMs = cpuMs(RUSAGE_CHILDREN) - child0;
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1;
+    endIdlePoolThreadsSoon();
     LocaleController::instance().setLocale(QStringLiteral("en"));
     QTemporaryDir dir;
     const QString input =
@@ -181,12 +183,14 @@ int main(int argc, char** argv) {
     std::printf("video editor export, 60 s 1280x720 H.264/AAC source, MP4 output, %d run(s) each\n", runs);
     std::printf("%-6s %10s %11s %7s %10s %12s %15s\n", "level", "page ms", "by hand ms", "ratio", "CPU ratio",
                 "page own CPU", "longest UI gap");
+    // The process's first export apart; the table's gap column covers the later ones.
+    std::optional<PageRun> first;
     for (const double level : {0.0, 0.5}) {
         QList<double> pageTimes;
         QList<double> handTimes;
         QList<double> cpuRatios;
         QList<double> ownCpu;
-        double gap = 0;
+        std::optional<double> gap;
         QStringList arguments;
         // Runs alternate which side goes first, so neither always meets a warmer cache. The first
         // page run tells the argument list that the hand runs repeat.
@@ -209,12 +213,21 @@ int main(int argc, char** argv) {
             handTimes << hand.ms;
             cpuRatios << (run.selfCpuMs + run.childCpuMs) / hand.cpuMs;
             ownCpu << run.selfCpuMs;
-            gap = std::max(gap, run.longestGapMs);
+            if (!first) {
+                first = run;
+            } else {
+                gap = std::max(gap.value_or(0), run.longestGapMs);
+            }
         }
         const double page = median(pageTimes);
         const double hand = median(handTimes);
-        std::printf("%-6.1f %10.1f %11.1f %7.3f %10.3f %9.0f ms %12.1f ms\n", level, page, hand, page / hand,
-                    median(cpuRatios), median(ownCpu), gap);
+        const QByteArray gapText = gap ? QByteArray::number(*gap, 'f', 1) + " ms" : QByteArrayLiteral("-");
+        std::printf("%-6.1f %10.1f %11.1f %7.3f %10.3f %9.0f ms %15s\n", level, page, hand, page / hand,
+                    median(cpuRatios), median(ownCpu), gapText.constData());
     }
+    std::printf(
+        "first export of the process (level 0, run 1): longest UI gap %.1f ms, longest UI-thread busy "
+        "stretch %.1f ms\n",
+        first->longestGapMs, first->longestBusyMs);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/stepwise_library_loader.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/codec_desc.h>
@@ -82,8 +84,10 @@ bool resolve(void* library, const char* name, Function& function) {
 
 const AvApi* loadApi() {
     const QByteArray name = "libavformat.so." + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR);
-    // Stays loaded for the life of the process, as a linked library would.
-    void* library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    // Stays loaded for the life of the process, as a linked library would. Opened one
+    // dependency at a time: one dlopen() of the whole tree would hold up every thread start in
+    // the process, the UI thread's among them, until it ends.
+    void* library = StepwiseLibraryLoader::open(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         return nullptr;
     }
