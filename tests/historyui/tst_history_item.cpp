@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string_view>
@@ -220,6 +221,113 @@ private Q_SLOTS:
         r.thumbnail = QStringLiteral("file:///etc/passwd");
         auto* card = makeCard(r);
         QTRY_COMPARE(thumb(card)->mode(), HistoryThumbnailView::Mode::Failed);
+    }
+
+    // Every part of a card lies wholly inside it, and inside the box that holds it, at the
+    // card widths the history shows at 640, 720 and 960 (the list, the two and three column
+    // grids, with the sidebar open or compact), with one and two rows of tags; the card is as
+    // tall as heightForWidth says, which is what the list and the grids place it by. A word
+    // of the title that fits the card is never broken off.
+    void partsInsideTheCard_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("manyTags");
+        QTest::addColumn<int>("width");
+        for (const char* kind : {"edit", "missing", "failed", "downloading"}) {
+            for (const bool manyTags : {false, true}) {
+                for (const int width : {236, 252, 284, 330, 420, 600}) {
+                    QTest::addRow("%s-%s-%d", kind, manyTags ? "two-rows" : "one-row", width)
+                        << QString::fromLatin1(kind) << manyTags << width;
+                }
+            }
+        }
+    }
+    void partsInsideTheCard() {
+        QFETCH(QString, kind);
+        QFETCH(bool, manyTags);
+        QFETCH(int, width);
+        const QString present = m_dir.filePath(QStringLiteral("present.mp4"));
+        QFile file(present);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        const DownloadStatus status = kind == QStringLiteral("failed")        ? DownloadStatus::failed
+                                      : kind == QStringLiteral("downloading") ? DownloadStatus::downloading
+                                                                              : DownloadStatus::completed;
+        DownloadHistoryModel r = record(QStringLiteral("1700000004000"), status,
+                                        kind == QStringLiteral("edit") ? present : QString());
+        r.thumbnail = QString();
+        if (manyTags) {
+            r.fileSize = 12 * 1024 * 1024;
+            r.duration = 3725;
+        } else {
+            r.format.clear();
+        }
+        m_window->window->resize(qMax(700, width + 40), 700);
+        HistoryItem::Params params;
+        params.download = r;
+        auto* card = new HistoryItem(params, m_window->page);
+        card->show();
+        if (kind == QStringLiteral("edit") || kind == QStringLiteral("missing")) {
+            const bool exists = kind == QStringLiteral("edit");
+            QTRY_COMPARE(card->fileExists(), std::optional<bool>(exists));
+            QTRY_VERIFY(card->findChild<QWidget*>(exists ? QStringLiteral("historyPreviewChip")
+                                                         : QStringLiteral("historyMissingBadge")));
+            QVERIFY(card->findChild<QWidget*>(QStringLiteral("historyEditChip")));
+        }
+        settleViews();
+        card->setGeometry(0, 0, width, card->heightForWidth(width));
+        settleViews();
+        // Asked again once laid out: the answer may not depend on what was laid out before.
+        QCOMPARE(card->height(), card->heightForWidth(width));
+
+        QStringList faults;
+        for (QWidget* part : card->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(card) || part->parentWidget() == nullptr) {
+                continue;
+            }
+            const QRect box = part->parentWidget()->rect();
+            if (!box.contains(part->geometry())) {
+                faults << QStringLiteral("%1 (%2) at %3,%4 %5x%6 outside its box %7x%8")
+                              .arg(part->objectName(), QString::fromLatin1(part->metaObject()->className()))
+                              .arg(part->x())
+                              .arg(part->y())
+                              .arg(part->width())
+                              .arg(part->height())
+                              .arg(box.width())
+                              .arg(box.height());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+
+        QList<QWidget*> tags;
+        for (QLabel* tag : card->findChildren<QLabel*>(QStringLiteral("historyTag"))) {
+            if (tag->isVisibleTo(card)) {
+                tags << tag;
+            }
+        }
+        QVERIFY(!tags.isEmpty());
+        const int tagRows = [&] {
+            QSet<int> tops;
+            for (QWidget* tag : tags) {
+                tops.insert(tag->mapTo(card, QPoint()).y());
+            }
+            return int(tops.size());
+        }();
+        if (!manyTags) {
+            QCOMPARE(tagRows, 1);
+        }
+        auto* title = card->findChild<QLabel*>(QStringLiteral("historyTitle"));
+        QVERIFY(title && title->isVisibleTo(card));
+        const int longestWord =
+            QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("1700000004000"));
+        QVERIFY2(title->contentsRect().width() >= longestWord,
+                 qPrintable(QStringLiteral("title %1 px for a word of %2 px")
+                                .arg(title->contentsRect().width())
+                                .arg(longestWord)));
+        QCoreApplication::processEvents();
+        m_window->shot(QStringLiteral("history_card_parts_%1_%2_%3.png")
+                           .arg(kind, manyTags ? QStringLiteral("two") : QStringLiteral("one"))
+                           .arg(width));
     }
 
 private:

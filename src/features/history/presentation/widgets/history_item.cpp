@@ -12,6 +12,7 @@
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/fullscreen_video_page.h"
+#include "features/history/presentation/widgets/history_card_header.h"
 #include "features/history/presentation/widgets/history_item_actions.h"
 #include "features/history/presentation/widgets/history_item_format.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
@@ -221,20 +222,14 @@ QWidget* HistoryItem::buildContent() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout();
-    top->setSpacing(0);
-    top->addWidget(buildThumbnail(inner), 0, Qt::AlignTop);
-    top->addSpacing(12);
-    top->addWidget(buildInfo(inner), 1, Qt::AlignTop);
+    QWidget* trailing = nullptr;
     if (!m_params.isSelectionMode) {
-        QWidget* trailing =
+        trailing =
             trailingBuilder() ? trailingBuilder()(this) : HistoryItemActions::buildTrailing(this, inner);
-        if (trailing) {
-            top->addSpacing(8);
-            top->addWidget(trailing, 0, Qt::AlignTop);
-        }
     }
-    column->addLayout(top);
+    auto* header = new HistoryCardHeader(buildThumbnail(inner), buildInfo(inner), trailing, inner);
+    header->setObjectName(QStringLiteral("historyCardHeader"));
+    column->addWidget(header);
 
     const bool downloading = m_params.download.status == DownloadStatus::downloading;
     if (!m_params.isSelectionMode || downloading) {

@@ -1,9 +1,11 @@
 #include "features/history/presentation/widgets/history_item_parts.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
@@ -18,6 +20,18 @@ QFont iconFont(qreal size) {
     return AppFonts::iconFont(size);
 }
 }  // namespace
+
+QSize partSize(const QWidget* part) {
+    QSize hint = part->sizeHint().expandedTo(QSize(0, 0));
+    return hint.expandedTo(part->minimumSizeHint())
+        .expandedTo(part->minimumSize())
+        .boundedTo(part->maximumSize());
+}
+
+int partHeightAt(const QWidget* part, int width) {
+    const int h = part->hasHeightForWidth() ? part->heightForWidth(width) : partSize(part).height();
+    return std::clamp(h, part->minimumHeight(), part->maximumHeight());
+}
 
 HistoryThumbnailView::HistoryThumbnailView(int size, QWidget* parent) : QWidget(parent), m_size(size) {
     setFixedSize(size, size);
@@ -263,28 +277,87 @@ void HistoryWrap::resizeEvent(QResizeEvent*) {
 
 HistoryEndsRow::HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_leading(leading), m_trailing(trailing) {
-    m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->addWidget(leading);
-    m_row->addStretch(1);
-    m_row->addWidget(trailing);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (QWidget* part : {leading, trailing}) {
+        part->setParent(this);
+        part->show();
+    }
 }
 
-bool HistoryEndsRow::isStacked() const {
-    return m_row->direction() == QBoxLayout::TopToBottom;
-}
-
-void HistoryEndsRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool HistoryEndsRow::stackedAt(int width) const {
     // The minimum widths are those of the longest words: side by side as long as both fit.
     const int needed =
-        m_leading->minimumSizeHint().width() + m_row->spacing() + m_trailing->minimumSizeHint().width();
-    const bool stacked = needed > width();
-    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (m_row->direction() == direction) {
-        return;
+        m_leading->minimumSizeHint().width() + kSpacing + m_trailing->minimumSizeHint().width();
+    return needed > width;
+}
+
+HistoryEndsRow::Places HistoryEndsRow::placesAt(int width) const {
+    Places places;
+    const QSize leading = partSize(m_leading);
+    const QSize trailing = partSize(m_trailing);
+    if (stackedAt(width)) {
+        const int leadingWidth = std::min(leading.width(), width);
+        const int leadingHeight = partHeightAt(m_leading, leadingWidth);
+        const int trailingWidth = std::min(trailing.width(), width);
+        const int trailingHeight = partHeightAt(m_trailing, trailingWidth);
+        places.leading = QRect(0, 0, leadingWidth, leadingHeight);
+        places.trailing = QRect(0, leadingHeight + kSpacing, trailingWidth, trailingHeight);
+        places.height = places.trailing.bottom() + 1;
+    } else {
+        // Each keeps at least its longest word; the rest goes to what they ask for, the
+        // trailing button first.
+        const int leadingMin = m_leading->minimumSizeHint().width();
+        const int trailingWidth = std::max(m_trailing->minimumSizeHint().width(),
+                                           std::min(trailing.width(), width - kSpacing - leadingMin));
+        const int leadingWidth = std::max(0, std::min(leading.width(), width - kSpacing - trailingWidth));
+        places.height =
+            std::max(partHeightAt(m_leading, leadingWidth), partHeightAt(m_trailing, trailingWidth));
+        places.leading = QRect(0, 0, leadingWidth, places.height);
+        places.trailing = QRect(width - trailingWidth, 0, trailingWidth, places.height);
     }
-    m_row->setDirection(direction);
-    m_row->setAlignment(m_leading, stacked ? Qt::AlignLeading : Qt::Alignment());
-    m_row->setAlignment(m_trailing, stacked ? Qt::AlignLeading : Qt::Alignment());
+    if (layoutDirection() == Qt::RightToLeft) {
+        for (QRect* r : {&places.leading, &places.trailing}) {
+            r->moveLeft(width - r->right() - 1);
+        }
+    }
+    return places;
+}
+
+int HistoryEndsRow::heightForWidth(int width) const {
+    return placesAt(width).height;
+}
+
+QSize HistoryEndsRow::sizeHint() const {
+    const int width = partSize(m_leading).width() + kSpacing + partSize(m_trailing).width();
+    return {width, heightForWidth(width)};
+}
+
+QSize HistoryEndsRow::minimumSizeHint() const {
+    // Stacked, the row is as narrow as its wider view; the height follows the width.
+    const QSize leading = m_leading->minimumSizeHint().expandedTo(QSize(0, 0));
+    const QSize trailing = m_trailing->minimumSizeHint().expandedTo(QSize(0, 0));
+    return {std::max(leading.width(), trailing.width()), std::max(leading.height(), trailing.height())};
+}
+
+void HistoryEndsRow::place() {
+    const Places places = placesAt(width());
+    m_leading->setGeometry(places.leading);
+    m_trailing->setGeometry(places.trailing);
+}
+
+bool HistoryEndsRow::event(QEvent* event) {
+    // Without a layout, a view that changed what it asks for asks this row.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void HistoryEndsRow::resizeEvent(QResizeEvent*) {
+    place();
 }

@@ -7,9 +7,12 @@
 
 #include "features/history/presentation/widgets/history_item_format.h"
 
-class QBoxLayout;
-
 // Small painted pieces of the history card.
+
+// What a part of the card asks for, as a layout reads it (its fixed sizes included).
+QSize partSize(const QWidget* part);
+// The part's height at `width`: what it needs there when its height follows its width.
+int partHeightAt(const QWidget* part, int width);
 
 // The thumbnail square: a picture cropped to cover, the loading box, the broken-picture box
 // in the status colour, or the site icon on light grey. Corners rounded by 8.
@@ -102,18 +105,35 @@ private:
 
 // Two views on one line, the first at the leading end and the second at the trailing end,
 // each wrapping its text when the line is short; one under the other when a word of theirs
-// would not fit beside the other (a long translation on a narrow card).
+// would not fit beside the other (a long translation on a narrow card). Its height follows
+// the width it gets, stacked or not, so the card grows to hold it.
 class HistoryEndsRow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kSpacing = 6;
+
     HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent = nullptr);
-    bool isStacked() const;
+    bool isStacked() const { return stackedAt(width()); }
+    bool stackedAt(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QBoxLayout* m_row = nullptr;
+    struct Places {
+        QRect leading;
+        QRect trailing;
+        int height = 0;
+    };
+    Places placesAt(int width) const;
+    void place();
+
     QWidget* m_leading = nullptr;
     QWidget* m_trailing = nullptr;
 };
