@@ -11,6 +11,7 @@
 #include "platform/image/network_image_cache.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
+#include "support/layout_faults.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
@@ -280,23 +281,7 @@ private Q_SLOTS:
         // Asked again once laid out: the answer may not depend on what was laid out before.
         QCOMPARE(card->height(), card->heightForWidth(width));
 
-        QStringList faults;
-        for (QWidget* part : card->findChildren<QWidget*>()) {
-            if (!part->isVisibleTo(card) || part->parentWidget() == nullptr) {
-                continue;
-            }
-            const QRect box = part->parentWidget()->rect();
-            if (!box.contains(part->geometry())) {
-                faults << QStringLiteral("%1 (%2) at %3,%4 %5x%6 outside its box %7x%8")
-                              .arg(part->objectName(), QString::fromLatin1(part->metaObject()->className()))
-                              .arg(part->x())
-                              .arg(part->y())
-                              .arg(part->width())
-                              .arg(part->height())
-                              .arg(box.width())
-                              .arg(box.height());
-            }
-        }
+        const QStringList faults = LayoutFaults::outsideParents(card);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 
         QList<QWidget*> tags;

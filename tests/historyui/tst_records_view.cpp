@@ -10,6 +10,7 @@
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
+#include "support/layout_faults.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/view_rows.h"
@@ -359,6 +360,89 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(m_view->card(data.downloads[1].id), audio);
         QVERIFY(audio->showAudioPreview());
+    }
+
+    // Cards of every shape (a missing file under an Edit button, a failure with its Retry, a
+    // download under way; one and two rows of tags) in the list and the grids at the window
+    // widths of 640, 720 and 960: each is placed at the height its content needs, nothing in
+    // it is cut off, and the last one ends inside the scrolled content.
+    void cardsHoldTheirContent_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("width");
+        for (const int width : ViewRows::widths()) {
+            QTest::addRow("list-%d", width) << Kind::List << 1 << width;
+            QTest::addRow("masonry2-%d", width) << Kind::Masonry << 2 << width;
+            QTest::addRow("rowgrid2-%d", width) << Kind::RowGrid << 2 << width;
+            if (width >= 960) {
+                QTest::addRow("masonry3-%d", width) << Kind::Masonry << 3 << width;
+            }
+        }
+    }
+    void cardsHoldTheirContent() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        QFETCH(int, width);
+        m_window->window->resize(width, 640);
+        HistoryRecordsView::Records data;
+        data.downloads = records(13);
+        for (int i = 0; i < data.downloads.size(); ++i) {
+            DownloadHistoryModel& r = data.downloads[i];
+            r.title = QStringLiteral("Clip 17000000%1").arg(i, 5, 10, QLatin1Char('0'));
+            r.savePath = QStringLiteral("/nonexistent/clip%1.mp4").arg(i);
+            r.status = i % 3 == 1   ? DownloadStatus::failed
+                       : i % 3 == 2 ? DownloadStatus::downloading
+                                    : DownloadStatus::completed;
+            if (i % 2 == 0) {
+                r.duration = 3725;
+                r.fileSize = 12 * 1024 * 1024;
+            } else {
+                r.fileSize = 0;
+            }
+        }
+        // The last card fails: the end of the grid has to hold its Retry line.
+        data.downloads.last().status = DownloadStatus::failed;
+        m_view->setLayoutChoice({kind, columns, kind == Kind::List ? 56 : 50});
+        m_view->setRecords(data);
+        QScrollBar* bar = m_view->verticalScrollBar();
+        QTRY_VERIFY(m_view->card(data.downloads.first().id));
+        for (int step = 0; step < 50 && bar->value() < bar->maximum(); ++step) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(m_view->card(data.downloads.last().id));
+        // The completed cards learn that their files are gone and show the badge.
+        QTRY_VERIFY(m_view->card(data.downloads.last().id)
+                        ->findChild<QWidget*>(QStringLiteral("historyFailureLine")));
+        for (HistoryItem* card : m_view->cards()) {
+            if (card->isCompleted()) {
+                QTRY_VERIFY(card->findChild<QWidget*>(QStringLiteral("historyMissingBadge")));
+            }
+        }
+        settleViews();
+        for (int step = 0; step < 50 && bar->value() < bar->maximum(); ++step) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        settleViews();
+        QStringList faults;
+        for (HistoryItem* card : m_view->cards()) {
+            const QString id = card->params().download.id;
+            if (card->height() != card->heightForWidth(card->width())) {
+                faults << QStringLiteral("%1 placed %2 tall, needs %3")
+                              .arg(id)
+                              .arg(card->height())
+                              .arg(card->heightForWidth(card->width()));
+            }
+            for (const QString& fault : LayoutFaults::outsideParents(card)) {
+                faults << id + QStringLiteral(": ") + fault;
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+        HistoryItem* last = m_view->card(data.downloads.last().id);
+        QVERIFY(last->geometry().bottom() < m_view->widget()->height());
+        m_window->shot(
+            QStringLiteral("history_records_fit_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
     // A long history scrolled to its middle, one audio bar open and one video still opening,

@@ -137,4 +137,26 @@ QStringList find(QWidget* root) {
     return faults;
 }
 
+QStringList outsideParents(QWidget* root) {
+    QStringList faults;
+    for (QWidget* view : root->findChildren<QWidget*>()) {
+        QWidget* parent = view->parentWidget();
+        if (!parent || !view->isVisibleTo(root)) {
+            continue;
+        }
+        if (!parent->rect().contains(view->geometry())) {
+            faults << QStringLiteral("%1 (%2) at %3,%4 %5x%6 outside %7 (%8) %9x%10")
+                          .arg(view->objectName(), QString::fromLatin1(view->metaObject()->className()))
+                          .arg(view->x())
+                          .arg(view->y())
+                          .arg(view->width())
+                          .arg(view->height())
+                          .arg(parent->objectName(), QString::fromLatin1(parent->metaObject()->className()))
+                          .arg(parent->width())
+                          .arg(parent->height());
+        }
+    }
+    return faults;
+}
+
 }  // namespace LayoutFaults

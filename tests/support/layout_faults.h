@@ -11,4 +11,7 @@ class QWidget;
 // - a control the pointer can press (it shows the hand) that Tab cannot reach.
 namespace LayoutFaults {
 QStringList find(QWidget* root);
+// Every visible view under `root` (itself not counted) that reaches past its parent's box on
+// any side, one line each: a box that is cut off, as a row too short for what it holds.
+QStringList outsideParents(QWidget* root);
 }  // namespace LayoutFaults
