@@ -315,6 +315,29 @@ private Q_SLOTS:
                            .arg(width));
     }
 
+    // The first tag starts where the title does, at the right in a right-to-left card.
+    void tagsStartAtTheLeadingEdge_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left-to-right") << false;
+        QTest::newRow("right-to-left") << true;
+    }
+    void tagsStartAtTheLeadingEdge() {
+        QFETCH(bool, rightToLeft);
+        m_window->window->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* card = makeCard(record(QStringLiteral("8"), DownloadStatus::downloading));
+        settleViews();
+        auto* title = card->findChild<QLabel*>(QStringLiteral("historyTitle"));
+        QWidget* info = title->parentWidget();
+        auto* first = card->findChild<QLabel*>(QStringLiteral("historyTag"))->parentWidget();
+        const QRect box(first->mapTo(info, QPoint()), first->size());
+        if (rightToLeft) {
+            QCOMPARE(box.right(), info->width() - 1);
+        } else {
+            QCOMPARE(box.left(), 0);
+        }
+        m_window->window->setLayoutDirection(Qt::LeftToRight);
+    }
+
 private:
     HistoryItem* makeCard(const DownloadHistoryModel& r) {
         HistoryItem::Params params;

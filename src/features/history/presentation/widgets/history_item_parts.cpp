@@ -247,7 +247,9 @@ int HistoryWrap::place(int width, bool apply) const {
             line = 0;
         }
         if (apply) {
-            item->setGeometry(QRect(QPoint(x, y), size));
+            // Geometry set by hand is not mirrored: a right-to-left card starts at the right.
+            const int left = layoutDirection() == Qt::RightToLeft ? width - x - size.width() : x;
+            item->setGeometry(QRect(QPoint(left, y), size));
         }
         x += size.width() + m_spacing;
         line = qMax(line, size.height());
@@ -269,6 +271,13 @@ QSize HistoryWrap::sizeHint() const {
 
 QSize HistoryWrap::minimumSizeHint() const {
     return {0, 0};
+}
+
+void HistoryWrap::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        place(width(), true);
+    }
 }
 
 void HistoryWrap::resizeEvent(QResizeEvent*) {
