@@ -1,6 +1,5 @@
 #include "infrastructure/shared/views/responsive_row.h"
 
-#include <QEvent>
 #include <algorithm>
 
 namespace {
@@ -15,7 +14,7 @@ int heightAt(const QWidget* w, int width) {
 }  // namespace
 
 ResponsiveRow::ResponsiveRow(int spacing, int minItemWidth, QWidget* parent)
-    : QWidget(parent), m_spacing(spacing), m_minItemWidth(minItemWidth) {
+    : SelfPlacingBox(parent), m_spacing(spacing), m_minItemWidth(minItemWidth) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -124,18 +123,4 @@ void ResponsiveRow::place() {
         w->setGeometry(left, 0, itemWidth, height());
         x += itemWidth + m_spacing;
     }
-}
-
-bool ResponsiveRow::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    } else if (event->type() == QEvent::LayoutDirectionChange) {
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void ResponsiveRow::resizeEvent(QResizeEvent*) {
-    place();
 }

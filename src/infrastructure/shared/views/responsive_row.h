@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "infrastructure/shared/views/self_placing_box.h"
+
 // Views side by side in equal widths while each gets at least its minimum width (and at least
 // `minItemWidth`), else stacked one below the other at the full width: a row of buttons or
 // cards that a narrow window turns into a column instead of cutting it off.
-class ResponsiveRow : public QWidget {
+class ResponsiveRow : public SelfPlacingBox {
     Q_OBJECT
 public:
     explicit ResponsiveRow(int spacing, int minItemWidth = 0, QWidget* parent = nullptr);
@@ -19,16 +21,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QList<QWidget*> items() const;
-    void place();
+    void place() override;
 
     int m_spacing;
     int m_minItemWidth;

@@ -1,6 +1,5 @@
 #include "features/editor/presentation/widgets/editor_card_header.h"
 
-#include <QEvent>
 #include <QStyle>
 #include <algorithm>
 
@@ -17,7 +16,7 @@ QSize fixedSizeOf(const QWidget* w) {
 
 EditorCardHeader::EditorCardHeader(QWidget* lead, QWidget* titles, QWidget* trailing, int spacing,
                                    Qt::Alignment sideAlignment, QWidget* parent)
-    : QWidget(parent),
+    : SelfPlacingBox(parent),
       m_lead(lead),
       m_titles(titles),
       m_trailing(trailing),
@@ -122,20 +121,4 @@ void EditorCardHeader::place() {
     if (trailing) {
         put(m_trailing, sideRect(m_trailing, width() - tail, 0, row));
     }
-}
-
-bool EditorCardHeader::event(QEvent* event) {
-    // A title or a pill that changes its text asks for a new arrangement.
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    } else if (event->type() == QEvent::LayoutDirectionChange) {
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void EditorCardHeader::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
 }

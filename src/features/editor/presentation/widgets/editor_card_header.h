@@ -2,12 +2,14 @@
 
 #include <QWidget>
 
+#include "infrastructure/shared/views/self_placing_box.h"
+
 // The head of an editor card: a lead view (an icon or its tile), the titles beside it taking
 // the rest of the width, and an optional trailing view (a pill, a value) at the far side, each
 // centred on the row. Where the titles' longest word does not fit beside the lead and the
 // trailing view (a narrow window, a language of long words), the lead and the trailing view
 // keep the first line and the titles go below them at the full width, rather than cut a word.
-class EditorCardHeader : public QWidget {
+class EditorCardHeader : public SelfPlacingBox {
     Q_OBJECT
 public:
     // Takes the views over; `trailing` may be null. `spacing` goes between the views, and
@@ -23,12 +25,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The width beside the lead and the trailing view that the titles get on one line.
@@ -37,7 +34,7 @@ private:
     int titlesHeight(int width) const;
     // Where a lead or trailing view goes on a line from `top`, `height` high, at `x`.
     QRect sideRect(const QWidget* w, int x, int top, int height) const;
-    void place();
+    void place() override;
 
     QWidget* m_lead;
     QWidget* m_titles;

@@ -1,12 +1,11 @@
 #include "features/history/presentation/widgets/history_card_header.h"
 
-#include <QEvent>
 #include <algorithm>
 
 #include "features/history/presentation/widgets/history_item_parts.h"
 
 HistoryCardHeader::HistoryCardHeader(QWidget* thumbnail, QWidget* info, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_thumbnail(thumbnail), m_info(info), m_trailing(trailing) {
+    : SelfPlacingBox(parent), m_thumbnail(thumbnail), m_info(info), m_trailing(trailing) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -103,20 +102,4 @@ void HistoryCardHeader::place() {
     if (m_trailing && places.trailing.isValid()) {
         m_trailing->setGeometry(places.trailing);
     }
-}
-
-bool HistoryCardHeader::event(QEvent* event) {
-    // A part that changed what it asks for (a tag added, a translation) asks this box: it has
-    // no layout to pass the request on.
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    } else if (event->type() == QEvent::LayoutDirectionChange) {
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void HistoryCardHeader::resizeEvent(QResizeEvent*) {
-    place();
 }

@@ -3,12 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "infrastructure/shared/views/self_placing_box.h"
+
 // The top of a history card: the thumbnail, the title and tags beside it, and a trailing
 // button (Edit, Delete) at the end. The row is as tall as the tallest of them at the width it
 // gets, so a second row of tags or a second line of title grows the card rather than being
 // cut. When the trailing button would leave the title too narrow for its words, the button
 // goes under the title and tags instead.
-class HistoryCardHeader : public QWidget {
+class HistoryCardHeader : public SelfPlacingBox {
     Q_OBJECT
 public:
     // Narrower than this, the title and tags take the trailing button's place too.
@@ -23,12 +25,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Places {
@@ -38,7 +35,7 @@ private:
         int height = 0;
     };
     Places placesAt(int width) const;
-    void place();
+    void place() override;
 
     QPointer<QWidget> m_thumbnail;
     QPointer<QWidget> m_info;

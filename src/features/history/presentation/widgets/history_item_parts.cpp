@@ -285,7 +285,7 @@ void HistoryWrap::resizeEvent(QResizeEvent*) {
 }
 
 HistoryEndsRow::HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), m_leading(leading), m_trailing(trailing) {
+    : SelfPlacingBox(parent), m_leading(leading), m_trailing(trailing) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -354,19 +354,4 @@ void HistoryEndsRow::place() {
     const Places places = placesAt(width());
     m_leading->setGeometry(places.leading);
     m_trailing->setGeometry(places.trailing);
-}
-
-bool HistoryEndsRow::event(QEvent* event) {
-    // Without a layout, a view that changed what it asks for asks this row.
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    } else if (event->type() == QEvent::LayoutDirectionChange) {
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void HistoryEndsRow::resizeEvent(QResizeEvent*) {
-    place();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "features/history/presentation/widgets/history_item_format.h"
+#include "infrastructure/shared/views/self_placing_box.h"
 
 // Small painted pieces of the history card.
 
@@ -108,7 +109,7 @@ private:
 // each wrapping its text when the line is short; one under the other when a word of theirs
 // would not fit beside the other (a long translation on a narrow card). Its height follows
 // the width it gets, stacked or not, so the card grows to hold it.
-class HistoryEndsRow : public QWidget {
+class HistoryEndsRow : public SelfPlacingBox {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 6;
@@ -119,12 +120,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-
-protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Places {
@@ -133,7 +129,7 @@ private:
         int height = 0;
     };
     Places placesAt(int width) const;
-    void place();
+    void place() override;
 
     QWidget* m_leading = nullptr;
     QWidget* m_trailing = nullptr;
