@@ -178,11 +178,13 @@ private Q_SLOTS:
         const int trailing = kind == Kind::List      ? 0
                              : kind == Kind::RowGrid ? HistoryLayout::kRowGap
                                                      : HistoryLayout::kMasonryGap;
-        // At the end and settled: every card there is built, at its height, and the canvas
-        // reaches just below the lowest of them.
+        // Gone to the end once, as with the scroll bar's handle dragged down, and left alone
+        // until the view has built and measured what is there: every card there is at its
+        // height, the canvas reaches just below the lowest of them and the view is still at
+        // its end, however the heights measured on the way moved it.
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isBuilding(), 20000);
         const auto settledAtEnd = [&]() -> QString {
-            bar->setValue(bar->maximum());
-            QCoreApplication::processEvents();
             HistoryItem* last = m_view->card(data.downloads.last().id);
             HistoryItem* low = lowest();
             if (!last || !low) {
@@ -202,7 +204,7 @@ private Q_SLOTS:
             }
             return bar->value() == bar->maximum() ? QString() : QStringLiteral("not at the end");
         };
-        QTRY_COMPARE(settledAtEnd(), QString());
+        QCOMPARE(settledAtEnd(), QString());
 
         const QRect shown(0, bar->value(), m_view->viewport()->width(), m_view->viewport()->height());
         const QRect whole(QPoint(0, 0), canvas->size());
@@ -234,15 +236,12 @@ private Q_SLOTS:
         m_view->setLayoutChoice({Kind::Masonry, 2, 50});
         m_view->setRecords(data);
         QScrollBar* bar = m_view->verticalScrollBar();
-        QTRY_VERIFY([&] {
-            bar->setValue(bar->maximum());
-            QCoreApplication::processEvents();
-            HistoryItem* last = m_view->card(data.downloads.last().id);
-            return last && last->geometry().bottom() < m_view->widget()->height() &&
-                   bar->value() == bar->maximum();
-        }());
-        QTest::qWait(50);
-        QVERIFY(bar->value() == bar->maximum());
+        QTRY_VERIFY(!m_view->isBuilding());
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isBuilding(), 20000);
+        HistoryItem* last = m_view->card(data.downloads.last().id);
+        QVERIFY(last && last->geometry().bottom() < m_view->widget()->height());
+        QCOMPARE(bar->value(), bar->maximum());
         const QImage image = m_window->shot(
             QStringLiteral("history_masonry_end_%1_%2.png").arg(width).arg(ViewRows::themeName(dark)));
         QVERIFY(!image.isNull());

@@ -305,11 +305,18 @@ void HistoryRecordsView::resizeCanvas() {
     if (m_canvas->size() == size) {
         return;
     }
-    const int before = verticalScrollBar()->value();
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    // A view at the end stays at the end while the cards there and above are measured and the
+    // end moves: whoever went to the last card keeps it in sight.
+    const bool atEnd = before > 0 && before == bar->maximum();
     m_placing = true;
     m_canvas->resize(size);
+    if (atEnd) {
+        bar->setValue(bar->maximum());
+    }
     m_placing = false;
-    if (verticalScrollBar()->value() != before) {
+    if (bar->value() != before) {
         // A shorter canvas moved the view up: what shows there is built on the next turns.
         scheduleBuildAhead();
     }
@@ -386,12 +393,16 @@ void HistoryRecordsView::placeCards() {
 }
 
 void HistoryRecordsView::applyHeights(const QList<std::pair<int, int>>& changes) {
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() > 0 && bar->value() == bar->maximum();
     const Anchor kept = anchor();
     for (const auto& [index, height] : changes) {
         m_placement.setHeight(index, height);
     }
     resizeCanvas();
-    restoreAnchor(kept);
+    if (!atEnd) {
+        restoreAnchor(kept);
+    }
     placeCards();
 }
 

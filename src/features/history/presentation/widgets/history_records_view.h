@@ -48,6 +48,9 @@ public:
     QList<HistoryItem*> cards() const;
     HistoryItem* card(const QString& id) const { return m_cards.value(id); }
     int recordCount() const { return int(m_order.size()); }
+    // True while cards near the visible range are still to be built or measured again on the
+    // next turns of the event loop.
+    bool isBuilding() const { return m_buildTimer.isActive() || m_remeasureQueued; }
     // Scrolls the record's place into view; its card is built there.
     void scrollToRecord(const QString& id);
     // The laid-out place of every card in the scrolled content.
