@@ -137,8 +137,15 @@ HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolSe
 }
 
 HomePage::~HomePage() {
-    // The tab content goes first, so an editor's last call finds the page whole.
-    delete m_tabContent.data();
+    // The tab contents go first, a leaving one whose deferred delete has not run yet
+    // included, so an editor's last call finds the page whole.
+    QList<QPointer<QWidget>> contents;
+    for (QWidget* content : findChildren<QWidget*>(QStringLiteral("tabContent"))) {
+        contents.append(content);
+    }
+    for (const QPointer<QWidget>& content : std::as_const(contents)) {
+        delete content.data();
+    }
     m_historyCubit->close();
 }
 
