@@ -496,30 +496,43 @@ private Q_SLOTS:
         QCOMPARE(m_closed->durationMs, 1900);  // the length the check read goes to the record
     }
 
-    // A format change whose new name holds another file (the user's own) leaves that file as
-    // it was and writes the first free name beside it.
+    // A format change whose new name holds another file (the user's own), there before the
+    // export or made while it runs, leaves that file as it was and writes the first free name
+    // beside it.
     void formatChangeNeverReplacesAnotherFile_data() {
         QTest::addColumn<QStringList>("there");
+        QTest::addColumn<QStringList>("madeWhileRunning");
+        QTest::addColumn<QString>("staged");  // the name chosen when the export starts
         QTest::addColumn<QString>("written");
-        QTest::newRow("the name is free") << QStringList{} << "My song.wav";
-        QTest::newRow("another My song.wav") << QStringList{"My song.wav"} << "My song_1.wav";
-        QTest::newRow("two of them") << QStringList{"My song.wav", "My song_1.wav"} << "My song_2.wav";
+        QTest::newRow("the name is free") << QStringList{} << QStringList{} << "My song.wav" << "My song.wav";
+        QTest::newRow("another My song.wav")
+            << QStringList{"My song.wav"} << QStringList{} << "My song_1.wav" << "My song_1.wav";
+        QTest::newRow("two of them") << QStringList{"My song.wav", "My song_1.wav"} << QStringList{}
+                                     << "My song_2.wav" << "My song_2.wav";
+        QTest::newRow("made while it runs")
+            << QStringList{} << QStringList{"My song.wav"} << "My song.wav" << "My song_1.wav";
     }
     void formatChangeNeverReplacesAnotherFile() {
         QFETCH(QStringList, there);
+        QFETCH(QStringList, madeWhileRunning);
+        QFETCH(QString, staged);
         QFETCH(QString, written);
         for (const QString& name : QDir(m_dir.path()).entryList({"My song*.wav"}, QDir::Files)) {
             QVERIFY(QFile::remove(m_dir.filePath(name)));
         }
-        for (const QString& name : there) {
-            QFile file(m_dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("the user's own " + name.toUtf8());
-        }
+        const auto makeUsersFiles = [this](const QStringList& names) {
+            for (const QString& name : names) {
+                QFile file(m_dir.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("the user's own " + name.toUtf8());
+            }
+        };
+        makeUsersFiles(there);
+        m_runner->onStart = [&] { makeUsersFiles(madeWhileRunning); };
         QPointer<AudioEditorPage> page = makePage();
         QTRY_VERIFY(page->isAudioInitialized());
         const QString output = m_dir.filePath(written);
-        const QString work = FFmpegStagedOutput::stagingPathFor(output);
+        const QString work = FFmpegStagedOutput::stagingPathFor(m_dir.filePath(staged));
         MediaProbe probe;
         probe.durationMs = 2000;
         probe.streams.append(
@@ -531,8 +544,9 @@ private Q_SLOTS:
         QTRY_VERIFY(m_closed->called);
         QCOMPARE(m_closed->path.value_or(""), output);
         QCOMPARE(m_runner->calls().first().last(), work);
+        m_runner->onStart = {};
         QCOMPARE(fileBytes(output), QByteArray(4000, 'w'));
-        for (const QString& name : there) {
+        for (const QString& name : there + madeWhileRunning) {
             QCOMPARE(fileBytes(m_dir.filePath(name)), "the user's own " + name.toUtf8());
         }
         QCOMPARE(fileBytes(m_input).size(), 10000);

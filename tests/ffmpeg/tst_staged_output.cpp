@@ -94,6 +94,57 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(output).size() > 0);
         QVERIFY(!QFileInfo::exists(staged.stagingPath()));
     }
+
+    // An output under a name chosen because it was free: what takes the name while FFmpeg
+    // runs (a file, a link to nowhere, the next names too) is left as it is, and the output
+    // takes the first name still free.
+    void aNameTakenDuringTheRunIsLeftAlone_data() {
+        QTest::addColumn<QStringList>("takenDuringRun");  // names made once FFmpeg has started
+        QTest::addColumn<QString>("committedAs");
+        QTest::newRow("still free") << QStringList{} << "song.mp3";
+        QTest::newRow("a file") << QStringList{"song.mp3"} << "song_1.mp3";
+        QTest::newRow("a file and the next name") << QStringList{"song.mp3", "song_1.mp3"} << "song_2.mp3";
+        QTest::newRow("a link to nowhere") << QStringList{"@song.mp3"} << "song_1.mp3";
+    }
+    void aNameTakenDuringTheRunIsLeftAlone() {
+        QFETCH(QStringList, takenDuringRun);
+        QFETCH(QString, committedAs);
+        const QString input = MediaFixtures::makeAudio(path(QStringLiteral("free_name_input.wav")), 1.0);
+        QVERIFY(!input.isEmpty());
+        QTemporaryDir out;
+        FFmpegSessionManager runner;
+        FFmpegStagedOutput staged(out.filePath(QStringLiteral("song.mp3")), &runner);
+        staged.keepToFreeNames();
+        const QStringList arguments{"-i", input, "-c:a", "libmp3lame", "-y", staged.stagingPath()};
+        FFmpegOutputExpectation expectation;
+        expectation.audio = true;
+        expectation.durationMs = 1000;
+        const auto takeNames = [&](FFmpegSessionId) {
+            for (const QString& entry : takenDuringRun) {
+                if (entry.startsWith(u'@')) {
+                    QFile::link(out.filePath(QStringLiteral("nowhere")), out.filePath(entry.mid(1)));
+                    continue;
+                }
+                QFile file(out.filePath(entry));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("the user's " + entry.toUtf8());
+            }
+        };
+        const FFmpegOutputResult result = TestTasks::waitFor(staged.run(arguments, expectation, {}, takeNames));
+        QVERIFY2(result.isCommitted(), qPrintable(result.reason));
+        QCOMPARE(staged.target(), out.filePath(committedAs));
+        QVERIFY(TestTasks::waitFor(runner.probe(staged.target())).hasAudio());
+        for (const QString& entry : takenDuringRun) {
+            if (entry.startsWith(u'@')) {
+                QCOMPARE(QFileInfo(out.filePath(entry.mid(1))).symLinkTarget(), out.filePath("nowhere"));
+                continue;
+            }
+            QFile file(out.filePath(entry));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), "the user's " + entry.toUtf8());
+        }
+        QVERIFY(!QFileInfo::exists(staged.stagingPath()));
+    }
 };
 
 QTEST_GUILESS_MAIN(StagedOutputTest)

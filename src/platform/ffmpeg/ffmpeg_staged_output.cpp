@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent>
+#include <cerrno>
 
 #include "platform/ffmpeg/ffmpeg_input_gaps.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
@@ -204,6 +205,26 @@ FFmpegRunner& FFmpegStagedOutput::runner() const {
     return m_runner ? *m_runner : FFmpegRunner::instance();
 }
 
+void FFmpegStagedOutput::publishUnderFreeName() {
+    const QFileInfo wanted(m_target);
+    const QString folder = wanted.path();
+    const QString name = wanted.fileName();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            FileSystem::instance().publish(m_staging, m_target);
+            return;
+        } catch (const FileSystemError& error) {
+            // A folder that takes name after name as fast as they are looked at is not chased.
+            if (error.errorNumber() != EEXIST || attempt >= 16) {
+                throw;
+            }
+        }
+        Logger::out(QStringLiteral("📁 [FFmpeg] Something took ") + m_target +
+                    QStringLiteral(" during the run; the output takes a free name beside it"));
+        m_target = freeFilePath(folder, name);
+    }
+}
+
 void FFmpegStagedOutput::discard() {
     if (QFileInfo::exists(m_staging) || QFileInfo(m_staging).isSymLink()) {
         // Another instance's live run under the same name keeps its file.
@@ -323,12 +344,16 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     std::optional<MediaProbe> probe = std::move(verdict.probe);
 
     try {
-        if (QFileInfo::exists(m_target)) {
-            // What replaces a file the user had is on the disk before the rename is.
-            auto flushing = flushOffThread(m_staging);
-            co_await std::move(flushing);
+        if (m_freeNamesOnly) {
+            publishUnderFreeName();
+        } else {
+            if (QFileInfo::exists(m_target)) {
+                // What replaces a file the user had is on the disk before the rename is.
+                auto flushing = flushOffThread(m_staging);
+                co_await std::move(flushing);
+            }
+            FileSystem::instance().replace(m_staging, m_target);
         }
-        FileSystem::instance().replace(m_staging, m_target);
     } catch (const FileSystemError& error) {
         discard();
         FFmpegOutputResult result = failedWith(FFmpegOutputResult::Fault::NotMoved, std::move(session),

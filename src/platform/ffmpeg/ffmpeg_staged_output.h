@@ -83,7 +83,11 @@ public:
     FFmpegStagedOutput(const FFmpegStagedOutput&) = delete;
     FFmpegStagedOutput& operator=(const FFmpegStagedOutput&) = delete;
 
+    // Where the output goes; after a commit under a free name, the name it took.
     const QString& target() const { return m_target; }
+    // For a target chosen because its name was free: the commit never replaces a file that
+    // appeared there during the run, but takes the first free "<base>_<n><ext>" beside it.
+    void keepToFreeNames() { m_freeNamesOnly = true; }
     // "<dir>/<stem>.klipvane-partial.<ext>": beside the target, keeping its extension so
     // FFmpeg picks the same container (or `extension`, with its dot, when given).
     const QString& stagingPath() const { return m_staging; }
@@ -126,7 +130,11 @@ private:
     // Removes a leftover and makes the staging file anew, held by this process.
     void prepareStaging();
 
+    // Moves the proven staging file to a free name, the target's or the next one free.
+    void publishUnderFreeName();
+
     QString m_target;
     QString m_staging;
+    bool m_freeNamesOnly = false;
     FFmpegRunner* m_runner;
 };

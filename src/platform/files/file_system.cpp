@@ -35,14 +35,46 @@ void FileSystem::setInstance(std::shared_ptr<FileSystem> fileSystem) {
     installed() = std::move(fileSystem);
 }
 
+namespace {
+[[noreturn]] void throwRenameError(const QString& from, const QString& to, int error) {
+    throw FileSystemError(QStringLiteral("Cannot rename file to '%1', path = '%2' (OS Error: %3, errno = %4)")
+                              .arg(to, from, QString::fromLocal8Bit(std::strerror(error)))
+                              .arg(error),
+                          error);
+}
+}  // namespace
+
 void LocalFileSystem::replace(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const int error = errno;
-        throw FileSystemError(
-            QStringLiteral("Cannot rename file to '%1', path = '%2' (OS Error: %3, errno = %4)")
-                .arg(to, from, QString::fromLocal8Bit(std::strerror(error)))
-                .arg(error),
-            error);
+        throwRenameError(from, to, errno);
+    }
+}
+
+void LocalFileSystem::publish(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray name = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throwRenameError(from, to, errno);
+    }
+    // A file system without the flag (some network and FUSE mounts): a hard link fails the same
+    // way on a name that is taken.
+    if (::link(source.constData(), name.constData()) == 0) {
+        ::unlink(source.constData());
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        throwRenameError(from, to, errno);
+    }
+    // Nor hard links (FAT, exFAT): the name is looked at just before the rename.
+    struct stat there {};
+    if (::lstat(name.constData(), &there) == 0) {
+        throwRenameError(from, to, EEXIST);
+    }
+    if (::rename(source.constData(), name.constData()) != 0) {
+        throwRenameError(from, to, errno);
     }
 }
 

@@ -29,6 +29,10 @@ public:
     // Moves `from` onto `to` in one step, replacing what is there (both in one folder).
     // Throws FileSystemError.
     virtual void replace(const QString& from, const QString& to) = 0;
+    // Moves `from` to `to`, a name that must still be free: when something is there by now (a
+    // file the user or another program made meanwhile), nothing moves and FileSystemError
+    // carries EEXIST. Throws FileSystemError.
+    virtual void publish(const QString& from, const QString& to) = 0;
     // Removes a file. A missing file is no failure; false when it is still there.
     virtual bool remove(const QString& path) = 0;
     // Writes the file's data through to the disk (fsync), so that a rename onto a file the user
@@ -63,10 +67,11 @@ void copyFileDurablyInto(const QString& from, const QString& to);
 // '<path>': No space left on device") and leaves no `path` behind. Any thread.
 void writeWorkFileDurably(const QString& path, const QByteArray& bytes);
 
-// The real one, over rename(2) and unlink(2).
+// The real one, over rename(2), renameat2(2) and unlink(2).
 class LocalFileSystem : public FileSystem {
 public:
     void replace(const QString& from, const QString& to) override;
+    void publish(const QString& from, const QString& to) override;
     bool remove(const QString& path) override;
     void flush(const QString& path) override;
 };

@@ -30,21 +30,6 @@ const QString kNoAudioMessage = QStringLiteral("Export finished, but the output 
 QString kText(const QString& value) {
     return value + QLatin1Char('k');
 }
-
-void deleteFileIfExists(const QString& path) {
-    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
-        throw AppException(QStringLiteral("Could not delete ") + path);
-    }
-}
-
-// Cleanup after a failure must not hide the failure itself.
-void deleteQuietly(const QString& path) {
-    try {
-        deleteFileIfExists(path);
-    } catch (const std::exception& error) {
-        Logger::error(QStringLiteral("⚠️ [GalleryExport] ") + QString::fromUtf8(error.what()));
-    }
-}
 }  // namespace
 
 QString galleryWatermarkPositionText(GalleryWatermarkPosition position) {

@@ -55,6 +55,10 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
             });
         // FFmpeg writes beside the final file; only a proven output takes its place.
         output = std::make_unique<FFmpegStagedOutput>(target.finalPath, target.workPath, runner);
+        if (target.formatChange && !isSameFile(target.finalPath, filePath)) {
+            // A new name, free when chosen: a file that takes it during the run keeps it.
+            output->keepToFreeNames();
+        }
         const QStringList arguments = AudioExportPlan::buildArguments(settings, target);
         FFmpegEditShape shape;
         shape.video = false;
@@ -87,12 +91,13 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
                 }
                 // The input of a format change stays: the host removes it once the record
                 // points at the new file.
+                const QString finalPath = output->target();
                 if (self) {
-                    const qint64 sizeAfter = QFileInfo(target.finalPath).size();
+                    const qint64 sizeAfter = QFileInfo(finalPath).size();
                     const QString message =
                         buildExportSuccessMessage(AudioExportPlan::isCompressionOn(m_compressionLevel),
                                                   sizeBefore, sizeAfter, selectedDurationMs());
-                    const EditorOutput edited(target.finalPath, outcome.probe ? outcome.probe->durationMs : 0,
+                    const EditorOutput edited(finalPath, outcome.probe ? outcome.probe->durationMs : 0,
                                               sizeAfter);
                     auto succeeding = handleSuccessfulExport(edited, message);
                     co_await std::move(succeeding);

@@ -77,6 +77,8 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         }
         // FFmpeg writes beside the output; only a proven file takes the output's name.
         output = std::make_unique<FFmpegStagedOutput>(outputPath, services.ffmpeg);
+        // The name was free when chosen; a file that takes it during the run keeps it.
+        output->keepToFreeNames();
 
         // The settings as they are now; the cards stay operable while the run goes on.
         VideoExportCommand::Settings settings;
@@ -141,6 +143,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 // The proven file now has its name, and the host may point the record at it
                 // before anything after this fails: from here on it is never deleted, a later
                 // failure is only reported.
+                outputPath = output->target();
                 if (self) {
                     const EditorOutput edited(outputPath, outcome.probe ? outcome.probe->durationMs : 0,
                                               QFileInfo(outputPath).size());
