@@ -504,13 +504,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("madeWhileRunning");
         QTest::addColumn<QString>("staged");  // the name chosen when the export starts
         QTest::addColumn<QString>("written");
-        QTest::newRow("the name is free") << QStringList{} << QStringList{} << "My song.wav" << "My song.wav";
-        QTest::newRow("another My song.wav")
-            << QStringList{"My song.wav"} << QStringList{} << "My song_1.wav" << "My song_1.wav";
+        QTest::newRow("the name is free") << QStringList{} << QStringList{} << "My song.wav"
+                                          << "My song.wav";
+        QTest::newRow("another My song.wav") << QStringList{"My song.wav"} << QStringList{} << "My song_1.wav"
+                                             << "My song_1.wav";
         QTest::newRow("two of them") << QStringList{"My song.wav", "My song_1.wav"} << QStringList{}
-                                     << "My song_2.wav" << "My song_2.wav";
-        QTest::newRow("made while it runs")
-            << QStringList{} << QStringList{"My song.wav"} << "My song.wav" << "My song_1.wav";
+                                     << "My song_2.wav"
+                                     << "My song_2.wav";
+        QTest::newRow("made while it runs") << QStringList{} << QStringList{"My song.wav"} << "My song.wav"
+                                            << "My song_1.wav";
     }
     void formatChangeNeverReplacesAnotherFile() {
         QFETCH(QStringList, there);

@@ -130,7 +130,8 @@ private Q_SLOTS:
                 file.write("the user's " + entry.toUtf8());
             }
         };
-        const FFmpegOutputResult result = TestTasks::waitFor(staged.run(arguments, expectation, {}, takeNames));
+        const FFmpegOutputResult result =
+            TestTasks::waitFor(staged.run(arguments, expectation, {}, takeNames));
         QVERIFY2(result.isCommitted(), qPrintable(result.reason));
         QCOMPARE(staged.target(), out.filePath(committedAs));
         QVERIFY(TestTasks::waitFor(runner.probe(staged.target())).hasAudio());
