@@ -437,6 +437,7 @@ private Q_SLOTS:
 
     void backAndStopTable() {
         VideoEditorPage* page = open();
+        const QPointer<VideoEditorPage> guard(page);
         // Exporting: the stay variant from the stop button; keeping changes nothing.
         m_runner->enqueue({.returnCode = 0, .outputBytes = QByteArray("x"), .holdUntilReleased = true});
         spawn(page->exportVideo());
@@ -469,7 +470,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_closes.size(), 1);
         QCOMPARE(m_closes.first(), std::optional<QString>(expected));
         QTRY_VERIFY(m_host->routes().isEmpty());
-        QVERIFY(!page->isStopDialogOpen());
+        // The closed page may be gone by now.
+        QVERIFY(!guard || !guard->isStopDialogOpen());
     }
 
     void aStopWhileRunningStaysOnThePage() {
