@@ -81,6 +81,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 }  // namespace
 
+// Holds a save until the test opens it (a signal of its own: QCoro binds a timer's private
+// signal tag by reference, which the sanitizer reports).
+class SaveGate : public QObject {
+    Q_OBJECT
+public:
+    void openSoon() { QTimer::singleShot(0, this, &SaveGate::opened); }
+Q_SIGNALS:
+    void opened();
+};
+
 class TestGalleryToolFlow : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> m_env;
@@ -93,7 +103,7 @@ class TestGalleryToolFlow : public QObject {
     bool m_allowed = true;
     // While held, the storage check waits until it is released: the dialog stays saving.
     bool m_holdSave = false;
-    QTimer m_releaseSave;
+    SaveGate m_releaseSave;
     // The app's own download folder (made below HOME when asked for) instead of m_folder.
     bool m_useDocumentsFolder = false;
     GalleryToolFlow* m_flow = nullptr;
@@ -106,7 +116,7 @@ class TestGalleryToolFlow : public QObject {
         s.share = &m_share;
         s.storagePermission = [this]() -> QCoro::Task<bool> {
             if (m_holdSave) {
-                co_await qCoro(&m_releaseSave, &QTimer::timeout);
+                co_await qCoro(&m_releaseSave, &SaveGate::opened);
             }
             const bool allowed = m_allowed;
             co_return allowed;
@@ -152,7 +162,6 @@ private Q_SLOTS:
         m_allowed = true;
         m_holdSave = false;
         m_useDocumentsFolder = false;
-        m_releaseSave.setSingleShot(true);
         m_showAll = 0;
         m_flow =
             new GalleryToolFlow(m_window->host->page(), services(), m_cubit.get(), [this] { ++m_showAll; });
@@ -602,7 +611,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isSaving());
         // A refused save gives the focus back to Save, where Enter tries again.
         m_allowed = false;
-        m_releaseSave.start(0);
+        m_releaseSave.openSoon();
         QTRY_VERIFY(!dialog->isSaving());
         QCOMPARE(focusedName(), "galleryResultSave");
         m_allowed = true;
@@ -661,7 +670,7 @@ private Q_SLOTS:
         m_window->shot("gallery-result-saving" + suffix);
         // The card grew with its progress line: nothing in it is squeezed.
         QVERIFY(dialog->height() >= dialog->layout()->totalHeightForWidth(dialog->width()));
-        m_releaseSave.start(0);
+        m_releaseSave.openSoon();
         QTRY_VERIFY(!m_window->topContent());
     }
 };
