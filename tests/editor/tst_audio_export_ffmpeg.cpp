@@ -15,6 +15,7 @@
 #include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "support/media_fixtures.h"
+#include "support/recording_file_system.h"
 #include "support/wait_for_task.h"
 
 using namespace AudioExportPlan;
@@ -39,20 +40,6 @@ public:
     void replace(const QString&, const QString& to) override {
         throw FileSystemError(QStringLiteral("Cannot rename file to '%1'").arg(to), ENOSPC);
     }
-};
-
-// Records the last steps of a commit, in order; the real ones still run.
-class RecordingFileSystem : public LocalFileSystem {
-public:
-    void replace(const QString& from, const QString& to) override {
-        steps << "replace " + QFileInfo(to).fileName();
-        LocalFileSystem::replace(from, to);
-    }
-    void flush(const QString& path) override {
-        steps << "flush " + QFileInfo(path).fileName();
-        LocalFileSystem::flush(path);
-    }
-    QStringList steps;
 };
 
 QString codecOf(const QString& key) {
@@ -210,14 +197,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
-    // A proven output that replaces a file is on the disk before the rename; one that takes a
-    // new name is simply renamed.
+    // A proven output is on the disk, and so is its folder, before the rename: whether it
+    // replaces a file or takes a new name ("*" is the folder). The run first makes its staging
+    // file anew.
     void flushesBeforeReplacingAFile_data() {
         QTest::addColumn<bool>("targetThere");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("a new name") << false << QStringList{"replace song.mp3"};
-        QTest::newRow("over a file") << true
-                                     << QStringList{"flush song.klipvane-partial.mp3", "replace song.mp3"};
+        const QStringList steps{"remove song.klipvane-partial.mp3", "flush song.klipvane-partial.mp3",
+                                "flush folder *", "replace song.mp3"};
+        QTest::newRow("a new name") << false << steps;
+        QTest::newRow("over a file") << true << steps;
     }
     void flushesBeforeReplacingAFile() {
         QFETCH(bool, targetThere);
@@ -247,7 +236,7 @@ private Q_SLOTS:
         }
         FileSystem::setInstance(nullptr);
         QVERIFY2(result.isCommitted(), qPrintable(result.reason));
-        QCOMPARE(recording->steps, steps);
+        QCOMPARE(recording->steps(), steps.replaceInStrings("*", QDir(dest.path()).dirName()));
         QVERIFY(TestTasks::waitFor(m_runner.probe(finalPath)).hasAudio());
     }
 

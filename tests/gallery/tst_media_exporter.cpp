@@ -7,6 +7,7 @@
 #include "features/gallery/data/gallery_media_exporter.h"
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/files/work_file_locks.h"
 #include "support/await_task.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/media_fixtures.h"
@@ -342,6 +343,55 @@ private Q_SLOTS:
         QCOMPARE(result.readAll(), QByteArray("new output"));
         QCOMPARE(leftovers(), QStringList{"no_audio_1700000000123.mkv"});
         QVERIFY(!exporter.isRunning());
+    }
+
+    // Another instance's sweep deletes the work file between its making and its hold: FFmpeg
+    // writes the next work name, held; when none can be held, FFmpeg is never started and the
+    // export fails with the reason.
+    void aWorkFileThatCannotBeHeldIsNeverWritten_data() {
+        QTest::addColumn<bool>("everyName");
+        QTest::newRow("the first name") << false;
+        QTest::newRow("every name") << true;
+    }
+    void aWorkFileThatCannotBeHeldIsNeverWritten() {
+        QFETCH(bool, everyName);
+        const QString first = m_out.filePath("converted_1700000000456_tmp.tmp");
+        const QString next = m_out.filePath("converted_1700000000456_tmp~2.klipvane-partial.tmp");
+        WorkFileLocks::setSystemCalls({.afterOpen = [&](const QString& path) {
+            if (path == first || everyName) {
+                QFile::remove(path);
+            }
+        }});
+        FakeFFmpegRunner runner;
+        GalleryMediaExporter exporter(runner, environment(1'700'000'000'456));
+        bool heldAtStart = false;
+        runner.onStart = [&] { heldAtStart = WorkFileLocks::isHeld(runner.calls().last().last()); };
+        runner.enqueue({.outputBytes = QByteArray("new output")});
+        runner.setProbe(next, probeWith(MediaStreamKind::Video));
+        QString path;
+        QString failure;
+        try {
+            path = awaitTask(exporter.exportMedia("/in/clip.mp4", Kind::video, "MKV", 0, false, false));
+        } catch (const GalleryMediaExportException& error) {
+            failure = error.message();
+        }
+        WorkFileLocks::setSystemCalls({});
+        if (everyName) {
+            QVERIFY(runner.calls().isEmpty());
+            QVERIFY2(
+                failure.startsWith("The work file ") && failure.endsWith(" could not be held (it was "
+                                                                         "deleted as soon as it was made)"),
+                qPrintable(failure));
+            QCOMPARE(leftovers(), QStringList());
+        } else {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(runner.calls().size(), 1);
+            QCOMPARE(runner.calls().first().last(), next);
+            QVERIFY(heldAtStart);
+            QCOMPARE(path, m_out.filePath("converted_1700000000456.mkv"));
+            QCOMPARE(leftovers(), QStringList{"converted_1700000000456.mkv"});
+            WorkFileLocks::release(path);
+        }
     }
 
     void failures_data() {

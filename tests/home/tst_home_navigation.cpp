@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 #include "features/home/presentation/pages/home_navigation.h"
 #include "platform/core/app_exception.h"
 #include "support/history_world.h"
 #include "support/log_capture.h"
+#include "support/recording_file_system.h"
 #include "support/wait_for_task.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -292,6 +294,44 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(stored.savePath));
         QCOMPARE(navigation.tab(), int(HomeTab::history));
         QVERIFY(!navigation.desktopEditorDownload());
+    }
+
+    // After a format change or an edit, the new file and its folder are on the disk before the
+    // original goes; a new file that cannot be flushed keeps the original.
+    void theNewFileIsOnTheDiskBeforeTheOriginalGoes_data() {
+        QTest::addColumn<bool>("failFlush");
+        QTest::newRow("flushed") << false;
+        QTest::newRow("the flush fails") << true;
+    }
+    void theNewFileIsOnTheDiskBeforeTheOriginalGoes() {
+        QFETCH(bool, failFlush);
+        QTemporaryDir dir;
+        m_oldFile = dir.filePath(QStringLiteral("original.mp3"));
+        const QString edited = dir.filePath(QStringLiteral("original.m4a"));
+        for (const QString& path : {m_oldFile, edited}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bytes");
+        }
+        const auto recording = std::make_shared<RecordingFileSystem>();
+        if (failFlush) {
+            recording->failFlushWith = EIO;
+        }
+        FileSystem::setInstance(recording);
+        LogCapture log;
+        TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
+        m_nav->openDesktopEditor(record(QStringLiteral("7"), m_oldFile));
+        TestTasks::waitFor(m_nav->handleDesktopEditorClose(EditorOutput(edited)));
+        FileSystem::setInstance(nullptr);
+        const QStringList flushed{"flush original.m4a", "flush folder " + QDir(dir.path()).dirName()};
+        QCOMPARE(recording->steps(), failFlush ? QStringList{"flush original.m4a"}
+                                               : flushed + QStringList{"remove original.mp3"});
+        QCOMPARE(QFileInfo::exists(m_oldFile), failFlush);
+        QVERIFY(QFileInfo::exists(edited));
+        QCOMPARE(log.contains(QStringLiteral("Error deleting original edited file: ")), failFlush);
+        QCOMPARE(m_updates.size(), 1);
+        QCOMPARE(m_updates.first().format, QStringLiteral("AAC"));
+        QCOMPARE(m_nav->tab(), HomeTab::history);
     }
 
     void aFileThatCannotBeDeletedIsOnlyLogged() {

@@ -1,14 +1,14 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/ffmpeg/ffmpeg_input_gaps.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/files/file_system.h"
+#include "platform/files/flush_to_disk.h"
 #include "platform/files/work_file_locks.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
@@ -28,6 +28,8 @@ const QLatin1String kWriteErrors[] = {
 
 // Marks a staged output's name; the start-up sweep removes what carries it.
 const QLatin1String kStagingMarker(".klipvane-partial");
+// How many staging names one preparation tries before the run fails.
+constexpr int kStagingNameTries = 4;
 
 // Words of FFmpeg's error lines, as opposed to its stream and progress reports.
 const QLatin1String kErrorWords[] = {
@@ -63,24 +65,6 @@ QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) 
     co_return expectation;
 }
 
-// Throws the flush's FileSystemError on the caller's thread.
-QCoro::Task<> flushOffThread(QString path) {
-    FileSystem* fileSystem = &FileSystem::instance();
-    QFuture<std::optional<FileSystemError>> flushing =
-        QtConcurrent::run([fileSystem, path]() -> std::optional<FileSystemError> {
-            try {
-                fileSystem->flush(path);
-            } catch (const FileSystemError& error) {
-                return error;
-            }
-            return std::nullopt;
-        });
-    const std::optional<FileSystemError> error = co_await flushing;
-    if (error) {
-        throw *error;
-    }
-}
-
 FFmpegOutputResult failedWith(FFmpegOutputResult::Fault fault, FFmpegSessionResult session, QString reason,
                               bool noSpace) {
     FFmpegOutputResult result;
@@ -97,12 +81,15 @@ FFmpegStagedOutput::FFmpegStagedOutput(QString target, FFmpegRunner* runner)
     : FFmpegStagedOutput(target, stagingPathFor(target), runner) {}
 
 FFmpegStagedOutput::FFmpegStagedOutput(QString target, QString stagingPath, FFmpegRunner* runner)
-    : m_target(std::move(target)), m_staging(std::move(stagingPath)), m_runner(runner) {
+    : m_target(std::move(target)),
+      m_staging(std::move(stagingPath)),
+      m_firstStaging(m_staging),
+      m_runner(runner) {
     // The FFmpeg layer exists before the file is registered, so at quit its sessions end
     // before the registered files are deleted.
     (void)this->runner();
     WorkFileRegistry::add(m_staging);
-    prepareStaging();
+    (void)prepareStaging();  // read by run() and isStagingHeld()
 }
 
 FFmpegStagedOutput::~FFmpegStagedOutput() {
@@ -181,7 +168,7 @@ QString FFmpegOutputResult::userMessage() const {
     if (noSpace || FFmpegStagedOutput::mentionsNoSpace(session.logs)) {
         return QStringLiteral("No space left on device");
     }
-    if (outcome == Outcome::Failed && !session.isSuccess()) {
+    if (outcome == Outcome::Failed && fault != Fault::NotHeld && !session.isSuccess()) {
         const QString line = FFmpegStagedOutput::lastErrorLine(session.logs);
         return line.isEmpty() ? QStringLiteral("FFmpeg failed with code: ") + session.returnCodeText() : line;
     }
@@ -190,7 +177,8 @@ QString FFmpegOutputResult::userMessage() const {
 
 QString FFmpegOutputResult::failureText(const QString& exitPrefix) const {
     QString detail = userMessage();
-    if (!session.isSuccess()) {
+    // Without a run there is no exit to name.
+    if (fault != Fault::NotHeld && !session.isSuccess()) {
         const QString generic = QStringLiteral("FFmpeg failed with code: ") + session.returnCodeText();
         return detail.isEmpty() || detail == generic ? exitPrefix
                                                      : exitPrefix + QStringLiteral(": ") + detail;
@@ -238,12 +226,67 @@ void FFmpegStagedOutput::discard() {
     WorkFileLocks::release(m_staging);
 }
 
-void FFmpegStagedOutput::prepareStaging() {
-    // A leftover of an earlier run must not pass for this run's output.
+bool FFmpegStagedOutput::prepareStaging() {
+    int error = 0;
+    for (int attempt = 0; attempt < kStagingNameTries; ++attempt) {
+        if (attempt > 0) {
+            takeNextStagingName();
+        }
+        // A leftover of an earlier run must not pass for this run's output.
+        discard();
+        // Made empty and held before FFmpeg writes into it (-y keeps the file), so the start-up
+        // sweep of another instance sharing the folder sees a live run's file. An unheld file
+        // is never written: the sweep may just have unlinked it, and FFmpeg's output would go
+        // nowhere.
+        if (WorkFileLocks::create(m_staging)) {
+            m_stagingFailure.clear();
+            m_stagingNoSpace = false;
+            return true;
+        }
+        error = errno;
+        Logger::error(QStringLiteral("⚠️ [FFmpeg] Could not hold the work file ") + m_staging +
+                      QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    m_stagingNoSpace = error == ENOSPC || error == EDQUOT;
+    const QString why = error == EWOULDBLOCK ? QStringLiteral("another run holds it")
+                        : error == ENOENT    ? QStringLiteral("it was deleted as soon as it was made")
+                                             : QString::fromLocal8Bit(std::strerror(error));
+    m_stagingFailure = QStringLiteral("the work file %1 could not be held (%2)").arg(m_staging, why);
+    return false;
+}
+
+void FFmpegStagedOutput::takeNextStagingName() {
+    // What the failed name left is nobody's, unless another run holds it.
     discard();
-    // Made empty and held before FFmpeg writes into it (-y keeps the file), so the start-up
-    // sweep of another instance sharing the folder sees a live run's file.
-    WorkFileLocks::create(m_staging);
+    WorkFileRegistry::remove(m_staging);
+    ++m_stagingNames;
+    const QFileInfo first(m_firstStaging);
+    const QString name = first.fileName();
+    QString stem = name;
+    QString rest;  // the marker and the extension, or the extension alone
+    if (isStagingFileName(name)) {
+        const qsizetype at = name.lastIndexOf(kStagingMarker);
+        stem = name.left(at);
+        rest = name.mid(at);
+    } else if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
+        stem = name.left(dot);
+        rest = kStagingMarker + name.mid(dot);
+    } else {
+        rest = kStagingMarker;
+    }
+    m_staging = first.dir().filePath(stem + QLatin1Char('~') + QString::number(m_stagingNames) + rest);
+    WorkFileRegistry::add(m_staging);
+}
+
+bool FFmpegStagedOutput::isStagingHeld() const {
+    return WorkFileLocks::isHeld(m_staging);
+}
+
+FFmpegOutputResult FFmpegStagedOutput::stagingNotHeld() const {
+    const QString reason = m_stagingFailure.isEmpty()
+                               ? QStringLiteral("the work file %1 is not held").arg(m_staging)
+                               : m_stagingFailure;
+    return failedWith(FFmpegOutputResult::Fault::NotHeld, FFmpegSessionResult{}, reason, m_stagingNoSpace);
 }
 
 std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
@@ -279,7 +322,17 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
                                                         QCoro::Task<FFmpegOutputExpectation> expectation,
                                                         FFmpegStatisticsCallback onStatistics,
                                                         std::function<void(FFmpegSessionId)> onStarted) {
-    prepareStaging();
+    const QString staging = m_staging;
+    if (!prepareStaging()) {
+        co_return stagingNotHeld();
+    }
+    if (m_staging != staging) {
+        for (QString& argument : arguments) {
+            if (argument == staging) {
+                argument = m_staging;
+            }
+        }
+    }
     const std::shared_ptr<FFmpegSession> session = runner().start(arguments, std::move(onStatistics));
     if (onStarted) {
         onStarted(session->id());
@@ -344,14 +397,14 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
     std::optional<MediaProbe> probe = std::move(verdict.probe);
 
     try {
+        // The whole output, and the folder that will name it, are on the disk before any name
+        // shows it: a power cut never leaves an empty file where the user's was, nor under a
+        // new name whose original the edit then deletes.
+        auto flushing = flushFileAndFolder(m_staging);
+        co_await std::move(flushing);
         if (m_freeNamesOnly) {
             publishUnderFreeName();
         } else {
-            if (QFileInfo::exists(m_target)) {
-                // What replaces a file the user had is on the disk before the rename is.
-                auto flushing = flushOffThread(m_staging);
-                co_await std::move(flushing);
-            }
             FileSystem::instance().replace(m_staging, m_target);
         }
     } catch (const FileSystemError& error) {

@@ -37,6 +37,7 @@ struct FFmpegOutputResult {
         WrongStreams,  // a stream the output must hold is missing
         WrongLength,   // the output's length is none or too far from the expected one
         NotMoved,      // the proven output could not be moved onto the target
+        NotHeld,       // the staging file could not be made and held: FFmpeg never ran
     };
     Fault fault = Fault::None;
     FFmpegSessionResult session;
@@ -68,11 +69,14 @@ struct FFmpegOutputResult {
 //     const FFmpegOutputResult result = co_await output.run(arguments, expectation);
 //     if (!result.isCommitted()) { ... result.reason ... }
 //
-// Keep the object alive until run() has completed. Renames go through FileSystem. While the
+// Keep the object alive until run() has completed. Renames and flushes go through FileSystem;
+// the output and its folder are flushed to the disk before any name shows it. While the
 // object lives its staging file is registered with WorkFileRegistry, so a quit in the middle
 // of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises. The
 // staging file exists (empty) from the start, held by this process (WorkFileLocks), so
-// FFmpeg's output must be written with -y.
+// FFmpeg's output must be written with -y. A name that cannot be held (another instance's
+// sweep deleting it, another run holding it) gives way to "<stem>~<n>" with the same marker
+// and extension, a few times; when none can be held, no FFmpeg is started on it.
 class FFmpegStagedOutput {
 public:
     explicit FFmpegStagedOutput(QString target, FFmpegRunner* runner = nullptr);
@@ -89,14 +93,22 @@ public:
     // appeared there during the run, but takes the first free "<base>_<n><ext>" beside it.
     void keepToFreeNames() { m_freeNamesOnly = true; }
     // "<dir>/<stem>.klipvane-partial.<ext>": beside the target, keeping its extension so
-    // FFmpeg picks the same container (or `extension`, with its dot, when given).
+    // FFmpeg picks the same container (or `extension`, with its dot, when given). Read it
+    // after construction: it is the name that could be held.
     const QString& stagingPath() const { return m_staging; }
+    // Whether this process holds the staging file now, so FFmpeg may write into it. A caller
+    // that runs the session itself starts FFmpeg only then, and else reports stagingNotHeld().
+    bool isStagingHeld() const;
+    // The failed result (fault NotHeld) of a run whose staging file could not be made and held,
+    // with the reason ("the work file ... could not be held (...)", or a full disk).
+    FFmpegOutputResult stagingNotHeld() const;
     static QString stagingPathFor(const QString& target, const QString& extension = QString());
     // Whether a file name is one stagingPathFor() makes.
     static bool isStagingFileName(const QString& fileName);
 
     // Runs ffmpeg with `arguments` (whose output must be stagingPath()), checks the output and
-    // commits it. `onStarted` gets the session as soon as it exists (to cancel it).
+    // commits it. `onStarted` gets the session as soon as it exists (to cancel it). The staging
+    // file is made anew first; should it take another name, that argument is changed to it.
     QCoro::Task<FFmpegOutputResult> run(QStringList arguments, FFmpegOutputExpectation expectation,
                                         FFmpegStatisticsCallback onStatistics = {},
                                         std::function<void(FFmpegSessionId)> onStarted = {});
@@ -127,14 +139,21 @@ public:
 
 private:
     FFmpegRunner& runner() const;
-    // Removes a leftover and makes the staging file anew, held by this process.
-    void prepareStaging();
+    // Removes a leftover and makes the staging file anew, held by this process, under the next
+    // staging name when this one cannot be held. False when no name could be held.
+    bool prepareStaging();
+    // Moves the registration to the next staging name.
+    void takeNextStagingName();
 
     // Moves the proven staging file to a free name, the target's or the next one free.
     void publishUnderFreeName();
 
     QString m_target;
     QString m_staging;
+    QString m_firstStaging;    // the name the further staging names are made from
+    int m_stagingNames = 1;    // staging names taken so far
+    QString m_stagingFailure;  // why the last one could not be held
+    bool m_stagingNoSpace = false;
     bool m_freeNamesOnly = false;
     FFmpegRunner* m_runner;
 };

@@ -82,24 +82,44 @@ bool LocalFileSystem::remove(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
         return true;
     }
+    const int error = errno;
     Logger::error(QStringLiteral("⚠️ [Files] Could not delete ") + path + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(std::strerror(errno)));
+                  QString::fromLocal8Bit(std::strerror(error)));
+    errno = error;
     return false;
 }
 
-void LocalFileSystem::flush(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw FileSystemError(
-            QStringLiteral("Cannot flush '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
-            error);
+namespace {
+// fsync(2) of what `path` names, opened with `flags`; the error number, or 0.
+int syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return errno;
     }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    return error;
+}
+
+[[noreturn]] void throwFlushError(const QString& path, int error) {
+    throw FileSystemError(
+        QStringLiteral("Cannot flush '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+        error);
+}
+}  // namespace
+
+void LocalFileSystem::flush(const QString& path) {
+    if (const int error = syncPath(path, 0)) {
+        throwFlushError(path, error);
+    }
+}
+
+void LocalFileSystem::flushFolder(const QString& folder) {
+    const int error = syncPath(folder, O_DIRECTORY);
+    // Some network and FUSE mounts do not sync a folder; their renames are as durable as they get.
+    if (error != 0 && error != EINVAL) {
+        throwFlushError(folder, error);
+    }
 }
 
 QString freeFilePath(const QString& folder, const QString& name,

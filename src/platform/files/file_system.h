@@ -33,12 +33,17 @@ public:
     // file the user or another program made meanwhile), nothing moves and FileSystemError
     // carries EEXIST. Throws FileSystemError.
     virtual void publish(const QString& from, const QString& to) = 0;
-    // Removes a file. A missing file is no failure; false when it is still there.
+    // Removes a file. A missing file is no failure; false when it is still there (errno tells
+    // why).
     virtual bool remove(const QString& path) = 0;
     // Writes the file's data through to the disk (fsync), so that a rename onto a file the user
     // had publishes the whole new one even after a power cut. Throws FileSystemError. Blocks:
     // call it off the UI thread.
     virtual void flush(const QString& path) = 0;
+    // Writes the folder's entries through to the disk (fsync of the folder), so the names made
+    // or moved in it survive a power cut. A file system that cannot sync a folder (EINVAL) is
+    // no failure. Throws FileSystemError. Blocks: call it off the UI thread.
+    virtual void flushFolder(const QString& folder) = 0;
 
     // The process-wide layer: the real file system unless a test installed another.
     static FileSystem& instance();
@@ -74,4 +79,5 @@ public:
     void publish(const QString& from, const QString& to) override;
     bool remove(const QString& path) override;
     void flush(const QString& path) override;
+    void flushFolder(const QString& folder) override;
 };

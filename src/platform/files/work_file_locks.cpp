@@ -28,6 +28,7 @@ struct Held {
 struct Table {
     std::mutex mutex;
     QHash<QString, std::shared_ptr<Held>> byPath;
+    WorkFileLocks::SystemCalls calls;  // read and set under the mutex
 };
 
 Table& table() {
@@ -60,27 +61,39 @@ std::shared_ptr<Held> liveEntry(Table& t, const QString& path, const QByteArray&
     return nullptr;
 }
 
+// flock(2), or what a test put in its place. Called under the table's mutex.
+int lockFile(const Table& t, int fd, int operation) {
+    return t.calls.flock ? t.calls.flock(fd, operation) : ::flock(fd, operation);
+}
+
 int openForLock(const QByteArray& path, int flags) {
     // Read-write where allowed: a lock over NFS needs a file open for writing.
     int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, 0666);
-    if (fd < 0 && errno == EACCES) {
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, 0666);
     }
     return fd;
 }
 
 // Opens (with `flags`) and locks `path`. A sweep of another instance holds a file only for
-// the moment of its check, so a lock found taken is tried a few more times.
-int lockAt(const QByteArray& path, int flags) {
+// the moment of its check, so a lock found taken is tried a few more times. -1 with errno set
+// when it cannot be had: EWOULDBLOCK while another holder keeps it, ENOENT while it keeps
+// being deleted or replaced.
+int lockAt(const Table& t, const QString& name, const QByteArray& path, int flags) {
+    int error = 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int fd = openForLock(path, flags);
         if (fd < 0) {
             return -1;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+        if (t.calls.afterOpen) {
+            t.calls.afterOpen(name);
+        }
+        if (lockFile(t, fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
             ::close(fd);
             if (error != EWOULDBLOCK) {
+                errno = error;
                 return -1;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -91,8 +104,45 @@ int lockAt(const QByteArray& path, int flags) {
         }
         // Swept (or replaced) between the open and the lock: open what is there now.
         ::close(fd);
+        error = ENOENT;
     }
+    errno = error;
     return -1;
+}
+
+// Whether this process holds the file `opened` under any name.
+bool heldHere(const Table& t, const struct stat& opened) {
+    for (auto it = t.byPath.cbegin(); it != t.byPath.cend(); ++it) {
+        struct stat held {};
+        if (::fstat(it.value()->fd, &held) == 0 && sameFile(held, opened)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes the sweep's lock on `fd` for the moment of its check: 0, EWOULDBLOCK when a holder has
+// the file, or another error.
+int lockForSweep(const Table& t, int fd) {
+    if (lockFile(t, fd, LOCK_EX | LOCK_NB) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    if (error != EBADF) {
+        return error;
+    }
+    // flock emulated by byte-range locks (NFSv4) on a descriptor it will not lock exclusively:
+    // a shared byte-range lock is refused all the same while an owner's exclusive one stands,
+    // and keeps an owner from taking one until the check is done.
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    if (::fcntl(fd, F_SETLK, &range) == 0) {
+        return 0;
+    }
+    return errno == EACCES || errno == EAGAIN ? EWOULDBLOCK : errno;
 }
 }  // namespace
 
@@ -108,7 +158,7 @@ bool create(const QString& path) {
     if (liveEntry(t, path, encoded)) {
         return true;
     }
-    const int fd = lockAt(encoded, O_CREAT);
+    const int fd = lockAt(t, path, encoded, O_CREAT);
     if (fd < 0) {
         const int error = errno;
         Logger::error(QStringLiteral("⚠️ [Files] Could not hold the work file ") + path);
@@ -140,7 +190,7 @@ bool hold(const QString& path) {
             return true;
         }
     }
-    const int fd = lockAt(encoded, 0);
+    const int fd = lockAt(t, path, encoded, 0);
     if (fd < 0) {
         return false;
     }
@@ -169,7 +219,7 @@ Removal removeUnlessHeld(const QString& path) {
         t.byPath.remove(path);
         return removed ? Removal::removed : Removal::failed;
     }
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = openForLock(encoded, 0);
     if (fd < 0) {
         if (errno == ENOENT) {
             return Removal::missing;
@@ -181,9 +231,14 @@ Removal removeUnlessHeld(const QString& path) {
         return Removal::failed;
     }
     Removal removal = Removal::failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // Taken by a live owner; a file system without locks cannot tell, so it stays too.
-        removal = errno == EWOULDBLOCK ? Removal::held : Removal::failed;
+    struct stat opened {};
+    const int locked = ::fstat(fd, &opened) != 0 ? errno
+                       : heldHere(t, opened)     ? EWOULDBLOCK
+                                                 : lockForSweep(t, fd);
+    if (locked != 0) {
+        // Taken by a live owner, of this process under another name or of another one; a file
+        // system without locks cannot tell, so it stays too.
+        removal = locked == EWOULDBLOCK ? Removal::held : Removal::failed;
     } else if (!isFileAt(fd, encoded)) {
         removal = Removal::missing;
     } else {
@@ -193,6 +248,12 @@ Removal removeUnlessHeld(const QString& path) {
     }
     ::close(fd);
     return removal;
+}
+
+void setSystemCalls(SystemCalls calls) {
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    t.calls = std::move(calls);
 }
 
 }  // namespace WorkFileLocks

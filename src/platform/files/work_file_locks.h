@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The work files this process is using (staged outputs, overlay images, unsaved results,
 // partial copies), each held with an flock(2) lock on the file itself. Instances with other
@@ -26,7 +27,18 @@ bool isHeld(const QString& path);
 enum class Removal { removed, missing, held, failed };
 // Deletes the file at `path` unless someone holds it: a file this process holds under that
 // name is deleted and let go; one held by another process, or by this one under another name,
-// stays (`held`).
+// stays (`held`). The file is opened for writing where allowed: where flock is emulated by
+// byte-range locks (NFSv4), an exclusive lock needs that. Where flock still fails with EBADF,
+// a shared byte-range lock (fcntl) tests the hold instead.
 Removal removeUnlessHeld(const QString& path);
+
+// Seams for tests, standing in for another process and for the file system; process-wide,
+// empty by default. `afterOpen` runs between a file's opening and its locking (where another
+// instance's sweep may delete it); `flock` replaces flock(2) (as an NFSv4 mount answers).
+struct SystemCalls {
+    std::function<void(const QString& path)> afterOpen;
+    std::function<int(int fd, int operation)> flock;
+};
+void setSystemCalls(SystemCalls calls);
 
 }  // namespace WorkFileLocks

@@ -325,7 +325,7 @@ QString GalleryMediaExporter::failureMessage(const FFmpegOutputResult& outcome, 
     if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs)) {
         return QStringLiteral("No space left on device");
     }
-    if (!outcome.session.isSuccess()) {
+    if (outcome.fault != FFmpegOutputResult::Fault::NotHeld && !outcome.session.isSuccess()) {
         // FFmpeg's own last error line (else its last line): its whole log says too much.
         QString line = FFmpegStagedOutput::lastErrorLine(outcome.session.logs);
         if (line.isEmpty()) {
@@ -359,6 +359,10 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
         FFmpegStagedOutput output(folder.filePath(stem + extension),
                                   folder.filePath(stem + QStringLiteral("_tmp.tmp")), &runner);
         arguments << output.stagingPath();
+        if (!output.isStagingHeld()) {
+            // FFmpeg never writes into a file another instance's sweep may have unlinked.
+            throw GalleryMediaExportException(failureMessage(output.stagingNotHeld(), kind));
+        }
 
         auto running = runSession(runner, state, arguments);
         // What the output must hold, read from the input while FFmpeg runs.

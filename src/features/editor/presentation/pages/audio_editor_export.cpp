@@ -48,13 +48,15 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         settings.compressionLevel = m_compressionLevel;
         // A new name that holds another file (not the input under another spelling) is left
         // to that file.
-        const AudioExportPlan::ExportTarget target =
+        AudioExportPlan::ExportTarget target =
             AudioExportPlan::target(settings, [filePath](const QString& path) {
                 const QFileInfo there(path);
                 return (there.exists() || there.isSymLink()) && !isSameFile(path, filePath);
             });
         // FFmpeg writes beside the final file; only a proven output takes its place.
         output = std::make_unique<FFmpegStagedOutput>(target.finalPath, target.workPath, runner);
+        // The name it could hold.
+        target.workPath = output->stagingPath();
         if (target.formatChange && !isSameFile(target.finalPath, filePath)) {
             // A new name, free when chosen: a file that takes it during the run keeps it.
             output->keepToFreeNames();
@@ -71,6 +73,11 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
             cancelled = true;
             leave = m_export.leaveAfterCancel;
         } else {
+            if (!output->isStagingHeld()) {
+                // FFmpeg never writes into a file another instance's sweep may have unlinked.
+                throw AppException(
+                    output->stagingNotHeld().failureText(QStringLiteral("FFmpeg export failed")));
+            }
             auto running = startAudioExportSession(self, runner, arguments);
             // What the edit must hold, read from the input while FFmpeg runs.
             auto expecting = expectEditOutput(*runner, filePath, shape);

@@ -121,6 +121,11 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             wasCancelled = true;
             leave = m_export.leaveAfterCancel;
         } else {
+            if (!output->isStagingHeld()) {
+                // FFmpeg never writes into a file another instance's sweep may have unlinked.
+                throw AppException(
+                    output->stagingNotHeld().failureText(QStringLiteral("FFmpeg export failed")));
+            }
             auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
             // What the edit must hold, read from the input while FFmpeg runs.

@@ -1,30 +1,37 @@
 #include "features/home/presentation/pages/home_navigation.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <cerrno>
+#include <cstring>
 
 #include "infrastructure/database/download_storage_path_resolver.h"
 #include "infrastructure/shared/media/media_kind.h"
 #include "platform/core/task_utils.h"
 #include "platform/files/file_system.h"
+#include "platform/files/flush_to_disk.h"
 #include "platform/logging/logger.h"
 
 namespace {
 // The edit's output can be the old file under another spelling ("song.M4A" and "song.m4a"
-// on a case-insensitive mount): only another file is deleted.
-void deleteReplacedFile(const QString& storedPath, const QString& newPath) {
+// on a case-insensitive mount): only another file is deleted, and only once the new file and
+// its name are on the disk, so a power cut in the next seconds still leaves one of them whole.
+QCoro::Task<> deleteReplacedFile(QString storedPath, QString newPath) {
     try {
         const QString path = DownloadStoragePathResolver::resolveNow(storedPath);
         if (path == newPath || !QFileInfo::exists(path) || !QFileInfo::exists(newPath) ||
             isSameFile(path, newPath)) {
-            return;
+            co_return;
         }
-        QFile file(path);
-        if (!file.remove()) {
-            Logger::error(QStringLiteral("Error deleting original edited file: ") + file.errorString());
+        auto flushing = flushFileAndFolder(newPath);
+        co_await std::move(flushing);
+        if (!FileSystem::instance().remove(path)) {
+            const int error = errno;
+            Logger::error(QStringLiteral("Error deleting original edited file: ") +
+                          QString::fromLocal8Bit(std::strerror(error)));
         }
     } catch (const std::exception& error) {
+        // A new file that cannot be flushed keeps the old one.
         Logger::error(QStringLiteral("Error deleting original edited file: ") +
                       QString::fromUtf8(error.what()));
     }
@@ -121,7 +128,8 @@ QCoro::Task<> HomeNavigation::handleDesktopEditorClose(std::optional<EditorOutpu
         UpdateDownloadFile update = m_updateDownloadFile;
         const bool stored = co_await update(record.id, *output, format);
         if (stored) {
-            deleteReplacedFile(record.savePath, output->path);
+            auto deleting = deleteReplacedFile(record.savePath, output->path);
+            co_await std::move(deleting);
         }
     }
     if (!self) {

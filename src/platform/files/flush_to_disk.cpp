@@ -1,0 +1,27 @@
+#include "platform/files/flush_to_disk.h"
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <optional>
+
+#include "platform/files/file_system.h"
+
+QCoro::Task<> flushFileAndFolder(QString file) {
+    FileSystem* fileSystem = &FileSystem::instance();
+    const QString folder = QFileInfo(file).absolutePath();
+    QFuture<std::optional<FileSystemError>> flushing =
+        QtConcurrent::run([fileSystem, file, folder]() -> std::optional<FileSystemError> {
+            try {
+                fileSystem->flush(file);
+                fileSystem->flushFolder(folder);
+            } catch (const FileSystemError& error) {
+                return error;
+            }
+            return std::nullopt;
+        });
+    const std::optional<FileSystemError> error = co_await flushing;
+    if (error) {
+        throw *error;
+    }
+}
