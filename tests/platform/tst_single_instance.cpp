@@ -1,7 +1,9 @@
 // One running application per data folder: a second launch of the same session brings the
 // first forward and ends, one of another session ends with one line and touches nothing; a
 // kill signal quits the first cleanly, and what it left running is failed at the next start.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -191,6 +193,62 @@ private Q_SLOTS:
         first.reset();
         QCOMPARE(second.tryLock(), DataFolderLock::Result::acquired);
         QCOMPARE(second.holderPid(), QCoreApplication::applicationPid());
+    }
+
+    // The lock file is deleted, or replaced, by another process between its opening and its
+    // locking (an earlier release, which locked only the file and removed it when it quit, may
+    // hold the new one): the lock taken is the one on the file now at the path, never on the
+    // file that went.
+    void lockFileReplacedWhileBeingLocked_data() {
+        QTest::addColumn<QString>("change");  // "deleted", "replaced", "replaced and held"
+        QTest::addColumn<int>("result");
+        QTest::newRow("deleted") << "deleted" << int(DataFolderLock::Result::acquired);
+        QTest::newRow("replaced") << "replaced" << int(DataFolderLock::Result::acquired);
+        QTest::newRow("replaced by a held file")
+            << "replaced and held" << int(DataFolderLock::Result::heldElsewhere);
+    }
+    void lockFileReplacedWhileBeingLocked() {
+        QFETCH(QString, change);
+        QFETCH(int, result);
+        TestEnvironment environment;
+        const QString folder = AppPaths::databaseDir();
+        const QByteArray lockFile = QFile::encodeName(folder + QStringLiteral("/instance.lock"));
+        int otherHolder = -1;
+        int changes = 0;
+        DataFolderLock::setAfterOpen([&](const QString& path) {
+            if (changes++ > 0) {
+                return;
+            }
+            QCOMPARE(QFile::encodeName(path), lockFile);
+            QCOMPARE(::unlink(lockFile.constData()), 0);
+            if (change != "deleted") {
+                const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                QVERIFY(fd >= 0);
+                if (change == "replaced and held") {
+                    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                    otherHolder = fd;
+                } else {
+                    ::close(fd);
+                }
+            }
+        });
+        DataFolderLock lock(folder);
+        const DataFolderLock::Result taken = lock.tryLock();
+        DataFolderLock::setAfterOpen({});
+        QCOMPARE(changes, 2);  // opened again after the change
+        QCOMPARE(int(taken), result);
+        if (otherHolder >= 0) {
+            QVERIFY(!lock.isLocked());
+            ::close(otherHolder);
+            QCOMPARE(lock.tryLock(), DataFolderLock::Result::acquired);
+        }
+        // The file at the path is the one held: nobody else can lock it now.
+        const int probe = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(probe >= 0);
+        const bool free = ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+        ::close(probe);
+        QVERIFY(!free);
+        QCOMPARE(lock.holderPid(), QCoreApplication::applicationPid());
     }
 
     // A data folder too deep for a socket path: the socket goes under the cache folder, named

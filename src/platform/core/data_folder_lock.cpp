@@ -26,6 +26,7 @@ struct Registry {
     std::mutex mutex;
     QSet<QString> held;
     std::vector<std::unique_ptr<DataFolderLock>> processLocks;
+    std::function<void(const QString&)> afterOpen;
 };
 
 Registry& registry() {
@@ -107,6 +108,12 @@ DataFolderLock::Result DataFolderLock::tryLock() {
         }
     };
     const QByteArray path = QFile::encodeName(filePath());
+    std::function<void(const QString&)> afterOpen;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        afterOpen = r.afterOpen;
+    }
     // The file is still taken as well: an earlier release holds only the file.
     for (int attempt = 0;; ++attempt) {
         // Close-on-exec: FFmpeg and the other children must not keep the lock after a kill.
@@ -115,6 +122,9 @@ DataFolderLock::Result DataFolderLock::tryLock() {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             giveUp();
             return Result::failed;
+        }
+        if (afterOpen) {
+            afterOpen(filePath());
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int lockError = errno;
@@ -164,6 +174,12 @@ bool DataFolderLock::isHeldByThisProcess(const QString& folder) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     return r.held.contains(folderKey(folder));
+}
+
+void DataFolderLock::setAfterOpen(std::function<void(const QString&)> hook) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.afterOpen = std::move(hook);
 }
 
 bool DataFolderLock::claimForProcess(const QString& folder) {

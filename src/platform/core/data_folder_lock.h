@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // An exclusive lock on one application data folder (its "instance.lock" file), held while the
 // object lives. It is an flock(2) lock: the kernel drops it when the holding process ends in
@@ -39,6 +40,10 @@ public:
     static bool claimForProcess(const QString& folder);
 
     static constexpr const char* kFileName = "instance.lock";
+
+    // A seam for tests, standing in for another process: runs between the lock file's opening
+    // and its locking (process-wide; none by default).
+    static void setAfterOpen(std::function<void(const QString& lockFile)> hook);
 
 private:
     QString m_folder;
