@@ -572,9 +572,10 @@ private Q_SLOTS:
         QVERIFY(!m_handler);
         QVERIFY(m_runner->cancelledIds().isEmpty());
         m_runner->release(id);
+        // The finished file stays in the documents folder (once it and its folder are flushed, on a
+        // worker thread); nobody is told.
+        QTRY_VERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"))));
         QTest::qWait(20);
-        // The finished file stays in the documents folder; nobody is told.
-        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/edited_1718000000000.mov"))));
         QVERIFY(m_closes.isEmpty());
     }
 
