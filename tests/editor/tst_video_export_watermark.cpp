@@ -198,6 +198,7 @@ private Q_SLOTS:
                                     QStringLiteral("-frames:v"), QStringLiteral("1"), framePath}));
         const QImage frame(framePath);
         QCOMPARE(frame.size(), QSize(320, 180));
+        saveScreenshot(frame, QStringLiteral("video_editor_watermark_logo_output.png"));
         const QRect burnt = yellowBox(frame);
         const double scale = 320 / page->previewSize()->width();
         const QRectF expected(previewLogo.x() * scale, previewLogo.y() * scale, previewLogo.width() * scale,

@@ -904,6 +904,29 @@ private Q_SLOTS:
         QCOMPARE(open.outcome->value, std::nullopt);
     }
 
+    // Every sheet while its run goes, at the three window widths in both themes, for looking
+    // at: options and Cancel faded, the action's spinner in full colour.
+    void renderBusy_data() { ViewRows::addWidthThemeRows(); }
+    void renderBusy() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window = ViewHarness::shown(QSize(width, 720), dark);
+        const QString suffix = QString("-busy-%1-%2.png").arg(width).arg(ViewRows::themeName(dark));
+        for (const QString& which : QStringList{"action", "trim", "watermark"}) {
+            m_runner->enqueue({.returnCode = 1, .holdUntilReleased = true});
+            OpenSheet open = openSheet(which, *m_window, *m_runner);
+            QVERIFY(open.sheet);
+            open.run();
+            QTRY_COMPARE(m_runner->runningIds().size(), 1);
+            m_window->shot("gallery-" + which + suffix);
+            m_runner->release(m_runner->runningIds().first());
+            QTRY_VERIFY(!open.busy());
+            m_window->host->hideCurrentSnackBar();
+            OverlayHost::pop(m_window->topContent());
+            QTRY_VERIFY(open.outcome->done);
+        }
+    }
+
     // The sheets at the three window widths, in both themes, for looking at.
     void render_data() { ViewRows::addWidthThemeRows(); }
     void render() {
