@@ -7,6 +7,7 @@
 #include "editor_fakes.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "features/editor/presentation/widgets/watermark_preview_layer.h"
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
@@ -137,6 +138,93 @@ private Q_SLOTS:
                  qPrintable(background.name()));
     }
 
+    // A 200 x 100 logo keeps its shape in the output: the picture's box in a frame of the
+    // exported clip is twice as wide as high and lies where the preview shows it, scaled.
+    void imageWatermarkKeepsItsShape() {
+        ViewHarness harness(QSize(900, 700));
+        harness.useTheme(false);
+        QList<std::optional<QString>> closes;
+        VideoEditorServices services;
+        services.ffmpeg = m_manager.get();
+        services.createVideoController = ScriptedVideoController::factory(1000);
+        const QString docs = m_dir.filePath(QStringLiteral("logo_docs"));
+        const QString temporary = m_dir.filePath(QStringLiteral("logo_tmp"));
+        QDir().mkpath(temporary);
+        services.documentsFolder = [docs] { return docs; };
+        services.temporaryFolder = [temporary] { return temporary; };
+        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        auto* page = new VideoEditorPage(
+            m_clip, false,
+            [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                closes.append(outputPathOf(output));
+                co_return;
+            },
+            {}, services);
+        harness.host->setPage(page);
+        harness.window->show();
+        QTRY_VERIFY(page->isVideoInitialized());
+        QTRY_VERIFY(page->previewSize().has_value());
+
+        QImage logo(200, 100, QImage::Format_RGB32);
+        logo.fill(QColor(255, 255, 0));
+        const QString logoPath = m_dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(logo.save(logoPath));
+        page->watermarkState()->applyPickedImage(logoPath);
+        page->watermarkState()->setWatermarkSize(100);
+        QCOMPARE(page->watermarkPosition(), WatermarkPosition::bottomRight);
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        harness.shot(QStringLiteral("video_editor_watermark_logo.png"));
+
+        // The logo in the preview, in preview coordinates.
+        const QImage shown = box->grab().toImage();
+        const QRect inBox = yellowBox(shown);
+        QVERIFY(!inBox.isEmpty());
+        const qreal ratio = shown.devicePixelRatio();
+        const QRectF previewLogo(box->pos().x() + inBox.x() / ratio, box->pos().y() + inBox.y() / ratio,
+                                 inBox.width() / ratio, inBox.height() / ratio);
+        QVERIFY2(qAbs(previewLogo.width() / previewLogo.height() - 2) < 0.15,
+                 qPrintable(QStringLiteral("%1x%2").arg(previewLogo.width()).arg(previewLogo.height())));
+
+        QSignalSpy finished(page, &VideoEditorPage::exportFinished);
+        spawn(page->exportVideo());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(closes.size(), 1);
+        QVERIFY(closes.first().has_value());
+        const QString framePath = m_dir.filePath(QStringLiteral("logo_frame.png"));
+        QVERIFY(MediaFixtures::run(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-y"), QStringLiteral("-i"), *closes.first(),
+                                    QStringLiteral("-frames:v"), QStringLiteral("1"), framePath}));
+        const QImage frame(framePath);
+        QCOMPARE(frame.size(), QSize(320, 180));
+        saveScreenshot(frame, QStringLiteral("video_editor_watermark_logo_output.png"));
+        const QRect burnt = yellowBox(frame);
+        const double scale = 320 / page->previewSize()->width();
+        const QRectF expected(previewLogo.x() * scale, previewLogo.y() * scale, previewLogo.width() * scale,
+                              previewLogo.height() * scale);
+        const QString where = QStringLiteral("logo %1,%2 %3x%4, preview's %5,%6 %7x%8")
+                                  .arg(burnt.x())
+                                  .arg(burnt.y())
+                                  .arg(burnt.width())
+                                  .arg(burnt.height())
+                                  .arg(expected.x(), 0, 'f', 1)
+                                  .arg(expected.y(), 0, 'f', 1)
+                                  .arg(expected.width(), 0, 'f', 1)
+                                  .arg(expected.height(), 0, 'f', 1);
+        QVERIFY2(burnt.height() > 20, qPrintable(where));
+        // About twice as wide as high, as the picture is.
+        const double aspect = double(burnt.width()) / burnt.height();
+        QVERIFY2(aspect > 1.8 && aspect < 2.2, qPrintable(where));
+        // Where the preview box shows it (the preview keeps 2 pixels for its frame).
+        const double slack = 2 + 2 * scale;
+        QVERIFY2(qAbs(burnt.left() - expected.left()) <= slack &&
+                     qAbs(burnt.top() - expected.top()) <= slack &&
+                     qAbs(burnt.right() + 1 - expected.right()) <= slack &&
+                     qAbs(burnt.bottom() + 1 - expected.bottom()) <= slack,
+                 qPrintable(where));
+    }
+
     // The page goes while its overlay image is drawn on the worker thread: the run ends there,
     // starts no FFmpeg session and leaves no overlay behind.
     void pageGoneWhileTheOverlayIsDrawn() {
@@ -168,6 +256,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The bounding box of the yellow pixels (the logo).
+    static QRect yellowBox(const QImage& image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 160 && c.green() > 160 && c.blue() < 110) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    }
+
     QTemporaryDir m_dir;
     QString m_clip;
     std::unique_ptr<FFmpegSessionManager> m_manager;

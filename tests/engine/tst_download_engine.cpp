@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 
 #include "engine_fixture.h"
 #include "infrastructure/service/notification_service.h"
@@ -305,6 +306,42 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestCount("/media/stall.mp4"), 1);
         awaitTask(f.engine->cancelDownload(started.id));
         QVERIFY(f.waitForEnd(started.id));
+    }
+
+    // A retry starts from nothing: its record and its notification begin at 0 % and only rise,
+    // never showing the figure the failed run had reached.
+    void aRetryStartsFromNothing() {
+        EngineFixture f;
+        const QByteArray body = randomBytes(49 * 128 * 1024);
+        TestHttpResponse broken = throttled(body, 4'000'000);
+        broken.closeAfterBytes = body.size() * 6 / 10;
+        f.server.routeResponse("GET", "/media/broken.mp4", broken);
+        const DownloadHistoryModel started = f.start(f.server.url("/media/broken.mp4"), "Best Quality");
+        QVERIFY(f.waitForEnd(started.id));
+        const auto failed = f.record(started.id);
+        QCOMPARE(failed->status, DownloadStatus::failed);
+        QVERIFY2(failed->progress > 5, qPrintable(QString::number(failed->progress)));
+
+        f.server.routeResponse("GET", "/media/broken.mp4", throttled(body, 4'000'000));
+        f.repository->progressWrites.clear();
+        f.notifications->shown.clear();
+        awaitTask(f.engine->resumeDownload(started.id));
+        const auto retried = f.record(started.id);
+        QCOMPARE(retried->status, DownloadStatus::downloading);
+        QVERIFY(f.waitForEnd(started.id));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+
+        QList<qint64> stored{retried->progress};
+        stored << f.repository->progressWrites;
+        QStringList described;
+        for (qint64 percent : stored) {
+            described << QString::number(percent);
+        }
+        QVERIFY2(std::is_sorted(stored.begin(), stored.end()), qPrintable(described.join(' ')));
+        QCOMPARE(retried->progress, 0);
+        QCOMPARE(stored.last(), 100);
+        const QStringList notes = f.notificationTrail();
+        QCOMPARE(notes.first(), QStringLiteral("Clip | Downloading... 0%"));
     }
 
     void retryOfAFailedDownloadRefetchesEverything() {

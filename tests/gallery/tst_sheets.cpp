@@ -78,6 +78,20 @@ QStringList chipStates(const GalleryMediaActionSheet* sheet) {
     return states;
 }
 
+// The lightness of the darkest pixel the window shows over `control`: the black borders and
+// texts of an enabled control, faded ones of a disabled control.
+int darkestInk(const QImage& shot, const QWidget* window, const QWidget* control) {
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect area(control->mapTo(window, QPoint(0, 0)) * ratio, control->size() * ratio);
+    int darkest = 255;
+    for (int y = std::max(0, area.top()); y <= std::min(shot.height() - 1, area.bottom()); ++y) {
+        for (int x = std::max(0, area.left()); x <= std::min(shot.width() - 1, area.right()); ++x) {
+            darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+        }
+    }
+    return darkest;
+}
+
 QStringList tempFiles() {
     return QDir(AppPaths::temporaryDir()).entryList(QDir::Files);
 }
@@ -177,6 +191,150 @@ private Q_SLOTS:
         UiTestKit::click(sheet->cancelButton());
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::nullopt);
+    }
+
+    // A chip clicked while a conversion runs changes nothing: the highlight stays on the
+    // format the run took, and the output has that format.
+    void aBusyConvertTakesNoOtherFormat() {
+        auto outcome = UiTestKit::captureText(GalleryMediaActionSheet::showConvert(
+            m_window->window.get(), *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+        auto* sheet = m_window->top<GalleryMediaActionSheet>();
+        QVERIFY(sheet);
+        const auto chip = [sheet](const QString& key) -> GalleryFormatChip* {
+            for (GalleryFormatChip* each : sheet->chips()) {
+                if (each->formatKey() == key) {
+                    return each;
+                }
+            }
+            return nullptr;
+        };
+        UiTestKit::click(chip("WEBM"));
+        QCOMPARE(sheet->selectedFormat(), "WEBM");
+        const QStringList chosen = chipStates(sheet);
+        m_runner->enqueue({.outputBytes = QByteArray("webm bytes"), .holdUntilReleased = true});
+        UiTestKit::click(sheet->actionButton());
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+
+        UiTestKit::click(chip("MKV"));
+        // Nor does a tap that reaches the chip some other way.
+        chip("MKV")->trigger();
+        QCOMPARE(sheet->selectedFormat(), "WEBM");
+        QCOMPARE(chipStates(sheet), chosen);
+        QVERIFY(!chip("MKV")->isSelected());
+        for (GalleryFormatChip* each : sheet->chips()) {
+            QVERIFY2(!each->isEnabled(), qPrintable(each->formatKey()));
+        }
+        QVERIFY(!sheet->cancelButton()->isEnabled());
+
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->value && outcome->value->endsWith(".webm"));
+        QVERIFY(m_runner->calls().first().join(' ').contains("-f webm"));
+    }
+
+    // While a run goes, every sheet's options and its Cancel are disabled and drawn faded;
+    // when it ends (here failing, so the sheet stays) they are back, in full ink.
+    void busySheetsDisableTheirOptions_data() {
+        QTest::addColumn<QString>("which");
+        for (const char* which : {"convert", "compress", "remove audio", "trim", "watermark"}) {
+            QTest::newRow(which) << QString::fromLatin1(which);
+        }
+    }
+    void busySheetsDisableTheirOptions() {
+        QFETCH(QString, which);
+        QWidget* context = m_window->window.get();
+        std::shared_ptr<UiTestKit::TextOutcome> outcome;
+        QList<QWidget*> controls;  // all that a run disables
+        QList<QWidget*> inked;     // of them, those drawn with black
+        GallerySheetButton* action = nullptr;
+        GallerySheetButton* cancel = nullptr;
+        if (which == "trim") {
+            outcome = UiTestKit::captureText(
+                GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+            auto* sheet = m_window->top<GalleryTrimSheet>();
+            QTRY_VERIFY(!sheet->isLoading());
+            controls << sheet->slider();
+            action = sheet->trimButton();
+            cancel = sheet->cancelButton();
+        } else if (which == "watermark") {
+            outcome = UiTestKit::captureText(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.mp4"));
+            auto* sheet = m_window->top<GalleryWatermarkSheet>();
+            sheet->textField()->setText("Klipvane");
+            controls << sheet->textField() << sheet->cells();
+            inked << sheet->textField() << sheet->cells().last();  // the chosen cell's dark border
+            action = sheet->actionButton();
+            cancel = sheet->cancelButton();
+        } else {
+            using Action = GalleryMediaActionSheet::Action;
+            const Action kind = which == "convert"    ? Action::convert
+                                : which == "compress" ? Action::compress
+                                                      : Action::removeAudio;
+            outcome = UiTestKit::captureText(GalleryMediaActionSheet::show(context, *m_runner, "/m/clip.mp4",
+                                                                           GalleryMediaKind::video, kind));
+            auto* sheet = m_window->top<GalleryMediaActionSheet>();
+            for (GalleryFormatChip* chip : sheet->chips()) {
+                controls << chip;
+            }
+            if (sheet->slider()) {
+                controls << sheet->slider();
+            }
+            action = sheet->actionButton();
+            cancel = sheet->cancelButton();
+        }
+        controls << cancel;
+        if (inked.isEmpty()) {
+            inked = controls;
+        }
+        const auto look = [&](const QString& name) {
+            const QImage shot = m_window->shot(name);
+            QList<int> inks;
+            for (QWidget* control : inked) {
+                inks << darkestInk(shot, context, control);
+            }
+            return inks;
+        };
+        const auto described = [](const QList<int>& inks) {
+            QStringList texts;
+            for (int ink : inks) {
+                texts << QString::number(ink);
+            }
+            return texts.join(' ');
+        };
+        const QString name = QString(which).replace(' ', '-');
+        const QList<int> idle = look("gallery-" + name + "-idle.png");
+        for (int ink : idle) {
+            QVERIFY2(ink < 50, qPrintable(described(idle)));
+        }
+        for (QWidget* control : controls) {
+            QVERIFY(control->isEnabled());
+        }
+
+        m_runner->enqueue({.returnCode = 1, .logs = "Conversion failed!", .holdUntilReleased = true});
+        UiTestKit::click(action);
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
+        for (QWidget* control : controls) {
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        }
+        const QList<int> busy = look("gallery-" + name + "-busy.png");
+        for (int ink : busy) {
+            QVERIFY2(ink > 100, qPrintable(described(busy)));
+        }
+        // Cancel does nothing, and a click on it is not taken.
+        UiTestKit::click(cancel);
+        QCOMPARE(m_window->topContent()->isVisible(), true);
+        QVERIFY(!outcome->done);
+
+        m_runner->release(m_runner->runningIds().first());
+        QTRY_COMPARE(m_window->snackText(), "Conversion failed!");
+        for (QWidget* control : controls) {
+            QVERIFY(control->isEnabled());
+        }
+        m_window->host->hideCurrentSnackBar();
+        const QList<int> after = look("gallery-" + name + "-after.png");
+        for (int ink : after) {
+            QVERIFY2(ink < 50, qPrintable(described(after)));
+        }
+        QVERIFY(!outcome->done);
     }
 
     void compressRunsAtDefaultLevelAndCloses() {
@@ -744,6 +902,29 @@ private Q_SLOTS:
         QTest::keyClick(focused ? focused : m_window->window.get(), Qt::Key_Escape);
         QTRY_VERIFY(open.outcome->done);
         QCOMPARE(open.outcome->value, std::nullopt);
+    }
+
+    // Every sheet while its run goes, at the three window widths in both themes, for looking
+    // at: options and Cancel faded, the action's spinner in full colour.
+    void renderBusy_data() { ViewRows::addWidthThemeRows(); }
+    void renderBusy() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_window = ViewHarness::shown(QSize(width, 720), dark);
+        const QString suffix = QString("-busy-%1-%2.png").arg(width).arg(ViewRows::themeName(dark));
+        for (const QString& which : QStringList{"action", "trim", "watermark"}) {
+            m_runner->enqueue({.returnCode = 1, .holdUntilReleased = true});
+            OpenSheet open = openSheet(which, *m_window, *m_runner);
+            QVERIFY(open.sheet);
+            open.run();
+            QTRY_COMPARE(m_runner->runningIds().size(), 1);
+            m_window->shot("gallery-" + which + suffix);
+            m_runner->release(m_runner->runningIds().first());
+            QTRY_VERIFY(!open.busy());
+            m_window->host->hideCurrentSnackBar();
+            OverlayHost::pop(m_window->topContent());
+            QTRY_VERIFY(open.outcome->done);
+        }
     }
 
     // The sheets at the three window widths, in both themes, for looking at.

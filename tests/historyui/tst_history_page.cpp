@@ -1,12 +1,18 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
+#include "features/history/presentation/widgets/history_item_parts.h"
 #include "features/history/presentation/widgets/history_records_view.h"
+#include "infrastructure/env/app_config.h"
+#include "infrastructure/service/ffmpeg_download_engine.h"
+#include "infrastructure/service/notification_service.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
@@ -19,9 +25,11 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/app_exception.h"
+#include "support/fake_local_notifications.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
 #include "support/history_world.h"
+#include "support/test_http_server.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
@@ -262,6 +270,95 @@ private Q_SLOTS:
         switchTo(QStringLiteral("en"));
         QVERIFY(german != QStringLiteral("No downloads yet") && !german.isEmpty());
         QCOMPARE(empty->title(), QStringLiteral("No downloads yet"));
+    }
+
+    // A retried download's card starts from nothing: after Retry its bar is empty and then
+    // rises with the new run, never showing the figure the failed run had reached.
+    void aRetriedCardStartsFromNothing() {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpResponse slow;
+        slow.body = QByteArray(2'000'000, 'k');
+        slow.bytesPerSecond = 300'000;
+        slow.stallAfterBytes = 600'000;
+        server.routeResponse("GET", "/media/again.mp4", slow);
+        AppConfig::setBaseUrl(server.url("/api/"));
+        NotificationService::setInstance(
+            std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
+        auto engine = std::make_shared<FfmpegDownloadEngine>();
+        FfmpegDownloadService::setInstance(engine);
+        const auto stop = qScopeGuard([engine] {
+            TestTasks::waitFor(engine->cancelDownload(QStringLiteral("r")));
+            QTRY_VERIFY(engine->runningDownloadIds().isEmpty());
+            NotificationService::setInstance(nullptr);
+            AppConfig::reset();
+        });
+        // A download that failed at 30 %.
+        m_world->addRecord(QStringLiteral("r"), 1, DownloadStatus::failed);
+        DownloadHistoryChanges failedRun;
+        failedRun.url = server.url("/media/again.mp4");
+        failedRun.format = QStringLiteral("Best Quality");
+        failedRun.progress = 30;
+        TestTasks::waitFor(m_world->downloads->updateFields(QStringLiteral("r"), failedRun));
+
+        HistoryPage* page = loadedPage(false);
+        m_cubit->listenToProgress();
+        StateRecorder recorder(*m_cubit);
+        const auto shownIn = [page](const QString& name) -> QWidget* {
+            HistoryItem* card = page->recordsView()->card(QStringLiteral("r"));
+            if (!card) {
+                return nullptr;
+            }
+            for (QWidget* widget : card->findChildren<QWidget*>(name)) {
+                if (widget->isVisible()) {
+                    return widget;
+                }
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(shownIn(QStringLiteral("historyRetryButton")));
+        click(shownIn(QStringLiteral("historyRetryButton")));
+        QTRY_VERIFY(shownIn(QStringLiteral("historyProgressBar")));
+        auto* bar = static_cast<HistoryProgressBar*>(shownIn(QStringLiteral("historyProgressBar")));
+        QCOMPARE(bar->fraction(), 0.0);
+        for (const bool dark : {false, true}) {
+            for (const int width : {640, 960}) {
+                m_window->window->resize(width, 720);
+                m_window->useTheme(dark);
+                m_window->shot(QStringLiteral("history-retried-card-%1-%2.png")
+                                   .arg(width)
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        m_window->useTheme(false);
+
+        // The new run's own figures follow.
+        const auto progressOfR = [&recorder] {
+            QList<qint64> figures;
+            for (const HistoryState& state : recorder.states) {
+                for (const DownloadHistoryModel& record : state.downloads) {
+                    if (record.id == QStringLiteral("r") && record.status == DownloadStatus::downloading) {
+                        figures << record.progress;
+                    }
+                }
+            }
+            return figures;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!progressOfR().isEmpty() && progressOfR().last() >= 5, 20000);
+        const QList<qint64> figures = progressOfR();
+        QStringList described;
+        for (qint64 figure : figures) {
+            described << QString::number(figure);
+        }
+        QCOMPARE(figures.first(), 0);
+        QVERIFY2(std::is_sorted(figures.begin(), figures.end()), qPrintable(described.join(' ')));
+        QVERIFY2(!figures.contains(30), qPrintable(described.join(' ')));
+        const auto barNow = [&shownIn] {
+            auto* shown = static_cast<HistoryProgressBar*>(shownIn(QStringLiteral("historyProgressBar")));
+            return shown ? shown->fraction() : -1.0;
+        };
+        QTRY_VERIFY(barNow() > 0);
+        QVERIFY(barNow() < 0.3);
     }
 
 private:

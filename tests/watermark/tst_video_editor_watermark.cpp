@@ -225,21 +225,48 @@ private Q_SLOTS:
         QCOMPARE(overlay.width(), int(std::lround(box.width() * 3)));
     }
 
-    void aWideImageIsStretchedToTheSquare() {
+    // The picture keeps its shape in the overlay, as the preview shows it: fitted inside the
+    // square and centred in it; a square picture fills the square.
+    void anImageIsFittedInsideTheSquare_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("painted");
+        // At scale 2 the square is 200 x 200.
+        QTest::newRow("wide 16:9") << QSize(1600, 900) << QRect(0, 44, 200, 112);
+        QTest::newRow("wide 2:1") << QSize(200, 100) << QRect(0, 50, 200, 100);
+        QTest::newRow("tall 1:2") << QSize(100, 200) << QRect(50, 0, 100, 200);
+        QTest::newRow("square") << QSize(64, 64) << QRect(0, 0, 200, 200);
+    }
+    void anImageIsFittedInsideTheSquare() {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, painted);
         TestEnvironment environment;
         VideoEditorWatermark watermark;
-        watermark.image =
-            writeImage(environment.root(), QStringLiteral("wide.png"), QSize(1600, 900), Qt::red);
+        watermark.image = writeImage(environment.root(), QStringLiteral("picture.png"), picture, Qt::red);
         watermark.size = 100;
         const QImage overlay = watermark.renderWatermarkOverlay(QSizeF(640, 360), 2);
         QCOMPARE(overlay.size(), QSize(200, 200));
-        // Every corner is the picture: stretched, not letterboxed.
-        for (const QPoint at :
-             {QPoint(1, 1), QPoint(198, 1), QPoint(1, 198), QPoint(198, 198), QPoint(100, 100)}) {
-            const QColor c = overlay.pixelColor(at);
-            QVERIFY2(c.alpha() == 255 && c.red() > 240 && c.green() < 20,
-                     qPrintable(c.name(QColor::HexArgb)));
+        QRect red;
+        for (int y = 0; y < overlay.height(); ++y) {
+            for (int x = 0; x < overlay.width(); ++x) {
+                const QColor c = overlay.pixelColor(x, y);
+                if (c.alpha() > 128 && c.red() > 200 && c.green() < 40) {
+                    red |= QRect(x, y, 1, 1);
+                }
+            }
         }
+        const QString found =
+            QStringLiteral("%1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height());
+        QVERIFY2(qAbs(red.left() - painted.left()) <= 1 && qAbs(red.top() - painted.top()) <= 1 &&
+                     qAbs(red.right() - painted.right()) <= 1 && qAbs(red.bottom() - painted.bottom()) <= 1,
+                 qPrintable(found));
+        // Outside the picture the square stays clear.
+        if (painted.top() > 2) {
+            QCOMPARE(overlay.pixelColor(100, 1).alpha(), 0);
+        }
+        if (painted.left() > 2) {
+            QCOMPARE(overlay.pixelColor(1, 100).alpha(), 0);
+        }
+        QCOMPARE(overlay.pixelColor(painted.center()), QColor(Qt::red));
     }
 
     void imageAboveTextInTheOverlay() {

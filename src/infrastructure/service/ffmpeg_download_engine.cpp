@@ -298,10 +298,15 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
         Logger::debug(QStringLiteral("📥 [Download] Retry ignored, still running: ") + id);
         co_return;
     }
-    const DownloadHistoryModel record = *found;
+    // The whole download again: it starts from nothing, not at the figure the failed run reached.
+    DownloadHistoryModel record = *found;
+    record.progress = 0;
     auto job = beginJob(id, record.savePath);
     try {
-        co_await DownloadHistoryRepository::instance().updateStatus(id, DownloadStatus::downloading);
+        DownloadHistoryChanges restart;
+        restart.status = DownloadStatus::downloading;
+        restart.progress = 0;
+        co_await DownloadHistoryRepository::instance().updateFields(id, restart);
     } catch (...) {
         // The download runs all the same: a store that refuses the write (a full disk) would
         // otherwise leave a Retry that does nothing, or a card claiming to download with no
@@ -310,8 +315,8 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
         Logger::error(QStringLiteral("❌ [Download] Could not store the retry of ") + id +
                       QStringLiteral(": ") + describeCurrentException());
     }
-    co_await NotificationService::instance().showDownloadProgress(
-        notificationId(id), static_cast<int>(record.progress), titleOr(record, kDownloading));
+    co_await NotificationService::instance().showDownloadProgress(notificationId(id), 0,
+                                                                  titleOr(record, kDownloading));
     spawn(downloadFile(record, job), QStringLiteral("Download"));
 }
 

@@ -41,7 +41,7 @@ public:
     // final step) and marks it canceled; a record that claims to run with no download behind
     // it (left by an earlier run) is marked canceled too.
     virtual QCoro::Task<> cancelDownload(QString id) = 0;
-    // Restarts a stored download from the beginning ("retry").
+    // Restarts a stored download from the beginning ("retry"): its record back at 0 %.
     virtual QCoro::Task<> resumeDownload(QString id) = 0;
     // Stops the download when it runs, deletes its file, its temporary and partial files and
     // its record.

@@ -24,6 +24,8 @@ inline constexpr QRgb trimAccent = 0xFFFFB020;
 inline constexpr QRgb watermarkAction = 0xFF4ECDC4;
 inline constexpr QRgb sliderTrack = 0xFFE2E8F0;
 inline constexpr QRgb focusRing = 0xFF6366F1;
+// How opaque a control is drawn while a run has it disabled.
+inline constexpr qreal disabledOpacity = 0.4;
 // Snack bars of the media tools.
 inline constexpr QRgb snackSuccess = 0xFF4ECDC4;
 inline constexpr QRgb snackWarning = 0xFFFFB020;

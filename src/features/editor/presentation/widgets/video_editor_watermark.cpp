@@ -268,13 +268,21 @@ QImage VideoEditorWatermark::renderWatermarkOverlay(const QSizeF& preview, doubl
     if (image) {
         const int side = std::max(1, int(std::lround(size * scale)));
         QImageReader reader(*image);
-        // Stretched to the square, whatever its own shape.
-        reader.setScaledSize(QSize(side, side));
+        reader.setAutoTransform(true);
+        // Decoded no larger than the square; a turned picture comes out turned, which still fits.
+        const QSize own = reader.size();
+        if (own.isValid() && !own.isEmpty()) {
+            reader.setScaledSize(own.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        }
         const QImage picture = reader.read();
         if (picture.isNull()) {
             throw AppException(reader.errorString());
         }
-        painter.drawImage(QPointF((W - side) / 2.0, 0), picture);
+        // As the preview shows it: fitted inside the square with its shape kept, centred in it.
+        const QRectF square((W - side) / 2.0, 0, side, side);
+        const QSizeF fitted = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
+                          picture);
         y = side;
     }
     if (image && !line.isEmpty()) {

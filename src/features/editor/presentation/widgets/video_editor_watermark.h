@@ -59,9 +59,10 @@ struct VideoEditorWatermark {
     static void paintWatermarkText(QPainter& painter, const QRectF& line, const QString& text,
                                    double fontSize, double scale);
 
-    // The overlay at scale: a transparent canvas of the box times the scale, the image
-    // stretched to its square, the text centred below. Throws AppException when the image
-    // cannot be read; returns a null image when the canvas cannot be made.
+    // The overlay at scale: a transparent canvas of the box times the scale, the image fitted
+    // inside its square with its aspect ratio kept and centred in it (as the preview shows
+    // it), the text centred below. Throws AppException when the image cannot be read; returns
+    // a null image when the canvas cannot be made.
     QImage renderWatermarkOverlay(const QSizeF& preview, double scale) const;
     // Writes the overlay as "watermark_<ms>.png" in `folder` (off the UI thread) and gives its
     // path. Fails with AppException(failureText) when no PNG comes out, or with the image's

@@ -166,8 +166,10 @@ void GalleryMediaActionSheet::buildFormatPicker() {
         const QString format = key;
         auto* chip = new GalleryFormatChip(format, format == m_selectedFormat, format == m_currentFormat,
                                            [this, format] {
-                                               // Still tappable while busy: only the highlight moves, the run
-                                               // has its format.
+                                               // A running export has taken its format already.
+                                               if (m_busy) {
+                                                   return;
+                                               }
                                                m_selectedFormat = format;
                                                for (GalleryFormatChip* other : m_chips) {
                                                    other->setSelected(other->formatKey() == format);
@@ -176,6 +178,7 @@ void GalleryMediaActionSheet::buildFormatPicker() {
         flow->addWidget(chip);
         m_chips << chip;
     }
+    m_formatPicker = wrap;
     column()->addWidget(wrap);
 }
 
@@ -208,7 +211,8 @@ void GalleryMediaActionSheet::buildCompressionPicker() {
     levelRow->addWidget(m_levelCaption, 1);
     levelRow->addWidget(m_levelValue);
     inner->addLayout(levelRow);
-    column()->addWidget(tintedBox(box));
+    m_compressionPicker = tintedBox(box);
+    column()->addWidget(m_compressionPicker);
 }
 
 void GalleryMediaActionSheet::buildRemoveAudioNote() {
@@ -246,6 +250,13 @@ void GalleryMediaActionSheet::setBusy(bool busy) {
         spawn(runExport(), QStringLiteral("GalleryMediaActionSheet"));
     });
     m_actionButton->setLoading(busy);
+    // The run has read the options: they and Cancel are off until it ends, and look it.
+    setGallerySheetControlEnabled(m_cancelButton, !busy);
+    for (QWidget* options : {m_formatPicker, m_compressionPicker}) {
+        if (options) {
+            setGallerySheetControlEnabled(options, !busy);
+        }
+    }
     if (m_slider) {
         m_slider->setEnabled(!busy);
     }

@@ -73,6 +73,8 @@ private:
 
     GallerySheetHeader* m_header = nullptr;
     QList<GalleryFormatChip*> m_chips;
+    QWidget* m_formatPicker = nullptr;
+    QWidget* m_compressionPicker = nullptr;
     GallerySlider* m_slider = nullptr;
     GalleryCompressionEdgeLabel* m_bestLabel = nullptr;
     GalleryCompressionEdgeLabel* m_smallestLabel = nullptr;

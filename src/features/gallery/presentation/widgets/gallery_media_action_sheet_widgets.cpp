@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +29,17 @@ QColor rgba(QRgb value) {
 }
 constexpr qreal kPanelRadius = 20;
 }  // namespace
+
+void setGallerySheetControlEnabled(QWidget* control, bool enabled) {
+    control->setEnabled(enabled);
+    if (enabled) {
+        control->setGraphicsEffect(nullptr);  // deletes the fade
+    } else if (!qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect())) {
+        auto* fade = new QGraphicsOpacityEffect(control);
+        fade->setOpacity(GallerySheetPalette::disabledOpacity);
+        control->setGraphicsEffect(fade);
+    }
+}
 
 // --- panel -----------------------------------------------------------------------------------
 

@@ -18,6 +18,10 @@ class QVBoxLayout;
 // The views every gallery sheet is built from. The sheets keep the fixed light look they were
 // designed with (a white panel with dark text) in both themes.
 
+// Enables or disables one of a sheet's controls with everything in it. A disabled one is drawn
+// faded, so that it looks as it behaves.
+void setGallerySheetControlEnabled(QWidget* control, bool enabled);
+
 // The white panel of a gallery sheet: left corners rounded 20, content in one column that
 // scrolls when the panel is too short (or not, for the trim sheet).
 class GallerySheetPanel : public QWidget {

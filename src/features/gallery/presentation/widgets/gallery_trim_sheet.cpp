@@ -131,6 +131,8 @@ void GalleryTrimSheet::refresh() {
     m_slider->setMaximum(std::max<double>(1.0, double(m_durationMs)));
     m_slider->setRange(m_start, m_end);
     m_slider->setEnabled(!m_busy);
+    setGallerySheetControlEnabled(m_control, !m_busy);
+    setGallerySheetControlEnabled(m_cancelButton, !m_busy);
     m_startLabel->setText(formatTime(m_start));
     m_endLabel->setText(formatTime(m_end));
     m_cancelButton->setOnPressed(m_busy ? std::function<void()>() : [this] { handleCancel(); });

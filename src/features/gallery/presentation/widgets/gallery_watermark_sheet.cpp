@@ -341,6 +341,7 @@ GalleryWatermarkSheet::GalleryWatermarkSheet(FFmpegRunner& runner, QString fileP
     auto* gridBox =
         new NeoContainer({rgba(GallerySheetPalette::tintBox), 14, false, QMargins(6, 6, 6, 6), 0}, grid);
     gridBox->setFixedHeight(108);
+    m_positionGrid = gridBox;
     layout->addWidget(gridBox);
     layout->addSpacing(14);
 
@@ -397,7 +398,9 @@ QString GalleryWatermarkSheet::positionLabel(GalleryWatermarkPosition position) 
 
 void GalleryWatermarkSheet::refresh() {
     const AppLocalizations& l10n = AppLocalizations::of(this);
-    m_field->setEnabled(!m_busy);
+    setGallerySheetControlEnabled(m_field, !m_busy);
+    setGallerySheetControlEnabled(m_positionGrid, !m_busy);
+    setGallerySheetControlEnabled(m_cancelButton, !m_busy);
     m_counter->setText(counterText());
     m_positionValue->setText(positionLabel(m_position));
     for (int i = 0; i < m_cells.size(); ++i) {

@@ -78,6 +78,7 @@ private:
     AppText* m_positionCaption = nullptr;
     AppText* m_positionValue = nullptr;
     QList<QWidget*> m_cells;
+    QWidget* m_positionGrid = nullptr;
     GallerySheetButton* m_cancelButton = nullptr;
     GallerySheetButton* m_actionButton = nullptr;
 };
