@@ -26,83 +26,75 @@
 #include "support/view_rows.h"
 
 using DirectionChecks::boxIn;
+using DirectionChecks::Faults;
+using DirectionChecks::inkIn;
+using DirectionChecks::span;
 
 namespace {
-// The box of what `widget` paints, in `root`'s coordinates.
-QRect inkIn(QWidget* widget, const QWidget* root) {
-    return DirectionChecks::inkBox(widget).translated(widget->mapTo(root, QPoint(0, 0)));
-}
-
-QString describe(const QRect& a, const QRect& b) {
-    return QStringLiteral("%1..%2 vs %3..%4").arg(a.left()).arg(a.right()).arg(b.left()).arg(b.right());
-}
-
-// Each box lies wholly left of the next one.
-void expectLeftToRight(const QList<QRect>& boxes, const char* what) {
-    for (int i = 0; i + 1 < boxes.size(); ++i) {
-        QVERIFY2(boxes[i].right() < boxes[i + 1].left(),
-                 qPrintable(QString::fromLatin1(what) + QLatin1Char(' ') + describe(boxes[i], boxes[i + 1])));
-    }
-}
-
-// The painted text of `label` is centred on `box` (a button's face) within a few pixels.
-void expectCentredOn(QWidget* label, const QRect& box, const QWidget* root, const char* what) {
-    const QRect ink = inkIn(label, root);
-    QVERIFY2(!ink.isEmpty(), what);
-    const int off = ink.center().x() - box.center().x();
-    QVERIFY2(std::abs(off) <= 6,
-             qPrintable(QString::fromLatin1(what) + QStringLiteral(" is %1 px off centre").arg(off)));
-}
-
 // The fine-tune row under a trim track: "- Start +" then "- End +", from the left.
-void expectFineTuneLeftToRight(TrimFineTuneRow* row, const QWidget* root) {
+void checkFineTune(Faults& faults, TrimFineTuneRow* row, const QWidget* root) {
+    const QRect startMinus = boxIn(row->startMinus(), root);
+    const QRect startPlus = boxIn(row->startPlus(), root);
+    const QRect endMinus = boxIn(row->endMinus(), root);
+    const QRect endPlus = boxIn(row->endPlus(), root);
     if (row->isStacked()) {
-        expectLeftToRight({boxIn(row->startMinus(), root), boxIn(row->startPlus(), root)},
-                          "start minus, plus");
-        expectLeftToRight({boxIn(row->endMinus(), root), boxIn(row->endPlus(), root)}, "end minus, plus");
-        return;
+        faults.expectLeftToRight({startMinus, startPlus}, QStringLiteral("start minus, plus"));
+        faults.expectLeftToRight({endMinus, endPlus}, QStringLiteral("end minus, plus"));
+    } else {
+        faults.expectLeftToRight({startMinus, startPlus, endMinus, endPlus},
+                                 QStringLiteral("fine-tune start minus, plus, end minus, plus"));
     }
-    expectLeftToRight({boxIn(row->startMinus(), root), boxIn(row->startPlus(), root),
-                       boxIn(row->endMinus(), root), boxIn(row->endPlus(), root)},
-                      "fine-tune buttons");
 }
 
 // The compression scale: "Best quality" left of "Smallest file", and the knob at "Off" under
 // the first.
-void expectScaleLeftToRight(QWidget* editor, EditorSlider* slider, const QWidget* root) {
+void checkScale(Faults& faults, QWidget* editor, EditorSlider* slider, const QWidget* root) {
     auto* best = editor->findChild<AppText*>(QStringLiteral("compressionBestQuality"));
     auto* smallest = editor->findChild<AppText*>(QStringLiteral("compressionSmallestFile"));
     QVERIFY(best && smallest && slider);
+    QCOMPARE(slider->value(), 0.0);
     const QRect bestInk = inkIn(best, root);
     const QRect smallestInk = inkIn(smallest, root);
-    QVERIFY2(bestInk.center().x() < smallestInk.center().x(), qPrintable(describe(bestInk, smallestInk)));
-    QCOMPARE(slider->value(), 0.0);
+    faults.expect(
+        bestInk.center().x() < smallestInk.center().x(),
+        QStringLiteral("best quality at %1, smallest file at %2").arg(span(bestInk), span(smallestInk)));
     const int knob = slider->mapTo(root, slider->knobCentre().toPoint()).x();
-    QVERIFY2(
+    faults.expect(
         knob >= bestInk.left() - 10 && knob <= bestInk.right(),
-        qPrintable(QStringLiteral("knob at %1, best quality at ").arg(knob) + describe(bestInk, bestInk)));
+        QStringLiteral("the knob at Off is at %1, best quality at %2").arg(knob).arg(span(bestInk)));
 }
 
-// The chips of a wrap start at the reading side: in Arabic the first is the rightmost of its row.
-void expectChipsFromTheRight(const QList<QWidget*>& chips, const QWidget* root) {
-    QVERIFY(chips.size() >= 2);
+// The chips of a wrap start at the reading side: in Arabic the first is the rightmost of its
+// row.
+void checkChipsFromTheRight(Faults& faults, const QList<QWidget*>& chips, const QWidget* root) {
+    QVERIFY(chips.size() >= 2 && chips[0] && chips[1]);
     const QRect first = boxIn(chips[0], root);
     const QRect second = boxIn(chips[1], root);
     QCOMPARE(first.top(), second.top());
-    QVERIFY2(second.right() < first.left(), qPrintable(describe(second, first)));
+    faults.expectLeftToRight({second, first}, QStringLiteral("format chips: the second, the first"));
 }
 }  // namespace
 
 // The editors in Arabic, checked by where things lie: media time runs left to right (the trim
 // track, its times and fine-tune buttons, the transport, the compression scale with its end
 // labels), a watermark position shows the video's frame as it is, chips start at the reading
-// side, and centred labels stay centred. With KLIPVANE_SCREENSHOT_DIR set, each arrangement
-// is also written there as a PNG.
+// side, and centred labels stay centred. Each test names every fault it finds. With
+// KLIPVANE_SCREENSHOT_DIR set, each arrangement is also written there as a PNG.
 class EditorRightToLeftTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_video;
     QString m_audio;
+
+    AudioEditorPage* openAudioEditor(ViewHarness& harness, FakeFFmpegRunner& runner) {
+        AudioEditorServices services;
+        services.ffmpeg = &runner;
+        services.createPlayer = FakeAudioPreviewPlayer::factory();
+        auto* page = new AudioEditorPage(
+            m_audio, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
+        harness.setPage(page);
+        return page;
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -143,37 +135,37 @@ private Q_SLOTS:
         QCOMPARE(page->layoutDirection(), Qt::RightToLeft);
         const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(ViewRows::themeName(dark));
         harness.shot(QStringLiteral("rtl-video-editor") + suffix);
+        Faults faults;
 
         // The track's start handle at the left, and the fine-tune row in its order beneath.
         TrimTrackView* track = page->trimTrack();
-        const QRect startHandle =
-            track->startHandleRect().toRect().translated(track->mapTo(window, QPoint()));
-        const QRect endHandle = track->endHandleRect().toRect().translated(track->mapTo(window, QPoint()));
-        expectLeftToRight({startHandle, endHandle}, "trim handles");
-        expectFineTuneLeftToRight(page->fineTuneRow(), window);
-        QVERIFY(boxIn(page->fineTuneRow()->startMinus(), window).left() < boxIn(track, window).center().x());
+        const QPoint trackAt = track->mapTo(window, QPoint(0, 0));
+        faults.expectLeftToRight({track->startHandleRect().toRect().translated(trackAt),
+                                  track->endHandleRect().toRect().translated(trackAt)},
+                                 QStringLiteral("trim handles"));
+        checkFineTune(faults, page->fineTuneRow(), window);
+        const QRect startMinus = boxIn(page->fineTuneRow()->startMinus(), window);
+        faults.expect(
+            startMinus.left() < boxIn(track, window).center().x(),
+            QStringLiteral("the start's minus at %1 is not under the track's start").arg(span(startMinus)));
 
-        expectScaleLeftToRight(page, page->findChild<EditorSlider*>(QStringLiteral("compressionSlider")),
-                               window);
+        checkScale(faults, page, page->findChild<EditorSlider*>(QStringLiteral("compressionSlider")), window);
 
-        // The format chips start at the right.
         QList<QWidget*> chips;
         for (const auto& [key, extension] : VideoExportCommand::formats()) {
             Q_UNUSED(extension);
             chips << page->findChild<QWidget*>(QStringLiteral("formatChip_") + key);
         }
-        expectChipsFromTheRight(chips, window);
+        checkChipsFromTheRight(faults, chips, window);
 
-        // The bar's labels centred on their buttons.
+        // The bar's labels centred on their buttons, "Upload watermark image" in its tile.
         for (const char* name : {"editorLeftButton", "editorExportButton"}) {
             auto* button = page->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(button, name);
             auto* label = button->findChild<AppText*>(QStringLiteral("actionLabel"));
             QVERIFY2(label, name);
-            expectCentredOn(label, boxIn(button, window), window, name);
+            faults.expectCentredOn(label, boxIn(button, window), window, QString::fromLatin1(name));
         }
-
-        // "Upload watermark image" centred in its tile.
         const AppLocalizations& l10n = AppLocalizations::of(page);
         auto* tile = page->findChild<WatermarkImageTile*>();
         QVERIFY(tile);
@@ -184,10 +176,10 @@ private Q_SLOTS:
             }
         }
         QVERIFY(upload);
-        expectCentredOn(upload, boxIn(tile, window), window, "upload watermark image");
+        faults.expectCentredOn(upload, boxIn(tile, window), window, QStringLiteral("upload watermark image"));
 
-        // "Bottom Right" chosen: the watermark sits at the bottom right of the video, and the
-        // list names that place.
+        // "Bottom Right" chosen in the list: the list names it and the watermark sits at the
+        // bottom right of the video.
         page->watermarkTextController()->setText(QStringLiteral("Klipvane"));
         auto* card = page->findChild<WatermarkCard*>();
         QVERIFY(card);
@@ -204,9 +196,11 @@ private Q_SLOTS:
         QVERIFY(box && box->isVisible());
         const QRect frame = boxIn(box->parentWidget(), window);
         const QRect mark = boxIn(box, window);
-        QVERIFY2(mark.left() > frame.center().x() && mark.top() > frame.center().y(),
-                 qPrintable(describe(mark, frame)));
+        faults.expect(mark.left() > frame.center().x() && mark.top() > frame.center().y(),
+                      QStringLiteral("the watermark at %1 is not at the bottom right of the video at %2")
+                          .arg(span(mark), span(frame)));
         harness.shot(QStringLiteral("rtl-video-editor-watermark") + suffix);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
 
     void audioEditor_data() { ViewRows::addWidthThemeRows(" ", {640, 960}); }
@@ -218,18 +212,14 @@ private Q_SLOTS:
         harness.useTheme(dark);
         QWidget* window = harness.window.get();
         DirectionChecks::useLanguage(window, QStringLiteral("ar"));
-        AudioEditorServices services;
-        services.ffmpeg = &runner;
-        services.createPlayer = FakeAudioPreviewPlayer::factory();
-        auto* page = new AudioEditorPage(
-            m_audio, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
-        harness.setPage(page);
+        AudioEditorPage* page = openAudioEditor(harness, runner);
         QTRY_VERIFY(page->isAudioInitialized());
         page->setTrimRange(300, 1600);
         settleViews();
         QCOMPARE(page->layoutDirection(), Qt::RightToLeft);
         const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(ViewRows::themeName(dark));
         harness.shot(QStringLiteral("rtl-audio-editor") + suffix);
+        Faults faults;
 
         // The times under the track: the start under its start (the left), then the position,
         // then the end.
@@ -240,9 +230,11 @@ private Q_SLOTS:
             QVERIFY2(time, name);
             times << inkIn(time, window);
         }
-        expectLeftToRight(times, "start, position and end times");
-        QVERIFY(times.first().left() < boxIn(track, window).left() + 20);
-        expectFineTuneLeftToRight(page->fineTuneRow(), window);
+        faults.expectLeftToRight(times, QStringLiteral("start, position and end times"));
+        faults.expect(
+            times.first().left() < boxIn(track, window).left() + 20,
+            QStringLiteral("the start time at %1 is not under the track's start").arg(span(times.first())));
+        checkFineTune(faults, page->fineTuneRow(), window);
 
         // Back ten seconds, play, forward ten seconds.
         QList<QRect> transport;
@@ -251,48 +243,52 @@ private Q_SLOTS:
             QVERIFY2(button, name);
             transport << boxIn(button, window);
         }
-        expectLeftToRight(transport, "transport");
+        faults.expectLeftToRight(transport, QStringLiteral("back, play, forward"));
 
-        expectScaleLeftToRight(page, page->findChild<EditorSlider*>(QStringLiteral("audioCompressionSlider")),
-                               window);
+        checkScale(faults, page, page->findChild<EditorSlider*>(QStringLiteral("audioCompressionSlider")),
+                   window);
 
         QList<QWidget*> chips;
         for (const AudioExportPlan::AudioFormat& format : AudioExportPlan::formats()) {
             chips << page->findChild<QWidget*>(QStringLiteral("audioFormat") + format.key);
         }
-        expectChipsFromTheRight(chips, window);
+        checkChipsFromTheRight(faults, chips, window);
 
         for (QWidget* button : {page->leftButton(), page->exportButton()}) {
             auto* label = button->findChild<AppText*>();
             QVERIFY(label);
-            expectCentredOn(label, boxIn(button, window), window, qPrintable(button->objectName()));
+            faults.expectCentredOn(label, boxIn(button, window), window, button->objectName());
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
 
-    // Back in English nothing stays mirrored: the chips start at the left again.
+    // Back in English nothing stays mirrored: the chips start at the left again, and the
+    // times and the bar's labels are where they are in Arabic.
     void backToEnglish() {
         FakeFFmpegRunner runner;
         ViewHarness harness(QSize(720, 720));
         QWidget* window = harness.window.get();
         DirectionChecks::useLanguage(window, QStringLiteral("ar"));
-        AudioEditorServices services;
-        services.ffmpeg = &runner;
-        services.createPlayer = FakeAudioPreviewPlayer::factory();
-        auto* page = new AudioEditorPage(
-            m_audio, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
-        harness.setPage(page);
+        AudioEditorPage* page = openAudioEditor(harness, runner);
         QTRY_VERIFY(page->isAudioInitialized());
         DirectionChecks::useLanguage(window, QStringLiteral("en"));
         settleViews();
+        harness.shot(QStringLiteral("rtl-audio-editor-back-to-english.png"));
+        Faults faults;
         QList<QRect> chips;
         for (const AudioExportPlan::AudioFormat& format : AudioExportPlan::formats()) {
             chips << boxIn(page->findChild<QWidget*>(QStringLiteral("audioFormat") + format.key), window);
         }
-        expectLeftToRight(chips.mid(0, 2), "chips in English");
+        faults.expectLeftToRight(chips.mid(0, 2), QStringLiteral("format chips in English"));
+        faults.expectLeftToRight(
+            {inkIn(page->findChild<AppText*>(QStringLiteral("audioTrimStartTime")), window),
+             inkIn(page->findChild<AppText*>(QStringLiteral("audioTrimEndTime")), window)},
+            QStringLiteral("start and end times in English"));
         for (QWidget* button : {page->leftButton(), page->exportButton()}) {
-            expectCentredOn(button->findChild<AppText*>(), boxIn(button, window), window,
-                            qPrintable(button->objectName()));
+            faults.expectCentredOn(button->findChild<AppText*>(), boxIn(button, window), window,
+                                   button->objectName());
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
 };
 

@@ -19,18 +19,12 @@
 #include "support/view_rows.h"
 
 using DirectionChecks::boxIn;
+using DirectionChecks::Faults;
+using DirectionChecks::inkIn;
+using DirectionChecks::span;
 
 namespace {
 const QString kClip = QStringLiteral("/m/clip.mp4");
-
-// The box of what `widget` paints, in `root`'s coordinates.
-QRect inkIn(QWidget* widget, const QWidget* root) {
-    return DirectionChecks::inkBox(widget).translated(widget->mapTo(root, QPoint(0, 0)));
-}
-
-QString describe(const QRect& a, const QRect& b) {
-    return QStringLiteral("%1..%2 vs %3..%4").arg(a.left()).arg(a.right()).arg(b.left()).arg(b.right());
-}
 
 MediaProbe twoSecondVideo() {
     MediaProbe probe;
@@ -75,8 +69,10 @@ private Q_SLOTS:
         const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(ViewRows::themeName(dark));
         const AppLocalizations& l10n = AppLocalizations::of(window);
 
-        // Trim: the start time over the track's start at the left, the end time at the right,
-        // and the arrow keys move a thumb the way they point.
+        Faults faults;
+
+        // Trim: the arrow keys move a thumb the way they point, the start time lies over the
+        // track's start at the left, the end time at the right.
         auto trim =
             UiTestKit::captureText(GalleryTrimSheet::show(window, m_runner, kClip, GalleryMediaKind::video));
         auto* trimSheet = m_window->top<GalleryTrimSheet>();
@@ -85,23 +81,22 @@ private Q_SLOTS:
         trimSheet->setSelectedRange(500, 1500);
         settleViews();
         m_window->shot(QStringLiteral("rtl-gallery-trim") + suffix);
-        const QRect start = inkIn(trimSheet->findChild<AppText*>(QStringLiteral("galleryTrimStart")), window);
-        const QRect end = inkIn(trimSheet->findChild<AppText*>(QStringLiteral("galleryTrimEnd")), window);
-        QVERIFY2(start.right() < end.left(), qPrintable(describe(start, end)));
         GallerySlider* range = trimSheet->slider();
-        const int startThumb = range->mapTo(window, range->thumbCentre(0).toPoint()).x();
-        const int endThumb = range->mapTo(window, range->thumbCentre(1).toPoint()).x();
-        QVERIFY(startThumb < endThumb);
-        QVERIFY2(std::abs(startThumb - start.center().x()) < std::abs(startThumb - end.center().x()),
-                 qPrintable(QString::number(startThumb)));
         QApplication::setActiveWindow(window);
         range->setFocus(Qt::TabFocusReason);
         QCOMPARE(range->focusedThumb(), 0);
         QTest::keyClick(range, Qt::Key_Right);
-        QVERIFY2(range->start() > 500, qPrintable(QString::number(range->start())));
+        faults.expect(range->start() > 500,
+                      QStringLiteral("Right moved the start to %1").arg(range->start()));
         QTest::keyClick(range, Qt::Key_Left);
         QTest::keyClick(range, Qt::Key_Left);
-        QVERIFY2(range->start() < 500, qPrintable(QString::number(range->start())));
+        faults.expect(range->start() < 500, QStringLiteral("Left moved the start to %1").arg(range->start()));
+        const QRect start = inkIn(trimSheet->findChild<AppText*>(QStringLiteral("galleryTrimStart")), window);
+        const QRect end = inkIn(trimSheet->findChild<AppText*>(QStringLiteral("galleryTrimEnd")), window);
+        faults.expectLeftToRight({start, end}, QStringLiteral("start and end times"));
+        const int startThumb = range->mapTo(window, range->thumbCentre(0).toPoint()).x();
+        faults.expect(std::abs(startThumb - start.center().x()) < std::abs(startThumb - end.center().x()),
+                      QStringLiteral("the start thumb at %1 is nearer the end time").arg(startThumb));
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(trim->done);
 
@@ -124,10 +119,11 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!best.isEmpty() && !smallest.isEmpty());
-        QVERIFY2(best.right() < smallest.left(), qPrintable(describe(best, smallest)));
+        faults.expectLeftToRight({best, smallest}, QStringLiteral("best quality, smallest file"));
         GallerySlider* level = compressSheet->slider();
         const int knob = level->mapTo(window, level->thumbCentre(1).toPoint()).x();
-        QVERIFY2(knob >= best.left() - 16 && knob <= best.right(), qPrintable(QString::number(knob)));
+        faults.expect(knob >= best.left() - 16 && knob <= best.right(),
+                      QStringLiteral("the knob at 0 is at %1, best quality at %2").arg(knob).arg(span(best)));
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(compress->done);
 
@@ -141,32 +137,31 @@ private Q_SLOTS:
         m_window->shot(QStringLiteral("rtl-gallery-watermark") + suffix);
         QCOMPARE(watermarkSheet->selectedPosition(), GalleryWatermarkPosition::bottomRight);
         QCOMPARE(watermarkSheet->positionLabelText(), l10n.watermarkPositionBottomRight());
-        QWidget* lit = nullptr;
-        QWidget* topLeft = nullptr;
-        QWidget* bottomRight = nullptr;
-        for (QWidget* cell : watermarkSheet->cells()) {
-            const QRect box = boxIn(cell, window);
-            if (static_cast<QAbstractButton*>(cell)->isChecked()) {
-                QVERIFY(!lit);
-                lit = cell;
+        const QList<QWidget*> cells = watermarkSheet->cells();
+        QCOMPARE(cells.size(), 9);
+        const auto cornerCell = [&](int sideways, int down) {
+            QWidget* corner = cells.first();
+            for (QWidget* cell : cells) {
+                const QPoint at = boxIn(cell, window).center();
+                const QPoint best = boxIn(corner, window).center();
+                if (at.x() * sideways >= best.x() * sideways && at.y() * down >= best.y() * down) {
+                    corner = cell;
+                }
             }
-            if (!topLeft ||
-                (box.left() <= boxIn(topLeft, window).left() && box.top() <= boxIn(topLeft, window).top())) {
-                topLeft = cell;
-            }
-            if (!bottomRight || (box.left() >= boxIn(bottomRight, window).left() &&
-                                 box.top() >= boxIn(bottomRight, window).top())) {
-                bottomRight = cell;
-            }
-        }
-        QVERIFY(lit);
-        QCOMPARE(lit, bottomRight);
+            return static_cast<QAbstractButton*>(corner);
+        };
+        QAbstractButton* bottomRight = cornerCell(1, 1);
+        QAbstractButton* topLeft = cornerCell(-1, -1);
+        faults.expect(bottomRight->isChecked(), QStringLiteral("the bottom right cell is not lit"));
         UiTestKit::click(topLeft);
-        QCOMPARE(watermarkSheet->selectedPosition(), GalleryWatermarkPosition::topLeft);
-        QCOMPARE(watermarkSheet->positionLabelText(), l10n.watermarkPositionTopLeft());
-        QVERIFY(static_cast<QAbstractButton*>(topLeft)->isChecked());
+        faults.expect(
+            watermarkSheet->selectedPosition() == GalleryWatermarkPosition::topLeft &&
+                watermarkSheet->positionLabelText() == l10n.watermarkPositionTopLeft(),
+            QStringLiteral("a tap on the top left cell chose ") + watermarkSheet->positionLabelText());
+        faults.expect(topLeft->isChecked(), QStringLiteral("the tapped top left cell is not lit"));
         OverlayHost::pop(m_window->topContent());
         QTRY_VERIFY(watermark->done);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "features/history/presentation/widgets/history_records_view.h"
+#include "infrastructure/shared/views/overlay_host.h"
 #include "support/direction_checks.h"
 #include "support/history_views.h"
 #include "support/history_world.h"

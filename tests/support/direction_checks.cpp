@@ -39,12 +39,40 @@ QRect inkBox(QWidget* widget) {
     return ink;
 }
 
+QRect inkIn(QWidget* widget, const QWidget* root) {
+    return inkBox(widget).translated(widget->mapTo(root, QPoint(0, 0)));
+}
+
 int offCentre(QWidget* widget) {
     const QRect ink = inkBox(widget);
     if (ink.isEmpty()) {
         return widget->width();
     }
     return (ink.left() + ink.right() + 1) / 2 - widget->width() / 2;
+}
+
+QString span(const QRect& box) {
+    return QStringLiteral("%1..%2").arg(box.left()).arg(box.right());
+}
+
+void Faults::expect(bool holds, const QString& what) {
+    if (!holds) {
+        m_lines << what;
+    }
+}
+
+void Faults::expectLeftToRight(const QList<QRect>& boxes, const QString& what) {
+    for (int i = 0; i + 1 < boxes.size(); ++i) {
+        expect(boxes[i].right() < boxes[i + 1].left(),
+               QStringLiteral("%1: %2 is not left of %3").arg(what, span(boxes[i]), span(boxes[i + 1])));
+    }
+}
+
+void Faults::expectCentredOn(QWidget* label, const QRect& box, const QWidget* root, const QString& what) {
+    const QRect ink = inkIn(label, root);
+    const int off = ink.isEmpty() ? box.width() : ink.center().x() - box.center().x();
+    expect(std::abs(off) <= 6,
+           QStringLiteral("%1: %2 px off the centre of %3").arg(what).arg(off).arg(span(box)));
 }
 
 }  // namespace DirectionChecks
