@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -200,6 +202,13 @@ private Q_SLOTS:
                       QStringLiteral("the watermark at %1 is not at the bottom right of the video at %2")
                           .arg(span(mark), span(frame)));
         harness.shot(QStringLiteral("rtl-video-editor-watermark") + suffix);
+        // The lower cards, to look at.
+        auto* options = qobject_cast<QScrollArea*>(page->optionsPanel());
+        QVERIFY(options);
+        options->ensureWidgetVisible(card, 0, 0);
+        harness.shot(QStringLiteral("rtl-video-editor-watermark-card") + suffix);
+        options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+        harness.shot(QStringLiteral("rtl-video-editor-lower") + suffix);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
 
@@ -258,6 +267,11 @@ private Q_SLOTS:
             auto* label = button->findChild<AppText*>();
             QVERIFY(label);
             faults.expectCentredOn(label, boxIn(button, window), window, button->objectName());
+        }
+        // The lower cards, to look at.
+        if (auto* options = page->findChild<QScrollArea*>(QStringLiteral("audioEditorOptions"))) {
+            options->verticalScrollBar()->setValue(options->verticalScrollBar()->maximum());
+            harness.shot(QStringLiteral("rtl-audio-editor-lower") + suffix);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }

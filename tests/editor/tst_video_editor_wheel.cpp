@@ -72,10 +72,10 @@ private Q_SLOTS:
             bar->setValue(turn.notches < 0 ? 0 : bar->maximum());
             const int before = bar->value();
             UiTestKit::wheel(turn.control, turn.notches);
-            QVERIFY2(turn.notches < 0 ? bar->value() > before : bar->value() < before,
-                     qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
             QCOMPARE(page->watermarkState()->watermark().position, WatermarkPosition::bottomRight);
             QCOMPARE(page->watermarkState()->watermark().size, sizeBefore);
+            QVERIFY2(turn.notches < 0 ? bar->value() > before : bar->value() < before,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
             QVERIFY(!turn.control->hasFocus());
         }
 

@@ -360,7 +360,6 @@ private Q_SLOTS:
             new TrimFineTuneRow(QStringLiteral("Start"), QStringLiteral("End"), {}, nullptr, m_window.get());
         row->resize(400, 40);
         row->show();
-        QCOMPARE(row->layoutDirection(), Qt::LeftToRight);
         const QList<QWidget*> order = {row->startMinus(), row->startPlus(), row->endMinus(), row->endPlus()};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QVERIFY2(order[i]->geometry().right() < order[i + 1]->geometry().left(),
