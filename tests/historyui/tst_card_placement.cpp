@@ -136,6 +136,48 @@ private Q_SLOTS:
         check();
     }
 
+    void rightToLeftStartsAtTheRight_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("list") << Kind::List << 1;
+        QTest::newRow("row grid 2") << Kind::RowGrid << 2;
+        QTest::newRow("row grid 3") << Kind::RowGrid << 3;
+        QTest::newRow("masonry 2") << Kind::Masonry << 2;
+        QTest::newRow("masonry 3") << Kind::Masonry << 3;
+    }
+
+    // Right to left the records start in the rightmost column: each card's place is the mirror
+    // of its left-to-right place across the cards' area, at the same height.
+    void rightToLeftStartsAtTheRight() {
+        QFETCH(Kind, kind);
+        QFETCH(int, columns);
+        const HistoryCardPlacement::Frame frame{kind, columns, 24, 230};
+        HistoryCardPlacement::Frame mirrored = frame;
+        mirrored.rightToLeft = true;
+        QList<int> heights;
+        for (int i = 0; i < 40; ++i) {
+            heights << 90 + (i * 37) % 150;
+        }
+        HistoryCardPlacement ltr;
+        ltr.reset(frame, heights);
+        HistoryCardPlacement rtl;
+        rtl.reset(mirrored, heights);
+        const int shown = kind == Kind::List ? 1 : columns;
+        const int areaRight = frame.left + shown * frame.cellWidth + (shown - 1) * HistoryLayout::kColumnGap;
+        for (int i = 0; i < heights.size(); ++i) {
+            const QRect left = ltr.place(i);
+            const QRect right = rtl.place(i);
+            QCOMPARE(right.top(), left.top());
+            QCOMPARE(right.size(), left.size());
+            QCOMPARE(right.left() - frame.left, areaRight - (left.left() + left.width()));
+        }
+        QCOMPARE(rtl.contentHeight(), ltr.contentHeight());
+        if (shown > 1) {
+            QVERIFY(rtl.place(0).left() > rtl.place(1).left());
+            QCOMPARE(rtl.place(0).left() + rtl.place(0).width(), areaRight);
+        }
+    }
+
     void endIsExactOncePlaced_data() {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<int>("columns");

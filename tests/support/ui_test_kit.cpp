@@ -1,6 +1,9 @@
 #include "support/ui_test_kit.h"
 
+#include <QApplication>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "infrastructure/shared/views/motion.h"
 #include "platform/logging/logger.h"
@@ -46,6 +49,16 @@ void clickAt(QWidget* window, QPoint at) {
         target = window;
     }
     click(target, target->mapFrom(window, at));
+}
+
+void wheel(QWidget* widget, int notches, QPoint at) {
+    const QPointF local = resolve(widget, at);
+    QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Marked as coming from the window system: only such a wheel gives the focus and travels
+    // up to the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget, &event);
 }
 }  // namespace UiTestKit
 

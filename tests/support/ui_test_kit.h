@@ -14,6 +14,10 @@ void moveTo(QWidget* widget, QPoint at);
 void click(QWidget* widget, QPoint at = QPoint(-1, -1));
 // Clicks at `at` in `window` coordinates, delivered to whatever widget lies there.
 void clickAt(QWidget* window, QPoint at);
+// Turns the mouse wheel by `notches` (negative: towards the user, scrolling down) over
+// `widget` as the window system delivers it: the wheel may give the widget the focus, and it
+// goes on to the parents while none takes it.
+void wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1));
 }  // namespace UiTestKit
 
 #include <QCoroTask>

@@ -2,6 +2,7 @@
 
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "support/direction_checks.h"
 #include "support/ui_test_kit.h"
 
 namespace {
@@ -69,6 +70,25 @@ private Q_SLOTS:
                       AppTypography::sora(13, 700));
         label.setWordWrap(true);
         QVERIFY(label.heightForWidth(90) > QFontMetrics(label.font()).lineSpacing() * 3);
+    }
+
+    // A text centred through QLabel::setAlignment (a button's label) stays centred when the
+    // window turns right to left and back; a text at its line's start follows the direction.
+    void centredTextStaysCentredInEitherDirection() {
+        QWidget parent;
+        parent.resize(320, 40);
+        auto* centred = new AppText(QStringLiteral("Export"), AppTypography::sora(14, 700), &parent);
+        centred->setAlignment(Qt::AlignCenter);
+        centred->setGeometry(0, 0, 320, 20);
+        auto* leading = new AppText(QStringLiteral("Export"), AppTypography::sora(14, 700), &parent);
+        leading->setGeometry(0, 20, 320, 20);
+        for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight, Qt::RightToLeft}) {
+            parent.setLayoutDirection(direction);
+            const int off = DirectionChecks::offCentre(centred);
+            QVERIFY2(std::abs(off) <= 2, qPrintable(QString::number(off)));
+            const QRect ink = DirectionChecks::inkBox(leading);
+            QVERIFY(direction == Qt::RightToLeft ? ink.left() > 160 : ink.right() < 160);
+        }
     }
 };
 

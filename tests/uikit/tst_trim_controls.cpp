@@ -350,6 +350,23 @@ private Q_SLOTS:
                                                          {TrimThumb::end, 100}}));
     }
 
+    // Media time runs left to right in a right-to-left window too: the track's start at the
+    // left, and under it "- Start +" before "- End +".
+    void mediaTimeRunsLeftToRightInEveryLanguage() {
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        TrimTrackView* track = makeTrack(400, 10'000, 2000, 8000, 5000);
+        QVERIFY(track->startHandleRect().right() < track->endHandleRect().left());
+        auto* row =
+            new TrimFineTuneRow(QStringLiteral("Start"), QStringLiteral("End"), {}, nullptr, m_window.get());
+        row->resize(400, 40);
+        row->show();
+        const QList<QWidget*> order = {row->startMinus(), row->startPlus(), row->endMinus(), row->endPlus()};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QVERIFY2(order[i]->geometry().right() < order[i + 1]->geometry().left(),
+                     qPrintable(QString::number(i)));
+        }
+    }
+
 private:
     TrimTrackView* makeTrack(int width, qint64 duration, qint64 start, qint64 end, qint64 position,
                              HapticFeedback* haptics = nullptr) {

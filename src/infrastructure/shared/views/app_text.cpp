@@ -30,7 +30,8 @@ void AppText::applyAlignment() {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         horizontal = ((leading != rtl) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
     }
-    setAlignment(horizontal | vertical);
+    m_appliedAlignment = horizontal | vertical;
+    setAlignment(m_appliedAlignment);
 }
 
 void AppText::setTextStyle(const TextStyle& style) {
@@ -66,6 +67,10 @@ void AppText::changeEvent(QEvent* event) {
         restyle();
     }
     if (event->type() == QEvent::LayoutDirectionChange) {
+        // An alignment set through QLabel::setAlignment (a centred caption) is the one to keep.
+        if (alignment() != m_appliedAlignment) {
+            m_logicalAlignment = alignment();
+        }
         applyAlignment();
     }
 }

@@ -18,7 +18,8 @@ public:
     const TextStyle& textStyle() const { return m_style; }
     void setTone(Tone tone);
     // Alignment relative to the layout direction: leading is the right edge in a right-to-left
-    // layout whatever the text's own script (a QLabel would follow the script).
+    // layout whatever the text's own script (a QLabel would follow the script). A centred text
+    // stays centred in either direction, also when QLabel::setAlignment centred it.
     void setLogicalAlignment(Qt::Alignment alignment);
     // A wrapped text shows at most `lines` lines, the last one ending in an ellipsis when more
     // would follow (0: no limit). Word wrap is turned on.
@@ -37,6 +38,8 @@ private:
     TextStyle m_style;
     Tone m_tone;
     Qt::Alignment m_logicalAlignment = Qt::AlignLeading | Qt::AlignVCenter;
+    // What applyAlignment last set: anything else was set through QLabel::setAlignment.
+    Qt::Alignment m_appliedAlignment;
     bool m_restyling = false;
     int m_maxLines = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/toast_view.h"
+#include "infrastructure/shared/views/wheel_guard.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -51,6 +52,8 @@ OverlayHost::OverlayHost(QWidget* parent) : QWidget(parent) {
         setGeometry(parent->rect());
     }
     qApp->installEventFilter(this);
+    // Every window has a host: the wheel scrolls its pages and never edits their controls.
+    WheelGuard::install();
 }
 
 OverlayHost::~OverlayHost() {

@@ -8,6 +8,7 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
@@ -53,6 +54,9 @@ TrimFineTuneRow::TrimFineTuneRow(const QString& startLabel, const QString& endLa
     }
 
     m_divider = new FineTuneDivider(this);
+    // Under the track, whose time runs left to right: the start half at the left, minus
+    // before plus.
+    DirectionRules::keepMediaScaleLeftToRight(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -8,6 +8,7 @@
 
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/text_style.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "platform/core/clock.h"
 #include "platform/haptics/haptic_feedback.h"
 
@@ -51,6 +52,7 @@ TrimTrackView::TrimTrackView(HapticFeedback* haptics, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::SizeHorCursor);
     m_timeText = &TrimRange::formatDuration;
+    DirectionRules::keepMediaScaleLeftToRight(this);
 }
 
 TrimTrackView::~TrimTrackView() {

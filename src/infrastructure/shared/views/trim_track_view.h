@@ -19,7 +19,8 @@ struct TrimDragUpdate {
     qint64 positionMs = 0;
 };
 
-// The kept range of a medium on a 96-high rounded track: white veils over the dropped parts,
+// The kept range of a medium on a 96-high rounded track, the start at the left in every
+// language (media time runs left to right, see direction_rules.h): white veils over the dropped parts,
 // two 20-wide handles, a selection frame and the red playhead. A horizontal drag moves the
 // handle nearer to where it started (the start handle on a tie) and floats a time bubble 38
 // above the track while it lasts.

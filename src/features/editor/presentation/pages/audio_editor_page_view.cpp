@@ -16,6 +16,7 @@
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -160,17 +161,26 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
     column->addWidget(m_track);
     column->addSpacing(10);
 
-    auto* times = new QHBoxLayout();
+    // The start, position and end times under the track's own places: left to right in every
+    // language, as the track.
+    auto* timeRow = new QWidget();
+    timeRow->setObjectName(QStringLiteral("audioTrimTimes"));
+    DirectionRules::keepMediaScaleLeftToRight(timeRow);
+    auto* times = new QHBoxLayout(timeRow);
+    times->setContentsMargins(0, 0, 0, 0);
     const TextStyle timeStyle = AppTypography::sora(13, 600);
     m_startTime = wrappingText(QString(), timeStyle);
     m_positionTime = wrappingText(QString(), timeStyle.withColor(QColor::fromRgba(AppPalette::playheadRed)));
     m_positionTime->setLogicalAlignment(Qt::AlignCenter);
     m_endTime = wrappingText(QString(), timeStyle);
     m_endTime->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    m_startTime->setObjectName(QStringLiteral("audioTrimStartTime"));
+    m_positionTime->setObjectName(QStringLiteral("audioTrimPositionTime"));
+    m_endTime->setObjectName(QStringLiteral("audioTrimEndTime"));
     times->addWidget(m_startTime, 1);
     times->addWidget(m_positionTime, 1);
     times->addWidget(m_endTime, 1);
-    column->addLayout(times);
+    column->addWidget(timeRow);
     column->addSpacing(12);
 
     m_fineTune = new TrimFineTuneRow(
@@ -185,7 +195,11 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
     column->addSpacing(14);
 
     const QColor navy = QColor::fromRgba(AppPalette::trimNavy);
-    auto* transport = new QHBoxLayout();
+    // Back before forward, as on the track.
+    auto* transportRow = new QWidget();
+    DirectionRules::keepMediaScaleLeftToRight(transportRow);
+    auto* transport = new QHBoxLayout(transportRow);
+    transport->setContentsMargins(0, 0, 0, 0);
     transport->setSpacing(18);
     // The side buttons sit on the card: their ink follows the theme's text colour.
     auto* back = new EditorRoundButton(MaterialIcons::replay10, 46, 22, QColor(), QColor(), [self] {
@@ -205,7 +219,7 @@ QWidget* AudioEditorPage::buildTrimPreviewSection() {
     transport->addWidget(m_playButton);
     transport->addWidget(forward);
     transport->addStretch(1);
-    column->addLayout(transport);
+    column->addWidget(transportRow);
     return card(body);
 }
 
@@ -230,22 +244,32 @@ QWidget* AudioEditorPage::buildCompressionSection() {
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(6);
     // The slider's two ends side by side; where a long word leaves no room for both, the far
-    // end goes below, still at its own side.
+    // end goes below, still at its own side. A scale of the media: "Best quality" (0, "Off")
+    // at the left in every language, over the knob's place there.
+    auto* scale = new QWidget();
+    scale->setObjectName(QStringLiteral("audioCompressionScale"));
+    DirectionRules::keepMediaScaleLeftToRight(scale);
+    auto* scaleColumn = new QVBoxLayout(scale);
+    scaleColumn->setContentsMargins(0, 0, 0, 0);
+    scaleColumn->setSpacing(6);
     auto* edges = new ResponsiveRow(6);
     const TextStyle edgeStyle = AppTypography::sora(11, 700);
     m_bestQuality = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
     m_smallestFile = wrappingText(QString(), edgeStyle, AppText::Tone::Secondary);
     m_smallestFile->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    m_bestQuality->setObjectName(QStringLiteral("compressionBestQuality"));
+    m_smallestFile->setObjectName(QStringLiteral("compressionSmallestFile"));
     edges->addWidget(m_bestQuality);
     edges->addWidget(m_smallestFile);
-    innerColumn->addWidget(edges);
+    scaleColumn->addWidget(edges);
     m_slider = new EditorSlider([self](double value) {
         if (self) {
             self->setCompressionLevel(value);
         }
     });
     m_slider->setObjectName(QStringLiteral("audioCompressionSlider"));
-    innerColumn->addWidget(m_slider);
+    scaleColumn->addWidget(m_slider);
+    innerColumn->addWidget(scale);
     auto* estimate = new QHBoxLayout();
     m_estimateLabel = wrappingText(QString(), AppTypography::sora(13, 600));
     m_estimateValue = new AppText(QString(), AppTypography::sora(13, 700));

@@ -27,6 +27,7 @@
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -626,6 +627,9 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     auto* inner = new NeoContainer({QColor(), 16, false, QMargins(14, 12, 14, 10), 0});
     inner->setSurfaceColor(&AppSurfaces::cardMuted);
     auto* innerBody = new QWidget();
+    // A scale of the media: "Best quality" (0, "Off") at the left in every language, over the
+    // knob's place there.
+    DirectionRules::keepMediaScaleLeftToRight(innerBody);
     auto* innerColumn = new QVBoxLayout(innerBody);
     innerColumn->setContentsMargins(0, 0, 0, 0);
     innerColumn->setSpacing(6);
@@ -637,6 +641,8 @@ QWidget* VideoEditorPage::buildCompressionSection() {
     auto* smallest = new AppText(l10n.gallerySmallestFile(), AppTypography::sora(11, 700), nullptr,
                                  AppText::Tone::Secondary);
     smallest->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    best->setObjectName(QStringLiteral("compressionBestQuality"));
+    smallest->setObjectName(QStringLiteral("compressionSmallestFile"));
     // Each end takes half the row and wraps there in a narrow window rather than widen it.
     for (AppText* end : {best, smallest}) {
         end->setWordWrap(true);

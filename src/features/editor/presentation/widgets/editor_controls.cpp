@@ -1,5 +1,6 @@
 #include "features/editor/presentation/widgets/editor_controls.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -195,7 +197,8 @@ int EditorChipWrap::arrange(int width, bool apply) const {
             rowHeight = 0;
         }
         if (apply) {
-            chip->setGeometry(QRect(QPoint(x, y), size));
+            chip->setGeometry(DirectionRules::visualRect(this, QRect(0, y, width, size.height()),
+                                                         QRect(QPoint(x, y), size)));
         }
         x += size.width() + 8;
         rowHeight = std::max(rowHeight, size.height());
@@ -229,12 +232,20 @@ void EditorChipWrap::resizeEvent(QResizeEvent*) {
     arrange(width(), true);
 }
 
+void EditorChipWrap::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        arrange(width(), true);
+    }
+}
+
 EditorSlider::EditorSlider(std::function<void(double)> onChanged, QWidget* parent)
     : QWidget(parent), m_onChanged(std::move(onChanged)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    DirectionRules::keepMediaScaleLeftToRight(this);
 }
 
 void EditorSlider::setValue(double value) {
@@ -262,6 +273,11 @@ void EditorSlider::setFromX(double x) {
     change((x - 10) / usable);
 }
 
+QPointF EditorSlider::knobCentre() const {
+    const double usable = std::max(1.0, double(width()) - 20);
+    return {10 + usable * m_value, height() / 2.0};
+}
+
 void EditorSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -276,7 +292,7 @@ void EditorSlider::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(10, cy - 2, usable, 4), 2, 2);
     painter.setBrush(accent);
     painter.drawRoundedRect(QRectF(10, cy - 2, usable * m_value, 4), 2, 2);
-    const QPointF thumb(10 + usable * m_value, cy);
+    const QPointF thumb = knobCentre();
     if (hasFocus()) {
         QColor halo = accent;
         halo.setAlphaF(0.2f);

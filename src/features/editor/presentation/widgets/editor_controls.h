@@ -72,7 +72,8 @@ private:
     AnimationController* m_look;
 };
 
-// Lays its children out left to right, wrapping into further rows (8 apart, rows 10 apart).
+// Lays its children out from the reading side, wrapping into further rows (8 apart, rows 10
+// apart).
 class EditorChipWrap : public QWidget {
 public:
     explicit EditorChipWrap(QWidget* parent = nullptr) : QWidget(parent) {
@@ -86,19 +87,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int arrange(int width, bool apply) const;
     QList<QWidget*> m_chips;
 };
 
-// A continuous 0..1 slider without steps; arrows move it by 0.05, Home/End to the ends.
+// A continuous 0..1 slider without steps, 0 at the left in every language (a scale of the
+// media, see direction_rules.h); arrows move it by 0.05, Home/End to the ends.
 class EditorSlider : public QWidget {
     Q_OBJECT
 public:
     EditorSlider(std::function<void(double)> onChanged, QWidget* parent = nullptr);
     void setValue(double value);
     double value() const { return m_value; }
+    // Where the knob of the current value is drawn.
+    QPointF knobCentre() const;
     QSize sizeHint() const override { return QSize(200, 32); }
 
 protected:

@@ -22,6 +22,7 @@
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -298,6 +299,9 @@ WatermarkSizeSlider::WatermarkSizeSlider(QWidget* parent) : QSlider(Qt::Horizont
     setPageStep(10 * kResolution);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(28);
+    // Painted small to large from the left; a mirrored slider would move the other way than
+    // its knob under the mouse and the arrow keys.
+    DirectionRules::keepMediaScaleLeftToRight(this);
 }
 
 void WatermarkSizeSlider::setSizeValue(double size) {

@@ -70,7 +70,8 @@ private:
     WatermarkIconButton* m_remove;
 };
 
-// The size slider: 40..200 without steps, painted in the watermark's colours.
+// The size slider: 40..200 without steps from the left in every language, painted in the
+// watermark's colours.
 class WatermarkSizeSlider : public QSlider {
     Q_OBJECT
 public:

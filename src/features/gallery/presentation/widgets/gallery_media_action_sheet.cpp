@@ -13,6 +13,7 @@
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -187,12 +188,18 @@ void GalleryMediaActionSheet::buildCompressionPicker() {
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(8);
+    // A scale of the media: "Best quality" (0) at the left in every language, over the knob.
+    auto* scale = new QWidget();
+    DirectionRules::keepMediaScaleLeftToRight(scale);
+    auto* scaleColumn = new QVBoxLayout(scale);
+    scaleColumn->setContentsMargins(0, 0, 0, 0);
+    scaleColumn->setSpacing(8);
     auto* edges = new QHBoxLayout();
     m_bestLabel = new GalleryCompressionEdgeLabel(QString(), false);
     m_smallestLabel = new GalleryCompressionEdgeLabel(QString(), true);
     edges->addWidget(m_bestLabel, 1);
     edges->addWidget(m_smallestLabel, 1);
-    inner->addLayout(edges);
+    scaleColumn->addLayout(edges);
     m_slider = new GallerySlider(false, rgba(GallerySheetPalette::compressAction));
     m_slider->setObjectName(QStringLiteral("galleryCompressionSlider"));
     m_slider->setMaximum(1.0);
@@ -201,7 +208,8 @@ void GalleryMediaActionSheet::buildCompressionPicker() {
         m_level = m_slider->value();
         m_levelValue->setText(levelText());
     });
-    inner->addWidget(m_slider);
+    scaleColumn->addWidget(m_slider);
+    inner->addWidget(scale);
     auto* levelRow = new QHBoxLayout();
     m_levelCaption =
         new AppText(QString(), AppTypography::sora(12, 700).withColor(rgba(GallerySheetPalette::text)));

@@ -19,6 +19,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/clamped_text.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
@@ -404,6 +405,8 @@ GallerySlider::GallerySlider(bool range, const QColor& accent, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A trim range or a compression level: a scale of the media, 0 at the left in every language.
+    DirectionRules::keepMediaScaleLeftToRight(this);
 }
 
 void GallerySlider::setMaximum(double maximum) {
@@ -434,6 +437,10 @@ double GallerySlider::valueAt(double x) const {
     const double left = kTrackInset;
     const double span = std::max(1.0, width() - 2 * left);
     return std::clamp((x - left) / span, 0.0, 1.0) * m_maximum;
+}
+
+QPointF GallerySlider::thumbCentre(int thumb) const {
+    return {xOf(m_range && thumb == 0 ? m_start : m_end), height() / 2.0};
 }
 
 void GallerySlider::moveThumb(int thumb, double value) {
@@ -512,13 +519,12 @@ void GallerySlider::keyPressEvent(QKeyEvent* event) {
     const double current = thumb == 0 ? m_start : m_end;
     const double step = m_maximum / 100.0;
     double next = current;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     switch (event->key()) {
         case Qt::Key_Right:
-            next = current + (rtl ? -step : step);
+            next = current + step;
             break;
         case Qt::Key_Left:
-            next = current - (rtl ? -step : step);
+            next = current - step;
             break;
         case Qt::Key_Up:
             next = current + step;

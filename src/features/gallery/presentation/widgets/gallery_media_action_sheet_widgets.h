@@ -184,6 +184,8 @@ public:
     double end() const { return m_end; }
     // The thumb the keys move: 0 the start thumb of a range, 1 the end (or only) thumb.
     int focusedThumb() const { return m_range ? m_focusThumb : 1; }
+    // Where a thumb is drawn (0 the start thumb of a range, 1 the end or only one).
+    QPointF thumbCentre(int thumb) const;
     bool focusNextPart(bool forward) override;
 
     QSize sizeHint() const override { return {200, 36}; }

@@ -15,6 +15,7 @@
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
@@ -53,6 +54,8 @@ GalleryTrimSheet::GalleryTrimSheet(FFmpegRunner& runner, QString filePath, Galle
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     auto* body = new QWidget();
+    // The times over the track's ends: left to right in every language, as the track.
+    DirectionRules::keepMediaScaleLeftToRight(body);
     auto* inner = new QVBoxLayout(body);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(8);

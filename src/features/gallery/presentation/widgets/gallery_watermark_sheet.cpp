@@ -32,6 +32,7 @@
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/direction_rules.h"
 #include "infrastructure/shared/views/grapheme_length_validator.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -323,6 +324,10 @@ GalleryWatermarkSheet::GalleryWatermarkSheet(FFmpegRunner& runner, QString fileP
     layout->addLayout(captionRow);
     layout->addSpacing(8);
     auto* grid = new QWidget();
+    grid->setObjectName(QStringLiteral("galleryWatermarkGrid"));
+    // The video's frame as it is, in every language: each cell where its position is in the
+    // video (top left at the top left), so a tap puts the watermark where the user tapped.
+    DirectionRules::keepVideoFrameAsIs(grid);
     auto* cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(0);

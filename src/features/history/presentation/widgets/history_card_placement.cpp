@@ -156,22 +156,25 @@ int HistoryCardPlacement::masonryTop(int index) const {
     return m_bottomsBefore[index][m_column[index]];
 }
 
+int HistoryCardPlacement::columnLeft(int column) const {
+    const int shown = m_frame.rightToLeft ? columns() - 1 - column : column;
+    return m_frame.left + shown * (m_frame.cellWidth + kColumnGap);
+}
+
 QRect HistoryCardPlacement::place(int index) {
-    const int step = m_frame.cellWidth + kColumnGap;
     switch (m_frame.kind) {
         case Kind::List:
             return {m_frame.left, kPadding + int(m_sums.sumOf(index)), m_frame.cellWidth, m_heights[index]};
         case Kind::RowGrid: {
             const int c = columns();
-            return {m_frame.left + (index % c) * step, kPadding + int(m_sums.sumOf(index / c)),
-                    m_frame.cellWidth, m_heights[index]};
+            return {columnLeft(index % c), kPadding + int(m_sums.sumOf(index / c)), m_frame.cellWidth,
+                    m_heights[index]};
         }
         case Kind::Masonry:
             if (index >= m_placedCount) {
                 placeMasonryThrough(index);
             }
-            return {m_frame.left + m_column[index] * step, masonryTop(index), m_frame.cellWidth,
-                    m_heights[index]};
+            return {columnLeft(m_column[index]), masonryTop(index), m_frame.cellWidth, m_heights[index]};
     }
     return {};
 }

@@ -21,9 +21,11 @@ public:
     struct Frame {
         HistoryLayoutChoice::Kind kind = HistoryLayoutChoice::Kind::List;
         int columns = 1;
-        // The x of the first column and the width of every card.
+        // The x of the leftmost column and the width of every card.
         int left = 0;
         int cellWidth = 0;
+        // The first column is the rightmost: the records start at the reading side.
+        bool rightToLeft = false;
 
         bool operator==(const Frame&) const = default;
     };
@@ -66,6 +68,8 @@ private:
     using Bottoms = std::array<int, kMaxColumns>;
 
     int columns() const;
+    // The x of a column (0: the one the records start in).
+    int columnLeft(int column) const;
     int rowHeightOf(int row) const;
     // Masonry: places the cards up to `index` (inclusive) that are not placed yet.
     void placeMasonryThrough(int index);

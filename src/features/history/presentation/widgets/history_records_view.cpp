@@ -196,6 +196,17 @@ void HistoryRecordsView::resizeEvent(QResizeEvent* event) {
     scheduleBuildAhead();
 }
 
+void HistoryRecordsView::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        // The columns start at the other side.
+        const Anchor kept = anchor();
+        relayout();
+        restoreAnchor(kept);
+        placeCards();
+    }
+}
+
 bool HistoryRecordsView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A card changed its height: placed again once its build settled.
@@ -269,6 +280,7 @@ HistoryCardPlacement::Frame HistoryRecordsView::currentFrame() const {
     frame.kind = m_choice.kind;
     frame.columns = columns;
     frame.left = qMax(0, (viewport()->width() - areaWidth) / 2) + kPadding;
+    frame.rightToLeft = layoutDirection() == Qt::RightToLeft;
     frame.cellWidth = m_choice.kind == HistoryLayoutChoice::Kind::List
                           ? inner
                           : qMax(1, (inner - kColumnGap * (columns - 1)) / columns);
