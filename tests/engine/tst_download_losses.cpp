@@ -93,6 +93,24 @@ private Q_SLOTS:
         QCOMPARE(savedFiles(), QStringList());
     }
 
+    // A file is named after its title, and ffmpeg names the file it cannot read: a title that
+    // reads as a full disk is no full disk. The download fails with ffmpeg's own reason.
+    void titleReadingAsAFullDiskIsNoFullDisk() {
+        EngineFixture f;
+        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/media/garbage.mp4"), "720p", "No space left on device", 2);
+        QVERIFY(started.savePath.endsWith("/No space left on device.mp4"));
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        const QString message = f.eventsOf(started.id).last().errorMessage.value_or("-");
+        QVERIFY2(message.startsWith("Exception: Conversion failed: ") &&
+                     message.contains(started.savePath + ".temp: Invalid data found when processing input"),
+                 qPrintable(message));
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
     // What only a reader of the streams can tell: the output is there and not empty, yet has no
     // duration. A stub ffprobe says so of the staged output (the input is read for real).
     void outputWithoutDurationFailsTheDownload() {
