@@ -103,6 +103,46 @@ private Q_SLOTS:
                    "[hls @ 0x55d4743da8c0] No longer receiving playlist 2 "
                    "('http://127.0.0.1:18931/v1/index.m3u8')\n")
             << QString();
+        // Over kept-alive connections (the test server's): the protocol opens the links itself
+        // and the demuxer tries a failed one again on a new connection.
+        QTest::newRow("kept-alive connections, spare variant broken")
+            << QStringLiteral(
+                   "[hls @ 0x555f3a9c71c0] Opening 'http://127.0.0.1:42049/hls/v0/index.m3u8' for reading\n"
+                   "[http @ 0x555f3a9d2280] Opening 'http://127.0.0.1:42049/hls/v1/index.m3u8' for reading\n"
+                   "[http @ 0x555f3a9d21c0] HTTP error 404 Not Found\n"
+                   "[hls @ 0x555f3a9c71c0] keepalive request failed for "
+                   "'http://127.0.0.1:42049/hls/v1/index.m3u8' "
+                   "with error: 'Server returned 404 Not Found' when parsing playlist\n"
+                   "[hls @ 0x555f3a9c71c0] Opening 'http://127.0.0.1:42049/hls/v1/index.m3u8' for reading\n"
+                   "[http @ 0x555f3a9d2440] HTTP error 404 Not Found\n"
+                   "[hls @ 0x555f3a9c71c0] parse_playlist error Server returned 404 Not Found "
+                   "[http://127.0.0.1:42049/hls/v1/index.m3u8]\n"
+                   "[hls @ 0x555f3a9c71c0] Opening 'http://127.0.0.1:42049/hls/v2/index.m3u8' for reading\n"
+                   "[http @ 0x555f3aa02e40] Opening 'http://127.0.0.1:42049/hls/v0/seg_002.ts' for reading\n"
+                   "[http @ 0x555f3aa422c0] Opening 'http://127.0.0.1:42049/hls/v2/seg_002.ts' for reading\n"
+                   "[http @ 0x5596d9556580] HTTP error 404 Not Found\n"
+                   "[hls @ 0x5596d94ae140] keepalive request failed for "
+                   "'http://127.0.0.1:42049/hls/v2/seg_002.ts' "
+                   "with error: 'Server returned 404 Not Found' when opening url, retrying with new "
+                   "connection\n"
+                   "[hls @ 0x5596d94ae140] Opening 'http://127.0.0.1:42049/hls/v2/seg_002.ts' for reading\n"
+                   "[http @ 0x5596d96e7040] HTTP error 404 Not Found\n"
+                   "[hls @ 0x5596d94ae140] Failed to open segment 2 of playlist 2\n"
+                   "[http @ 0x555f3aa157c0] Opening 'http://127.0.0.1:42049/hls/v0/seg_003.ts' for reading\n"
+                   "Stream mapping:\n"
+                   "  Stream #0:0 -> #0:0 (copy)\n"
+                   "[http @ 0x555f3aa02e40] Opening 'http://127.0.0.1:42049/hls/v0/seg_006.ts' for reading\n"
+                   "[hls @ 0x555f3a9c71c0] No longer receiving playlist 2 "
+                   "('http://127.0.0.1:42049/hls/v2/index.m3u8')\n")
+            << QString();
+        // A read cut short is tied to no playlist: it counts.
+        QTest::newRow("read cut short after a spare variant's segment")
+            << QStringLiteral(
+                   "[http @ 0x2] Opening 'http://x/v1/seg_000.ts' for reading\n"
+                   "[http @ 0x2] Stream ends prematurely at 1000, should be 4000\n"
+                   "Stream mapping:\n"
+                   "[hls @ 0x1] No longer receiving playlist 1 ('http://x/v1/index.m3u8')\n")
+            << QStringLiteral("[http @ 0x2] Stream ends prematurely at 1000, should be 4000");
         QTest::newRow("spare variant's key") << QStringLiteral(
                                                     "[hls @ 0x1] Opening 'http://x/v1/key' for reading\n"
                                                     "[http @ 0x2] HTTP error 403 Forbidden\n"

@@ -39,6 +39,7 @@ bool reportsAGap(QStringView component, QStringView message) {
 // A line that reports a failure, and the playlist it concerns once ffmpeg has said which.
 struct Failure {
     QString line;
+    QString url;                    // what was being opened when it was reported
     std::optional<int> playlist;    // by ffmpeg's index
     bool unloadedPlaylist = false;  // a playlist that could not be loaded
 };
@@ -47,16 +48,25 @@ struct Failure {
 std::optional<QString> FFmpegInputGaps::firstIn(const QString& logs) {
     // "[hls @ 0x55d15347d1c0] Failed to open segment 2 of playlist 0" at the start of a line.
     static const QRegularExpression kPrefix(QStringLiteral("^\\[([a-z]+) @ 0x[0-9a-fA-F]+\\] "));
+    // The demuxer's and (on a kept-alive connection) the protocol's own words.
+    static const QRegularExpression kOpening(QStringLiteral("^Opening '(.+)' for reading$"));
     // "... segment 2 of playlist 0", "Failed to reload playlist 1", "... section in playlist 3".
     static const QRegularExpression kNamesPlaylist(QStringLiteral("\\bplaylist (\\d+)$"));
     static const QRegularExpression kLeftOut(QStringLiteral("^No longer receiving playlist (\\d+)\\b"));
     static const QRegularExpression kTakenUp(QStringLiteral("^Now receiving playlist (\\d+)\\b"));
-    static const QRegularExpression kUnloaded(QStringLiteral("^parse_playlist error .*\\[.+\\]$"));
+    static const QRegularExpression kUnloaded(QStringLiteral("^parse_playlist error .* \\[(.+)\\]$"));
 
     QList<Failure> failures;
-    // Failures since the demuxer last opened something, not yet tied to a playlist: the
-    // protocol speaks before the demuxer names what failed.
-    QList<qsizetype> untied;
+    // Each open blocks until it has failed or succeeded, so the protocol's failure belongs to
+    // the last link opened; the demuxer then names the playlist of that link.
+    QString opened;
+    const auto tie = [&failures](const QString& url, const auto& mark) {
+        for (Failure& failure : failures) {
+            if (!failure.playlist && !failure.unloadedPlaylist && !url.isEmpty() && failure.url == url) {
+                mark(failure);
+            }
+        }
+    };
     QSet<int> leftOut;
     bool mapped = false;
     for (QStringView line : QStringView(logs).split(u'\n')) {
@@ -73,11 +83,11 @@ std::optional<QString> FFmpegInputGaps::firstIn(const QString& logs) {
         }
         const QStringView component = prefix.capturedView(1);
         const QStringView message = line.mid(prefix.capturedLength()).trimmed();
+        if (const QRegularExpressionMatch opening = kOpening.match(message); opening.hasMatch()) {
+            opened = opening.captured(1);
+            continue;
+        }
         if (component == QLatin1String("hls")) {
-            if (message.startsWith(QLatin1String("Opening '"))) {
-                untied.clear();
-                continue;
-            }
             if (const QRegularExpressionMatch left = kLeftOut.match(message); left.hasMatch()) {
                 leftOut.insert(left.capturedView(1).toInt());
                 continue;
@@ -86,11 +96,8 @@ std::optional<QString> FFmpegInputGaps::firstIn(const QString& logs) {
                 leftOut.remove(taken.capturedView(1).toInt());
                 continue;
             }
-            if (kUnloaded.match(message).hasMatch()) {
-                for (const qsizetype at : std::as_const(untied)) {
-                    failures[at].unloadedPlaylist = true;
-                }
-                untied.clear();
+            if (const QRegularExpressionMatch unloaded = kUnloaded.match(message); unloaded.hasMatch()) {
+                tie(unloaded.captured(1), [](Failure& failure) { failure.unloadedPlaylist = true; });
                 continue;
             }
         }
@@ -103,15 +110,10 @@ std::optional<QString> FFmpegInputGaps::firstIn(const QString& logs) {
                 playlist = named.capturedView(1).toInt();
             }
         }
-        failures.append(Failure{line.trimmed().toString(), playlist});
-        if (!playlist) {
-            untied.append(failures.size() - 1);
-            continue;
+        if (playlist) {
+            tie(opened, [index = *playlist](Failure& failure) { failure.playlist = index; });
         }
-        for (const qsizetype at : std::as_const(untied)) {
-            failures[at].playlist = playlist;
-        }
-        untied.clear();
+        failures.append(Failure{line.trimmed().toString(), opened, playlist});
     }
 
     for (const Failure& failure : std::as_const(failures)) {

@@ -14,7 +14,8 @@
 // the others ("No longer receiving playlist 2 (...)"); a playlist that could not be loaded at
 // all ("parse_playlist error ... [url]") holds no stream to map. A failure is tied to its
 // playlist by the demuxer's own line after it ("Failed to open segment 3 of playlist 2"); the
-// protocol's lines before it ("HTTP error 404 Not Found") belong to the same failure.
+// protocol's lines ("HTTP error 404 Not Found") belong to the link last opened ("Opening
+// '...' for reading"), and so to the playlist the demuxer then names for that link.
 class FFmpegInputGaps {
 public:
     // The first line of `logs` that reports a segment, playlist or read that failed in what
