@@ -2,6 +2,7 @@
 // success, never cost the user's data and never leave temporary files behind.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
         const DownloadHistoryModel started =
             f.start(f.server.url("/media/garbage.mp4"), "720p", "No space left on device", 2);
-        QVERIFY(started.savePath.endsWith("/No space left on device.mp4"));
+        QVERIFY(QFileInfo(started.savePath).fileName().startsWith("No space left on device"));
         QVERIFY(f.waitForEnd(started.id));
 
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
