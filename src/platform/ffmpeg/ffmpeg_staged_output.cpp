@@ -60,7 +60,8 @@ bool namesAFile(QStringView text) {
     return heading || opening;
 }
 
-// A log line without the paths it repeats, longest first so a path holding another goes whole.
+// A log line without the paths it repeats (given longest first: a path holding another goes
+// whole).
 QString withoutPaths(QStringView line, const QStringList& paths) {
     QString text = line.toString();
     for (const QString& path : paths) {
