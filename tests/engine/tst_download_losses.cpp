@@ -2,6 +2,7 @@
 // success, never cost the user's data and never leave temporary files behind.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,24 @@ private Q_SLOTS:
         QCOMPARE(f.record(started.id)->fileSize, 0);
         QVERIFY(f.notifications->shown.last().body.startsWith("Download failed: "));
         // Nothing under the final name, no partial output, no temporary file.
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
+    // A file is named after its title, and ffmpeg names the file it cannot read: a title that
+    // reads as a full disk is no full disk. The download fails with ffmpeg's own reason.
+    void titleReadingAsAFullDiskIsNoFullDisk() {
+        EngineFixture f;
+        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/media/garbage.mp4"), "720p", "No space left on device", 2);
+        QVERIFY(QFileInfo(started.savePath).fileName().startsWith("No space left on device"));
+        QVERIFY(f.waitForEnd(started.id));
+
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        const QString message = f.eventsOf(started.id).last().errorMessage.value_or("-");
+        QVERIFY2(message.startsWith("Exception: Conversion failed: ") &&
+                     message.contains(started.savePath + ".temp: Invalid data found when processing input"),
+                 qPrintable(message));
         QCOMPARE(savedFiles(), QStringList());
     }
 

@@ -1,10 +1,15 @@
 // What a download must prove before it counts as completed: the whole input was read, the
 // streams and the length of the saved file, and an end of FFmpeg that nobody here asked for is
 // a failure, never a cancel.
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 #include "engine_fixture.h"
 #include "platform/paths/app_paths.h"
@@ -44,6 +49,21 @@ void probeOutputAs(const std::shared_ptr<FakeFFmpegRunner>& runner, const MediaP
 }
 
 const QString kGapLine = QStringLiteral("[hls @ 0x55d15347d1c0] Failed to open segment 2 of playlist 0");
+
+// The lines of a file a stub wrote, one per run.
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The real ffmpeg behind a stub that first writes its process id to `runs`, one line a run.
+QString countedFfmpeg(const QString& runs) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(MediaProbe)
@@ -96,6 +116,101 @@ private Q_SLOTS:
         QVERIFY(f.waitForEnd(started.id, 60000));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
         QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
+    }
+
+    // A master playlist whose spare variants are broken: ffmpeg probes them all but copies the
+    // largest one whole, and nothing it did not copy counts. The variant it copies losing a
+    // segment fails as a media playlist does. Segments of 0.2 s, so probing reads into the
+    // middle of every variant.
+    void masterPlaylistIsJudgedByWhatWasCopied_data() {
+        QTest::addColumn<QString>("missing");  // the file of the master's folder answering 404
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("spare variant's playlist") << "v1/index.m3u8" << true;
+        QTest::newRow("spare variant's first segment") << "v2/seg_000.ts" << true;
+        QTest::newRow("spare variant's middle segment") << "v2/seg_002.ts" << true;
+        QTest::newRow("copied variant's middle segment") << "v0/seg_004.ts" << false;
+    }
+    void masterPlaylistIsJudgedByWhatWasCopied() {
+        QFETCH(QString, missing);
+        QFETCH(bool, completed);
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString dir = media.path() + "/hls";
+        QVERIFY(
+            !MediaFixtures::makeHlsMaster(dir, {QSize(320, 240), QSize(160, 120), QSize(128, 96)}, 2.0, 0.2)
+                 .isEmpty());
+        QVERIFY(QFile::remove(dir + u'/' + missing));
+        f.server.serveDirectory("/hls/", dir);
+        const QString runs = media.filePath("runs");
+        StubFfmpeg ffmpeg(countedFfmpeg(runs));
+
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/hls/master.m3u8"), "Best Quality", "Live", 2);
+        QVERIFY(f.waitForEnd(started.id, 120000));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY(f.server.requestCount("/hls/" + missing) >= 1);
+        if (completed) {
+            QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+            QCOMPARE(linesOf(runs).size(), 1);
+            // Every frame of the largest variant.
+            QCOMPARE(MediaFixtures::probe(started.savePath, "stream=width").section('\n', 0, 0), "width=320");
+            QCOMPARE(MediaFixtures::probe(started.savePath, "stream=nb_frames").section('\n', 0, 0),
+                     "nb_frames=50");
+            return;
+        }
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QVERIFY2(last.errorMessage && last.errorMessage->contains("HTTP error 404") &&
+                     last.errorMessage->endsWith("after 3 attempts"),
+                 qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(linesOf(runs).size(), 3);
+        QCOMPARE(savedFiles(), QStringList());
+    }
+
+    // The real ffmpeg stopped by someone else's SIGTERM while it waits for the first segment of
+    // a slow playlist: it says it could not load that segment, but the stop is why it ended.
+    // The download fails naming the signal and ffmpeg is not run again (a second run would get
+    // the segment at once).
+    void outsideStopWhileOpeningTheFirstSegmentIsNotRetried() {
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString dir = media.path() + "/hls";
+        QVERIFY(!MediaFixtures::makeHls(dir, 2.0, 1.0).isEmpty());
+        f.server.serveDirectory("/hls/", dir);
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        const QString first = dir + "/seg_000.ts";
+        f.server.route("GET", "/hls/seg_000.ts", [asked, first](const TestHttpRequest&) {
+            TestHttpResponse response;
+            if (asked->fetch_add(1) == 0) {
+                response.delayMs = -1;  // the first asker waits for ever
+            } else {
+                response.filePath = first;
+            }
+            return response;
+        });
+        const QString runs = media.filePath("runs");
+        // The link is not probed (that would wait on the segment too); outputs are.
+        StubFfmpeg ffmpeg(countedFfmpeg(runs), QString::fromLatin1(StubFfmpeg::kLastArgument) +
+                                                   "case \"$last\" in http*) exit 1;;\n"
+                                                   "*) exec /usr/bin/ffprobe \"$@\";;\nesac\n");
+
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Live", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/seg_000.ts") >= 1, 30000);
+        const QStringList pids = linesOf(runs);
+        QCOMPARE(pids.size(), 1);
+        QCOMPARE(::kill(static_cast<pid_t>(pids.first().toLongLong()), SIGTERM), 0);
+        QVERIFY(f.waitForEnd(started.id, 60000));
+
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        const QString message = f.eventsOf(started.id).last().errorMessage.value_or("-");
+        QVERIFY2(message.startsWith("Exception: Conversion failed: ") &&
+                     message.contains("stopped from outside by signal 15 (SIGTERM)") &&
+                     !message.contains("could not be read whole"),
+                 qPrintable(message));
+        QCOMPARE(linesOf(runs).size(), 1);
+        QCOMPARE(savedFiles(), QStringList());
     }
 
     // Only ffmpeg's own diagnostics of the input count, and a gap that goes away on a second
@@ -234,12 +349,25 @@ private Q_SLOTS:
         QTest::newRow("SIGKILL") << QString::fromLatin1(StubFfmpeg::kLastArgument) +
                                         "printf 'half' > \"$last\"\nkill -KILL $$\n"
                                  << "ffmpeg failed: killed by signal 9 (SIGKILL)";
+        // What the run could not read before the stop is no gap to try again.
+        QTest::newRow("SIGKILL after a 404") << QString::fromLatin1(StubFfmpeg::kLastArgument) +
+                                                    "echo '[http @ 0x55d1] HTTP error 404 Not Found' >&2\n"
+                                                    "printf 'half' > \"$last\"\nkill -KILL $$\n"
+                                             << "ffmpeg failed: killed by signal 9 (SIGKILL)";
+        QTest::newRow("SIGTERM after a missing segment")
+            << QString::fromLatin1(StubFfmpeg::kLastArgument) + "echo '" + kGapLine +
+                   "' >&2\n"
+                   "printf 'half' > \"$last\"\n"
+                   "echo 'Exiting normally, received signal 15.' >&2\nexit 255\n"
+            << "ffmpeg failed: stopped from outside by signal 15 (SIGTERM), exit code 255";
     }
     void ffmpegStoppedFromOutsideFailsTheDownload() {
         QFETCH(QString, stub);
         QFETCH(QString, named);
         EngineFixture f;
-        StubFfmpeg ffmpeg(stub);
+        QTemporaryDir counts;
+        const QString runs = counts.filePath("runs");
+        StubFfmpeg ffmpeg(QStringLiteral("echo run >> '%1'\n").arg(runs) + stub);
 
         const DownloadHistoryModel started =
             f.start(f.server.url("/live/index.m3u8"), "Best Quality", "Live", 4);
@@ -248,8 +376,10 @@ private Q_SLOTS:
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
         const DownloadProgress last = f.eventsOf(started.id).last();
         QVERIFY2(last.errorMessage && last.errorMessage->startsWith("Exception: Conversion failed: ") &&
-                     last.errorMessage->contains(named),
+                     last.errorMessage->contains(named) &&
+                     !last.errorMessage->contains("could not be read whole"),
                  qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(linesOf(runs).size(), 1);
         QVERIFY(f.eventTrail(started.id).contains("0:error"));
         QVERIFY(f.notifications->shown.last().body.startsWith("Download failed: "));
         QCOMPARE(savedFiles(), QStringList());

@@ -141,6 +141,50 @@ private Q_SLOTS:
         QCOMPARE(FFmpegStagedOutput::lastErrorLine(logs), lastError);
     }
 
+    // A file is named after a title and ffmpeg repeats the names of its inputs and output: the
+    // words inside them are never read as a write error or a full disk.
+    void pathsAreNotErrorWords_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<QString>("writeError");  // empty: none
+        QTest::addColumn<bool>("noSpace");
+        QTest::addColumn<QString>("lastError");
+        const QString input = QStringLiteral("/d/No space left on device.mp4.temp");
+        const QString output = QStringLiteral("/d/No space left on device.klipvane-partial.mp4");
+        const QStringList download{"-i", input, "-vf", "scale=-2:720", "-y", output};
+        const QString notMedia = input + QStringLiteral(": Invalid data found when processing input");
+        QTest::newRow("input that is not media") << download << notMedia + u'\n' << "" << false << notMedia;
+        const QString trailer = QStringLiteral("[mp4 @ 0x55] Error writing trailer of ") + output +
+                                QStringLiteral(": No space left on device");
+        QTest::newRow("a full disk all the same") << download << trailer << trailer << true << trailer;
+        const QString link = QStringLiteral("http://127.0.0.1:8080/Disk quota exceeded.m3u8");
+        const QString refused = link + QStringLiteral(": Server returned 404 Not Found");
+        QTest::newRow("link named like a quota")
+            << QStringList{"-protocol_whitelist", "http", "-i", link, "-c", "copy", "-y", "/d/a.mp4"}
+            << refused << "" << false << refused;
+        const QString denied = QStringLiteral("/d/Error muxing a packet.mp3: Permission denied");
+        QTest::newRow("output named like a write error")
+            << QStringList{"-i", "/d/in.mp4", "-vn", "-y", "/d/Error muxing a packet.mp3"} << denied << ""
+            << false << denied;
+    }
+    void pathsAreNotErrorWords() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, logs);
+        QFETCH(QString, writeError);
+        QFETCH(bool, noSpace);
+        QFETCH(QString, lastError);
+        const QStringList paths = FFmpegStagedOutput::pathsIn(arguments);
+        QCOMPARE(FFmpegStagedOutput::writeErrorIn(logs, paths).value_or(QString()), writeError);
+        QCOMPARE(FFmpegStagedOutput::mentionsNoSpace(logs, paths), noSpace);
+        QCOMPARE(FFmpegStagedOutput::lastErrorLine(logs, paths), lastError);
+        // What an editor tells its user of a failed run.
+        FFmpegOutputResult failed;
+        failed.session.arguments = arguments;
+        failed.session.returnCode = 1;
+        failed.session.logs = logs;
+        QCOMPARE(failed.userMessage(), noSpace ? QStringLiteral("No space left on device") : lastError);
+    }
+
     void probeJsonRejectsOtherText() {
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(AppException, MediaProbe::fromJson(json));

@@ -1,6 +1,7 @@
 #include "support/media_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -70,13 +71,14 @@ QString makeImage(const QString& path, int width, int height) {
                          QStringLiteral("-frames:v"), QStringLiteral("1")});
 }
 
-QString makeHls(const QString& dir, double seconds, double segmentSeconds) {
+QString makeHls(const QString& dir, double seconds, double segmentSeconds, int width, int height) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/index.m3u8");
     const QString duration = QString::number(seconds);
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
     QStringList arguments{
         QStringLiteral("-f"),       QStringLiteral("lavfi"),
-        QStringLiteral("-i"),       QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(duration),
+        QStringLiteral("-i"),       QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, duration),
         QStringLiteral("-f"),       QStringLiteral("lavfi"),
         QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:duration=%1").arg(duration),
         QStringLiteral("-c:v"),     QStringLiteral("libx264"),
@@ -94,6 +96,29 @@ QString makeHls(const QString& dir, double seconds, double segmentSeconds) {
               << QStringLiteral("-hls_segment_filename") << dir + QStringLiteral("/seg_%03d.ts")
               << QStringLiteral("-f") << QStringLiteral("hls");
     return ffmpeg(playlist, arguments);
+}
+
+QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double seconds,
+                      double segmentSeconds) {
+    QString master = QStringLiteral("#EXTM3U\n");
+    for (qsizetype at = 0; at < variants.size(); ++at) {
+        const QSize size = variants.at(at);
+        const QString name = QStringLiteral("v%1").arg(at);
+        if (makeHls(dir + u'/' + name, seconds, segmentSeconds, size.width(), size.height()).isEmpty()) {
+            return {};
+        }
+        master += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=%2x%3\n%4/index.m3u8\n")
+                      .arg(size.width() * size.height() * 10)
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(name);
+    }
+    const QString path = dir + QStringLiteral("/master.m3u8");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(master.toUtf8()) != master.toUtf8().size()) {
+        return {};
+    }
+    return path;
 }
 
 QString probe(const QString& path, const QString& entries) {

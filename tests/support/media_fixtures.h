@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,13 @@ QString makeAudio(const QString& path, double seconds = 1.0);
 QString makeImage(const QString& path, int width = 64, int height = 48);
 // An HLS playlist (index.m3u8) with its segments in `dir` (seg_000.ts, ...); with
 // `segmentSeconds`, segments of that length (else the encoder's key frames decide).
-QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds = 0);
+QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds = 0, int width = 160,
+                int height = 120);
+// An HLS master playlist (master.m3u8) in `dir` naming one variant per size, in that order:
+// "v0/index.m3u8", "v1/index.m3u8", ..., each made by makeHls. ffmpeg copies the largest
+// picture, and the sound of the first variant (all carry the same mono tone).
+QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
+                      double segmentSeconds = 0);
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +60,22 @@ bool namesAFile(QStringView text) {
         text.contains(QLatin1String("Opening '")) &&
         (text.endsWith(QLatin1String("' for reading")) || text.endsWith(QLatin1String("' for writing")));
     return heading || opening;
+}
+
+// A log line without the paths it repeats (given longest first: a path holding another goes
+// whole).
+QString withoutPaths(QStringView line, const QStringList& paths) {
+    QString text = line.toString();
+    for (const QString& path : paths) {
+        text.remove(path);
+    }
+    return text;
+}
+
+QStringList longestFirst(QStringList paths) {
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const QString& left, const QString& right) { return left.size() > right.size(); });
+    return paths;
 }
 
 QCoro::Task<FFmpegOutputExpectation> known(FFmpegOutputExpectation expectation) {
@@ -147,7 +164,26 @@ QList<QStringView> FFmpegStagedOutput::ownLines(const QString& logs) {
     return lines;
 }
 
-QString FFmpegStagedOutput::lastErrorLine(const QString& logs) {
+QStringList FFmpegStagedOutput::pathsIn(const QStringList& arguments) {
+    QStringList paths;
+    const auto take = [&paths](const QString& argument) {
+        if (argument.contains(u'/') && !paths.contains(argument)) {
+            paths.append(argument);
+        }
+    };
+    for (qsizetype at = 0; at + 1 < arguments.size(); ++at) {
+        if (arguments.at(at) == QLatin1String("-i")) {
+            take(arguments.at(at + 1));
+        }
+    }
+    if (!arguments.isEmpty()) {
+        take(arguments.last());
+    }
+    return paths;
+}
+
+QString FFmpegStagedOutput::lastErrorLine(const QString& logs, const QStringList& paths) {
+    const QStringList named = longestFirst(paths);
     const QList<QStringView> lines = ownLines(logs);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         const QStringView text = *line;
@@ -155,8 +191,9 @@ QString FFmpegStagedOutput::lastErrorLine(const QString& logs) {
         if (text == QLatin1String("Conversion failed!")) {
             continue;
         }
+        const QString words = withoutPaths(text, named);
         for (const QLatin1String& word : kErrorWords) {
-            if (text.contains(word, Qt::CaseInsensitive)) {
+            if (words.contains(word, Qt::CaseInsensitive)) {
                 return text.toString();
             }
         }
@@ -165,11 +202,12 @@ QString FFmpegStagedOutput::lastErrorLine(const QString& logs) {
 }
 
 QString FFmpegOutputResult::userMessage() const {
-    if (noSpace || FFmpegStagedOutput::mentionsNoSpace(session.logs)) {
+    const QStringList paths = FFmpegStagedOutput::pathsIn(session.arguments);
+    if (noSpace || FFmpegStagedOutput::mentionsNoSpace(session.logs, paths)) {
         return QStringLiteral("No space left on device");
     }
     if (outcome == Outcome::Failed && fault != Fault::NotHeld && !session.isSuccess()) {
-        const QString line = FFmpegStagedOutput::lastErrorLine(session.logs);
+        const QString line = FFmpegStagedOutput::lastErrorLine(session.logs, paths);
         return line.isEmpty() ? QStringLiteral("FFmpeg failed with code: ") + session.returnCodeText() : line;
     }
     return reason;
@@ -289,10 +327,12 @@ FFmpegOutputResult FFmpegStagedOutput::stagingNotHeld() const {
     return failedWith(FFmpegOutputResult::Fault::NotHeld, FFmpegSessionResult{}, reason, m_stagingNoSpace);
 }
 
-std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
+std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs, const QStringList& paths) {
+    const QStringList named = longestFirst(paths);
     for (const QStringView line : ownLines(logs)) {
+        const QString words = withoutPaths(line, named);
         for (const QLatin1String& marker : kWriteErrors) {
-            if (line.contains(marker)) {
+            if (words.contains(marker)) {
                 return line.toString();
             }
         }
@@ -300,10 +340,12 @@ std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs) {
     return std::nullopt;
 }
 
-bool FFmpegStagedOutput::mentionsNoSpace(const QString& text) {
+bool FFmpegStagedOutput::mentionsNoSpace(const QString& text, const QStringList& paths) {
+    const QStringList named = longestFirst(paths);
     for (const QStringView line : ownLines(text)) {
-        if (line.contains(QLatin1String("No space left on device")) ||
-            line.contains(QLatin1String("Disk quota exceeded"))) {
+        const QString words = withoutPaths(line, named);
+        if (words.contains(QLatin1String("No space left on device")) ||
+            words.contains(QLatin1String("Disk quota exceeded"))) {
             return true;
         }
     }
@@ -355,11 +397,19 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         result.session = std::move(session);
         co_return result;
     }
+    // The files the run names in its lines; their names are no words of FFmpeg's.
+    QStringList paths = pathsIn(session.arguments);
+    if (!paths.contains(m_staging)) {
+        paths.append(m_staging);
+    }
     if (!session.isSuccess()) {
         discard();
-        const bool noSpace = mentionsNoSpace(session.logs);
-        // A playlist or first segment that could not be read ends the run too.
-        const std::optional<QString> gap = noSpace ? std::nullopt : FFmpegInputGaps::firstIn(session.logs);
+        const bool noSpace = mentionsNoSpace(session.logs, paths);
+        // A playlist or first segment that could not be read ends the run too; but a run that
+        // something else stopped (a signal not of ours) failed for that, whatever it could not
+        // read before, and is not one to run again.
+        const std::optional<QString> gap =
+            noSpace || session.endSignal ? std::nullopt : FFmpegInputGaps::firstIn(session.logs);
         if (gap) {
             co_return failedWith(FFmpegOutputResult::Fault::InputGap, std::move(session),
                                  QStringLiteral("the input could not be read whole (") + *gap + u')', false);
@@ -371,12 +421,12 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         }
         co_return failedWith(FFmpegOutputResult::Fault::Exit, std::move(session), std::move(reason), noSpace);
     }
-    if (const std::optional<QString> line = writeErrorIn(session.logs)) {
+    if (const std::optional<QString> line = writeErrorIn(session.logs, paths)) {
         discard();
         Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with a write error: ") + *line);
         co_return failedWith(FFmpegOutputResult::Fault::WriteError, std::move(session),
                              QStringLiteral("the output could not be written (") + *line + u')',
-                             mentionsNoSpace(*line));
+                             mentionsNoSpace(*line, paths));
     }
     // Exit 0 after segments or reads that failed: the output has holes where they were.
     if (const std::optional<QString> gap = FFmpegInputGaps::firstIn(session.logs)) {

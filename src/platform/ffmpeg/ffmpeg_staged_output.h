@@ -124,14 +124,19 @@ public:
     // Removes the staging file (done by the destructor as well).
     void discard();
 
+    // The inputs and the output an FFmpeg argument list names (what follows each -i, and the
+    // last argument), as FFmpeg repeats them in its lines: a file is named after a title, so a
+    // path may read "No space left on device". Only paths (with a slash) and links.
+    static QStringList pathsIn(const QStringList& arguments);
     // A write error in an FFmpeg log ("Error writing trailer", "av_interleaved_write_frame()",
-    // "No space left on device", ...): the line, or nothing. Only FFmpeg's own lines count.
-    static std::optional<QString> writeErrorIn(const QString& logs);
-    // Whether FFmpeg's own lines (or a message) name a full disk or quota.
-    static bool mentionsNoSpace(const QString& text);
-    // The last line of an FFmpeg log that reads as an error (not a progress or an info line);
-    // empty when there is none.
-    static QString lastErrorLine(const QString& logs);
+    // "No space left on device", ...): the line, or nothing. Only FFmpeg's own lines count, and
+    // only their words outside `paths` (a run's pathsIn()).
+    static std::optional<QString> writeErrorIn(const QString& logs, const QStringList& paths = {});
+    // Whether FFmpeg's own lines (or a message) name a full disk or quota outside `paths`.
+    static bool mentionsNoSpace(const QString& text, const QStringList& paths = {});
+    // The last line of an FFmpeg log that reads as an error (not a progress or an info line)
+    // outside `paths`; empty when there is none.
+    static QString lastErrorLine(const QString& logs, const QStringList& paths = {});
     // The lines of an FFmpeg log in its own words, trimmed: without the tags it echoes from the
     // media (under "Metadata:") and without the headings and "Opening '...'" lines that only
     // name a file or link, so a title or a name never reads as an error. Views into `logs`.

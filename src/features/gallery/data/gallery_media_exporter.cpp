@@ -322,12 +322,13 @@ QCoro::Task<FFmpegSessionResult> GalleryMediaExporter::runSession(FFmpegRunner& 
 }
 
 QString GalleryMediaExporter::failureMessage(const FFmpegOutputResult& outcome, GalleryMediaKind kind) {
-    if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs)) {
+    const QStringList paths = FFmpegStagedOutput::pathsIn(outcome.session.arguments);
+    if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs, paths)) {
         return QStringLiteral("No space left on device");
     }
     if (outcome.fault != FFmpegOutputResult::Fault::NotHeld && !outcome.session.isSuccess()) {
         // FFmpeg's own last error line (else its last line): its whole log says too much.
-        QString line = FFmpegStagedOutput::lastErrorLine(outcome.session.logs);
+        QString line = FFmpegStagedOutput::lastErrorLine(outcome.session.logs, paths);
         if (line.isEmpty()) {
             const QStringList lines = outcome.session.logs.trimmed().split(u'\n', Qt::SkipEmptyParts);
             line = lines.isEmpty() ? QString() : lines.last().trimmed();
