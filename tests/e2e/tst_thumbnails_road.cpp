@@ -100,12 +100,13 @@ private Q_SLOTS:
         for (auto& server : m_servers) {
             server = std::make_unique<TestHttpServer>();
         }
-        // The replies wait a little, so the pictures of the cards built together end together.
+        // The replies wait, so the pictures of the cards built together end together, and the
+        // cards scrolled past go before their pictures come.
         for (int i = 0; i < kRecords; ++i) {
             TestHttpResponse picture;
             picture.body = pictureOf(i);
             picture.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
-            picture.delayMs = 120;
+            picture.delayMs = 600;
             serverOf(i).routeResponse("GET", pathOf(i), picture);
         }
         for (auto& server : m_servers) {
@@ -145,8 +146,10 @@ private Q_SLOTS:
         QScrollBar* bar = records->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         for (int step = 0; step < 200 && bar->value() < bar->maximum(); ++step) {
+            const int before = bar->value();
             wheelDown(records->viewport());
-            QTest::qWait(15);
+            QVERIFY(bar->value() - before < records->viewport()->height());  // no record skipped
+            QTRY_VERIFY(!records->isBuilding());
         }
         QCOMPARE(bar->value(), bar->maximum());
         QTRY_VERIFY_WITH_TIMEOUT(everyCardShowsItsPicture(records), 20000);
