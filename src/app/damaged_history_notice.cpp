@@ -1,13 +1,13 @@
 #include "app/damaged_history_notice.h"
 
 #include <QColor>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/app.h"
 #include "infrastructure/shared/views/app_alert_dialog.h"
 #include "l10n/app_localizations.h"
+#include "platform/core/next_emission.h"
 
 QCoro::Task<> showDamagedHistoryNotice(QWidget* context, QString asidePath) {
     QPointer<QWidget> guard(context);
@@ -18,7 +18,7 @@ QCoro::Task<> showDamagedHistoryNotice(QWidget* context, QString asidePath) {
     // both only once it has read its start-up preferences, which happens after the bootstrap
     // hands it over.
     if (QPointer<App> app = qobject_cast<App*>(context); app && !app->isLoaded()) {
-        co_await qCoro(app.data(), &App::loaded);
+        co_await nextEmission(app.data(), &App::loaded);
         if (!guard) {
             co_return;
         }

@@ -1,4 +1,3 @@
-#include <qcorosignal.h>
 #include <QDir>
 #include <QLabel>
 #include <QScopeGuard>
@@ -20,6 +19,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
+#include "platform/core/next_emission.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
@@ -56,7 +56,7 @@ public:
     QCoro::Task<QString> createWatermarkOverlayFile(QString documents, QSizeF, double scale) override {
         renderScale = scale;
         rendering = true;
-        co_await qCoro(&gate, &Gate::opened);
+        co_await nextEmission(&gate, &Gate::opened);
         QFile file(documents + QStringLiteral("/watermark_1.png"));
         file.open(QIODevice::WriteOnly);
         file.write("png");
@@ -582,7 +582,7 @@ private Q_SLOTS:
 private:
     static QCoro::Task<std::shared_ptr<FFmpegSession>> deferredStart(std::shared_ptr<FakeFFmpegRunner> runner,
                                                                      Gate* gate, QStringList arguments) {
-        co_await qCoro(gate, &Gate::opened);
+        co_await nextEmission(gate, &Gate::opened);
         co_return runner->start(arguments);
     }
     VideoEditorServices services(QSize videoSize = QSize()) {

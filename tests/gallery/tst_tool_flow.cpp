@@ -1,6 +1,5 @@
 #include <unistd.h>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "platform/core/next_emission.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_share_service.h"
@@ -116,7 +116,7 @@ class TestGalleryToolFlow : public QObject {
         s.share = &m_share;
         s.storagePermission = [this]() -> QCoro::Task<bool> {
             if (m_holdSave) {
-                co_await qCoro(&m_releaseSave, &SaveGate::opened);
+                co_await nextEmission(&m_releaseSave, &SaveGate::opened);
             }
             const bool allowed = m_allowed;
             co_return allowed;

@@ -1,11 +1,11 @@
 #include "support/fake_ffmpeg_runner.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 
 std::shared_ptr<FFmpegSession> FakeFFmpegRunner::start(const QStringList& arguments,
                                                        FFmpegStatisticsCallback onStatistics) {
@@ -96,7 +96,7 @@ QCoro::Task<MediaProbe> FakeFFmpegRunner::probe(QString input) {
     timer.start(0);
     co_await timer;
     if (m_probesHeld) {
-        co_await qCoro(this, &FakeFFmpegRunner::probesReleased);
+        co_await nextEmission(this, &FakeFFmpegRunner::probesReleased);
     }
     if (!m_probes.contains(input)) {
         throw AppException(QStringLiteral("ffprobe failed (code 1): ") + input +

@@ -1,10 +1,10 @@
 #include "fake_media_players.h"
 
-#include <qcorosignal.h>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 
 FakeVideoController::FakeVideoController(QString path, QObject* parent)
     : VideoController(parent), m_path(std::move(path)) {
@@ -47,13 +47,14 @@ QCoro::Task<> FakeVideoController::initialize() {
     if (pendingPaths().contains(m_path)) {
         m_initializing = true;
         QPointer<FakeVideoController> self(this);
-        const QString error = co_await qCoro(this, &FakeVideoController::initializeResolved);
-        if (!self) {
+        const std::optional<QString> resolved =
+            co_await nextEmission(this, &FakeVideoController::initializeResolved);
+        if (!self || !resolved) {
             co_return;
         }
         m_initializing = false;
-        if (!error.isEmpty()) {
-            throw AppException(error);
+        if (!resolved->isEmpty()) {
+            throw AppException(*resolved);
         }
     }
     m_initialized = true;

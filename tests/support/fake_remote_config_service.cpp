@@ -1,6 +1,6 @@
 #include "support/fake_remote_config_service.h"
 
-#include <QCoroSignal>
+#include "platform/core/next_emission.h"
 
 void FakeRemoteConfigService::release() {
     Q_EMIT released();
@@ -9,7 +9,7 @@ void FakeRemoteConfigService::release() {
 QCoro::Task<bool> FakeRemoteConfigService::fetchIsMaintenance() {
     ++m_fetches;
     if (m_hold) {
-        co_await qCoro(this, &FakeRemoteConfigService::released);
+        co_await nextEmission(this, &FakeRemoteConfigService::released);
     }
     if (m_remote) {
         setIsMaintenance(*m_remote);

@@ -1,11 +1,11 @@
 #include "platform/desktop/xdg_folder_opener.h"
 
-#include <QCoroSignal>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 
 #include "platform/core/child_environment.h"
+#include "platform/core/next_emission.h"
 
 namespace {
 using Type = OpenFolderResult::Type;
@@ -82,11 +82,16 @@ QCoro::Task<OpenFolderResult> XdgFolderOpener::open(QString path) {
         process->deleteLater();
         co_return OpenFolderResult{Type::noAppToOpen, message};
     }
-    const auto outcome = co_await qCoro(answer, &ProcessAnswer::answered, m_answerTimeout);
+    const auto outcome = co_await nextEmission(answer, &ProcessAnswer::answered, m_answerTimeout);
 
     if (!outcome) {
-        // Still running: the browser is up and the opener waits for it. Let it end alone.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        // Still running: the browser is up and the opener waits for it. Let it end alone (it
+        // may have ended just as the time ran out).
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+        } else {
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        }
         co_return OpenFolderResult{Type::done, {}};
     }
     const auto [started, exitCode] = *outcome;

@@ -1,8 +1,9 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <csignal>
+
+#include "platform/core/next_emission.h"
 
 namespace {
 QString signalText(int number) {
@@ -73,9 +74,14 @@ QCoro::Task<FFmpegSessionResult> FFmpegSession::completion() {
     // Keeps the session alive across the wait even if the caller lets go of its pointer.
     auto self = shared_from_this();
     if (!m_result) {
-        co_return co_await qCoro(this, &FFmpegSession::completed);
+        const std::optional<FFmpegSessionResult> completed =
+            co_await nextEmission(this, &FFmpegSession::completed);
+        if (completed) {
+            FFmpegSessionResult delivered = *completed;
+            co_return delivered;
+        }
     }
-    co_return *m_result;
+    co_return result();
 }
 
 void FFmpegSession::complete(FFmpegSessionResult result) {

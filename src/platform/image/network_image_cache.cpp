@@ -1,7 +1,5 @@
 #include "platform/image/network_image_cache.h"
 
-#include <qcorofuture.h>
-#include <qcorosignal.h>
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
@@ -9,10 +7,13 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
 #include <QtConcurrent>
-#include <tuple>
+#include <utility>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/queued_future.h"
 #include "platform/network/fetchable_url.h"
 #include "platform/paths/app_paths.h"
 
@@ -42,6 +43,12 @@ Decoded decode(const QByteArray& bytes, int maxDimension) {
 
 }  // namespace
 
+// One URL being fetched, then decoded. Its promise is fulfilled exactly once, by the cache.
+struct NetworkImageCache::Transfer {
+    QPromise<Outcome> promise;
+    QPointer<QNetworkReply> reply;  // null once the body is in (decoding)
+};
+
 NetworkImageCache::NetworkImageCache(QObject* parent)
     : NetworkImageCache(QDir(AppPaths::cacheDir()).filePath(QStringLiteral("images")), Limits{}, parent) {}
 
@@ -61,10 +68,17 @@ NetworkImageCache::NetworkImageCache(const QString& diskCacheDir, Limits limits,
 }
 
 NetworkImageCache::~NetworkImageCache() {
-    for (const auto& reply : std::as_const(m_inFlight)) {
-        if (reply) {
+    // The pending loads end with an error; they resume later, from their own wake-up events,
+    // and never come back here.
+    const QHash<QString, std::shared_ptr<Transfer>> pending = std::exchange(m_inFlight, {});
+    for (const std::shared_ptr<Transfer>& transfer : pending) {
+        if (QNetworkReply* reply = transfer->reply) {
+            // abort() reports the end at once: not to this half-destroyed cache.
+            disconnect(reply, nullptr, this, nullptr);
             reply->abort();
         }
+        transfer->promise.addResult(Outcome{QImage(), QStringLiteral("image cache went away")});
+        transfer->promise.finish();
     }
 }
 
@@ -82,13 +96,19 @@ void NetworkImageCache::clearMemory() {
     m_memory.clear();
 }
 
-void NetworkImageCache::startTransfer(const QString& url) {
+QFuture<NetworkImageCache::Outcome> NetworkImageCache::transferFor(const QString& url) {
+    if (const auto running = m_inFlight.constFind(url); running != m_inFlight.cend()) {
+        return (*running)->promise.future();
+    }
+    auto transfer = std::make_shared<Transfer>();
+    transfer->promise.start();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(m_limits.transferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     reply->setReadBufferSize(m_limits.maxBytes + 1);
-    m_inFlight.insert(url, reply);
+    transfer->reply = reply;
+    m_inFlight.insert(url, transfer);
     const qint64 maxBytes = m_limits.maxBytes;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
         if (received > maxBytes || total > maxBytes) {
@@ -96,44 +116,61 @@ void NetworkImageCache::startTransfer(const QString& url) {
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        m_inFlight.remove(url);
-        QString error;
-        QByteArray bytes;
-        if (reply->property("klipvaneTooLarge").toBool()) {
-            error = QStringLiteral("image larger than allowed");
-        } else if (reply->error() != QNetworkReply::NoError) {
-            error = reply->errorString();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { onReplyFinished(url, reply); });
+    return transfer->promise.future();
+}
+
+void NetworkImageCache::onReplyFinished(const QString& url, QNetworkReply* reply) {
+    reply->deleteLater();
+    const auto transfer = m_inFlight.constFind(url);
+    if (transfer == m_inFlight.cend() || (*transfer)->reply != reply) {
+        return;
+    }
+    (*transfer)->reply = nullptr;
+    QString error;
+    QByteArray bytes;
+    if (reply->property("klipvaneTooLarge").toBool()) {
+        error = QStringLiteral("image larger than allowed");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        error = reply->errorString();
+    } else {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 0 && (status < 200 || status >= 300)) {
+            error = QStringLiteral("HTTP status %1").arg(status);
         } else {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status != 0 && (status < 200 || status >= 300)) {
-                error = QStringLiteral("HTTP status %1").arg(status);
-            } else {
-                bytes = reply->readAll();
-            }
+            bytes = reply->readAll();
         }
-        if (!error.isEmpty()) {
-            Q_EMIT transferFinished(url, QImage(), error);
+    }
+    if (!error.isEmpty()) {
+        finishTransfer(url, Outcome{QImage(), error});
+        return;
+    }
+    // The transfer stays in flight while it decodes: a load of the URL meanwhile shares it.
+    const int maxDimension = m_limits.maxDimension;
+    QFuture<Decoded> future =
+        QtConcurrent::run([bytes, maxDimension] { return decode(bytes, maxDimension); });
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, url] {
+        watcher->deleteLater();
+        const Decoded decoded = watcher->result();
+        if (decoded.image.isNull()) {
+            finishTransfer(url, Outcome{QImage(), QStringLiteral("cannot decode image: ") + decoded.error});
             return;
         }
-        const int maxDimension = m_limits.maxDimension;
-        QFuture<Decoded> future =
-            QtConcurrent::run([bytes, maxDimension] { return decode(bytes, maxDimension); });
-        auto* watcher = new QFutureWatcher<Decoded>(this);
-        connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, url] {
-            watcher->deleteLater();
-            const Decoded decoded = watcher->result();
-            if (!decoded.image.isNull()) {
-                m_memory.insert(url, new QImage(decoded.image),
-                                int(qMax<qint64>(1, decoded.image.sizeInBytes() / 1024)));
-            }
-            Q_EMIT transferFinished(
-                url, decoded.image,
-                decoded.image.isNull() ? QStringLiteral("cannot decode image: ") + decoded.error : QString());
-        });
-        watcher->setFuture(future);
+        m_memory.insert(url, new QImage(decoded.image),
+                        int(qMax<qint64>(1, decoded.image.sizeInBytes() / 1024)));
+        finishTransfer(url, Outcome{decoded.image, QString()});
     });
+    watcher->setFuture(future);
+}
+
+void NetworkImageCache::finishTransfer(const QString& url, const Outcome& outcome) {
+    const std::shared_ptr<Transfer> transfer = m_inFlight.take(url);
+    if (!transfer) {
+        return;
+    }
+    transfer->promise.addResult(outcome);
+    transfer->promise.finish();
 }
 
 QCoro::Task<QImage> NetworkImageCache::load(QString url) {
@@ -141,23 +178,16 @@ QCoro::Task<QImage> NetworkImageCache::load(QString url) {
         throw AppException(QStringLiteral("not an http or https URL: ") + url);
     }
     if (const QImage* hit = m_memory.object(url)) {
-        co_return *hit;
-    }
-    QPointer<NetworkImageCache> self(this);
-    if (!m_inFlight.contains(url)) {
-        startTransfer(url);
-    }
-    while (true) {
-        const auto [doneUrl, image, error] = co_await qCoro(this, &NetworkImageCache::transferFinished);
-        if (!self) {
-            throw AppException(QStringLiteral("image cache went away"));
-        }
-        if (doneUrl != url) {
-            continue;
-        }
-        if (image.isNull()) {
-            throw AppException(error);
-        }
+        QImage image = *hit;
         co_return image;
     }
+    // Each waiting load wakes from its own event once the result is there; after the wait
+    // nothing of the cache is touched (it may be gone).
+    QueuedFuture<Outcome> result(transferFor(url));
+    const Outcome outcome = co_await result;
+    if (outcome.image.isNull()) {
+        throw AppException(outcome.error);
+    }
+    QImage image = outcome.image;
+    co_return image;
 }

@@ -2,11 +2,12 @@
 
 #include <QCache>
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -15,6 +16,10 @@ class QNetworkReply;
 // folder). It has its own network access (never the signed API client), fetches only http
 // and https, bounds the size and time of a transfer and the size of the decoded picture, and
 // merges concurrent requests for one URL into one transfer.
+//
+// Every load of a URL awaits the one result of its transfer (a future the cache fulfils), so
+// no load depends on a signal reaching it; a load touches nothing of the cache after its wait.
+// Destroyed with loads pending, the cache ends each of them with an error.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
@@ -37,16 +42,24 @@ public:
     // The picture when it is already in memory (no transfer).
     QImage cached(const QString& url) const;
     void clearMemory();
-
-Q_SIGNALS:
-    // Internal: a transfer ended (null image and a text on failure).
-    void transferFinished(const QString& url, const QImage& image, const QString& error);
+    // The URLs being fetched or decoded now.
+    int transfersInFlight() const { return int(m_inFlight.size()); }
 
 private:
-    void startTransfer(const QString& url);
+    // What one transfer came to: a picture, or a null image and the error text.
+    struct Outcome {
+        QImage image;
+        QString error;
+    };
+    struct Transfer;
+
+    // The result of the URL's transfer, the running one or one started now.
+    QFuture<Outcome> transferFor(const QString& url);
+    void onReplyFinished(const QString& url, QNetworkReply* reply);
+    void finishTransfer(const QString& url, const Outcome& outcome);
 
     QNetworkAccessManager* m_network = nullptr;
     Limits m_limits;
     QCache<QString, QImage> m_memory;
-    QHash<QString, QPointer<QNetworkReply>> m_inFlight;
+    QHash<QString, std::shared_ptr<Transfer>> m_inFlight;
 };

@@ -1,11 +1,11 @@
 #include "platform/media/qt_audio_preview_player.h"
 
-#include <qcorosignal.h>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 #include "platform/media/threaded_media_player.h"
 
 QtAudioPreviewPlayer::QtAudioPreviewPlayer(QObject* parent) : AudioPreviewPlayer(parent) {
@@ -69,7 +69,7 @@ QCoro::Task<> QtAudioPreviewPlayer::setFilePath(QString path) {
     m_player->setSource(QUrl::fromLocalFile(path));
     if (m_loading) {
         const auto answer =
-            co_await qCoro(this, &QtAudioPreviewPlayer::loadFinished, std::chrono::seconds(20));
+            co_await nextEmission(this, &QtAudioPreviewPlayer::loadFinished, std::chrono::seconds(20));
         if (!self) {
             co_return;
         }

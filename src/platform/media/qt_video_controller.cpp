@@ -1,11 +1,11 @@
 #include "platform/media/qt_video_controller.h"
 
-#include <qcorosignal.h>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 #include "platform/media/threaded_media_player.h"
 #include "platform/network/fetchable_url.h"
 
@@ -133,7 +133,7 @@ QCoro::Task<> QtVideoController::initialize() {
     m_player->pause();
     if (!m_attemptAnswered) {
         const auto answer =
-            co_await qCoro(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
+            co_await nextEmission(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
         if (!self) {
             co_return;
         }

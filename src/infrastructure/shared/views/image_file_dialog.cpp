@@ -1,10 +1,11 @@
 #include "infrastructure/shared/views/image_file_dialog.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include "platform/core/next_emission.h"
 
 QString ImageFileDialog::imageFilter() {
     return QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.tif *.tiff)");
@@ -19,13 +20,13 @@ QCoro::Task<std::optional<PickedFile>> ImageFileDialog::chooseImageFile() {
     dialog->setNameFilter(imageFilter());
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog) {
+    const std::optional<int> result = co_await nextEmission(dialog.data(), &QFileDialog::finished);
+    if (!result || !dialog) {
         co_return std::nullopt;
     }
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty()) {
+    if (*result != QDialog::Accepted || files.isEmpty()) {
         co_return std::nullopt;
     }
     co_return PickedFile{files.constFirst()};

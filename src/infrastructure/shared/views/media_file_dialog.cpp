@@ -1,10 +1,11 @@
 #include "infrastructure/shared/views/media_file_dialog.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include "platform/core/next_emission.h"
 
 QString MediaFileDialog::filterFor(const QStringList& extensions) {
     QStringList patterns;
@@ -22,13 +23,13 @@ QCoro::Task<std::optional<QString>> MediaFileDialog::pickMediaFile(QStringList e
     dialog->setNameFilter(filterFor(extensions));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog) {
+    const std::optional<int> result = co_await nextEmission(dialog.data(), &QFileDialog::finished);
+    if (!result || !dialog) {
         co_return std::nullopt;
     }
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty() || files.constFirst().isEmpty()) {
+    if (*result != QDialog::Accepted || files.isEmpty() || files.constFirst().isEmpty()) {
         co_return std::nullopt;
     }
     co_return files.constFirst();
