@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "infrastructure/shared/views/app_scroll_bar.h"
+
 using namespace HistoryLayout;
 
 namespace {
@@ -38,6 +40,7 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("historyRecords"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AppScrollBar::install(this);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_canvas = new QWidget();
