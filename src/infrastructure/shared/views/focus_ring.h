@@ -15,7 +15,9 @@ struct FocusShape {
 
 // The ring around the control that has keyboard focus, drawn with the theme's focus-ring
 // token. It lies beside its owner (a sibling stacked above it, transparent to the pointer),
-// so it may reach past the owner's own edges, and exists only while the owner has focus.
+// so it may reach past the owner's own edges, and exists only while the owner has focus and
+// the keyboard is in use: from the user's last key press (Tab, Shift+Tab, ...) until their
+// next mouse press. Focus that a click moves, or that a view moves after a click, draws none.
 class FocusRing : public QWidget {
     Q_OBJECT
 public:
