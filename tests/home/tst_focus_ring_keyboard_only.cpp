@@ -81,11 +81,15 @@ private Q_SLOTS:
     void cleanup() { m_world.reset(); }
 
     void clicksDrawNoRingTabDoes_data() {
+        QTest::addColumn<bool>("viaSidebar");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        for (bool dark : {false, true}) {
+            QTest::addRow("show all, %s", dark ? "dark" : "light") << false << dark;
+            QTest::addRow("sidebar entry, %s", dark ? "dark" : "light") << true << dark;
+        }
     }
     void clicksDrawNoRingTabDoes() {
+        QFETCH(bool, viaSidebar);
         QFETCH(bool, dark);
         m_world = std::make_unique<HomePageWorld>(QSize(960, 760), HomePageWorld::sampleFolders("Travel"),
                                                   HomePageWorld::sampleRecords(), dark);
@@ -96,13 +100,24 @@ private Q_SLOTS:
         // The home tab gives the link field the focus.
         QTRY_COMPARE(focusName(), QStringLiteral("linkField"));
 
-        // A click on a sidebar entry: the home tab (and its focused field) goes, focus moves on,
-        // and no ring shows.
-        clickThroughWindow(visible(QStringLiteral("sidebarHistory")));
-        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        // "Show All" of the gallery tools: the home tab and its focused field go, the focus
+        // moves on (to the sidebar's collapse button), and no ring shows.
+        HomeGalleryToolsSection* tools = nullptr;
+        QTRY_VERIFY((tools = m_page->findChild<HomeGalleryToolsSection*>()));
+        clickThroughWindow(tools->showAllButton());
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::galleryTools));
         settleViews(6);
         QVERIFY2(QApplication::focusWidget(), "focus went nowhere");
-        expectNoRing("a click on History");
+        if (viaSidebar) {
+            // Then a sidebar entry, the focus staying where it went: still no ring.
+            clickThroughWindow(visible(QStringLiteral("sidebarHistory")));
+            QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+            settleViews(6);
+            QVERIFY2(QApplication::focusWidget(), "focus went nowhere");
+            expectNoRing("a click on History");
+        } else {
+            expectNoRing("a click on Show All");
+        }
 
         // Tab and Shift+Tab draw the ring where they go.
         keyThroughWindow(Qt::Key_Tab);
@@ -114,23 +129,12 @@ private Q_SLOTS:
         expectRingOnFocus("Shift+Tab");
         QCOMPARE(QApplication::focusWidget(), afterTab);
 
-        // The next click takes the ring away, wherever the focus stays.
-        clickThroughWindow(visible(QStringLiteral("sidebarHome")));
-        QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        // The next click takes the ring away, wherever the focus goes.
+        clickThroughWindow(
+            visible(viaSidebar ? QStringLiteral("sidebarHome") : QStringLiteral("sidebarHistory")));
+        QTRY_COMPARE(m_page->tab(), viaSidebar ? int(HomeTab::home) : int(HomeTab::history));
         settleViews(6);
-        expectNoRing("a click on Home");
-
-        // "Show All" of the gallery tools: the same.
-        QTRY_COMPARE(focusName(), QStringLiteral("linkField"));
-        HomeGalleryToolsSection* tools = nullptr;
-        QTRY_VERIFY((tools = m_page->findChild<HomeGalleryToolsSection*>()));
-        clickThroughWindow(tools->showAllButton());
-        QTRY_COMPARE(m_page->tab(), int(HomeTab::galleryTools));
-        settleViews(6);
-        QVERIFY2(QApplication::focusWidget(), "focus went nowhere");
-        expectNoRing("a click on Show All");
-        keyThroughWindow(Qt::Key_Tab, Qt::ShiftModifier);
-        expectRingOnFocus("Shift+Tab after Show All");
+        expectNoRing("the next click");
     }
 };
 

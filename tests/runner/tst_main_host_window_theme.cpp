@@ -293,8 +293,13 @@ private Q_SLOTS:
         const QRgb background = surfaces.background.rgb();
 
         // The host's own background is the theme's too.
-        QCOMPARE(m_window->palette().color(QPalette::Window).rgb(), background);
-        QCOMPARE(m_engine->rootWidget()->palette().color(QPalette::Window).rgb(), background);
+        for (const QWidget* widget : {static_cast<QWidget*>(m_window.get()), m_engine->rootWidget()}) {
+            const QRgb window = widget->palette().color(QPalette::Window).rgb();
+            if (window != background) {
+                m_faults << QStringLiteral("%1's background is %2")
+                                .arg(widget->metaObject()->className(), rgbText(window));
+            }
+        }
 
         // History: the band of folder chips.
         goTo(HomeTab::history);

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "support/ui_test_kit.h"
 
 using namespace UiTestKit;
@@ -272,6 +273,22 @@ private Q_SLOTS:
         QVERIFY(!FocusRing::of(moved));
         keyThrough(Qt::Key_Down);
         QVERIFY(FocusRing::of(moved));
+    }
+
+    // A scroll area Tab stops at (its keys scroll it) shows the ring like any control.
+    void scrollAreasShowTheRing() {
+        auto* layout = new QVBoxLayout(m_page);
+        NeoContainer* before = container(m_page, QStringLiteral("before"), [] {});
+        auto* area = new TransparentScrollArea(m_page);
+        area->setContent(new QLabel(QStringLiteral("Only words here")));
+        layout->addWidget(before);
+        layout->addWidget(area);
+        QCoreApplication::processEvents();
+        QVERIFY(FocusOrder::chain(m_page).contains(area));
+        before->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), area);
+        QVERIFY(FocusRing::of(area));
     }
 
     // Tab follows the layouts (what the user reads), not the order the views were made in;

@@ -6,8 +6,10 @@
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/app_scroll_bar.h"
+#include "infrastructure/shared/views/focus_ring.h"
 
 namespace {
+constexpr qreal kFocusRadius = 12;
 const QString kFillName = QStringLiteral("_klipvane_page_fill");
 
 // Paints the page background of the theme at the content's place behind its children. The
@@ -45,6 +47,8 @@ TransparentScrollArea::TransparentScrollArea(QWidget* parent, Qt::Orientation or
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     viewport()->setAutoFillBackground(false);
+    // Tab stops here too (the keys scroll the area): the ring shows it like any control's.
+    FocusRing::attach(this, kFocusRadius);
 }
 
 void TransparentScrollArea::setContent(QWidget* content, ContentFill fill) {

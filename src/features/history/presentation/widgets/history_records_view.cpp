@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "infrastructure/shared/views/app_scroll_bar.h"
+#include "infrastructure/shared/views/focus_ring.h"
 
 using namespace HistoryLayout;
 
 namespace {
+constexpr qreal kFocusRadius = 16;
 // Placed by this height until a card of its kind was measured.
 constexpr int kFallbackHeight = 130;
 // Cards are built this many viewport heights beyond the visible range, and released beyond
@@ -41,6 +43,8 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AppScrollBar::install(this);
+    // Tab stops here too (the keys scroll the records): the ring shows it like any control's.
+    FocusRing::attach(this, kFocusRadius);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_canvas = new QWidget();
