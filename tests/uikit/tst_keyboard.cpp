@@ -273,6 +273,15 @@ private Q_SLOTS:
         QVERIFY(!FocusRing::of(moved));
         keyThrough(Qt::Key_Down);
         QVERIFY(FocusRing::of(moved));
+
+        // Focus the window's activation hands out is no key press either; the next key is.
+        QWidget* other = moved == first ? second : first;
+        other->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(focused(), other);
+        QVERIFY(!FocusRing::of(other));
+        keyThrough(Qt::Key_Down);
+        QVERIFY(FocusRing::of(other));
     }
 
     // A scroll area Tab stops at (its keys scroll it) shows the ring like any control.
@@ -289,6 +298,10 @@ private Q_SLOTS:
         key(Qt::Key_Tab);
         QCOMPARE(focused(), area);
         QVERIFY(FocusRing::of(area));
+        // Drawn just inside the area's edges, which would clip a ring around it.
+        const QImage image = m_window->grab().toImage();
+        const QPoint onRing = area->mapTo(m_window.get(), QPoint(1, area->height() / 2));
+        QCOMPARE(image.pixelColor(onRing).rgb(), FocusRingTheme::of(area).color.rgb());
     }
 
     // Tab follows the layouts (what the user reads), not the order the views were made in;

@@ -1,6 +1,7 @@
 #include "infrastructure/shared/views/focus_ring.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,6 +158,18 @@ void FocusRing::attach(QWidget* owner, qreal radius) {
     });
 }
 
+void FocusRing::attachInside(QWidget* owner, qreal radius) {
+    QPointer<QWidget> weak(owner);
+    attach(owner, [weak, radius] {
+        if (!weak) {
+            return FocusShape{};
+        }
+        const FocusRingTheme token = FocusRingTheme::of(weak);
+        const qreal inset = token.gap + token.width;
+        return FocusShape{QRectF(weak->rect()).adjusted(inset, inset, -inset, -inset), radius, false};
+    });
+}
+
 FocusRing* FocusRing::of(const QWidget* owner) {
     FocusRingHolder* holder = holderOf(owner);
     return holder ? holder->ring.data() : nullptr;
@@ -186,7 +199,11 @@ void FocusRingHolder::drop() {
 bool FocusRingHolder::eventFilter(QObject* watched, QEvent* event) {
     auto* owner = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::FocusIn) {
-        show(owner);
+        // Focus that the window's activation hands out is nobody's key press; the next key
+        // shows the ring.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+            show(owner);
+        }
     } else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide ||
                event->type() == QEvent::ParentAboutToChange) {
         drop();
@@ -196,12 +213,11 @@ bool FocusRingHolder::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 void KeyboardModality::setKeyboard(bool keyboard) {
-    if (keyboard == m_keyboard) {
+    if (keyboard == m_keyboard && !keyboard) {
         return;
     }
     m_keyboard = keyboard;
-    // The control that has focus now shows its ring from the first key on, and loses it at
-    // the first click.
+    // The control that has focus shows its ring at a key press, and loses it at a click.
     QWidget* focused = QApplication::focusWidget();
     if (FocusRingHolder* holder = holderOf(focused)) {
         if (keyboard) {

@@ -27,6 +27,9 @@ public:
     static void attach(QWidget* owner, ShapeOf shape);
     // A rounded rectangle over the whole owner.
     static void attach(QWidget* owner, qreal radius);
+    // A rounded rectangle drawn just inside the owner's edges: for a view that fills its
+    // container (a scroll area), whose edges would clip a ring around it.
+    static void attachInside(QWidget* owner, qreal radius);
     // Redraws the ring of `owner` (its shape moved, e.g. a pressed face), if one is shown.
     static void refresh(QWidget* owner);
     // The ring shown for `owner` now, or nullptr.

@@ -48,7 +48,7 @@ TransparentScrollArea::TransparentScrollArea(QWidget* parent, Qt::Orientation or
     }
     viewport()->setAutoFillBackground(false);
     // Tab stops here too (the keys scroll the area): the ring shows it like any control's.
-    FocusRing::attach(this, kFocusRadius);
+    FocusRing::attachInside(this, kFocusRadius);
 }
 
 void TransparentScrollArea::setContent(QWidget* content, ContentFill fill) {

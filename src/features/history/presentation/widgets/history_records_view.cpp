@@ -44,7 +44,7 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AppScrollBar::install(this);
     // Tab stops here too (the keys scroll the records): the ring shows it like any control's.
-    FocusRing::attach(this, kFocusRadius);
+    FocusRing::attachInside(this, kFocusRadius);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_canvas = new QWidget();
