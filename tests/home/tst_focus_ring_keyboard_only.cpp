@@ -84,8 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("viaSidebar");
         QTest::addColumn<bool>("dark");
         for (bool dark : {false, true}) {
-            QTest::addRow("show all, %s", dark ? "dark" : "light") << false << dark;
-            QTest::addRow("sidebar entry, %s", dark ? "dark" : "light") << true << dark;
+            QTest::addRow("show-all-%s", dark ? "dark" : "light") << false << dark;
+            QTest::addRow("sidebar-entry-%s", dark ? "dark" : "light") << true << dark;
         }
     }
     void clicksDrawNoRingTabDoes() {
@@ -119,9 +119,12 @@ private Q_SLOTS:
             expectNoRing("a click on Show All");
         }
 
+        m_world->harness->shot(QStringLiteral("focus-after-click-%1.png").arg(QTest::currentDataTag()));
+
         // Tab and Shift+Tab draw the ring where they go.
         keyThroughWindow(Qt::Key_Tab);
         expectRingOnFocus("Tab");
+        m_world->harness->shot(QStringLiteral("focus-after-tab-%1.png").arg(QTest::currentDataTag()));
         QWidget* afterTab = QApplication::focusWidget();
         keyThroughWindow(Qt::Key_Tab);
         expectRingOnFocus("a second Tab");
