@@ -7,7 +7,7 @@
 #include "app_engine.h"
 #include "desktop_camera_bridge.h"
 #include "generated_plugin_registrant.h"
-#include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/active_theme.h"
 #include "main_host_window_geometry.h"
 #include "platform/camera/qt_camera_capture_backend.h"
 #include "platform/channel/method_channel.h"
@@ -19,17 +19,14 @@ MainHostWindow::MainHostWindow(AppEngine* engine, QWidget* parent) : QMainWindow
 }
 
 void MainHostWindow::setUp(AppEngine* engine) {
-    QWidget* view = engine->rootWidget();
-    setCentralWidget(view);
+    m_view = engine->rootWidget();
+    setCentralWidget(m_view);
 
-    // The light page background, on the window and on App's view, shown until App paints.
-    const QColor background = QColor::fromRgba(AppPalette::lavender);
-    for (QWidget* widget : {static_cast<QWidget*>(this), view}) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, background);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    }
+    // The page background of the theme in effect, on the window and on App's view: shown until
+    // App paints, and inherited by every view that fills its background from the palette. It
+    // follows each change of the theme, each frame of the blend included.
+    applyThemeBackground();
+    ActiveTheme::onChanged(this, &MainHostWindow::applyThemeBackground);
 
     // No maximise (zoom) button and no full screen; the other decorations stay.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -43,6 +40,23 @@ void MainHostWindow::setUp(AppEngine* engine) {
 
     // Queued: App's start-up runs once this set-up and the first show are done.
     engine->run();
+}
+
+void MainHostWindow::applyThemeBackground() {
+    const QColor background = ActiveTheme::instance().theme().surfacesOrLight().background;
+    for (QWidget* widget : {static_cast<QWidget*>(this), m_view.data()}) {
+        if (!widget) {
+            continue;
+        }
+        QPalette palette = widget->palette();
+        if (widget->autoFillBackground() && palette.isBrushSet(QPalette::Active, QPalette::Window) &&
+            palette.color(QPalette::Window) == background) {
+            continue;  // a blend's frame that did not move this colour
+        }
+        palette.setColor(QPalette::Window, background);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
 }
 
 void MainHostWindow::applyFixedFrame() {

@@ -18,6 +18,7 @@
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "support/ui_test_kit.h"
 
 using namespace UiTestKit;
@@ -221,6 +222,86 @@ private Q_SLOTS:
         field->setFocus();
         QCoreApplication::processEvents();
         QVERIFY(!FocusRing::of(button));
+    }
+
+    // The ring is the keyboard's: focus that moves after a click (the focused field goes away
+    // with what the click changed) shows none, Tab and Shift+Tab show it, a click takes it
+    // away, and a key brings it back on the control that has focus. Input comes through the
+    // window, as from the desktop.
+    void ringsForTheKeyboardOnly() {
+        auto* layout = new QVBoxLayout(m_page);
+        auto* field = new QLineEdit(m_page);
+        NeoContainer* first = container(m_page, QStringLiteral("first"), [] {});
+        NeoContainer* second = container(m_page, QStringLiteral("second"), [field] { field->hide(); });
+        layout->addWidget(field);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        layout->addStretch(1);
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        field->setFocus();
+        QCoreApplication::processEvents();
+        QWindow* window = m_window->windowHandle();
+        const auto clickOn = [this, window](QWidget* widget) {
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              widget->mapTo(m_window.get(), widget->rect().center()));
+            QCoreApplication::processEvents();
+        };
+        const auto keyThrough = [window](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(window, k, mods);
+            QCoreApplication::processEvents();
+        };
+
+        // The click hides the focused field: focus moves on to a control, with no ring.
+        clickOn(second);
+        QVERIFY(field->isHidden());
+        QWidget* moved = focused();
+        QVERIFY(moved == first || moved == second);
+        QVERIFY(!FocusRing::of(moved));
+
+        keyThrough(Qt::Key_Tab);
+        QVERIFY(focused() != moved);
+        QVERIFY(FocusRing::of(focused()));
+        keyThrough(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focused(), moved);
+        QVERIFY(FocusRing::of(moved));
+
+        // A click elsewhere (it takes no focus) removes the ring; the next key shows it again.
+        clickOn(m_page);
+        QCOMPARE(focused(), moved);
+        QVERIFY(!FocusRing::of(moved));
+        keyThrough(Qt::Key_Shift);  // a modifier alone is no keyboard use
+        QVERIFY(!FocusRing::of(moved));
+        keyThrough(Qt::Key_Down);
+        QVERIFY(FocusRing::of(moved));
+
+        // Focus the window's activation hands out is no key press either; the next key is.
+        QWidget* other = moved == first ? second : first;
+        other->setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(focused(), other);
+        QVERIFY(!FocusRing::of(other));
+        keyThrough(Qt::Key_Down);
+        QVERIFY(FocusRing::of(other));
+    }
+
+    // A scroll area Tab stops at (its keys scroll it) shows the ring like any control.
+    void scrollAreasShowTheRing() {
+        auto* layout = new QVBoxLayout(m_page);
+        NeoContainer* before = container(m_page, QStringLiteral("before"), [] {});
+        auto* area = new TransparentScrollArea(m_page);
+        area->setContent(new QLabel(QStringLiteral("Only words here")));
+        layout->addWidget(before);
+        layout->addWidget(area);
+        QCoreApplication::processEvents();
+        QVERIFY(FocusOrder::chain(m_page).contains(area));
+        before->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), area);
+        QVERIFY(FocusRing::of(area));
+        // Drawn just inside the area's edges, which would clip a ring around it.
+        const QImage image = m_window->grab().toImage();
+        const QPoint onRing = area->mapTo(m_window.get(), QPoint(1, area->height() / 2));
+        QCOMPARE(image.pixelColor(onRing).rgb(), FocusRingTheme::of(area).color.rgb());
     }
 
     // Tab follows the layouts (what the user reads), not the order the views were made in;

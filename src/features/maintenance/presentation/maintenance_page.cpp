@@ -60,12 +60,12 @@ MaintenancePage::MaintenancePage(QWidget* parent, std::shared_ptr<RemoteConfigSe
       m_flags(remoteConfig ? std::move(remoteConfig) : FirebaseRemoteConfigService::shared()) {
     setObjectName(QStringLiteral("MaintenancePage"));
 
-    m_scroll = new TransparentScrollArea(this);
-    // Its style sheet also draws the scroll bar; this view keeps that look.
+    auto* scroll = new TransparentScrollArea(this);
+    m_scroll = scroll;
+    // The area itself stays clear; its bar is the kit's.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     auto* content = new QWidget();
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(0);
@@ -116,7 +116,7 @@ MaintenancePage::MaintenancePage(QWidget* parent, std::shared_ptr<RemoteConfigSe
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    m_scroll->setWidget(content);
+    scroll->setContent(content);  // the page's own fill shows through
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

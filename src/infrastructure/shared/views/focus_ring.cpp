@@ -1,6 +1,7 @@
 #include "infrastructure/shared/views/focus_ring.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,10 @@ public:
     FocusRing::ShapeOf shape;
     QPointer<FocusRing> ring;
 
+    // Draws the ring around `owner` when the keyboard is in use; removes it.
+    void show(QWidget* owner);
+    void drop();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
@@ -40,6 +45,82 @@ FocusRingHolder* holderOf(const QWidget* owner) {
     }
     return static_cast<FocusRingHolder*>(owner->findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly));
 }
+
+bool isModifierKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the user works the window with the keyboard now: a key press says yes, a press of
+// the mouse (or a touch) says no. Rings are drawn only while it says yes, so focus that a
+// click moves, or that a view moves after a click (the focused view rebuilt or hidden), shows
+// none, while Tab and Shift+Tab show it. Only real input counts: the clicks KeyboardPress
+// sends for Enter and Space are not the user's mouse.
+class KeyboardModality : public QObject {
+public:
+    static KeyboardModality& instance() {
+        static QPointer<KeyboardModality> modality;
+        if (!modality) {
+            modality = new KeyboardModality(QCoreApplication::instance());
+        }
+        return *modality;
+    }
+
+    bool active() const { return m_keyboard; }
+
+    // Puts this filter before the application's other filters (installing it again moves it
+    // to the front), so it sees a key before a filter that takes it, such as the overlay
+    // host's Tab. Real input reaches it first anyway, through the window.
+    void putFirst() {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!event->spontaneous()) {
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TabletPress:
+                setKeyboard(false);
+                break;
+            case QEvent::KeyPress:
+                if (!isModifierKey(static_cast<QKeyEvent*>(event)->key())) {
+                    setKeyboard(true);
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    explicit KeyboardModality(QObject* parent) : QObject(parent) {}
+
+    void setKeyboard(bool keyboard);
+
+    bool m_keyboard = true;
+};
 }  // namespace
 
 FocusRing::FocusRing(QWidget* owner, ShapeOf shape)
@@ -58,6 +139,7 @@ void FocusRing::attach(QWidget* owner, ShapeOf shape) {
     if (!owner) {
         return;
     }
+    KeyboardModality::instance().putFirst();
     if (FocusRingHolder* holder = holderOf(owner)) {
         holder->shape = std::move(shape);
         return;
@@ -76,6 +158,18 @@ void FocusRing::attach(QWidget* owner, qreal radius) {
     });
 }
 
+void FocusRing::attachInside(QWidget* owner, qreal radius) {
+    QPointer<QWidget> weak(owner);
+    attach(owner, [weak, radius] {
+        if (!weak) {
+            return FocusShape{};
+        }
+        const FocusRingTheme token = FocusRingTheme::of(weak);
+        const qreal inset = token.gap + token.width;
+        return FocusShape{QRectF(weak->rect()).adjusted(inset, inset, -inset, -inset), radius, false};
+    });
+}
+
 FocusRing* FocusRing::of(const QWidget* owner) {
     FocusRingHolder* holder = holderOf(owner);
     return holder ? holder->ring.data() : nullptr;
@@ -88,22 +182,52 @@ void FocusRing::refresh(QWidget* owner) {
     }
 }
 
+void FocusRingHolder::show(QWidget* owner) {
+    if (!ring && owner->parentWidget() && KeyboardModality::instance().active()) {
+        ring = new FocusRing(owner, shape);
+    }
+}
+
+void FocusRingHolder::drop() {
+    if (ring) {
+        ring->hide();
+        ring->deleteLater();
+        ring = nullptr;
+    }
+}
+
 bool FocusRingHolder::eventFilter(QObject* watched, QEvent* event) {
     auto* owner = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::FocusIn) {
-        if (!ring && owner->parentWidget()) {
-            ring = new FocusRing(owner, shape);
+        // Focus that the window's activation hands out is nobody's key press; the next key
+        // shows the ring.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+            show(owner);
         }
     } else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide ||
                event->type() == QEvent::ParentAboutToChange) {
-        if (ring) {
-            ring->hide();
-            ring->deleteLater();
-            ring = nullptr;
-        }
+        drop();
     }
     return false;
 }
+
+namespace {
+void KeyboardModality::setKeyboard(bool keyboard) {
+    if (keyboard == m_keyboard && !keyboard) {
+        return;
+    }
+    m_keyboard = keyboard;
+    // The control that has focus shows its ring at a key press, and loses it at a click.
+    QWidget* focused = QApplication::focusWidget();
+    if (FocusRingHolder* holder = holderOf(focused)) {
+        if (keyboard) {
+            holder->show(focused);
+        } else {
+            holder->drop();
+        }
+    }
+}
+}  // namespace
 
 int FocusRing::reach() const {
     const FocusRingTheme token = FocusRingTheme::of(this);

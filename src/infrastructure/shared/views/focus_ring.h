@@ -15,7 +15,9 @@ struct FocusShape {
 
 // The ring around the control that has keyboard focus, drawn with the theme's focus-ring
 // token. It lies beside its owner (a sibling stacked above it, transparent to the pointer),
-// so it may reach past the owner's own edges, and exists only while the owner has focus.
+// so it may reach past the owner's own edges, and exists only while the owner has focus and
+// the keyboard is in use: from the user's last key press (Tab, Shift+Tab, ...) until their
+// next mouse press. Focus that a click moves, or that a view moves after a click, draws none.
 class FocusRing : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
     static void attach(QWidget* owner, ShapeOf shape);
     // A rounded rectangle over the whole owner.
     static void attach(QWidget* owner, qreal radius);
+    // A rounded rectangle drawn just inside the owner's edges: for a view that fills its
+    // container (a scroll area), whose edges would clip a ring around it.
+    static void attachInside(QWidget* owner, qreal radius);
     // Redraws the ring of `owner` (its shape moved, e.g. a pressed face), if one is shown.
     static void refresh(QWidget* owner);
     // The ring shown for `owner` now, or nullptr.

@@ -175,9 +175,10 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollHelpers::scrollSidewaysByWheel(m_chipScroll);
     m_chipRow = new QWidget();
-    m_chipRow->setAutoFillBackground(false);
     new QHBoxLayout(m_chipRow);
-    m_chipScroll->setWidget(m_chipRow);
+    // See-through: the page's background shows between the chips, and a scroll of the strip
+    // repaints what it moves over (the panel's rounded corners) instead of moving a copy along.
+    m_chipScroll->setContent(m_chipRow);
     column->addWidget(m_chipScroll);
     m_records = new HistoryRecordsView(m_contentPage);
     m_records->setOnOpenEditor(m_onOpenEditor);

@@ -5,9 +5,13 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "infrastructure/shared/views/app_scroll_bar.h"
+#include "infrastructure/shared/views/focus_ring.h"
+
 using namespace HistoryLayout;
 
 namespace {
+constexpr qreal kFocusRadius = 16;
 // Placed by this height until a card of its kind was measured.
 constexpr int kFallbackHeight = 130;
 // Cards are built this many viewport heights beyond the visible range, and released beyond
@@ -38,6 +42,9 @@ HistoryRecordsView::HistoryRecordsView(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("historyRecords"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AppScrollBar::install(this);
+    // Tab stops here too (the keys scroll the records): the ring shows it like any control's.
+    FocusRing::attachInside(this, kFocusRadius);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     m_canvas = new QWidget();

@@ -44,7 +44,6 @@ MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHisto
     auto* scroll = new TransparentScrollArea();
     scroll->setObjectName(QStringLiteral("moveToFolderList"));
     auto* list = new QWidget();
-    list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(12, 0, 12, 20);
     listColumn->setSpacing(0);
@@ -52,7 +51,7 @@ MoveToFolderSheet::MoveToFolderSheet(QPointer<HistoryCubit> cubit, DownloadHisto
     m_rows->setSpacing(0);
     listColumn->addLayout(m_rows);
     listColumn->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setContent(list);  // the sheet's own fill shows through
     column->addWidget(scroll, 1);
     rebuild();
 }

@@ -5,9 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_create_folder_dialog.h"
@@ -84,32 +82,17 @@ private:
     std::function<void()> m_action;
 };
 
-// The width of the longest run of `text` that a wrapping line cannot break.
-int longestWordWidth(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    qreal widest = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(0);
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return int(std::ceil(widest));
-}
-
-// The header's texts with its actions beside them, or under them when the longest word of
-// the title or the subtitle would not leave the actions room beside them (a long translation
-// in a narrow window).
+// The header's texts with its actions beside them while the title and the subtitle each fit on
+// one line there; else the actions go under the texts, which then take the header's whole
+// width. So the subtitle is never squeezed into a column narrower than its title's line (a
+// long translation beside a long action in a narrow window).
 class HeaderBody : public QWidget {
 public:
     HeaderBody(QBoxLayout* texts, QBoxLayout* actions, AppText* title, AppText* subtitle)
         : m_texts(texts), m_actions(actions), m_title(title), m_subtitle(subtitle) {
         m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_row->setContentsMargins(0, 0, 0, 0);
-        m_row->setSpacing(16);
+        m_row->setSpacing(kBesideSpacing);
         m_row->addLayout(m_texts, 1);
         m_row->addLayout(m_actions);
     }
@@ -121,29 +104,34 @@ protected:
     }
 
 private:
+    static int lineWidth(const AppText* text) {
+        return text ? text->fontMetrics().horizontalAdvance(text->text()) : 0;
+    }
+
     void arrange(int width) {
         const bool elides = qobject_cast<ElidedText*>(m_title) != nullptr;
-        int texts = elides ? 0 : longestWordWidth(m_title->text(), m_title->font());
-        if (m_subtitle) {
-            // A wrapping label's minimum width is that of its longest word.
-            texts = std::max(texts, m_subtitle->minimumSizeHint().width());
-        }
-        const int actions = m_actions->count() > 0 ? m_row->spacing() + m_actions->sizeHint().width() : 0;
-        const bool stacked = actions > 0 && texts + actions > width;
+        const int actions = m_actions->count() > 0 ? kBesideSpacing + m_actions->sizeHint().width() : 0;
+        const int beside = width - actions;
+        // An elided title (a folder's name) fits any room; the folder list shows it whole.
+        const bool titleFits = elides || lineWidth(m_title) <= beside;
+        const bool subtitleFits = lineWidth(m_subtitle) <= beside;
+        const bool stacked = actions > 0 && !(titleFits && subtitleFits);
         if (!elides) {
             // One line keeps its one-line box; only a title that needs more wraps.
-            const int room = stacked ? width : width - actions;
-            m_title->setWordWrap(m_title->fontMetrics().horizontalAdvance(m_title->text()) > room);
+            m_title->setWordWrap(lineWidth(m_title) > (stacked ? width : beside));
         }
         const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (m_row->direction() == direction) {
             return;
         }
         m_row->setDirection(direction);
-        m_row->setSpacing(stacked ? 10 : 16);
+        m_row->setSpacing(stacked ? kStackedSpacing : kBesideSpacing);
         m_row->setStretchFactor(m_texts, stacked ? 0 : 1);
         m_row->setAlignment(m_actions, stacked ? Qt::AlignLeading : Qt::Alignment());
     }
+
+    static constexpr int kBesideSpacing = 16;
+    static constexpr int kStackedSpacing = 10;
 
     QBoxLayout* m_row = nullptr;
     QBoxLayout* m_texts = nullptr;

@@ -26,6 +26,7 @@
 #include "infrastructure/shared/views/neo_loading_overlay.h"
 #include "infrastructure/shared/views/responsive_row.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "infrastructure/shared/views/wrapping_hint_line_edit.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
 
@@ -81,7 +82,8 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(RemoteConfigService& flags,
     fieldLayout->setContentsMargins(0, 0, 0, 0);
     fieldLayout->setSpacing(8);
     fieldLayout->addWidget(new IconView(MaterialIcons::link, 22, QColor::fromRgba(AppPalette::indigo)));
-    m_field = new QLineEdit();
+    // The hint wraps rather than ending in an ellipsis when the card is narrow.
+    m_field = new WrappingHintLineEdit();
     m_field->setObjectName(QStringLiteral("linkField"));
     m_field->setMinimumHeight(40);
     fieldLayout->addWidget(m_field, 1);

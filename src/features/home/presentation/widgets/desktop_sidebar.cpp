@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "features/home/domain/entities/language_options.h"
@@ -64,16 +63,6 @@ QLabel* imageOf(const char* resource, int height, int width = 0) {
     }
     label->setAlignment(Qt::AlignCenter);
     return label;
-}
-
-// A thin scroll bar in the theme's border colour, without arrows, over a clear groove.
-QString thinScrollBarStyle(const QColor& handle) {
-    return QStringLiteral(
-               "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-        .arg(handle.name(QColor::HexArgb));
 }
 
 QScrollArea* scrollColumn(QWidget* body) {
@@ -141,11 +130,6 @@ void DesktopSidebar::restyle() {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
     if (m_toggle) {
         m_toggle->setBackgroundColor(surfaces.cardMuted);
-    }
-    QColor handle = surfaces.border;
-    handle.setAlphaF(0.35);
-    for (QScrollArea* scroll : findChildren<QScrollArea*>(QStringLiteral("sidebarScroll"))) {
-        scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(handle));
     }
 }
 
