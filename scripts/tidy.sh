@@ -99,7 +99,7 @@ fi
 # run-clang-tidy takes regular expressions over the absolute paths of the compile database.
 # Anchor them at this checkout, so the build folder's generated sources (moc output under
 # build/src/...) never count as the tree's own.
-escape() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g'; }
+escape() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
 patterns=()
 if [ "$#" -eq 0 ]; then
     patterns+=("^$(escape "$ROOT")/(src|tests|runner|tools|bench)/.*\\.cpp\$")
@@ -115,11 +115,16 @@ else
     done
 fi
 
+# Findings in headers of the tree only: .clang-tidy's own filter also matches the build folder's
+# generated code (moc output included by tests, translation tables), which is not ours to fix.
+HEADERS="^$(escape "$ROOT")/(src|tests|runner|tools|bench)/"
+
 echo "Using $TIDY (LLVM $MAJOR) through $RUNNER, $JOBS jobs." >&2
 # Only the findings are of interest: not the count of compiler warnings clang-tidy hid in each
 # file, nor the blank lines the driver puts between files.
 set +e
-"$RUNNER" -quiet -clang-tidy-binary "$TIDY" -p "$BUILD_DIR" -j "$JOBS" "${patterns[@]}" 2>&1 |
+"$RUNNER" -quiet -clang-tidy-binary "$TIDY" -p "$BUILD_DIR" -j "$JOBS" \
+    -header-filter "$HEADERS" "${patterns[@]}" 2>&1 |
     grep -v -E '^([0-9]+ warnings?( and [0-9]+ errors?)? generated\.)?$'
 status=${PIPESTATUS[0]}
 set -e
