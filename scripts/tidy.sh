@@ -115,6 +115,22 @@ else
     done
 fi
 
+# A file built into several targets (the tests' shared fakes) has a compile command for each, and
+# clang-tidy would check it once per command: keep the first command of each file.
+TIDY_DB=$BUILD_DIR/tidy
+mkdir -p "$TIDY_DB"
+python3 - "$BUILD_DIR/compile_commands.json" "$TIDY_DB/compile_commands.json" <<'PY'
+import json, os, sys
+seen, kept = set(), []
+for entry in json.load(open(sys.argv[1])):
+    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if path not in seen:
+        seen.add(path)
+        kept.append(entry)
+with open(sys.argv[2], "w") as out:
+    json.dump(kept, out, indent=1)
+PY
+
 # Findings in headers of the tree only: .clang-tidy's own filter also matches the build folder's
 # generated code (moc output included by tests, translation tables), which is not ours to fix.
 HEADERS="^$(escape "$ROOT")/(src|tests|runner|tools|bench)/"
@@ -123,7 +139,7 @@ echo "Using $TIDY (LLVM $MAJOR) through $RUNNER, $JOBS jobs." >&2
 # Only the findings are of interest: not the count of compiler warnings clang-tidy hid in each
 # file, nor the blank lines the driver puts between files.
 set +e
-"$RUNNER" -quiet -clang-tidy-binary "$TIDY" -p "$BUILD_DIR" -j "$JOBS" \
+"$RUNNER" -quiet -clang-tidy-binary "$TIDY" -p "$TIDY_DB" -j "$JOBS" \
     -header-filter "$HEADERS" "${patterns[@]}" 2>&1 |
     grep -v -E '^([0-9]+ warnings?( and [0-9]+ errors?)? generated\.)?$'
 status=${PIPESTATUS[0]}
