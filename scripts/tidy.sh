@@ -2,10 +2,11 @@
 # Runs clang-tidy with the repository's .clang-tidy over the given files or folders, or over every
 # source file of src, tests, runner, tools and bench when none are given. On demand only; CI does
 # not run it.
-#   scripts/tidy.sh                          # the whole tree (slow: about half an hour at JOBS=3)
+#   scripts/tidy.sh                          # the whole tree (about two CPU-hours: 40 min at JOBS=3)
 #   scripts/tidy.sh src/app/app.cpp src/l10n # some files and folders
-# Needs a configured and built build folder (BUILD_DIR, default build): compile_commands.json and
-# the generated sources (moc, translation tables) the files include.
+# Headers are checked through the files that include them. Needs a configured and built build
+# folder (BUILD_DIR, default build): compile_commands.json and the generated sources (moc,
+# translation tables) the files include.
 #
 # The code is C++23, which clang-tidy knows from LLVM 17 on; Debian 12's default clang-tidy (14)
 # stops at "invalid value 'c++23'". So the script takes CLANG_TIDY when set, else the newest
