@@ -11,6 +11,10 @@
 // listeners subscribed when the event was added (no replay to late listeners).
 template <class T>
 class EventStream {
+    // Declared before Subscription names it: a member of the current instantiation is looked up
+    // where it is used, and clang rejects one that is only declared further down.
+    struct Hub;
+
 public:
     using Listener = std::function<void(const T&)>;
 
@@ -40,7 +44,7 @@ public:
 
     private:
         friend class EventStream;
-        std::weak_ptr<typename EventStream::Hub> m_hub;
+        std::weak_ptr<Hub> m_hub;
         quint64 m_id = 0;
     };
 

@@ -27,9 +27,14 @@ public:
     }
 
     // The same with the result converted to T (nothing when the value is absent or not a T).
+    // An overload rather than a default argument: clang rejects `Options options = {}` inside the
+    // class that defines Options.
     template <class T>
-    static QCoro::Task<std::optional<T>> showFor(QWidget* context, ContentBuilder builder,
-                                                 Options options = {}) {
+    static QCoro::Task<std::optional<T>> showFor(QWidget* context, ContentBuilder builder) {
+        return showFor<T>(context, std::move(builder), Options{});
+    }
+    template <class T>
+    static QCoro::Task<std::optional<T>> showFor(QWidget* context, ContentBuilder builder, Options options) {
         const std::optional<QVariant> value = co_await show(context, std::move(builder), options);
         if (!value || !value->canConvert<T>()) {
             co_return std::nullopt;
