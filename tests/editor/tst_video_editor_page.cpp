@@ -530,10 +530,10 @@ private Q_SLOTS:
         QCOMPARE(page->renderScale, scale);
         const QStringList arguments = m_runner->calls().first();
         const QString filter = arguments.at(arguments.indexOf(QStringLiteral("-filter_complex")) + 1);
-        QCOMPARE(filter, QStringLiteral(
-                             "[1:v]format=rgba[wm];[0:v][wm]overlay=%1:%2:format=auto,format=yuv420p[vout]")
-                             .arg(int(20 * scale))
-                             .arg(int(30.5 * scale)));
+        QCOMPARE(filter, QStringLiteral("[1:v]format=rgba[wm];[0:v][wm]overlay=x='clip(%1,0,max(0,W-w))':"
+                                        "y='clip(%2,0,max(0,H-h))':format=auto,format=yuv420p[vout]")
+                             .arg(std::lround(20 * scale))
+                             .arg(std::lround(30.5 * scale)));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("docs/watermark_1.png"))));
     }
 

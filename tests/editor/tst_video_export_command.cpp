@@ -239,12 +239,47 @@ private Q_SLOTS:
             "-i",
             "/docs/watermark_1.png",
             "-filter_complex",
-            "[1:v]format=rgba[wm];[0:v][wm]overlay=96:146:format=auto,format=yuv420p[vout]",
+            "[1:v]format=rgba[wm];[0:v][wm]overlay=x='clip(96,0,max(0,W-w))':y='clip(146,0,max(0,H-h))':"
+            "format=auto,format=yuv420p[vout]",
             "-map",
             "[vout]",
             "-c:v"};
         QCOMPARE(list.mid(4, expected.size()), expected);
         QVERIFY(!list.contains(QStringLiteral("-pix_fmt")));
+    }
+
+    // The box's place over the upright preview, carried onto the upright output frame and kept
+    // whole inside it.
+    void overlayPlacementInTheUprightFrame_data() {
+        QTest::addColumn<QPointF>("previewTopLeft");
+        QTest::addColumn<QSizeF>("preview");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("overlay");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("landscape, scaled") << QPointF(20, 20) << QSizeF(320, 180) << QSize(1920, 1080)
+                                           << QSize(600, 600) << QPoint(120, 120);
+        // A phone clip stored 1920x1080 and turned a quarter: the preview is upright, the output
+        // 1080 wide. Bottom right lands in the corner, not at 1202:891 beyond the right edge.
+        QTest::newRow("portrait bottom right") << QPointF(150.5, 430) << QSizeF(270, 480) << QSize(1080, 1920)
+                                               << QSize(400, 400) << QPoint(602, 1520);
+        QTest::newRow("past the right and bottom edges")
+            << QPointF(300, 470) << QSizeF(270, 480) << QSize(1080, 1920) << QSize(400, 400)
+            << QPoint(680, 1520);
+        QTest::newRow("a place worked out for the stored shape")
+            << QPointF(1202, 891) << QSizeF(1920, 1080) << QSize(1080, 1920) << QSize(100, 60)
+            << QPoint(676, 1584);
+        QTest::newRow("left of and above the frame")
+            << QPointF(-5, -1) << QSizeF(270, 480) << QSize(1080, 1920) << QSize(100, 100) << QPoint(0, 0);
+        QTest::newRow("larger than the frame")
+            << QPointF(10, 10) << QSizeF(90, 160) << QSize(90, 160) << QSize(120, 200) << QPoint(0, 0);
+    }
+    void overlayPlacementInTheUprightFrame() {
+        QFETCH(QPointF, previewTopLeft);
+        QFETCH(QSizeF, preview);
+        QFETCH(QSize, frame);
+        QFETCH(QSize, overlay);
+        QFETCH(QPoint, place);
+        QCOMPARE(VideoExportCommand::overlayPlacement(previewTopLeft, preview, frame, overlay), place);
     }
 
     void outputName() {

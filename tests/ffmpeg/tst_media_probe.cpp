@@ -26,7 +26,7 @@ QString describe(const MediaProbe& probe) {
                        .arg(probe.size)
                        .arg(probe.bitRate);
     for (const MediaStreamInfo& stream : probe.streams) {
-        text += QStringLiteral("\n  #%1 kind %2 %3 %4x%5 %6 ms %7 Hz %8 ch")
+        text += QStringLiteral("\n  #%1 kind %2 %3 %4x%5 %6 ms %7 Hz %8 ch turned %9")
                     .arg(stream.index)
                     .arg(int(stream.kind))
                     .arg(stream.codecName)
@@ -34,7 +34,8 @@ QString describe(const MediaProbe& probe) {
                     .arg(stream.height)
                     .arg(stream.durationMs)
                     .arg(stream.sampleRate)
-                    .arg(stream.channels);
+                    .arg(stream.channels)
+                    .arg(stream.rotation);
     }
     return text;
 }
@@ -136,6 +137,56 @@ private Q_SLOTS:
                 QCOMPARE(stream.channels, 1);
             }
         }
+    }
+
+    // A phone's portrait clip is stored sideways with a display matrix: both readings give the
+    // turn that stands it upright, and the upright size ffmpeg's filters get.
+    void aTurnedPictureIsRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("not turned") << "turned0.mp4" << 0 << QSize(160, 90);
+        QTest::newRow("turned 90") << "turned90.mp4" << 90 << QSize(90, 160);
+        QTest::newRow("turned 180") << "turned180.mp4" << 180 << QSize(160, 90);
+        QTest::newRow("turned 270") << "turned270.mp4" << 270 << QSize(90, 160);
+        QTest::newRow("turned 90, mov") << "turned90.mov" << 90 << QSize(90, 160);
+    }
+    void aTurnedPictureIsRead() {
+        QFETCH(QString, name);
+        QFETCH(int, rotation);
+        QFETCH(QSize, shown);
+        const QString file = MediaFixtures::makeRotatedVideo(path(name), rotation);
+        QVERIFY2(!file.isEmpty(), "no display matrix could be written");
+        // Stored sideways: the stream's own size is the stored one.
+        QCOMPARE(MediaFixtures::probe(file, QStringLiteral("stream=width,height")),
+                 QStringLiteral("width=160\nheight=90"));
+        const MediaProbe inProcess = probeWith(ProbeMethod::InProcess, file);
+        const MediaProbe ffprobe = probeWith(ProbeMethod::FFprobe, file);
+        QVERIFY2(inProcess == ffprobe, qPrintable(QStringLiteral("in-process: ") + describe(inProcess) +
+                                                  QStringLiteral("\nffprobe: ") + describe(ffprobe)));
+        const std::optional<MediaStreamInfo> video = inProcess.firstStream(MediaStreamKind::Video);
+        QVERIFY(video);
+        QCOMPARE(QSize(video->width, video->height), QSize(160, 90));
+        QCOMPARE(video->rotation, rotation);
+        QCOMPARE(video->displaySize(), shown);
+    }
+
+    void theTurnOfADisplayMatrixAngle_data() {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("none") << 0.0 << 0;
+        QTest::newRow("counter-clockwise 90") << 90.0 << 270;
+        QTest::newRow("clockwise 90") << -90.0 << 90;
+        QTest::newRow("half") << 180.0 << 180;
+        QTest::newRow("half, other way") << -180.0 << 180;
+        QTest::newRow("nearly a quarter") << -89.7 << 90;
+        QTest::newRow("270") << 270.0 << 90;
+        QTest::newRow("tilted") << 30.0 << 0;
+    }
+    void theTurnOfADisplayMatrixAngle() {
+        QFETCH(double, angle);
+        QFETCH(int, rotation);
+        QCOMPARE(MediaStreamInfo::rotationOfDisplayMatrixAngle(angle), rotation);
     }
 
     void unreadableFilesAreRefused_data() {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "platform/ffmpeg/media_probe.h"
+
 namespace MediaFixtures {
 
 bool run(const QString& program, const QStringList& arguments, QString* output) {
@@ -119,6 +121,39 @@ QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double s
         return {};
     }
     return path;
+}
+
+QString makeRotatedVideo(const QString& path, int clockwiseDegrees, const QString& source) {
+    const QString plain = path + QStringLiteral(".plain.") + QFileInfo(path).suffix();
+    if (ffmpeg(plain, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")})
+            .isEmpty()) {
+        return {};
+    }
+    const int turn = ((clockwiseDegrees % 360) + 360) % 360;
+    if (turn == 0) {
+        QFile::remove(path);
+        return QFile::rename(plain, path) ? path : QString();
+    }
+    // A display matrix's angle counts counter-clockwise.
+    const QString angle = QString::number((360 - turn) % 360);
+    const auto matrixTurn = [&path] {
+        const QString rotation = probe(path, QStringLiteral("stream_side_data=rotation"))
+                                     .section(QLatin1Char('='), 1)
+                                     .section(QLatin1Char('\n'), 0, 0);
+        return rotation.isEmpty() ? -1 : MediaStreamInfo::rotationOfDisplayMatrixAngle(rotation.toDouble());
+    };
+    // ffmpeg 5.1's MP4/MOV muxer writes a stream's "rotate" tag as the track's matrix; later
+    // versions ignore the tag and take -display_rotation on the input instead.
+    QString made = ffmpeg(path, {QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                                 QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=") + angle});
+    if (made.isEmpty() || matrixTurn() != turn) {
+        made = ffmpeg(path, {QStringLiteral("-display_rotation"), angle, QStringLiteral("-i"), plain,
+                             QStringLiteral("-c"), QStringLiteral("copy")});
+    }
+    QFile::remove(plain);
+    return !made.isEmpty() && matrixTurn() == turn ? path : QString();
 }
 
 QString probe(const QString& path, const QString& entries) {

@@ -25,6 +25,12 @@ QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds 
 // picture, and the sound of the first variant (all carry the same mono tone).
 QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
                       double segmentSeconds = 0);
+// A video as a phone stores a portrait clip: the frames of the lavfi `source` (H.264, no
+// audio, in MP4 or MOV after the suffix) in a track whose display matrix turns them clockwise
+// by `clockwiseDegrees` (0, 90, 180 or 270) for showing; ffmpeg and players show it turned.
+// Empty when the matrix could not be written (checked with ffprobe).
+QString makeRotatedVideo(const QString& path, int clockwiseDegrees,
+                         const QString& source = QStringLiteral("testsrc=size=160x90:rate=10:duration=1"));
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

@@ -38,7 +38,40 @@ MediaStreamKind kindOf(const QString& codecType) {
         return MediaStreamKind::Attachment;
     return MediaStreamKind::Unknown;
 }
+// The display matrix's angle among a stream's side data, when it has one.
+std::optional<double> displayMatrixAngleOf(const QJsonObject& stream) {
+    for (const QJsonValue& value : stream.value(QLatin1String("side_data_list")).toArray()) {
+        const QJsonObject sideData = value.toObject();
+        if (sideData.value(QLatin1String("side_data_type")).toString() == QLatin1String("Display Matrix") &&
+            sideData.contains(QLatin1String("rotation"))) {
+            const QJsonValue rotation = sideData.value(QLatin1String("rotation"));
+            return rotation.isDouble() ? rotation.toDouble() : rotation.toString().toDouble();
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
+
+QSize MediaStreamInfo::displaySize() const {
+    return rotation == 90 || rotation == 270 ? QSize(height, width) : QSize(width, height);
+}
+
+int MediaStreamInfo::rotationOfDisplayMatrixAngle(double counterClockwiseDegrees) {
+    if (!std::isfinite(counterClockwiseDegrees)) {
+        return 0;
+    }
+    // Clockwise, in [0, 360).
+    double clockwise = std::fmod(-std::round(counterClockwiseDegrees), 360.0);
+    if (clockwise < 0) {
+        clockwise += 360;
+    }
+    for (const int turn : {0, 90, 180, 270, 360}) {
+        if (std::abs(clockwise - turn) < 1.0) {
+            return turn % 360;
+        }
+    }
+    return 0;
+}
 
 std::optional<MediaStreamInfo> MediaProbe::firstStream(MediaStreamKind kind) const {
     for (const MediaStreamInfo& stream : streams) {
@@ -75,6 +108,11 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
+        if (stream.kind == MediaStreamKind::Video) {
+            if (const std::optional<double> angle = displayMatrixAngleOf(object)) {
+                stream.rotation = MediaStreamInfo::rotationOfDisplayMatrixAngle(*angle);
+            }
+        }
         longestStream = std::max(longestStream, stream.durationMs);
         probe.streams.append(stream);
     }

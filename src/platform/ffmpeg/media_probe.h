@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -16,6 +17,20 @@ struct MediaStreamInfo {
     qint64 durationMs = 0;  // 0 when not reported
     int sampleRate = 0;     // audio only
     int channels = 0;       // audio only
+    // Video only: the clockwise turn (0, 90, 180 or 270 degrees) that stands the stored picture
+    // upright, from the track's display matrix. Players show the picture turned, and ffmpeg
+    // turns its frames the same way before any filter sees them: a phone's portrait clip is
+    // stored 1920x1080 with a turn of 90.
+    int rotation = 0;
+
+    // The picture as it is shown and as ffmpeg's filters get it: width and height swapped for a
+    // quarter turn.
+    QSize displaySize() const;
+    // The turn for a display matrix's angle (counter-clockwise degrees, as
+    // av_display_rotation_get() and ffprobe's "rotation" give it), settled as ffmpeg settles it:
+    // within a degree of a quarter turn it is that turn, any other angle keeps the frame's shape
+    // and counts as none here.
+    static int rotationOfDisplayMatrixAngle(double counterClockwiseDegrees);
 
     bool operator==(const MediaStreamInfo&) const = default;
 };

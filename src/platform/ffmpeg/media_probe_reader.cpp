@@ -16,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavformat/version.h>
 #include <libavutil/avutil.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/version.h>
@@ -48,6 +49,8 @@ struct AvApi {
     decltype(&::avutil_version) utilVersion = nullptr;
     decltype(&::av_log_set_callback) logSetCallback = nullptr;
     decltype(&::av_log_default_callback) logDefaultCallback = nullptr;
+    decltype(&::av_stream_get_side_data) streamSideData = nullptr;
+    decltype(&::av_display_rotation_get) displayRotation = nullptr;
 };
 
 // The library's own printer, which keeps the level set once at loading.
@@ -126,7 +129,9 @@ const AvApi* loadApi() {
         resolve(library, "av_packet_free", api.packetFree) &&
         resolve(library, "av_packet_unref", api.packetUnref) &&
         resolve(library, "av_log_set_callback", api.logSetCallback) &&
-        resolve(library, "av_log_default_callback", api.logDefaultCallback);
+        resolve(library, "av_log_default_callback", api.logDefaultCallback) &&
+        resolve(library, "av_stream_get_side_data", api.streamSideData) &&
+        resolve(library, "av_display_rotation_get", api.displayRotation);
     if (!complete) {
         return nullptr;
     }
@@ -209,6 +214,14 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
     if (info.kind == MediaStreamKind::Video || info.kind == MediaStreamKind::Subtitle) {
         info.width = parameters.width;
         info.height = parameters.height;
+    }
+    if (info.kind == MediaStreamKind::Video) {
+        size_t size = 0;
+        const uint8_t* matrix = api.streamSideData(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && size >= 9 * sizeof(int32_t)) {
+            info.rotation = MediaStreamInfo::rotationOfDisplayMatrixAngle(
+                api.displayRotation(reinterpret_cast<const int32_t*>(matrix)));
+        }
     }
     if (info.kind == MediaStreamKind::Audio) {
         info.sampleRate = parameters.sample_rate;

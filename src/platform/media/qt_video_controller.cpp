@@ -152,7 +152,7 @@ bool QtVideoController::isPlaying() const {
 }
 
 double QtVideoController::aspectRatio() const {
-    const QSize size = m_frame.isValid() ? m_frame.size() : QSize();
+    const QSize size = videoSize();
     if (size.isEmpty()) {
         return 1.0;
     }
@@ -193,5 +193,15 @@ void QtVideoController::setVolume(double volume) {
 }
 
 QSize QtVideoController::videoSize() const {
-    return m_frame.isValid() ? m_frame.size() : QSize();
+    if (!m_frame.isValid()) {
+        return QSize();
+    }
+    const int rotation = displayRotation();
+    return rotation == 90 || rotation == 270 ? m_frame.size().transposed() : m_frame.size();
+}
+
+int QtVideoController::displayRotation() const {
+    // GStreamer's demuxer reads the track's matrix into an orientation tag, which Qt hands on
+    // as every frame's rotation angle (the frame's size stays the stored one).
+    return m_frame.isValid() ? int(m_frame.rotationAngle()) : 0;
 }

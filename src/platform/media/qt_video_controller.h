@@ -34,6 +34,7 @@ public:
     QCoro::Task<> seekTo(qint64 positionMs) override;
     void setVolume(double volume) override;
     QSize videoSize() const override;
+    int displayRotation() const override;
     QString errorDescription() const override { return m_errorDescription; }
 
 Q_SIGNALS:

@@ -22,7 +22,7 @@ public:
     virtual QCoro::Task<> initialize() = 0;
     virtual bool isInitialized() const = 0;
     virtual bool isPlaying() const = 0;
-    // Width / height of the picture (1 until known).
+    // Width / height of the picture as it is shown, upright (1 until known).
     virtual double aspectRatio() const = 0;
     virtual qint64 positionMs() const = 0;
     virtual qint64 durationMs() const = 0;
@@ -36,8 +36,12 @@ public:
     }
     // The sound level, 0 (silent) to 1 (full).
     virtual void setVolume(double volume) { Q_UNUSED(volume); }
-    // The picture's size in pixels (empty until known).
+    // The picture's size in pixels as it is shown: upright, a quarter turn swapping the stored
+    // width and height (empty until known).
     virtual QSize videoSize() const { return QSize(); }
+    // The clockwise turn (0, 90, 180 or 270 degrees) that stands the stored frames upright,
+    // from the file's display matrix; a phone's portrait clip is stored sideways.
+    virtual int displayRotation() const { return 0; }
     // What went wrong after opening (a stream that broke off, a decoder error); empty while
     // playback is sound. A change is announced through changed().
     virtual QString errorDescription() const { return QString(); }

@@ -30,6 +30,18 @@ int VideoExportCommand::roundHalfAwayFromZero(double value) {
     return int(std::round(value));
 }
 
+QPoint VideoExportCommand::overlayPlacement(QPointF previewTopLeft, QSizeF preview, QSize frame,
+                                            QSize overlay) {
+    const double scaleX = preview.width() > 0 ? frame.width() / preview.width() : 1.0;
+    const double scaleY = preview.height() > 0 ? frame.height() / preview.height() : 1.0;
+    const int x = roundHalfAwayFromZero(previewTopLeft.x() * scaleX);
+    const int y = roundHalfAwayFromZero(previewTopLeft.y() * scaleY);
+    // An overlay of unknown size (-1 x -1) counts as a point.
+    const int maxX = std::max(0, frame.width() - std::max(0, overlay.width()));
+    const int maxY = std::max(0, frame.height() - std::max(0, overlay.height()));
+    return {std::clamp(x, 0, maxX), std::clamp(y, 0, maxY)};
+}
+
 void VideoExportCommand::applyVideoExportFormatArgs(QStringList& arguments, const QString& formatKey,
                                                     double compressionLevel) {
     arguments << VideoFormatTable::videoCodecArgs(formatKey, compressionLevel);
@@ -49,9 +61,13 @@ QStringList VideoExportCommand::build(const Settings& settings) {
     }
     arguments << QStringLiteral("-i") << settings.inputPath;
     if (settings.overlay) {
-        arguments << QStringLiteral("-i") << settings.overlay->imagePath << QStringLiteral("-filter_complex")
+        arguments << QStringLiteral("-i") << settings.overlay->imagePath
+                  << QStringLiteral("-filter_complex")
+                  // Clipped to the frame the filter meets (W x H, the picture w x h): a place
+                  // worked out for another shape never puts the mark outside the picture.
                   << QStringLiteral(
-                         "[1:v]format=rgba[wm];[0:v][wm]overlay=%1:%2:format=auto,format=yuv420p[vout]")
+                         "[1:v]format=rgba[wm];[0:v][wm]overlay=x='clip(%1,0,max(0,W-w))':"
+                         "y='clip(%2,0,max(0,H-h))':format=auto,format=yuv420p[vout]")
                          .arg(settings.overlay->x)
                          .arg(settings.overlay->y)
                   << QStringLiteral("-map") << QStringLiteral("[vout]");

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,11 +33,18 @@ public:
     // Appends the audio codec arguments of a format (not scaled by the level).
     static void applyAudioExportFormatArgs(QStringList& arguments, const QString& formatKey);
 
+    // The watermark's picture and its top-left in the output frame. ffmpeg turns a sideways
+    // stored clip upright before the overlay filter sees it, so the place is one in the upright
+    // frame; the filter still keeps the whole picture inside whatever frame it meets.
     struct Overlay {
         QString imagePath;
         int x = 0;
         int y = 0;
     };
+    // The overlay's place in the upright output `frame`: its top-left over the preview
+    // (`previewTopLeft` within `preview`, which shows the picture upright) carried over, then
+    // pulled in so that all of `overlay` lies inside the frame (at 0 where it is larger).
+    static QPoint overlayPlacement(QPointF previewTopLeft, QSizeF preview, QSize frame, QSize overlay);
     struct Settings {
         QString inputPath;
         qint64 trimStartMs = 0;

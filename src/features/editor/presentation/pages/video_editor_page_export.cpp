@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/pages/video_editor_page.h"
@@ -34,6 +35,24 @@ void deleteFileIfExists(const QString& path) {
 
 QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
+}
+
+// The size of the frames the overlay filter meets: the input's picture turned upright, as
+// ffmpeg turns it before any filter. Empty when the input cannot be read.
+QCoro::Task<QSize> uprightFrameSize(FFmpegRunner* ffmpeg, QString input) {
+    if (!ffmpeg) {
+        co_return QSize();
+    }
+    try {
+        auto probing = ffmpeg->probe(input);
+        const MediaProbe probe = co_await std::move(probing);
+        const std::optional<MediaStreamInfo> video = probe.firstStream(MediaStreamKind::Video);
+        co_return video ? video->displaySize() : QSize();
+    } catch (const std::exception& error) {
+        Logger::debug(QStringLiteral("[VideoEditor] Cannot read the picture of ") + input +
+                      QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+    co_return QSize();
 }
 
 QCoro::Task<> closeAfterCancel(QPointer<VideoEditorPage> page) {
@@ -95,11 +114,29 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         shape.startMs = m_trimStartMs;
         shape.endMs = m_trimEndMs;
         shape.knownDurationMs = m_videoDurationMs;
-        if (hasWatermark() && m_previewSize && m_previewSize->width() > 0) {
+        if (hasWatermark() && m_previewSize && m_previewSize->width() > 0 && m_previewSize->height() > 0) {
+            // The preview shows the picture upright, and the box's place is one over it.
             const QSizeF preview = *m_previewSize;
-            const QSize video = m_videoController ? m_videoController->videoSize() : QSize();
-            const double scale = video.width() > 0 ? video.width() / preview.width() : 1.0;
             const QPointF box = calculateWatermarkPosition(preview);
+            const QSize shown = m_videoController ? m_videoController->videoSize() : QSize();
+            auto measuring = uprightFrameSize(services.ffmpeg, settings.inputPath);
+            QSize frame = co_await std::move(measuring);
+            if (!self) {
+                co_return;
+            }
+            if (frame.isEmpty()) {
+                // Unreadable here; the player's picture is the same upright one.
+                frame = shown.isEmpty() ? preview.toSize() : shown;
+            } else if (!shown.isEmpty() &&
+                       (frame.width() > frame.height()) != (shown.width() > shown.height())) {
+                Logger::debug(QStringLiteral("[VideoEditor] The player shows %1x%2, ffmpeg turns %3 to %4x%5")
+                                  .arg(shown.width())
+                                  .arg(shown.height())
+                                  .arg(settings.inputPath)
+                                  .arg(frame.width())
+                                  .arg(frame.height()));
+            }
+            const double scale = frame.width() / preview.width();
             // The overlay of a running export lies in the app's private temporary folder.
             const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
             auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
@@ -109,8 +146,9 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 // The page went while the overlay was drawn: no session is started for it.
                 co_return;
             }
-            settings.overlay =
-                VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
+            const QPoint place =
+                VideoExportCommand::overlayPlacement(box, preview, frame, QImageReader(overlayPath).size());
+            settings.overlay = VideoExportCommand::Overlay{overlayPath, place.x(), place.y()};
         }
         const QStringList arguments = VideoExportCommand::build(settings);
         if (self) {

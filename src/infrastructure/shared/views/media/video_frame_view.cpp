@@ -1,6 +1,7 @@
 #include "infrastructure/shared/views/media/video_frame_view.h"
 
 #include <QPainter>
+#include <QTransform>
 
 VideoFrameView::VideoFrameView(VideoController* controller, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -45,9 +46,16 @@ void VideoFrameView::paintEvent(QPaintEvent*) {
     if (!frame.isValid()) {
         return;
     }
-    const QImage image = frame.toImage();
+    QImage image = frame.toImage();
     if (image.isNull()) {
         return;
+    }
+    // The picture is drawn upright. Qt turns it by the frame's rotation angle while converting
+    // it; one handed over in its stored shape is turned here.
+    const int rotation = m_controller->displayRotation();
+    if ((rotation == 90 || rotation == 270) && image.size() == frame.size() &&
+        image.width() != image.height()) {
+        image = image.transformed(QTransform().rotate(rotation));
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(pictureRect(), image);

@@ -5,7 +5,8 @@
 
 #include "platform/media/video_controller.h"
 
-// Paints a video controller's current frame, scaled to fit and centred on black (letterboxed).
+// Paints a video controller's current frame upright (a phone's sideways-stored clip turned as
+// its display matrix says), scaled to fit and centred on black (letterboxed).
 // A widget of our own instead of QVideoWidget, so overlays can lie above it.
 class VideoFrameView : public QWidget {
     Q_OBJECT

@@ -1,0 +1,422 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "editor_fakes.h"
+#include "features/editor/domain/video_export_command.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/video_editor_preview.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "features/editor/presentation/widgets/watermark_preview_layer.h"
+#include "infrastructure/shared/views/media/video_frame_view.h"
+#include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
+#include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/logging/logger.h"
+#include "platform/media/qt_video_controller.h"
+#include "support/await_task.h"
+#include "support/direction_checks.h"
+#include "support/media_fixtures.h"
+#include "support/view_harness.h"
+#include "support/view_rows.h"
+
+namespace {
+using Pick = std::function<bool(const QColor&)>;
+
+bool isRed(const QColor& c) {
+    return c.red() > 170 && c.green() < 90 && c.blue() < 90;
+}
+
+bool isGreen(const QColor& c) {
+    return c.green() > 150 && c.red() < 100 && c.blue() < 100;
+}
+
+// The bounding box of the pixels `pick` takes, and how many there are.
+QRect boxOf(const QImage& image, const Pick& pick, int* count = nullptr) {
+    QRect box;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (pick(image.pixelColor(x, y))) {
+                box |= QRect(x, y, 1, 1);
+                ++n;
+            }
+        }
+    }
+    if (count) {
+        *count = n;
+    }
+    return box;
+}
+
+QString text(const QRectF& r) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x(), 0, 'f', 1)
+        .arg(r.y(), 0, 'f', 1)
+        .arg(r.width(), 0, 'f', 1)
+        .arg(r.height(), 0, 'f', 1);
+}
+
+// The first frame of a file as ffmpeg decodes it, in raw RGB: turned upright by its display
+// matrix when `turned`, else as stored.
+QImage firstFrame(const QString& path, bool turned, const QString& rawPath) {
+    const QStringList size =
+        MediaFixtures::probe(path, QStringLiteral("stream=width,height")).split(QLatin1Char('\n'));
+    if (size.size() != 2) {
+        return {};
+    }
+    int width = size[0].section(QLatin1Char('='), 1).toInt();
+    int height = size[1].section(QLatin1Char('='), 1).toInt();
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
+    if (!turned) {
+        arguments << QStringLiteral("-noautorotate");
+    } else if (!MediaFixtures::probe(path, QStringLiteral("stream_side_data=rotation")).isEmpty()) {
+        std::swap(width, height);  // the test clips turn by quarters only
+    }
+    arguments << QStringLiteral("-i") << path << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
+              << QStringLiteral("rgb24") << rawPath;
+    if (!MediaFixtures::run(QStringLiteral("ffmpeg"), arguments)) {
+        return {};
+    }
+    QFile file(rawPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != qsizetype(width) * height * 3) {
+        return {};
+    }
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        memcpy(image.scanLine(y), bytes.constData() + qsizetype(y) * width * 3, size_t(width) * 3);
+    }
+    return image;
+}
+
+// The editor page on a harness of its own, with the real player and the real ffmpeg.
+struct OpenEditor {
+    std::unique_ptr<ViewHarness> harness;
+    VideoEditorPage* page = nullptr;
+    QList<std::optional<QString>> closes;
+};
+}  // namespace
+
+// A phone's portrait clip is stored sideways (1920x1080) with a display matrix that turns it a
+// quarter; the player and ffmpeg show it upright. The editor measures the upright picture: the
+// preview shows it upright, the nine positions and the drag lie in it, and the export burns the
+// mark where the preview showed it, inside the upright output frame.
+class TestVideoEditorRotatedClip : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        prepareViewTests();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        QVERIFY(m_dir.isValid());
+        // Dark blue with a red block in the stored top-left corner, so the way the picture is
+        // turned shows.
+        const QString marked = QStringLiteral(
+            "color=c=0x183060:size=320x180:rate=10:duration=1,drawbox=x=0:y=0:w=80:h=60:color=red:t=fill");
+        for (const int rotation : {0, 90, 270}) {
+            const QString clip = MediaFixtures::makeRotatedVideo(
+                m_dir.filePath(QStringLiteral("phone_%1.mp4").arg(rotation)), rotation, marked);
+            QVERIFY2(!clip.isEmpty(), "no display matrix could be written");
+            m_clips.insert(rotation, clip);
+        }
+        m_pattern =
+            MediaFixtures::makeRotatedVideo(m_dir.filePath(QStringLiteral("pattern_90.mp4")), 90,
+                                            QStringLiteral("testsrc=size=320x180:rate=10:duration=1"));
+        QVERIFY(!m_pattern.isEmpty());
+        QImage logo(64, 64, QImage::Format_RGB32);
+        logo.fill(QColor(0, 255, 0));
+        m_logo = m_dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(logo.save(m_logo));
+        m_manager = std::make_unique<FFmpegSessionManager>();
+    }
+
+    void cleanup() { prepareViewTests(); }
+
+    // The preview shows the clip upright: the page's picture size, the preview's shape and the
+    // painted frame (the red block stands where ffmpeg's upright frame has it).
+    void thePreviewShowsTheClipUpright_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("0") << 0;
+        QTest::newRow("90") << 90;
+        QTest::newRow("270") << 270;
+    }
+    void thePreviewShowsTheClipUpright() {
+        QFETCH(int, rotation);
+        const auto editor = open(m_clips.value(rotation));
+        QVERIFY(editor);
+        VideoEditorPage* page = editor->page;
+        const QSize upright = rotation == 0 ? QSize(320, 180) : QSize(180, 320);
+        QCOMPARE(page->videoController()->displayRotation(), rotation);
+        QCOMPARE(page->videoController()->videoSize(), upright);
+        const QSizeF preview = *page->previewSize();
+        QVERIFY2(qAbs(preview.width() / preview.height() - double(upright.width()) / upright.height()) < 0.02,
+                 qPrintable(QStringLiteral("%1x%2").arg(preview.width()).arg(preview.height())));
+        QCOMPARE(page->preview()->videoRect().size(), preview.toSize());
+
+        const QImage reference =
+            firstFrame(m_clips.value(rotation), true, m_dir.filePath(QStringLiteral("in.rgb")));
+        QCOMPARE(reference.size(), upright);
+        VideoFrameView* view = page->preview()->frameView();
+        QTRY_VERIFY(!page->videoController()->currentFrame().toImage().isNull());
+        const QImage painted = view->grab().toImage();
+        const QRect picture = view->pictureRect();
+        QVERIFY(!picture.isEmpty());
+        const qreal ratio = painted.devicePixelRatio();
+        const QRect redShown = boxOf(painted, isRed);
+        const QRect redThere = boxOf(reference, isRed);
+        QVERIFY(!redShown.isEmpty() && !redThere.isEmpty());
+        // Where the block's centre lies across and down the picture, in both.
+        const QPointF shownAt((redShown.center().x() / ratio - picture.x()) / picture.width(),
+                              (redShown.center().y() / ratio - picture.y()) / picture.height());
+        const QPointF thereAt(double(redThere.center().x()) / reference.width(),
+                              double(redThere.center().y()) / reference.height());
+        QVERIFY2(qAbs(shownAt.x() - thereAt.x()) < 0.06 && qAbs(shownAt.y() - thereAt.y()) < 0.06,
+                 qPrintable(QStringLiteral("preview %1,%2, ffmpeg %3,%4")
+                                .arg(shownAt.x())
+                                .arg(shownAt.y())
+                                .arg(thereAt.x())
+                                .arg(thereAt.y())));
+    }
+
+    // Each of the nine positions, for a clip as stored and turned either way: the mark lies in
+    // a frame of the output where the preview showed it, scaled to the upright frame.
+    void everyPositionLandsWhereThePreviewShowsIt_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<int>("position");
+        for (const int rotation : {0, 90, 270}) {
+            for (int position = 0; position < 9; ++position) {
+                QTest::addRow("%d %s", rotation,
+                              qPrintable(watermarkPositionName(WatermarkPosition(position))))
+                    << rotation << position;
+            }
+        }
+    }
+    void everyPositionLandsWhereThePreviewShowsIt() {
+        QFETCH(int, rotation);
+        QFETCH(int, position);
+        const auto editor = open(m_clips.value(rotation));
+        QVERIFY(editor);
+        VideoEditorPage* page = editor->page;
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(40);
+        page->watermarkState()->setWatermarkPosition(WatermarkPosition(position));
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        const QSizeF preview = *page->previewSize();
+        const QRectF shown(box->geometry());
+
+        const QImage frame = exportAndDecode(*editor);
+        const QSize upright = rotation == 0 ? QSize(320, 180) : QSize(180, 320);
+        QCOMPARE(frame.size(), upright);
+        checkMarkAt(frame, shown, preview);
+    }
+
+    // A player that misses the turn (the preview stays in the stored shape): the export still
+    // puts the whole mark inside the upright frame, in the corner asked for, never past it.
+    void aMarkNeverLandsOutsideTheFrame() {
+        ScriptedVideoController::made().clear();
+        const auto editor = open(m_clips.value(90), ScriptedVideoController::factory(1000));
+        QVERIFY(editor);
+        VideoEditorPage* page = editor->page;
+        QCOMPARE(page->videoController()->videoSize(), QSize(320, 180));
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(40);
+        page->watermarkState()->setWatermarkPosition(WatermarkPosition::bottomRight);
+        const QImage frame = exportAndDecode(*editor);
+        QCOMPARE(frame.size(), QSize(180, 320));
+        int count = 0;
+        const QRect burnt = boxOf(frame, isGreen, &count);
+        QVERIFY2(count > 100, qPrintable(QString::number(count)));
+        QVERIFY2(QRect(QPoint(0, 0), frame.size()).contains(burnt), qPrintable(text(burnt)));
+        QVERIFY2(burnt.center().x() > frame.width() / 2 && burnt.center().y() > frame.height() / 2,
+                 qPrintable(text(burnt)));
+    }
+
+    // The overlay filter itself keeps the mark inside the frame it meets: a place worked out
+    // for the stored shape (right of a 180 wide upright frame) ends at the right edge.
+    void theFilterKeepsTheMarkInsideTheFrameItMeets() {
+        QImage mark(30, 30, QImage::Format_RGB32);
+        mark.fill(QColor(0, 255, 0));
+        const QString markPath = m_dir.filePath(QStringLiteral("mark.png"));
+        QVERIFY(mark.save(markPath));
+        VideoExportCommand::Settings settings;
+        settings.inputPath = m_clips.value(90);
+        settings.trimEndMs = 1000;
+        settings.formatKey = QStringLiteral("MP4");
+        settings.overlay = VideoExportCommand::Overlay{markPath, 250, 140};
+        settings.outputPath = m_dir.filePath(QStringLiteral("filter_guard.mp4"));
+        const FFmpegSessionResult result = awaitTask(m_manager->execute(VideoExportCommand::build(settings)));
+        QVERIFY2(result.isSuccess(), qPrintable(result.logs));
+        const QImage frame =
+            firstFrame(settings.outputPath, false, m_dir.filePath(QStringLiteral("guard.rgb")));
+        QCOMPARE(frame.size(), QSize(180, 320));
+        int count = 0;
+        const QRect burnt = boxOf(frame, isGreen, &count);
+        QVERIFY2(count > 600, qPrintable(QString::number(count)));
+        QVERIFY2(qAbs(burnt.right() - 179) <= 1 && qAbs(burnt.top() - 140) <= 2, qPrintable(text(burnt)));
+    }
+
+    // A drag in the upright preview: the mark follows it into the upright output.
+    void aDraggedMarkLandsWhereItWasDropped() {
+        const auto editor = open(m_clips.value(270));
+        QVERIFY(editor);
+        VideoEditorPage* page = editor->page;
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(40);
+        page->watermarkState()->setWatermarkPosition(WatermarkPosition::topLeft);
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        QTRY_VERIFY(box && box->isVisible());
+        const QSizeF preview = *page->previewSize();
+        QVERIFY(preview.height() > preview.width());
+        // Down most of the tall preview and a little to the right.
+        const QPoint start = box->rect().center();
+        QTest::mousePress(box, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start),
+                         box->mapToGlobal(QPointF(start + QPoint(25, 200))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &move);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, start);
+        QCOMPARE(page->watermarkPosition(), WatermarkPosition::custom);
+        QTRY_VERIFY(box->geometry().y() > 150);
+        const QRectF shown(box->geometry());
+
+        const QImage frame = exportAndDecode(*editor);
+        QCOMPARE(frame.size(), QSize(180, 320));
+        checkMarkAt(frame, shown, preview);
+    }
+
+    // The editor with a turned clip, drawn at the usual widths in both themes and three
+    // languages; the mark at the bottom right stays there in Arabic (a place in the picture,
+    // not in the reading direction).
+    void render_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"en", "de", "ar"}) {
+            ViewRows::forEachWidthAndTheme([locale](int width, bool dark) {
+                QTest::addRow("%s %d %s", locale, width, ViewRows::themeName(dark))
+                    << width << dark << QString::fromLatin1(locale);
+            });
+        }
+    }
+    void render() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, locale);
+        const auto editor = open(m_pattern, QtVideoController::factory(), QSize(width, 720), dark, locale);
+        QVERIFY(editor);
+        VideoEditorPage* page = editor->page;
+        page->watermarkTextController()->setText(QStringLiteral("Klipvane"));
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(40);
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        QTRY_VERIFY(box && box->isVisible());
+        const QRect video = page->preview()->videoRect();
+        QVERIFY2(video.height() > video.width(), qPrintable(text(video)));
+        QVERIFY(QRect(QPoint(0, 0), video.size()).contains(box->geometry()));
+        QVERIFY2(box->geometry().center().x() > video.width() / 2, qPrintable(text(box->geometry())));
+        QVERIFY2(box->geometry().center().y() > video.height() / 2, qPrintable(text(box->geometry())));
+        editor->harness->shot(QStringLiteral("video_editor_rotated_%1_%2_%3.png")
+                                  .arg(locale)
+                                  .arg(width)
+                                  .arg(ViewRows::themeName(dark)));
+    }
+
+private:
+    std::unique_ptr<OpenEditor> open(const QString& clip,
+                                     VideoControllerFactory players = QtVideoController::factory(),
+                                     QSize size = QSize(900, 1000), bool dark = false,
+                                     const QString& language = QStringLiteral("en")) {
+        auto editor = std::make_unique<OpenEditor>();
+        editor->harness = std::make_unique<ViewHarness>(size);
+        editor->harness->useTheme(dark);
+        DirectionChecks::useLanguage(editor->harness->window.get(), language);
+        VideoEditorServices services;
+        services.ffmpeg = m_manager.get();
+        services.createVideoController = std::move(players);
+        const QString docs = m_dir.filePath(QStringLiteral("docs"));
+        const QString temporary = m_dir.filePath(QStringLiteral("private_tmp"));
+        QDir().mkpath(temporary);
+        services.documentsFolder = [docs] { return docs; };
+        services.temporaryFolder = [temporary] { return temporary; };
+        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        OpenEditor* raw = editor.get();
+        editor->page = new VideoEditorPage(
+            clip, false,
+            [raw](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                raw->closes.append(outputPathOf(output));
+                co_return;
+            },
+            {}, services);
+        editor->harness->setPage(editor->page);
+        editor->harness->window->show();
+        if (!QTest::qWaitFor([&] { return editor->page->isVideoInitialized(); }, 20000) ||
+            !QTest::qWaitFor([&] { return editor->page->previewSize().has_value(); }, 5000)) {
+            return nullptr;
+        }
+        settleViews();
+        return editor;
+    }
+
+    // Exports and decodes the output's first frame as stored (an upright output carries no
+    // turn of its own).
+    QImage exportAndDecode(OpenEditor& editor) {
+        QSignalSpy finished(editor.page, &VideoEditorPage::exportFinished);
+        spawn(editor.page->exportVideo());
+        if (!QTest::qWaitFor([&] { return finished.size() == 1; }, 60000) || editor.closes.size() != 1 ||
+            !editor.closes.first()) {
+            qWarning("the export did not succeed");
+            return {};
+        }
+        const QString output = *editor.closes.first();
+        if (!MediaFixtures::probe(output, QStringLiteral("stream_side_data=rotation")).isEmpty()) {
+            qWarning("the output is turned again when shown");
+            return {};
+        }
+        return firstFrame(output, false, m_dir.filePath(QStringLiteral("out.rgb")));
+    }
+
+    // The green logo in `frame` fills the box the preview showed (`shown` in a preview of
+    // `preview`), scaled to the frame.
+    static void checkMarkAt(const QImage& frame, const QRectF& shown, const QSizeF& preview) {
+        const double scale = frame.width() / preview.width();
+        const QRectF expected(shown.x() * scale, shown.y() * scale, shown.width() * scale,
+                              shown.height() * scale);
+        int count = 0;
+        const QRect burnt = boxOf(frame, isGreen, &count);
+        const QString where = QStringLiteral("mark %1, preview's %2 in a frame of %3x%4")
+                                  .arg(text(burnt), text(expected))
+                                  .arg(frame.width())
+                                  .arg(frame.height());
+        QVERIFY2(count > expected.width() * expected.height() / 2, qPrintable(where));
+        QVERIFY2(QRect(QPoint(0, 0), frame.size()).contains(burnt), qPrintable(where));
+        const double slack = 3;
+        QVERIFY2(qAbs(burnt.left() - expected.left()) <= slack &&
+                     qAbs(burnt.top() - expected.top()) <= slack &&
+                     qAbs(burnt.right() + 1 - expected.right()) <= slack &&
+                     qAbs(burnt.bottom() + 1 - expected.bottom()) <= slack,
+                 qPrintable(where));
+    }
+
+    QTemporaryDir m_dir;
+    QHash<int, QString> m_clips;
+    QString m_pattern;
+    QString m_logo;
+    std::unique_ptr<FFmpegSessionManager> m_manager;
+};
+
+QTEST_MAIN(TestVideoEditorRotatedClip)
+#include "tst_video_editor_rotated_clip.moc"
