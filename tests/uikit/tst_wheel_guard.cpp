@@ -3,8 +3,10 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/wheel_guard.h"
@@ -25,8 +27,8 @@ int valueOf(QWidget* control) {
 }  // namespace
 
 // The wheel over a closed dropdown, a slider or a spin box scrolls the page they are on and
-// leaves them as they were, unless the control has the keyboard focus; the wheel alone never
-// gives it the focus.
+// leaves them as they were, focused or not (the keyboard still edits them); the wheel alone
+// never gives them the focus. An inner scroll area at its end hands the wheel on to the page.
 class WheelGuardTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ViewHarness> m_window;
@@ -95,21 +97,77 @@ private Q_SLOTS:
                  qPrintable(QString::number(bar->value())));
     }
 
-    void withFocusTheControlTakesTheWheel_data() { withoutFocusThePageScrolls_data(); }
-    void withFocusTheControlTakesTheWheel() {
+    // Focus changes nothing: a control the user clicked or reached with Tab still passes the
+    // wheel to the page, and the keyboard still edits it.
+    void withFocusThePageStillScrolls_data() { withoutFocusThePageScrolls_data(); }
+    void withFocusThePageStillScrolls() {
         QFETCH(int, control);
         QFETCH(int, notches);
         QWidget* target = m_controls[control];
         QApplication::setActiveWindow(m_window->window.get());
-        target->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::MouseFocusReason);
         QVERIFY(target->hasFocus());
         QScrollBar* bar = m_page->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         const int before = bar->value();
         const int value = valueOf(target);
         UiTestKit::wheel(target, notches);
+        QCOMPARE(valueOf(target), value);
+        QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                 qPrintable(QString::number(bar->value())));
+        QTest::keyClick(target, notches < 0 ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(valueOf(target) != value);
-        QCOMPARE(bar->value(), before);
+    }
+
+    // A scroll area inside the page that cannot move further the wheel's way hands the wheel
+    // on to the page, for a mouse's notches and for a touchpad's strokes (which Qt keeps on the
+    // widget under the pointer).
+    void anInnerAreaAtItsEndHandsTheWheelOn_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("notches");
+        for (const auto& [name, phase] :
+             {std::pair{"mouse", Qt::NoScrollPhase}, std::pair{"touchpad", Qt::ScrollUpdate}}) {
+            QTest::addRow("%s down", name) << int(phase) << -1;
+            QTest::addRow("%s up", name) << int(phase) << 1;
+        }
+    }
+    void anInnerAreaAtItsEndHandsTheWheelOn() {
+        QFETCH(int, phase);
+        QFETCH(int, notches);
+        auto* inner = new TransparentScrollArea();
+        auto* tall = new QWidget();
+        tall->setFixedHeight(600);
+        inner->setContent(tall);
+        inner->setFixedHeight(120);
+        qobject_cast<QVBoxLayout*>(m_page->widget()->layout())->insertWidget(2, inner);
+        settleViews();
+        QScrollBar* innerBar = inner->verticalScrollBar();
+        QScrollBar* bar = m_page->verticalScrollBar();
+        QVERIFY(innerBar->maximum() > 0);
+        innerBar->setValue(notches < 0 ? innerBar->maximum() : 0);
+        bar->setValue(bar->maximum() / 2);
+        const int innerBefore = innerBar->value();
+        const int before = bar->value();
+        QWidget* under = inner->viewport();
+        const QPointF at = QRectF(under->rect()).center();
+        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollPhase(phase), false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(under, &event);
+        QCOMPARE(innerBar->value(), innerBefore);
+        QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
+
+        // Away from its end the inner area scrolls itself, and the page stays.
+        innerBar->setValue(innerBar->maximum() / 2);
+        const int middle = innerBar->value();
+        const int pageNow = bar->value();
+        QWheelEvent again(at, under->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollPhase(phase), false);
+        QSpontaneKeyEvent::setSpontaneous(&again);
+        QApplication::instance()->notify(under, &again);
+        QVERIFY(innerBar->value() != middle);
+        QCOMPARE(bar->value(), pageNow);
     }
 
     // The page's own scroll bar is no setting: the wheel over it scrolls as ever.
