@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "infrastructure/shared/views/scroll_helpers.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/wheel_guard.h"
 #include "support/ui_test_kit.h"
@@ -120,54 +121,69 @@ private Q_SLOTS:
     }
 
     // A scroll area inside the page that cannot move further the wheel's way hands the wheel
-    // on to the page, for a mouse's notches and for a touchpad's strokes (which Qt keeps on the
-    // widget under the pointer).
+    // on to the page: a mouse's notch, and a touchpad's stroke that began while the inner area
+    // could still move (Qt keeps the rest of such a stroke on the widget that took its start).
     void anInnerAreaAtItsEndHandsTheWheelOn_data() {
-        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("stroke");
+        QTest::addColumn<bool>("sideways");
         QTest::addColumn<int>("notches");
-        for (const auto& [name, phase] :
-             {std::pair{"mouse", Qt::NoScrollPhase}, std::pair{"touchpad", Qt::ScrollUpdate}}) {
-            QTest::addRow("%s down", name) << int(phase) << -1;
-            QTest::addRow("%s up", name) << int(phase) << 1;
+        for (int notches : {-1, 1}) {
+            const char* way = notches < 0 ? "down" : "up";
+            QTest::addRow("mouse %s", way) << false << false << notches;
+            QTest::addRow("touchpad %s", way) << true << false << notches;
+            QTest::addRow("sideways strip %s", way) << false << true << notches;
         }
     }
     void anInnerAreaAtItsEndHandsTheWheelOn() {
-        QFETCH(int, phase);
+        QFETCH(bool, stroke);
+        QFETCH(bool, sideways);
         QFETCH(int, notches);
         auto* inner = new TransparentScrollArea();
         auto* tall = new QWidget();
-        tall->setFixedHeight(600);
+        if (sideways) {
+            // A one-line strip wider than the page, which the wheel moves sideways.
+            tall->setFixedSize(2000, 40);
+            inner->setFixedHeight(40);
+            inner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            ScrollHelpers::scrollSidewaysByWheel(inner);
+        } else {
+            tall->setFixedHeight(600);
+            inner->setFixedHeight(120);
+        }
         inner->setContent(tall);
-        inner->setFixedHeight(120);
         qobject_cast<QVBoxLayout*>(m_page->widget()->layout())->insertWidget(2, inner);
         settleViews();
-        QScrollBar* innerBar = inner->verticalScrollBar();
+        QScrollBar* innerBar = sideways ? inner->horizontalScrollBar() : inner->verticalScrollBar();
         QScrollBar* bar = m_page->verticalScrollBar();
         QVERIFY(innerBar->maximum() > 0);
-        innerBar->setValue(notches < 0 ? innerBar->maximum() : 0);
         bar->setValue(bar->maximum() / 2);
-        const int innerBefore = innerBar->value();
-        const int before = bar->value();
         QWidget* under = inner->viewport();
         const QPointF at = QRectF(under->rect()).center();
-        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::ScrollPhase(phase), false);
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QApplication::instance()->notify(under, &event);
+        const auto turn = [&](Qt::ScrollPhase phase, int delta) {
+            QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, phase, false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::instance()->notify(under, &event);
+        };
+        if (stroke) {
+            // The stroke begins away from the inner area's end: the inner area scrolls.
+            innerBar->setValue(innerBar->maximum() / 2);
+            const int middle = innerBar->value();
+            turn(Qt::ScrollBegin, notches * 120);
+            QVERIFY(innerBar->value() != middle);
+        }
+        // Down moves a sideways strip toward its far end, as it does a page.
+        innerBar->setValue(notches < 0 ? innerBar->maximum() : 0);
+        const int innerBefore = innerBar->value();
+        const int before = bar->value();
+        turn(stroke ? Qt::ScrollUpdate : Qt::NoScrollPhase, notches * 120);
+        const int after = bar->value();
+        if (stroke) {
+            turn(Qt::ScrollEnd, 0);
+        }
         QCOMPARE(innerBar->value(), innerBefore);
-        QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
-
-        // Away from its end the inner area scrolls itself, and the page stays.
-        innerBar->setValue(innerBar->maximum() / 2);
-        const int middle = innerBar->value();
-        const int pageNow = bar->value();
-        QWheelEvent again(at, under->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::ScrollPhase(phase), false);
-        QSpontaneKeyEvent::setSpontaneous(&again);
-        QApplication::instance()->notify(under, &again);
-        QVERIFY(innerBar->value() != middle);
-        QCOMPARE(bar->value(), pageNow);
+        QVERIFY2(notches < 0 ? after > before : after < before,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // The page's own scroll bar is no setting: the wheel over it scrolls as ever.

@@ -129,8 +129,11 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         m_delivering = true;
         QWheelEvent copy = copyAt(*wheel, target);
         QCoreApplication::sendEvent(target, &copy);
-        // Nobody took it and nothing moved: the inner area is at its end that way.
-        if (innerAlive && outer && !copy.isAccepted() && positionsFrom(innerAlive) == before) {
+        // Nothing moved though the inner area scrolls: it is at its end that way (whether or
+        // not it took the wheel, as a sideways strip does).
+        const bool scrolls = innerAlive && (innerAlive->horizontalScrollBar()->maximum() > 0 ||
+                                            innerAlive->verticalScrollBar()->maximum() > 0);
+        if (scrolls && outer && positionsFrom(innerAlive) == before) {
             QWheelEvent scroll = copyAt(*wheel, outer->viewport());
             QCoreApplication::sendEvent(outer->viewport(), &scroll);
         }
