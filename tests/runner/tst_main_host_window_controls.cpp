@@ -21,6 +21,7 @@
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/service/notification_service.h"
@@ -29,6 +30,7 @@
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/focus_ring.h"
+#include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/locale_controller.h"
 #include "main_host_window.h"
@@ -185,7 +187,9 @@ class MainHostWindowControlsTest : public QObject {
     QAbstractItemView* openList() {
         QComboBox* positions = card()->positionList();
         UiTestKit::click(positions);
-        QTest::qWaitFor([positions] { return positions->view()->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([positions] { return positions->view()->isVisible(); }, 5000)) {
+            return nullptr;
+        }
         // The list ignores a release that follows its opening within a double-click's time.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         settleViews(4);
@@ -429,11 +433,14 @@ private Q_SLOTS:
 
     // In selection mode with nothing selected, the disabled Delete and Move buttons' labels
     // read at 3:1 or more on their fills in both themes.
-    void theDisabledSelectionButtonsRead_data() { aClickLeavesNoFocusMark_data(); }
+    void theDisabledSelectionButtonsRead_data() { theOpenListIsReadable_data(); }
     void theDisabledSelectionButtonsRead() {
+        QFETCH(int, width);
         QFETCH(bool, dark);
+        QFETCH(QString, language);
+        useLanguage(language);
         useTheme(dark);
-        useWidth(960);
+        useWidth(width);
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history, std::nullopt));
         QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
         settleViews(4);
@@ -452,7 +459,25 @@ private Q_SLOTS:
             const Ink ink = inkIn(image, image.rect().adjusted(16, 10, -16, -10));
             QVERIFY2(ink.ratio >= 3.0, qPrintable(name + QStringLiteral(": ") + describe(ink)));
         }
-        save(QStringLiteral("selection-%1").arg(dark ? "dark" : "light"));
+        save(QStringLiteral("selection-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // Home's Download button without a link: its label reads at 3:1 or more on its fill.
+    void theDisabledDownloadButtonReads_data() { aClickLeavesNoFocusMark_data(); }
+    void theDisabledDownloadButtonReads() {
+        QFETCH(bool, dark);
+        useTheme(dark);
+        useWidth(960);
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home, std::nullopt));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        AllFilesDownloaderSection* section = nullptr;
+        QTRY_VERIFY((section = visibleChild<AllFilesDownloaderSection>(m_page)));
+        settleViews(6);
+        QWidget* button = section->downloadButton();
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const Ink ink = inkIn(image, image.rect().adjusted(16, 12, -16, -12));
+        QVERIFY2(ink.ratio >= 3.0, qPrintable(describe(ink)));
+        save(QStringLiteral("download-%1").arg(dark ? "dark" : "light"));
     }
 };
 
