@@ -377,6 +377,8 @@ private Q_SLOTS:
         QVERIFY2(rightToLeft ? closed.meanX > 0.5 : closed.meanX < 0.5,
                  qPrintable(QString::number(closed.meanX)));
 
+        save(QStringLiteral("closed-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
         QAbstractItemView* list = openList();
         QVERIFY(list);
         QCOMPARE(list->font().family(), AppTypography::fontFamily());
@@ -466,6 +468,7 @@ private Q_SLOTS:
     void theDisabledDownloadButtonReads_data() { aClickLeavesNoFocusMark_data(); }
     void theDisabledDownloadButtonReads() {
         QFETCH(bool, dark);
+        useLanguage(QStringLiteral("en"));
         useTheme(dark);
         useWidth(960);
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home, std::nullopt));
