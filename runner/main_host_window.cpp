@@ -8,9 +8,12 @@
 #include "desktop_camera_bridge.h"
 #include "generated_plugin_registrant.h"
 #include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/theme_controller.h"
 #include "main_host_window_geometry.h"
 #include "platform/camera/qt_camera_capture_backend.h"
 #include "platform/channel/method_channel.h"
+#include "platform/core/app_exception.h"
+#include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 
 MainHostWindow::MainHostWindow(AppEngine* engine, QWidget* parent) : QMainWindow(parent) {
@@ -21,6 +24,15 @@ MainHostWindow::MainHostWindow(AppEngine* engine, QWidget* parent) : QMainWindow
 void MainHostWindow::setUp(AppEngine* engine) {
     m_view = engine->rootWidget();
     setCentralWidget(m_view);
+
+    // The saved theme, resolved against the desktop's appearance, before the window is first
+    // shown: its first frame is already the chosen theme's. App's start-up reads it again.
+    try {
+        ThemeController::instance().restore();
+    } catch (...) {
+        Logger::error(QStringLiteral("⚠️ [App] Failed to read \"theme_mode\" before the first frame: ") +
+                      describeCurrentException());
+    }
 
     // The page background of the theme in effect, on the window and on App's view: shown until
     // App paints, and inherited by every view that fills its background from the palette. It

@@ -16,7 +16,6 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/theme/active_theme.h"
-#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/services_scope.h"
@@ -79,8 +78,9 @@ void App::paintEvent(QPaintEvent*) {
     if (m_loaded) {
         return;
     }
+    // The page background of the theme the host restored before the window was shown.
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(AppPalette::lavender));
+    painter.fillRect(rect(), ActiveTheme::instance().theme().surfacesOrLight().background);
 }
 
 QCoro::Task<> App::start() {

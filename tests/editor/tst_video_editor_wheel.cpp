@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -17,8 +18,8 @@
 #include "support/view_harness.h"
 
 // Scrolling the video editor's options with the wheel over the watermark's position list and
-// size slider scrolls the options and changes neither; once the user has chosen the list (it
-// has the focus), the wheel picks in it as usual.
+// size slider scrolls the options and changes neither, also once the user has clicked them (they
+// then have the focus); the keyboard still picks in the list.
 class VideoEditorWheelTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -79,14 +80,37 @@ private Q_SLOTS:
             QVERIFY(!turn.control->hasFocus());
         }
 
-        // Chosen with the keyboard, the list takes the wheel; the page stays.
+        // Picked with the mouse, the list has the focus and still passes the wheel to the page;
+        // the same after a click on the slider. The keyboard still edits.
         QApplication::setActiveWindow(harness->window.get());
+        UiTestKit::click(positions);
+        QTRY_VERIFY(positions->view()->isVisible());
+        // The list ignores a release that follows its opening within a double-click's time.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QAbstractItemView* list = positions->view();
+        const QRect topLeft = list->visualRect(list->model()->index(0, 0));
+        UiTestKit::click(list->viewport(), topLeft.center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(page->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+        QTRY_VERIFY(positions->hasFocus());
+        UiTestKit::click(size);
+        QVERIFY(size->hasFocus());
+        const double clickedSize = page->watermarkState()->watermark().size;
+        for (QWidget* control : {static_cast<QWidget*>(positions), static_cast<QWidget*>(size)}) {
+            control->setFocus(Qt::MouseFocusReason);
+            for (int notches : {-1, 1}) {
+                bar->setValue(bar->maximum() / 2);
+                const int before = bar->value();
+                UiTestKit::wheel(control, notches);
+                QCOMPARE(page->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+                QCOMPARE(page->watermarkState()->watermark().size, clickedSize);
+                QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                         qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(bar->value())));
+            }
+        }
         positions->setFocus(Qt::TabFocusReason);
-        QVERIFY(positions->hasFocus());
-        const int before = bar->value();
-        UiTestKit::wheel(positions, 1);
-        QCOMPARE(page->watermarkState()->watermark().position, WatermarkPosition::bottomCenter);
-        QCOMPARE(bar->value(), before);
+        QTest::keyClick(positions, Qt::Key_Down);
+        QCOMPARE(page->watermarkState()->watermark().position, WatermarkPosition::topCenter);
     }
 };
 

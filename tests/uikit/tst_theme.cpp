@@ -140,8 +140,16 @@ private Q_SLOTS:
         runTask(controller.setMode(ThemeMode::Light));
         Motion::setDurationScale(1.0);
         UiTestKit::useManualClock(true);
-        runTask(controller.setMode(ThemeMode::Dark));
+        // Before any window is shown there is nothing to blend: the first frame is the new theme.
         const ActiveTheme& active = ActiveTheme::instance();
+        runTask(controller.setMode(ThemeMode::Dark));
+        QCOMPARE(active.theme().surfacesOrLight(), AppSurfaces::dark());
+        runTask(controller.setMode(ThemeMode::Light));
+        QCOMPARE(active.theme().surfacesOrLight(), AppSurfaces::light());
+        // On a shown window the surfaces blend.
+        QWidget window;
+        window.show();
+        runTask(controller.setMode(ThemeMode::Dark));
         // The scheme turns at once; the surfaces blend.
         QVERIFY(active.isDark());
         QCOMPARE(active.theme().surfacesOrLight(), AppSurfaces::light());

@@ -3,9 +3,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include "infrastructure/shared/views/scroll_helpers.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "infrastructure/shared/views/wheel_guard.h"
 #include "support/ui_test_kit.h"
@@ -25,8 +28,8 @@ int valueOf(QWidget* control) {
 }  // namespace
 
 // The wheel over a closed dropdown, a slider or a spin box scrolls the page they are on and
-// leaves them as they were, unless the control has the keyboard focus; the wheel alone never
-// gives it the focus.
+// leaves them as they were, focused or not (the keyboard still edits them); the wheel alone
+// never gives them the focus. An inner scroll area at its end hands the wheel on to the page.
 class WheelGuardTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ViewHarness> m_window;
@@ -95,21 +98,92 @@ private Q_SLOTS:
                  qPrintable(QString::number(bar->value())));
     }
 
-    void withFocusTheControlTakesTheWheel_data() { withoutFocusThePageScrolls_data(); }
-    void withFocusTheControlTakesTheWheel() {
+    // Focus changes nothing: a control the user clicked or reached with Tab still passes the
+    // wheel to the page, and the keyboard still edits it.
+    void withFocusThePageStillScrolls_data() { withoutFocusThePageScrolls_data(); }
+    void withFocusThePageStillScrolls() {
         QFETCH(int, control);
         QFETCH(int, notches);
         QWidget* target = m_controls[control];
         QApplication::setActiveWindow(m_window->window.get());
-        target->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::MouseFocusReason);
         QVERIFY(target->hasFocus());
         QScrollBar* bar = m_page->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         const int before = bar->value();
         const int value = valueOf(target);
         UiTestKit::wheel(target, notches);
+        QCOMPARE(valueOf(target), value);
+        QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                 qPrintable(QString::number(bar->value())));
+        QTest::keyClick(target, notches < 0 ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(valueOf(target) != value);
-        QCOMPARE(bar->value(), before);
+    }
+
+    // A scroll area inside the page that cannot move further the wheel's way hands the wheel
+    // on to the page: a mouse's notch, and a touchpad's stroke that began while the inner area
+    // could still move (Qt keeps the rest of such a stroke on the widget that took its start).
+    void anInnerAreaAtItsEndHandsTheWheelOn_data() {
+        QTest::addColumn<bool>("stroke");
+        QTest::addColumn<bool>("sideways");
+        QTest::addColumn<int>("notches");
+        for (int notches : {-1, 1}) {
+            const char* way = notches < 0 ? "down" : "up";
+            QTest::addRow("mouse %s", way) << false << false << notches;
+            QTest::addRow("touchpad %s", way) << true << false << notches;
+            QTest::addRow("sideways strip %s", way) << false << true << notches;
+        }
+    }
+    void anInnerAreaAtItsEndHandsTheWheelOn() {
+        QFETCH(bool, stroke);
+        QFETCH(bool, sideways);
+        QFETCH(int, notches);
+        auto* inner = new TransparentScrollArea();
+        auto* tall = new QWidget();
+        if (sideways) {
+            // A one-line strip wider than the page, which the wheel moves sideways.
+            tall->setFixedSize(2000, 40);
+            inner->setFixedHeight(40);
+            inner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            ScrollHelpers::scrollSidewaysByWheel(inner);
+        } else {
+            tall->setFixedHeight(600);
+            inner->setFixedHeight(120);
+        }
+        inner->setContent(tall);
+        qobject_cast<QVBoxLayout*>(m_page->widget()->layout())->insertWidget(2, inner);
+        settleViews();
+        QScrollBar* innerBar = sideways ? inner->horizontalScrollBar() : inner->verticalScrollBar();
+        QScrollBar* bar = m_page->verticalScrollBar();
+        QVERIFY(innerBar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        QWidget* under = inner->viewport();
+        const QPointF at = QRectF(under->rect()).center();
+        const auto turn = [&](Qt::ScrollPhase phase, int delta) {
+            QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, phase, false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::instance()->notify(under, &event);
+        };
+        if (stroke) {
+            // The stroke begins away from the inner area's end: the inner area scrolls.
+            innerBar->setValue(innerBar->maximum() / 2);
+            const int middle = innerBar->value();
+            turn(Qt::ScrollBegin, notches * 120);
+            QVERIFY(innerBar->value() != middle);
+        }
+        // Down moves a sideways strip toward its far end, as it does a page.
+        innerBar->setValue(notches < 0 ? innerBar->maximum() : 0);
+        const int innerBefore = innerBar->value();
+        const int before = bar->value();
+        turn(stroke ? Qt::ScrollUpdate : Qt::NoScrollPhase, notches * 120);
+        const int after = bar->value();
+        if (stroke) {
+            turn(Qt::ScrollEnd, 0);
+        }
+        QCOMPARE(innerBar->value(), innerBefore);
+        QVERIFY2(notches < 0 ? after > before : after < before,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // The page's own scroll bar is no setting: the wheel over it scrolls as ever.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/motion.h"
@@ -9,6 +10,16 @@
 
 namespace {
 constexpr int kThemeChangeMs = 200;
+
+// A blend only shows on a window that is up; before the first one is shown the theme is
+// simply the new one, so that window's first frame is already in it.
+bool anyWindowShown() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return false;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
+}
 }  // namespace
 
 ActiveTheme& ActiveTheme::instance() {
@@ -62,7 +73,7 @@ void ActiveTheme::resolve(bool animate) {
         QApplication::setPalette(paletteFor(target));
     }
     m_blend->setProgress(0.0);
-    if (animate) {
+    if (animate && anyWindowShown()) {
         m_blend->forward();
     } else {
         m_blend->setProgress(1.0);

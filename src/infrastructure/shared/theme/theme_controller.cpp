@@ -32,6 +32,11 @@ void ThemeController::apply(ThemeMode mode) {
 }
 
 QCoro::Task<> ThemeController::load() {
+    restore();
+    co_return;
+}
+
+void ThemeController::restore() {
     const std::optional<QString> stored = PreferenceStore::instance().getString(kThemeModeKey);
     ThemeMode mode = ThemeMode::System;
     if (stored == QStringLiteral("light")) {
@@ -40,7 +45,6 @@ QCoro::Task<> ThemeController::load() {
         mode = ThemeMode::Dark;
     }
     apply(mode);
-    co_return;
 }
 
 QCoro::Task<> ThemeController::setMode(ThemeMode mode) {

@@ -21,6 +21,9 @@ public:
     // Reads the stored mode ("light", "dark"; anything else is System). Errors of the
     // preference store propagate and leave the mode as it was.
     QCoro::Task<> load();
+    // The same at once: the host reads the mode before its window is first shown, so that
+    // the first frame is already in the chosen theme.
+    void restore();
     // Applies `mode` at once (listeners see it before anything is written), then stores it.
     // A failed write propagates; the mode still holds for this run.
     QCoro::Task<> setMode(ThemeMode mode);

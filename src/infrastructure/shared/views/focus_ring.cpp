@@ -88,6 +88,13 @@ public:
     void putFirst() {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             app->installEventFilter(this);
+            m_installed = true;
+        }
+    }
+    // A control asking for the rule before any ring was attached still gets it watched.
+    void putFirstOnce() {
+        if (!m_installed) {
+            putFirst();
         }
     }
 
@@ -120,6 +127,7 @@ private:
     void setKeyboard(bool keyboard);
 
     bool m_keyboard = true;
+    bool m_installed = false;
 };
 }  // namespace
 
@@ -168,6 +176,15 @@ void FocusRing::attachInside(QWidget* owner, qreal radius) {
         const qreal inset = token.gap + token.width;
         return FocusShape{QRectF(weak->rect()).adjusted(inset, inset, -inset, -inset), radius, false};
     });
+}
+
+bool FocusRing::keyboardFocused(const QWidget* widget) {
+    if (!widget || !widget->hasFocus()) {
+        return false;
+    }
+    KeyboardModality& modality = KeyboardModality::instance();
+    modality.putFirstOnce();
+    return modality.active();
 }
 
 FocusRing* FocusRing::of(const QWidget* owner) {
@@ -225,6 +242,10 @@ void KeyboardModality::setKeyboard(bool keyboard) {
         } else {
             holder->drop();
         }
+    }
+    // Controls that draw their own mark ask keyboardFocused() as they paint.
+    if (focused) {
+        focused->update();
     }
 }
 }  // namespace

@@ -34,6 +34,10 @@ public:
     static void refresh(QWidget* owner);
     // The ring shown for `owner` now, or nullptr.
     static FocusRing* of(const QWidget* owner);
+    // Whether a control that draws its own focus mark should draw it now: it has the focus and
+    // the keyboard is in use, by the same rule as the ring. The focused control is repainted
+    // when the rule's answer changes (a key press, a click).
+    static bool keyboardFocused(const QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,11 +1,12 @@
 #include "infrastructure/shared/views/wheel_guard.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
-#include <QSlider>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace {
@@ -23,6 +24,32 @@ QAbstractScrollArea* scrollingPageOf(QWidget* widget) {
         }
     }
     return nullptr;
+}
+
+// The scroll area `widget` belongs to: the nearest one around it, or the widget itself.
+QAbstractScrollArea* innermostArea(QWidget* widget) {
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
+// Where every scroll area from `area` outwards stands: whether the wheel moved any of them.
+QList<int> positionsFrom(QAbstractScrollArea* area) {
+    QList<int> positions;
+    for (; area; area = scrollingPageOf(area)) {
+        positions << area->horizontalScrollBar()->value() << area->verticalScrollBar()->value();
+    }
+    return positions;
+}
+
+QWheelEvent copyAt(const QWheelEvent& wheel, QWidget* receiver) {
+    const QPointF at = receiver->mapFromGlobal(wheel.globalPosition());
+    return QWheelEvent(at, wheel.globalPosition(), wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(),
+                       wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(),
+                       wheel.pointingDevice());
 }
 }  // namespace
 
@@ -43,11 +70,11 @@ void WheelGuard::install() {
 
 bool WheelGuard::editsByWheel(const QWidget* widget) {
     return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-           qobject_cast<const QSlider*>(widget);
+           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
 }
 
 void WheelGuard::takeNoWheelFocus(QWidget* widget) {
-    // A dropdown or a spin box takes the focus from the wheel by default, and would then edit.
+    // A dropdown or a spin box takes the focus from the wheel by default.
     if (editsByWheel(widget) && widget->focusPolicy() == Qt::WheelFocus) {
         widget->setFocusPolicy(Qt::StrongFocus);
     }
@@ -60,27 +87,58 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (event->type() != QEvent::Wheel) {
+    if (event->type() != QEvent::Wheel || m_delivering) {
         return false;
     }
-    auto* control = qobject_cast<QWidget*>(watched);
-    if (!control || !editsByWheel(control) || control->hasFocus()) {
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target) {
         return false;
     }
     auto* wheel = static_cast<QWheelEvent*>(event);
-    QAbstractScrollArea* page = scrollingPageOf(control);
-    if (!page) {
-        // Nothing scrolls here: the control stays as it is, and whatever holds it may take the
-        // wheel.
-        wheel->ignore();
-        return true;
+    if (editsByWheel(target)) {
+        QAbstractScrollArea* page = scrollingPageOf(target);
+        if (!page) {
+            if (target->hasFocus()) {
+                return false;
+            }
+            // Nothing scrolls here: the control stays as it is, and whatever holds it may take
+            // the wheel.
+            wheel->ignore();
+            return true;
+        }
+        // The page scrolls, and at its end the page around it; the control stays as it is.
+        const QList<int> before = positionsFrom(page);
+        const QPointer<QAbstractScrollArea> first(page);
+        m_delivering = true;
+        for (QPointer<QAbstractScrollArea> area(page); area; area = scrollingPageOf(area)) {
+            QWheelEvent scroll = copyAt(*wheel, area->viewport());
+            QCoreApplication::sendEvent(area->viewport(), &scroll);
+            if (!area || !first || positionsFrom(first) != before) {
+                break;
+            }
+        }
+    } else {
+        // Only a scroll area inside a page has one to hand the wheel on to.
+        QAbstractScrollArea* inner = innermostArea(target);
+        QPointer<QAbstractScrollArea> outer = inner ? scrollingPageOf(inner) : nullptr;
+        if (!outer) {
+            return false;
+        }
+        const QList<int> before = positionsFrom(inner);
+        const QPointer<QAbstractScrollArea> innerAlive(inner);
+        m_delivering = true;
+        QWheelEvent copy = copyAt(*wheel, target);
+        QCoreApplication::sendEvent(target, &copy);
+        // Nothing moved though the inner area scrolls: it is at its end that way (whether or
+        // not it took the wheel, as a sideways strip does).
+        const bool scrolls = innerAlive && (innerAlive->horizontalScrollBar()->maximum() > 0 ||
+                                            innerAlive->verticalScrollBar()->maximum() > 0);
+        if (scrolls && outer && positionsFrom(innerAlive) == before) {
+            QWheelEvent scroll = copyAt(*wheel, outer->viewport());
+            QCoreApplication::sendEvent(outer->viewport(), &scroll);
+        }
     }
-    QWidget* viewport = page->viewport();
-    const QPointF at = control->mapTo(viewport, wheel->position());
-    QWheelEvent scroll(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                       wheel->source(), wheel->pointingDevice());
-    QCoreApplication::sendEvent(viewport, &scroll);
+    m_delivering = false;
     wheel->accept();
     return true;
 }

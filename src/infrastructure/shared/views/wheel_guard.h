@@ -4,10 +4,15 @@
 
 class QWidget;
 
-// The wheel scrolls, it does not edit: a closed dropdown, a slider or a spin box without
-// keyboard focus passes the wheel to the scrolling page around it, so scrolling a page over its
-// controls never changes a setting. One that has the focus (the user clicked it or came to it
-// with Tab) takes the wheel as usual, and the wheel alone no longer gives it the focus.
+// The wheel scrolls, it does not edit: over a dropdown, a slider or a spin box inside a
+// scrolling page the wheel scrolls the page and leaves the control as it is, whether or not
+// the control has the keyboard focus (the keyboard still edits it). A control outside any
+// scrolling page takes the wheel only while it has the focus, and the wheel alone never gives
+// it the focus.
+//
+// A scroll area inside a page that cannot move further the wheel's way (at its end, or a
+// touchpad's strokes that stay with the inner area once begun) hands the wheel on to the page
+// around it instead of swallowing it.
 //
 // One filter for the whole application, installed by the overlay host that every window has,
 // so every page and sheet follows it.
@@ -24,4 +29,7 @@ protected:
 private:
     explicit WheelGuard(QObject* parent);
     static void takeNoWheelFocus(QWidget* widget);
+
+    // Set while the guard delivers a wheel itself: those pass through it untouched.
+    bool m_delivering = false;
 };

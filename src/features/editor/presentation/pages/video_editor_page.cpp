@@ -28,6 +28,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/direction_rules.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -83,7 +84,7 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         NeoContainer::paintEvent(event);
-        if (hasFocus()) {
+        if (FocusRing::keyboardFocused(this)) {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QPen(QColor::fromRgba(VideoEditorTokens::focusRing), 2));

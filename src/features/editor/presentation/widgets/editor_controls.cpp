@@ -16,6 +16,7 @@
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/direction_rules.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -73,7 +74,7 @@ void EditorRoundButton::paintEvent(QPaintEvent*) {
         painter.setBrush(QColor::fromRgba(AppPalette::black30));
         painter.drawEllipse(disc);
     }
-    if (hasFocus()) {
+    if (FocusRing::keyboardFocused(this)) {
         painter.setPen(QPen(focusColor(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(disc.adjusted(1, 1, -1, -1));
@@ -149,7 +150,7 @@ void EditorFormatChip::paintEvent(QPaintEvent*) {
     painter.setPen(t < 1 ? QPen(outline, 1) : QPen(Qt::NoPen));
     painter.setBrush(lerpColor(surfaces.card, QColor::fromRgba(AppPalette::selectedChipBlue), t));
     painter.drawRoundedRect(pill, radius, radius);
-    if (hasFocus()) {
+    if (FocusRing::keyboardFocused(this)) {
         painter.setPen(QPen(focusColor(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
@@ -293,7 +294,7 @@ void EditorSlider::paintEvent(QPaintEvent*) {
     painter.setBrush(accent);
     painter.drawRoundedRect(QRectF(10, cy - 2, usable * m_value, 4), 2, 2);
     const QPointF thumb = knobCentre();
-    if (hasFocus()) {
+    if (FocusRing::keyboardFocused(this)) {
         QColor halo = accent;
         halo.setAlphaF(0.2f);
         painter.setBrush(halo);
@@ -362,10 +363,11 @@ QString EditorActionContent::label() const {
 }
 
 namespace {
-// The focus ring over a framed button's face, shown while the button has the focus.
-class FocusRing : public QWidget {
+// The focus ring over a framed button's face, shown while the button has the focus from the
+// keyboard.
+class FaceFocusRing : public QWidget {
 public:
-    explicit FocusRing(NeoContainer* button) : QWidget(button), m_button(button) {
+    explicit FaceFocusRing(NeoContainer* button) : QWidget(button), m_button(button) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
@@ -377,6 +379,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (!FocusRing::keyboardFocused(m_button)) {
+            return;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(focusColor(), 2, Qt::DashLine));
@@ -392,7 +397,7 @@ private:
 class KeyboardTap : public QObject {
 public:
     explicit KeyboardTap(NeoContainer* button)
-        : QObject(button), m_button(button), m_ring(new FocusRing(button)) {}
+        : QObject(button), m_button(button), m_ring(new FaceFocusRing(button)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -418,7 +423,7 @@ protected:
 
 private:
     NeoContainer* m_button;
-    FocusRing* m_ring;
+    FaceFocusRing* m_ring;
 };
 }  // namespace
 
@@ -459,7 +464,7 @@ void EditorSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor::fromRgba(AppPalette::white));
     painter.setPen(QPen(QColor::fromRgba(AppPalette::black), 1.5));
     painter.drawEllipse(QRectF(x, track.top() + 4, d, d));
-    if (hasFocus()) {
+    if (FocusRing::keyboardFocused(this)) {
         painter.setPen(QPen(focusColor(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, height() / 2.0);

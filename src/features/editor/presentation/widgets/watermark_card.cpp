@@ -1,13 +1,11 @@
 #include "features/editor/presentation/widgets/watermark_card.h"
 
-#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionSlider>
@@ -21,8 +19,11 @@
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
+#include "infrastructure/shared/views/app_dropdown.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/direction_rules.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -99,25 +100,8 @@ private:
     QString m_full;
 };
 
-// The position list: the stock list with the icon font's down arrow at its end.
-class PositionList : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setFont(AppFonts::iconFont(20));
-        painter.setPen(AppThemeContextX::surfaces(this).textSecondary);
-        const QRect arrow = layoutDirection() == Qt::RightToLeft ? QRect(8, 0, 24, height())
-                                                                 : QRect(width() - 32, 0, 24, height());
-        painter.drawText(arrow, Qt::AlignCenter, QString(QChar(MaterialIcons::keyboardArrowDown)));
-    }
-};
-
 void drawFocusRing(QPainter& painter, const QWidget* widget, qreal radius) {
-    if (!widget->hasFocus()) {
+    if (!FocusRing::keyboardFocused(widget)) {
         return;
     }
     QColor ring = QColor::fromRgba(WatermarkTokens::accent);
@@ -318,16 +302,19 @@ void WatermarkSizeSlider::paintEvent(QPaintEvent*) {
     const qreal cy = height() / 2.0;
     const qreal t = double(value() - minimum()) / std::max(1, maximum() - minimum());
     const qreal x = left + t * (right - left);
+    const ControlTheme tokens = ControlTheme::of(this);
+    const bool enabled = isEnabled();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(WatermarkTokens::sliderInactive));
+    painter.setBrush(enabled ? tokens.track : tokens.disabledFill);
     painter.drawRoundedRect(QRectF(left, cy - track / 2, right - left, track), track / 2, track / 2);
-    painter.setBrush(QColor::fromRgba(WatermarkTokens::sliderActive));
+    painter.setBrush(enabled ? tokens.trackFilled : tokens.disabledInk);
     painter.drawRoundedRect(QRectF(left, cy - track / 2, x - left, track), track / 2, track / 2);
-    if (hasFocus() || isSliderDown()) {
-        painter.setBrush(QColor::fromRgba(WatermarkTokens::sliderOverlay));
+    // The halo while the thumb is dragged, or while the keyboard moves it.
+    if (isSliderDown() || FocusRing::keyboardFocused(this)) {
+        painter.setBrush(tokens.thumbHalo);
         painter.drawEllipse(QPointF(x, cy), thumbRadius * 2, thumbRadius * 2);
     }
-    painter.setBrush(QColor::fromRgba(WatermarkTokens::accent));
+    painter.setBrush(enabled ? tokens.thumb : tokens.disabledInk);
     painter.drawEllipse(QPointF(x, cy), thumbRadius, thumbRadius);
 }
 
@@ -372,9 +359,7 @@ WatermarkCard::WatermarkCard(VideoEditorWatermarkState* state, Services services
     m_positionTitle = new AppText(QString(), AppTypography::sora(13, 700));
     panel->addWidget(m_positionTitle);
     panel->addSpacing(10);
-    m_positions = new PositionList;
-    m_positions->setFont(AppTypography::sora(14, 700).font());
-    m_positions->setView(new QListView);
+    m_positions = new AppDropdown;
     m_positions->setMinimumContentsLength(6);
     m_positions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     panel->addWidget(m_positions);
@@ -468,20 +453,6 @@ void WatermarkCard::restyle() {
                           QColor::fromRgba(AppThemeContextX::isDarkMode(this) ? WatermarkTokens::sliderActive
                                                                               : WatermarkTokens::accent));
     m_sizeValue->setPalette(valuePalette);
-    QColor border = surfaces.textSecondary;
-    border.setAlphaF(0.3f);
-    const auto rgba = [](const QColor& c) {
-        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-    };
-    m_positions->setStyleSheet(
-        QStringLiteral(
-            "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-            " padding: 2px 12px; min-height: 40px; }"
-            " QComboBox:focus { border: 2px solid %4; }"
-            " QComboBox::drop-down { border: none; width: 24px; }"
-            " QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %5; }")
-            .arg(rgba(surfaces.card), rgba(surfaces.textPrimary), rgba(border),
-                 rgba(QColor::fromRgba(WatermarkTokens::accent)), rgba(surfaces.cardMuted)));
 }
 
 void WatermarkCard::changeEvent(QEvent* event) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "infrastructure/shared/views/focus_ring.h"
 
 namespace {
 constexpr qreal kImageBorder = 2;
@@ -90,7 +91,7 @@ void WatermarkPreviewBox::paintEvent(QPaintEvent*) {
                               fontSize * VideoEditorWatermark::kLineHeight);
         VideoEditorWatermark::paintWatermarkText(painter, lineRect, line, fontSize, 1);
     }
-    if (hasFocus()) {
+    if (FocusRing::keyboardFocused(this)) {
         QPen ring(Qt::white, 1, Qt::DashLine);
         painter.setPen(ring);
         painter.setBrush(Qt::NoBrush);

@@ -5,10 +5,8 @@
 // The watermark views' fixed colours (the same in both themes).
 namespace WatermarkTokens {
 inline constexpr QRgb titleTile = 0xFFF4F6FF;
-inline constexpr QRgb accent = 0xFF1E40AF;  // the title icon, the size value, the slider's thumb
-inline constexpr QRgb sliderActive = 0xFFCBD5FF;
-inline constexpr QRgb sliderInactive = 0xFFE1E7FF;
-inline constexpr QRgb sliderOverlay = 0x1F1E40AF;  // the accent at 12 %
+inline constexpr QRgb accent = 0xFF1E40AF;        // the title icon, the size value, the slider's thumb
+inline constexpr QRgb sliderActive = 0xFFCBD5FF;  // the size value on dark surfaces
 inline constexpr QRgb dialogCard = 0xFFE0F2FE;
 inline constexpr QRgb dialogBadge = 0xFF2563EB;
 inline constexpr QRgb optionFill = 0xFFEEF2FF;

@@ -13,9 +13,11 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/bulk_move_to_folder_sheet.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
+#include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/confirm_dialog.h"
 #include "infrastructure/shared/views/flat_icon_button.h"
@@ -381,15 +383,27 @@ QWidget* HomePage::buildSelectionBar(const HistoryState& state) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new IconView(glyph, 20, inkColor));
-        row->addWidget(new AppText(label, AppTypography::sora(14, 700).withColor(inkColor)));
-        auto* box = new NeoContainer(
-            {QColor::fromRgba(enabled ? fill : AppPalette::grey300), 14, true, QMargins(22, 12, 22, 12), 3},
-            content);
+        auto* icon = new IconView(glyph, 20, inkColor);
+        row->addWidget(icon);
+        const TextStyle style = AppTypography::sora(14, 700);
+        auto* text = new AppText(label, style.withColor(inkColor));
+        row->addWidget(text);
+        auto* box =
+            new NeoContainer({QColor::fromRgba(fill), 14, true, QMargins(22, 12, 22, 12), 3}, content);
         box->setObjectName(name);
         if (enabled) {
             box->setOnTap(std::move(action));
             box->setCursor(Qt::PointingHandCursor);
+        } else {
+            // Nothing selected: the theme's disabled colours, readable in both themes.
+            const auto disable = [box, icon, text, style] {
+                const ControlTheme tokens = ControlTheme::of(box);
+                box->setColor(tokens.disabledFill);
+                icon->setColor(tokens.disabledInk);
+                text->setTextStyle(style.withColor(tokens.disabledInk));
+            };
+            disable();
+            ActiveTheme::onChanged(box, disable);
         }
         return box;
     };

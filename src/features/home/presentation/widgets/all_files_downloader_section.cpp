@@ -15,6 +15,7 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/views/app_buttons.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
@@ -124,6 +125,7 @@ AllFilesDownloaderSection::AllFilesDownloaderSection(RemoteConfigService& flags,
 
     styleField();
     ActiveTheme::onChanged(this, &AllFilesDownloaderSection::styleField);
+    ActiveTheme::onChanged(this, &AllFilesDownloaderSection::refreshDownloadButton);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_urlController && !m_syncing) {
@@ -166,7 +168,12 @@ void AllFilesDownloaderSection::syncFromController() {
 
 void AllFilesDownloaderSection::refreshDownloadButton() {
     const bool enabled = isDownloadEnabled();
-    m_downloadButton->setColor(QColor::fromRgba(enabled ? AppPalette::indigo : AppPalette::grey400));
+    // Disabled (no link yet): the theme's disabled colours, the label still readable.
+    const ControlTheme tokens = ControlTheme::of(this);
+    const QColor ink = enabled ? QColor::fromRgba(AppPalette::white) : tokens.disabledInk;
+    m_downloadButton->setColor(enabled ? QColor::fromRgba(AppPalette::indigo) : tokens.disabledFill);
+    m_downloadIcon->setColor(ink);
+    m_downloadLabel->setTextStyle(AppTypography::sora(14, 700).withColor(ink));
     m_downloadButton->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_clearButton->setVisible(!m_field->text().isEmpty());
 }

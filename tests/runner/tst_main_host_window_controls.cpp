@@ -1,0 +1,488 @@
+// The video editor's value controls as a user's hand and eye meet them in the real window:
+// the host's MainHostWindow with App started in it. After a mouse pick in the watermark's
+// position dropdown, and after a click on its size slider, the wheel over them scrolls the
+// options and changes nothing; the clicks leave no focus mark (the keyboard's Tab does); the
+// open list is readable in both themes, in the app's type and in the reading direction; the
+// size slider's track and the disabled Delete button stand out. Checked by pixel.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+
+#include "app_engine.h"
+#include "features/editor/presentation/pages/video_editor_page.h"
+#include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/editor/presentation/widgets/video_editor_watermark_state.h"
+#include "features/editor/presentation/widgets/watermark_card.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/all_files_downloader_section.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
+#include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/theme_controller.h"
+#include "infrastructure/shared/views/focus_ring.h"
+#include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
+#include "main_host_window.h"
+#include "platform/logging/logger.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
+#include "support/wait_for_task.h"
+
+namespace {
+template <class T>
+T* visibleChild(const QWidget* root, const QString& name = QString()) {
+    for (T* child : root->findChildren<T*>(name)) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+double luminance(QRgb rgb) {
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour that fills most of `area` of `image`, and the one that stands out from it most:
+// a row's fill and its text (or a button's fill and its label).
+struct Ink {
+    QRgb fill = 0;
+    QRgb ink = 0;
+    double ratio = 1;
+    double meanX = 0;  // where the ink lies, across the area
+};
+
+Ink inkIn(const QImage& image, QRect area) {
+    area &= image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xFF000000];
+        }
+    }
+    Ink result;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            result.fill = it.key();
+        }
+    }
+    double sumX = 0;
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb seen = image.pixel(x, y) | 0xFF000000;
+            const double ratio = contrast(seen, result.fill);
+            if (ratio > result.ratio) {
+                result.ratio = ratio;
+                result.ink = seen;
+            }
+            if (ratio > 2) {
+                sumX += x - area.left();
+                ++inked;
+            }
+        }
+    }
+    result.meanX = inked ? sumX / inked / std::max(1, area.width()) : 0.5;
+    return result;
+}
+
+QString describe(const Ink& ink) {
+    return QStringLiteral("%1 on %2 (%3:1)")
+        .arg(QColor(ink.ink).name(), QColor(ink.fill).name())
+        .arg(ink.ratio, 0, 'f', 2);
+}
+}  // namespace
+
+class MainHostWindowControlsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<AppEngine> m_engine;
+    std::unique_ptr<MainHostWindow> m_window;
+    HomePage* m_page = nullptr;
+    VideoEditorPage* m_editor = nullptr;
+    DownloadHistoryModel m_video;
+    QString m_shotDir;
+
+    void useTheme(bool dark) {
+        TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
+        QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
+                     dark ? AppSurfaces::dark() : AppSurfaces::light());
+        settleViews(6);
+    }
+
+    void useLanguage(const QString& code) {
+        LocaleController::instance().setLocale(code);
+        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
+        QVERIFY(app);
+        QTRY_COMPARE(app->layoutDirection(),
+                     code == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        settleViews(6);
+    }
+
+    void useWidth(int width) {
+        m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_window->resize(width, 820);
+        settleViews(6);
+    }
+
+    WatermarkCard* card() const { return m_editor ? m_editor->findChild<WatermarkCard*>() : nullptr; }
+    QScrollBar* optionsBar() const {
+        auto* options = visibleChild<QScrollArea>(m_editor, QStringLiteral("videoEditorOptions"));
+        return options ? options->verticalScrollBar() : nullptr;
+    }
+
+    // The window with the open list drawn over it where it lies, saved as `name`.
+    void save(const QString& name, QWidget* popup = nullptr) const {
+        if (m_shotDir.isEmpty()) {
+            return;
+        }
+        QImage image = m_window->grab().toImage();
+        if (popup && popup->isVisible()) {
+            QPainter painter(&image);
+            painter.drawPixmap(m_window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        QDir().mkpath(m_shotDir);
+        image.save(m_shotDir + QStringLiteral("/host-controls-%1.png").arg(name));
+    }
+
+    // Brings the watermark's controls into the options' view.
+    void showWatermarkControls() {
+        QComboBox* positions = card()->positionList();
+        auto* options = visibleChild<QScrollArea>(m_editor, QStringLiteral("videoEditorOptions"));
+        options->ensureWidgetVisible(card()->sizeSlider(), 0, 60);
+        options->ensureWidgetVisible(positions, 0, 60);
+        settleViews(4);
+    }
+
+    // Opens the position list with a click on the closed box.
+    QAbstractItemView* openList() {
+        QComboBox* positions = card()->positionList();
+        UiTestKit::click(positions);
+        if (!QTest::qWaitFor([positions] { return positions->view()->isVisible(); }, 5000)) {
+            return nullptr;
+        }
+        // The list ignores a release that follows its opening within a double-click's time.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        settleViews(4);
+        return positions->view()->isVisible() ? positions->view() : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
+        UiTestKit::init();
+        prepareViewTests();
+        m_env = std::make_unique<TestEnvironment>();
+        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
+        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+        m_env->preferences().setValue(QStringLiteral("theme_mode"), QStringLiteral("light"));
+        NotificationService::setInstance(
+            std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
+        const QString documents = AppPaths::documentsDir();
+        QDir().mkpath(documents);
+        const QString video =
+            MediaFixtures::makeVideo(documents + "/Host clip_1700000001000.mp4", 2.0, 320, 240);
+        QVERIFY2(!video.isEmpty(), "ffmpeg could not make the video");
+        m_video.id = QStringLiteral("1700000001000");
+        m_video.title = QStringLiteral("Host clip");
+        m_video.url = QStringLiteral("https://media.klipvane.test/1700000001000");
+        m_video.savePath = video;
+        m_video.format = QStringLiteral("Original");
+        m_video.fileSize = QFileInfo(video).size();
+        m_video.duration = 2;
+        m_video.progress = 100;
+        m_video.status = DownloadStatus::completed;
+        m_video.createdAt = QDateTime::fromMSecsSinceEpoch(m_video.id.toLongLong());
+        m_video.updatedAt = m_video.createdAt;
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_video));
+
+        m_engine = std::make_unique<AppEngine>();
+        m_window = std::make_unique<MainHostWindow>(m_engine.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QApplication::setActiveWindow(m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 15000);
+        useWidth(960);
+
+        m_page->openDesktopEditor(m_video);
+        QTRY_VERIFY_WITH_TIMEOUT((m_editor = visibleChild<VideoEditorPage>(m_page)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->isVideoInitialized(), 20000);
+        m_editor->watermarkTextController()->setText(QStringLiteral("Klipvane"));
+        m_editor->watermarkState()->setWatermarkPosition(WatermarkPosition::bottomRight);
+        settleViews(6);
+        QVERIFY(card() && card()->positionList()->isVisible());
+    }
+
+    void cleanupTestCase() {
+        m_window.reset();
+        m_engine.reset();
+        DatabaseHelper::instance().closeBlocking();
+        NotificationService::setInstance(nullptr);
+        m_env.reset();
+    }
+
+    // A position picked with the mouse, then the wheel over the dropdown: the position stays and
+    // the options scroll. The same after a click on the size slider.
+    void theWheelScrollsAfterAClick() {
+        useTheme(false);
+        useWidth(720);
+        showWatermarkControls();
+        QComboBox* positions = card()->positionList();
+        QSlider* size = card()->sizeSlider();
+        QAbstractItemView* list = openList();
+        QVERIFY(list);
+        UiTestKit::click(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+        QTRY_VERIFY(positions->hasFocus());
+        QScrollBar* bar = optionsBar();
+        QVERIFY(bar && bar->maximum() > 0);
+        for (int notches : {-1, 1}) {
+            bar->setValue(bar->maximum() / 2);
+            const int before = bar->value();
+            UiTestKit::wheel(positions, notches);
+            QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+            QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                     qPrintable(QStringLiteral("the options stayed at %1").arg(before)));
+        }
+
+        UiTestKit::click(size);
+        QVERIFY(size->hasFocus());
+        const double clicked = m_editor->watermarkState()->watermark().size;
+        for (int notches : {-1, 1, -1}) {
+            bar->setValue(bar->maximum() / 2);
+            const int before = bar->value();
+            UiTestKit::wheel(size, notches);
+            QCOMPARE(m_editor->watermarkState()->watermark().size, clicked);
+            QVERIFY2(notches < 0 ? bar->value() > before : bar->value() < before,
+                     qPrintable(QStringLiteral("the options stayed at %1").arg(before)));
+        }
+    }
+
+    // A click leaves no focus mark on the dropdown, the Remove Audio switch or the size slider;
+    // Tab shows one.
+    void aClickLeavesNoFocusMark_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void aClickLeavesNoFocusMark() {
+        QFETCH(bool, dark);
+        useTheme(dark);
+        useWidth(960);
+        showWatermarkControls();
+        auto* audio = m_editor->findChild<EditorSwitch*>();
+        QVERIFY(audio);
+        const QList<QWidget*> controls{card()->positionList(), card()->sizeSlider(), audio};
+        for (QWidget* control : controls) {
+            auto* options = visibleChild<QScrollArea>(m_editor, QStringLiteral("videoEditorOptions"));
+            options->ensureWidgetVisible(control, 0, 60);
+            settleViews(4);
+            const char* what = control->metaObject()->className();
+            if (control == card()->positionList()) {
+                QAbstractItemView* list = openList();
+                QVERIFY(list);
+                UiTestKit::click(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
+                QTRY_VERIFY(!list->isVisible());
+            } else {
+                UiTestKit::click(control);
+            }
+            QTRY_VERIFY2(control->hasFocus(), what);
+            settleViews(4);
+            const QImage clicked = control->grab().toImage();
+            QVERIFY2(!FocusRing::of(control), what);
+            control->clearFocus();
+            settleViews(4);
+            const QImage unfocused = control->grab().toImage();
+            QVERIFY2(clicked == unfocused,
+                     qPrintable(QStringLiteral("%1 shows a mark after a click").arg(what)));
+            save(QStringLiteral("clicked-%1-%2").arg(QString::fromLatin1(what), dark ? "dark" : "light"));
+        }
+        // The keyboard shows it: focus by Tab, then any key.
+        QWidget* dropdown = card()->positionList();
+        dropdown->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dropdown, Qt::Key_F13);
+        settleViews(4);
+        QVERIFY(FocusRing::of(dropdown));
+        QWidget* slider = card()->sizeSlider();
+        const QImage resting = slider->grab().toImage();
+        slider->setFocus(Qt::TabFocusReason);
+        settleViews(4);
+        QVERIFY(slider->grab().toImage() != resting);
+        slider->clearFocus();
+    }
+
+    // The open list: the current row and the row under the pointer read at 4.5:1 or more in
+    // both themes, in the app's type; in Arabic the closed box and the rows put their text on
+    // the right. Rendered in English, German and Arabic, light and dark, at three widths.
+    void theOpenListIsReadable_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                for (const char* language : {"en", "de", "ar"}) {
+                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
+                        << width << dark << QString::fromLatin1(language);
+                }
+            }
+        }
+    }
+    void theOpenListIsReadable() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        useLanguage(language);
+        useTheme(dark);
+        useWidth(width);
+        showWatermarkControls();
+        QComboBox* positions = card()->positionList();
+        positions->setCurrentIndex(4);
+        const bool rightToLeft = language == QStringLiteral("ar");
+
+        // The closed box: its value on the reading side.
+        const QImage box = positions->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect textArea = box.rect().adjusted(12, 10, -12, -10);
+        const Ink closed = inkIn(box, textArea);
+        QVERIFY2(closed.ratio >= 4.5, qPrintable(describe(closed)));
+        QVERIFY2(rightToLeft ? closed.meanX > 0.5 : closed.meanX < 0.5,
+                 qPrintable(QString::number(closed.meanX)));
+
+        save(QStringLiteral("closed-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        QAbstractItemView* list = openList();
+        QVERIFY(list);
+        QCOMPARE(list->font().family(), AppTypography::fontFamily());
+        QVERIFY(list->font().pixelSize() >= 13 || list->font().pointSizeF() >= 10);
+        // Another row under the pointer (or the arrow keys).
+        const QModelIndex hovered = list->model()->index(1, 0);
+        list->setCurrentIndex(hovered);
+        settleViews(4);
+        const QImage image = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint offset = list->viewport()->mapTo(list, QPoint(0, 0));
+        for (int row : {4, 1, 7}) {
+            const QRect rect =
+                list->visualRect(list->model()->index(row, 0)).translated(offset).adjusted(8, 5, -8, -5);
+            const Ink ink = inkIn(image, rect);
+            QVERIFY2(ink.ratio >= 4.5, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(describe(ink))));
+            QVERIFY2(rightToLeft ? ink.meanX > 0.5 : ink.meanX < 0.5,
+                     qPrintable(QStringLiteral("row %1 text at %2").arg(row).arg(ink.meanX)));
+        }
+        // The current and the hovered rows are marked: their fills differ from a plain row's.
+        const auto fillOf = [&](int row) {
+            return inkIn(image, list->visualRect(list->model()->index(row, 0))
+                                    .translated(offset)
+                                    .adjusted(8, 5, -8, -5))
+                .fill;
+        };
+        QVERIFY(fillOf(4) != fillOf(7));
+        QVERIFY(fillOf(1) != fillOf(7));
+        save(QStringLiteral("list-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
+        list->window()->hide();
+        QTRY_VERIFY(!list->isVisible());
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // The size slider's track stands out from its panel at 3:1 or more in both themes.
+    void theSliderTrackStandsOut_data() { aClickLeavesNoFocusMark_data(); }
+    void theSliderTrackStandsOut() {
+        QFETCH(bool, dark);
+        useTheme(dark);
+        useWidth(960);
+        showWatermarkControls();
+        QSlider* slider = card()->sizeSlider();
+        slider->setValue(slider->minimum());
+        slider->clearFocus();
+        settleViews(4);
+        const QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle =
+            slider->mapTo(m_window.get(), QPoint(slider->width() * 3 / 4, slider->height() / 2));
+        const QRgb track = image.pixel(middle) | 0xFF000000;
+        const QRgb panel = image.pixel(middle + QPoint(0, slider->height() / 2 - 2)) | 0xFF000000;
+        QVERIFY2(contrast(track, panel) >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2").arg(QColor(track).name(), QColor(panel).name())));
+        save(QStringLiteral("slider-%1").arg(dark ? "dark" : "light"));
+    }
+
+    // In selection mode with nothing selected, the disabled Delete and Move buttons' labels
+    // read at 3:1 or more on their fills in both themes.
+    void theDisabledSelectionButtonsRead_data() { theOpenListIsReadable_data(); }
+    void theDisabledSelectionButtonsRead() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        useLanguage(language);
+        useTheme(dark);
+        useWidth(width);
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history, std::nullopt));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        settleViews(4);
+        if (!visibleChild<QWidget>(m_page, QStringLiteral("selectionDelete"))) {
+            QWidget* select = nullptr;
+            QTRY_VERIFY((select = visibleChild<QWidget>(m_page, QStringLiteral("headerSelect"))));
+            UiTestKit::click(select);
+        }
+        QWidget* del = nullptr;
+        QTRY_VERIFY((del = visibleChild<QWidget>(m_page, QStringLiteral("selectionDelete"))));
+        settleViews(6);
+        for (const QString& name : {QStringLiteral("selectionDelete"), QStringLiteral("selectionMove")}) {
+            QWidget* button = visibleChild<QWidget>(m_page, name);
+            QVERIFY(button);
+            const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const Ink ink = inkIn(image, image.rect().adjusted(16, 10, -16, -10));
+            QVERIFY2(ink.ratio >= 3.0, qPrintable(name + QStringLiteral(": ") + describe(ink)));
+        }
+        save(QStringLiteral("selection-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // Home's Download button without a link: its label reads at 3:1 or more on its fill.
+    void theDisabledDownloadButtonReads_data() { aClickLeavesNoFocusMark_data(); }
+    void theDisabledDownloadButtonReads() {
+        QFETCH(bool, dark);
+        useLanguage(QStringLiteral("en"));
+        useTheme(dark);
+        useWidth(960);
+        TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home, std::nullopt));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
+        AllFilesDownloaderSection* section = nullptr;
+        QTRY_VERIFY((section = visibleChild<AllFilesDownloaderSection>(m_page)));
+        settleViews(6);
+        QWidget* button = section->downloadButton();
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const Ink ink = inkIn(image, image.rect().adjusted(16, 12, -16, -12));
+        QVERIFY2(ink.ratio >= 3.0, qPrintable(describe(ink)));
+        save(QStringLiteral("download-%1").arg(dark ? "dark" : "light"));
+    }
+};
+
+QTEST_MAIN(MainHostWindowControlsTest)
+#include "tst_main_host_window_controls.moc"
