@@ -3,10 +3,11 @@
 // page, the real cards and the app's own image cache; against the same records with ordinary
 // thumbnails (320x180). Each run is a process of its own:
 //
-// - view: the page is shown, every card on screen waits for its picture, then the list is
-//   scrolled to its end a page at a time (4 ms of event loop between pages, a fast scroll) and
-//   back to the top, each time until the cards there show their pictures. A 1 ms timer measures
-//   the longest silence of the UI thread throughout; the peak RSS is the process's VmHWM.
+// - view: the page is shown (its own first build and paint timed apart, the same with any
+//   thumbnails), every card on screen waits for its picture, then the list is scrolled to its
+//   end a page at a time (4 ms of event loop between pages, a fast scroll) and back to the top,
+//   each time until the cards there show their pictures. A 1 ms timer measures the longest
+//   silence of the UI thread from the page's first paint on; the peak RSS is the VmHWM.
 // - quit: the same page, scrolled to its end at once; as soon as the server has answered the
 //   cards' requests (their pictures are decoding or waiting to), SIGTERM; the time until the
 //   process has exited, through the app's normal quit path.
@@ -186,8 +187,12 @@ int runView(int count, const QString& kind, const QString& fixtures) {
     UiGapMeter meter;
     QElapsedTimer clock;
     clock.start();
-    meter.start();
+    // The page's own first build and paint (the same with any thumbnails) is timed apart; the
+    // silences measured are those while the pictures load, decode and paint.
     scene.showPage();
+    QCoreApplication::processEvents();
+    const double pageMs = clock.nsecsElapsed() / 1e6;
+    meter.start();
     const bool firstSettled = scene.waitSettled(180000);
     const double firstMs = clock.nsecsElapsed() / 1e6;
     scene.scrollToEnd();
@@ -198,9 +203,10 @@ int runView(int count, const QString& kind, const QString& fixtures) {
     const double totalMs = clock.nsecsElapsed() / 1e6;
     meter.printLongGaps("view");
     const double peakMb = statusMb(QStringLiteral("/proc/self/status"), "VmHWM:");
-    std::printf("RESULT view %d %s %.1f %.1f %.1f %.0f %.0f %d %d\n", count, qPrintable(kind),
+    std::printf("RESULT view %d %s %.1f %.1f %.1f %.0f %.0f %d %d %.0f\n", count, qPrintable(kind),
                 meter.longestGapMs(), meter.longestBusyMs(), peakMb, firstMs, totalMs,
-                int(scene.server.requests().size()), firstSettled && endSettled && topSettled ? 1 : 0);
+                int(scene.server.requests().size()), firstSettled && endSettled && topSettled ? 1 : 0,
+                pageMs);
     std::fflush(stdout);
     return 0;
 }
@@ -239,6 +245,7 @@ struct ViewFigures {
     double totalMs = 0;
     int requests = 0;
     bool settled = false;
+    double pageMs = 0;
 };
 
 ViewFigures runViewChild(int count, const QString& kind, const QString& fixtures) {
@@ -258,6 +265,7 @@ ViewFigures runViewChild(int count, const QString& kind, const QString& fixtures
             figures.totalMs = parts.value(8).toDouble();
             figures.requests = parts.value(9).toInt();
             figures.settled = parts.value(10).toInt() == 1;
+            figures.pageMs = parts.value(11).toDouble();
         } else if (!line.isEmpty()) {
             std::printf("    %s\n", line.constData());
         }
@@ -356,8 +364,9 @@ int main(int argc, char** argv) {
     std::printf(
         "\n| thumbnails | cards | longest UI silence (goal < 100 ms) | most UI CPU in one silence | peak RSS "
         "| "
-        "over ordinary (goal < 150 MB) | first screen shown | whole run | requests "
-        "|\n|---|---|---|---|---|---|---|---|---|\n");
+        "over ordinary (goal < 150 MB) | page built and painted | first screen of pictures | whole run | "
+        "requests "
+        "|\n|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     bool allMet = true;
     for (int round = 0; round < rounds; ++round) {
@@ -369,14 +378,16 @@ int main(int argc, char** argv) {
                 const double over = f.peakMb - ordinary.peakMb;
                 const bool met = f.settled && f.gapMs < 100 && (!isPhotos || over < 150);
                 allMet = allMet && met;
-                std::printf("| %s | %d | %.0f ms %s | %.0f ms | %.0f MB | %s | %.0f ms | %.0f ms%s | %d |\n",
-                            name, count, f.gapMs, f.gapMs < 100 ? "(met)" : "(missed)", f.busyMs, f.peakMb,
-                            isPhotos ? qPrintable(QStringLiteral("%1%2 MB %3")
-                                                      .arg(over >= 0 ? "+" : "")
-                                                      .arg(over, 0, 'f', 0)
-                                                      .arg(over < 150 ? "(met)" : "(missed)"))
-                                     : "-",
-                            f.firstMs, f.totalMs, f.settled ? "" : " (not every card settled)", f.requests);
+                std::printf(
+                    "| %s | %d | %.0f ms %s | %.0f ms | %.0f MB | %s | %.0f ms | %.0f ms | %.0f ms%s | %d "
+                    "|\n",
+                    name, count, f.gapMs, f.gapMs < 100 ? "(met)" : "(missed)", f.busyMs, f.peakMb,
+                    isPhotos ? qPrintable(QStringLiteral("%1%2 MB %3")
+                                              .arg(over >= 0 ? "+" : "")
+                                              .arg(over, 0, 'f', 0)
+                                              .arg(over < 150 ? "(met)" : "(missed)"))
+                             : "-",
+                    f.pageMs, f.firstMs, f.totalMs, f.settled ? "" : " (not every card settled)", f.requests);
                 std::fflush(stdout);
             }
         }
