@@ -262,6 +262,20 @@ private Q_SLOTS:
         m_window->window->setLayoutDirection(Qt::LeftToRight);
     }
 
+    // A card made again for a record whose picture just failed shows the failure at once,
+    // without fetching it again.
+    void failedThumbnailNotFetchedAgainByANewCard() {
+        m_server.clearRequests();
+        DownloadHistoryModel r = record(QStringLiteral("g"), DownloadStatus::completed);
+        r.thumbnail = m_server.url(QStringLiteral("/gone.png"));
+        auto* first = makeCard(r);
+        QTRY_COMPARE(thumb(first)->mode(), HistoryThumbnailView::Mode::Failed);
+        delete first;
+        auto* again = makeCard(r);
+        QCOMPARE(thumb(again)->mode(), HistoryThumbnailView::Mode::Failed);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/gone.png")), 1);
+    }
+
     void nonHttpThumbnailIsNeverFetched() {
         DownloadHistoryModel r = record(QStringLiteral("6"), DownloadStatus::completed);
         r.thumbnail = QStringLiteral("file:///etc/passwd");
