@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QWheelEvent>
 #include <array>
@@ -163,9 +164,18 @@ private Q_SLOTS:
         QVERIFY(records);
         QTRY_VERIFY_WITH_TIMEOUT(everyCardShowsItsPicture(records), 20000);
 
-        // Each picture was fetched over HTTP by the app's cache, once.
+        // Each picture was fetched over HTTP by the app's cache at most once: the shown ones
+        // once, those of cards scrolled past before their transfer had a connection never.
+        QSet<QString> shown;
+        for (const HistoryItem* card : records->cards()) {
+            shown.insert(card->params().download.thumbnail.value_or(QString()));
+        }
         for (int i = 0; i < kRecords; ++i) {
-            QCOMPARE(serverOf(i).requestCount(pathOf(i)), 1);
+            const int count = serverOf(i).requestCount(pathOf(i));
+            QVERIFY2(count <= 1, qPrintable(QString::number(i)));
+            if (shown.contains(serverOf(i).url(pathOf(i)))) {
+                QCOMPARE(count, 1);
+            }
         }
     }
 };

@@ -8,6 +8,8 @@
 #include "features/history/presentation/widgets/history_item_parts.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/network_thumbnail.h"
+#include "l10n/locale_controller.h"
 #include "platform/image/network_image_cache.h"
 #include "support/fake_media_players.h"
 #include "support/history_views.h"
@@ -60,6 +62,13 @@ private Q_SLOTS:
         TestHttpResponse slow = ok;
         slow.delayMs = 200;
         m_server.routeResponse("GET", QStringLiteral("/shared.png"), slow);
+        const QString photo =
+            MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("photo.jpg")), 4000, 3000);
+        QVERIFY(!photo.isEmpty());
+        TestHttpResponse large;
+        large.filePath = photo;
+        large.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
+        m_server.routeResponse("GET", QStringLiteral("/photo.jpg"), large);
     }
     void cleanupTestCase() { HistoryViews::resetMedia(); }
     void init() { m_window = ViewHarness::shown(QSize(700, 600)); }
@@ -215,6 +224,56 @@ private Q_SLOTS:
         QTRY_COMPARE(thumb(first)->mode(), HistoryThumbnailView::Mode::Image);
         QTRY_COMPARE(thumb(second)->mode(), HistoryThumbnailView::Mode::Image);
         QCOMPARE(m_server.requestCount(QStringLiteral("/shared.png")), 1);
+    }
+
+    // A card showing a large photo keeps a picture the size of its square (covering it), the
+    // one the cache keeps, never the photo's own size.
+    void largePhotoKeptAtTheSquaresSize() {
+        m_images->clearMemory();
+        DownloadHistoryModel r = record(QStringLiteral("p"), DownloadStatus::completed);
+        r.thumbnail = m_server.url(QStringLiteral("/photo.jpg"));
+        auto* card = makeCard(r);
+        QTRY_COMPARE_WITH_TIMEOUT(thumb(card)->mode(), HistoryThumbnailView::Mode::Image, 20000);
+        const int side = card->params().thumbnailSize;
+        const QSize pixels = NetworkThumbnail::pixelsFor(QSize(side, side));
+        const QImage shown = thumb(card)->image();
+        QCOMPARE(shown.size(), QSize(pixels.height() * 4 / 3, pixels.height()));
+        QCOMPARE(shown.constBits(), m_images->cached(*r.thumbnail, pixels).constBits());
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")}) {
+            LocaleController::instance().setLocale(language);
+            m_window->window->setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                 : Qt::LeftToRight);
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(card, &change);
+            for (const bool dark : {false, true}) {
+                m_window->useTheme(dark);
+                for (const int width : ViewRows::widths()) {
+                    m_window->window->resize(width, 600);
+                    QTest::qWait(20);  // the card rebuilds in the new language
+                    card->resize(width - 40, card->heightForWidth(width - 40));
+                    QCoreApplication::processEvents();
+                    m_window->shot(QStringLiteral("history_card_photo_%1_%2_%3.png")
+                                       .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                       .arg(width));
+                }
+            }
+        }
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        m_window->window->setLayoutDirection(Qt::LeftToRight);
+    }
+
+    // A card made again for a record whose picture just failed shows the failure at once,
+    // without fetching it again.
+    void failedThumbnailNotFetchedAgainByANewCard() {
+        m_server.clearRequests();
+        DownloadHistoryModel r = record(QStringLiteral("g"), DownloadStatus::completed);
+        r.thumbnail = m_server.url(QStringLiteral("/gone.png"));
+        auto* first = makeCard(r);
+        QTRY_COMPARE(thumb(first)->mode(), HistoryThumbnailView::Mode::Failed);
+        delete first;
+        auto* again = makeCard(r);
+        QCOMPARE(thumb(again)->mode(), HistoryThumbnailView::Mode::Failed);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/gone.png")), 1);
     }
 
     void nonHttpThumbnailIsNeverFetched() {

@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
+#include <QRadialGradient>
+#include <QRandomGenerator>
 
 #include "platform/ffmpeg/media_probe.h"
 
@@ -71,6 +76,40 @@ QString makeImage(const QString& path, int width, int height) {
     return ffmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          QStringLiteral("testsrc=size=%1x%2:duration=1").arg(width).arg(height),
                          QStringLiteral("-frames:v"), QStringLiteral("1")});
+}
+
+QString makePhoto(const QString& path, int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(seed)};
+    QPainter painter(&image);
+    QLinearGradient base(0, 0, width, height);
+    base.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 120, 200));
+    base.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 160, 90));
+    painter.fillRect(image.rect(), base);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal scale = qMax(width, height) / 8000.0;
+    for (int i = 0; i < 40; ++i) {
+        const QPointF centre(random.bounded(width), random.bounded(height));
+        const qreal radius = (300 + random.bounded(2500)) * scale;
+        QColor colour = QColor::fromHsv(int(random.bounded(360)), 150, 220, 150);
+        QRadialGradient glow(centre, radius);
+        glow.setColorAt(0, colour);
+        colour.setAlpha(0);
+        glow.setColorAt(1, colour);
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, radius, radius);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 90 + int(random.bounded(120)),
+                                         60 + int(random.bounded(190)), 200));
+        const qreal radius = (2 + random.bounded(30)) * scale;
+        painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)), radius, radius);
+    }
+    painter.end();
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(80);
+    return writer.write(image) ? path : QString();
 }
 
 QString makeHls(const QString& dir, double seconds, double segmentSeconds, int width, int height) {

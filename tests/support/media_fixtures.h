@@ -16,6 +16,9 @@ QString makeVideo(const QString& path, double seconds = 1.0, int width = 160, in
 QString makeAudio(const QString& path, double seconds = 1.0);
 // A small PNG/JPEG picture.
 QString makeImage(const QString& path, int width = 64, int height = 48);
+// A large photo-like JPEG (soft colour fields and scattered detail, compressing to about a
+// megabyte at 8000x8000, as some sites serve thumbnails), made in-process; `seed` varies it.
+QString makePhoto(const QString& path, int width, int height, int seed = 1);
 // An HLS playlist (index.m3u8) with its segments in `dir` (seg_000.ts, ...); with
 // `segmentSeconds`, segments of that length (else the encoder's key frames decide).
 QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds = 0, int width = 160,

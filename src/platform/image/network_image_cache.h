@@ -2,64 +2,121 @@
 
 #include <QCache>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <memory>
+
+#include "platform/image/thumbnail_decoder.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // Thumbnails fetched over the network, kept in memory and on disk (the application's cache
 // folder). It has its own network access (never the signed API client), fetches only http
-// and https, bounds the size and time of a transfer and the size of the decoded picture, and
-// merges concurrent requests for one URL into one transfer.
+// and https, and merges concurrent requests for one URL into one transfer.
 //
-// Every load of a URL awaits the one result of its transfer (a future the cache fulfils), so
+// A load names the size it shows (device pixels): the picture is decoded to that size, on a
+// small pool of the cache's own (never Qt's global pool, which painting uses), and kept once
+// per URL and size in memory bounded in bytes. A load also names its requester: when every
+// requester of a picture has gone, its decode is dropped before it starts, and a transfer
+// still waiting for a connection is not made.
+//
+// A transfer is bounded in bytes (counted as they arrive, with or without a length), in
+// silence and in total time; at most a few run per host at once (the network access's own
+// connections per host), so a deadline counts from the moment a transfer has a connection. A
+// URL that failed is remembered for a while and fails again at once instead of being fetched.
+//
+// Every load of a URL awaits the one result of its request (a future the cache fulfils), so
 // no load depends on a signal reaching it; a load touches nothing of the cache after its wait.
-// Destroyed with loads pending, the cache ends each of them with an error.
+// Destroyed with loads pending, the cache ends each of them with an error and abandons the
+// decodes not yet started.
 class NetworkImageCache : public QObject {
     Q_OBJECT
 public:
     struct Limits {
         qint64 maxBytes = 8 * 1024 * 1024;  // body size
         int transferTimeoutMs = 20000;      // no progress for this long ends the transfer
-        int maxDimension = 4096;            // larger pictures are decoded scaled down
-        int memoryCacheKiB = 64 * 1024;
+        int transferDeadlineMs = 30000;     // a transfer ends after this long on its connection
+        int maxDimension = 4096;            // largest side decoded for a load that names no size
+        int maxSourceSide = 20000;          // a header claiming more is refused undecoded
+        qint64 maxSourcePixels = 100'000'000;
+        qint64 maxWholeDecodePixels = 24'000'000;  // formats that cannot decode scaled (all but JPEG)
+        int memoryCacheKiB = 64 * 1024;            // the decoded pictures kept
+        int decodeThreads = 2;
+        int connectionsPerHost = 6;
+        int failureMemoryMs = 120000;  // a failed URL fails at once for this long
+        int failuresRemembered = 512;
     };
 
     explicit NetworkImageCache(QObject* parent = nullptr);
     NetworkImageCache(const QString& diskCacheDir, Limits limits, QObject* parent = nullptr);
     ~NetworkImageCache() override;
 
+    // The application's cache; it is destroyed as the application object goes, abandoning the
+    // decodes still queued.
     static NetworkImageCache& instance();
 
-    // The picture at `url`; throws AppException for a URL that may not be fetched, a failed
-    // transfer, an oversized body or undecodable bytes.
-    QCoro::Task<QImage> load(QString url);
-    // The picture when it is already in memory (no transfer).
-    QImage cached(const QString& url) const;
+    // The picture at `url`, covering `shown` (device pixels; empty: the picture bounded by
+    // maxDimension). `requester` is what shows it: once every requester of the picture is
+    // destroyed, the load ends with an error without its decode. Without a requester the
+    // load is always wanted. Throws AppException for a URL that may not be fetched, a failed
+    // transfer (or one that failed a short while ago), an oversized body or undecodable bytes.
+    QCoro::Task<QImage> load(QString url, QSize shown = QSize(), QObject* requester = nullptr);
+    // The picture when it is already in memory at that size (no transfer).
+    QImage cached(const QString& url, QSize shown = QSize()) const;
+    // Why `url` failed when it did so a short while ago (it fails again at once meanwhile).
+    QString rememberedFailure(const QString& url) const;
     void clearMemory();
-    // The URLs being fetched or decoded now.
-    int transfersInFlight() const { return int(m_inFlight.size()); }
+    // The URLs being fetched, waiting for a connection or being decoded now.
+    int transfersInFlight() const { return int(m_requests.size()); }
+    // Decodes waiting for a thread of the pool.
+    int decodesQueued() const;
+    // How many decodes were dropped before they started, their requesters gone.
+    int decodesDropped() const { return m_decodesDropped; }
+    // The pool the pictures are decoded on (benches and tests look at it).
+    QThreadPool& decodePool() { return m_decoders; }
 
 private:
-    // What one transfer came to: a picture, or a null image and the error text.
     struct Outcome {
         QImage image;
         QString error;
     };
-    struct Transfer;
+    struct Request;
+    struct Fetch;
+    struct DecodeJob;
+    struct Failure {
+        QString error;
+        QDeadlineTimer expires;
+    };
 
-    // The result of the URL's transfer, the running one or one started now.
-    QFuture<Outcome> transferFor(const QString& url);
-    void onReplyFinished(const QString& url, QNetworkReply* reply);
-    void finishTransfer(const QString& url, const Outcome& outcome);
+    std::shared_ptr<Request> requestFor(const QString& url, QSize shown);
+    void addRequester(const std::shared_ptr<Request>& request, QObject* requester);
+    void requesterGone(const QString& key, const QObject* requester);
+    void startOrQueue(const std::shared_ptr<Fetch>& fetch);
+    void startFetch(const std::shared_ptr<Fetch>& fetch);
+    void onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNetworkReply* reply);
+    void startNextFetch(const QString& host);
+    void queueDecode(const std::shared_ptr<Request>& request, const QByteArray& bytes);
+    void onDecoded(const QString& key, const ThumbnailDecoder::Result& result);
+    void finishRequest(const QString& key, const Outcome& outcome);
+    void rememberFailure(const QString& url, const QString& error);
 
     QNetworkAccessManager* m_network = nullptr;
     Limits m_limits;
     QCache<QString, QImage> m_memory;
-    QHash<QString, std::shared_ptr<Transfer>> m_inFlight;
+    QHash<QString, std::shared_ptr<Request>> m_requests;  // by URL and size
+    QHash<QString, std::shared_ptr<Fetch>> m_fetches;     // by URL
+    QHash<QString, int> m_fetchesRunning;                 // by host
+    QHash<QString, QList<std::shared_ptr<Fetch>>> m_fetchesWaiting;
+    QHash<QString, Failure> m_failures;  // by URL
+    QList<QString> m_failureOrder;       // oldest first
+    int m_decodesDropped = 0;
+    QThreadPool m_decoders;
 };

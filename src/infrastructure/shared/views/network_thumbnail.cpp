@@ -1,8 +1,11 @@
 #include "infrastructure/shared/views/network_thumbnail.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
+#include <QtMath>
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
@@ -14,10 +17,11 @@
 namespace {
 
 // A picture that cannot be had leaves the placeholder in place; nothing is reported.
-QCoro::Task<> fetchInto(QPointer<NetworkThumbnail> view, QString url, std::function<void(QImage)> apply) {
+QCoro::Task<> fetchInto(QPointer<NetworkThumbnail> view, QString url, QSize pixels,
+                        std::function<void(QImage)> apply) {
     QImage image;
     try {
-        image = co_await NetworkImageCache::instance().load(url);
+        image = co_await NetworkImageCache::instance().load(url, pixels, view.data());
     } catch (const std::exception&) {
         co_return;
     }
@@ -36,9 +40,18 @@ NetworkThumbnail::NetworkThumbnail(const std::optional<QString>& url, QSize size
     }
 }
 
+QSize NetworkThumbnail::pixelsFor(QSize logical) {
+    qreal ratio = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        ratio = qMax(ratio, screen->devicePixelRatio());
+    }
+    return QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio));
+}
+
 void NetworkThumbnail::load(QString url) {
     // A sheet rebuilds its thumbnails often: one already fetched shows at once.
-    m_image = NetworkImageCache::instance().cached(url);
+    const QSize pixels = pixelsFor(m_size);
+    m_image = NetworkImageCache::instance().cached(url, pixels);
     if (!m_image.isNull()) {
         return;
     }
@@ -49,7 +62,7 @@ void NetworkThumbnail::load(QString url) {
             self->update();
         }
     };
-    spawn(fetchInto(self, std::move(url), std::move(apply)), QStringLiteral("NetworkThumbnail"));
+    spawn(fetchInto(self, std::move(url), pixels, std::move(apply)), QStringLiteral("NetworkThumbnail"));
 }
 
 void NetworkThumbnail::setPlayMark(bool shown) {

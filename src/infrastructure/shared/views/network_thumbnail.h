@@ -22,6 +22,10 @@ public:
 
     QSize sizeHint() const override { return m_size; }
 
+    // The device pixels a picture shown at `logical` size needs on the sharpest screen, so the
+    // image cache decodes it no larger than that.
+    static QSize pixelsFor(QSize logical);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -31,6 +31,7 @@
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
+#include "infrastructure/shared/views/network_thumbnail.h"
 #include "infrastructure/shared/views/services_scope.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/task_utils.h"
@@ -191,7 +192,10 @@ void HistoryItem::build() {
         !m_isInitializingVideo) {
         ensureVideoInitialized();
     }
-    if (m_thumbnailUrl != m_params.download.thumbnail.value_or(QString())) {
+    if (m_thumbnailUrl != m_params.download.thumbnail.value_or(QString()) ||
+        (!m_thumbnailUrl.isEmpty() &&
+         m_thumbnailPixels !=
+             NetworkThumbnail::pixelsFor(QSize(m_params.thumbnailSize, m_params.thumbnailSize)))) {
         loadThumbnail();
     }
     QWidget* next = buildContent();
@@ -557,34 +561,40 @@ void HistoryItem::loadThumbnail() {
         return;
     }
     NetworkImageCache* images = m_media.images;
-    const QImage hit = images ? images->cached(m_thumbnailUrl) : QImage();
+    // Decoded no larger than the square shows it: the card keeps a small picture (or shares
+    // the cache's), never the photo a server sent.
+    const QSize pixels = NetworkThumbnail::pixelsFor(QSize(m_params.thumbnailSize, m_params.thumbnailSize));
+    m_thumbnailPixels = pixels;
+    const QImage hit = images ? images->cached(m_thumbnailUrl, pixels) : QImage();
     if (!hit.isNull()) {
         m_thumbnail = hit;
         m_thumbnailState = ThumbnailState::Loaded;
         return;
     }
-    m_thumbnailState = ThumbnailState::Loading;
-    if (!images) {
+    // A picture that failed a short while ago shows as failed at once, without a transfer.
+    if (!images || !images->rememberedFailure(m_thumbnailUrl).isEmpty()) {
         m_thumbnailState = ThumbnailState::Failed;
         return;
     }
+    m_thumbnailState = ThumbnailState::Loading;
     QPointer<HistoryItem> self(this);
     const QString url = m_thumbnailUrl;
-    auto run = [](QPointer<HistoryItem> card, NetworkImageCache* cache, QString address) -> QCoro::Task<> {
+    auto run = [](QPointer<HistoryItem> card, NetworkImageCache* cache, QString address,
+                  QSize size) -> QCoro::Task<> {
         QImage image;
         try {
-            image = co_await cache->load(address);
+            image = co_await cache->load(address, size, card.data());
         } catch (const std::exception& error) {
             image = QImage();
         }
-        if (!card || card->m_thumbnailUrl != address) {
+        if (!card || card->m_thumbnailUrl != address || card->m_thumbnailPixels != size) {
             co_return;
         }
         card->m_thumbnail = image;
         card->m_thumbnailState = image.isNull() ? ThumbnailState::Failed : ThumbnailState::Loaded;
         card->markNeedsBuild();
     };
-    spawn(run(self, images, url), QStringLiteral("history thumbnail"));
+    spawn(run(self, images, url, pixels), QStringLiteral("history thumbnail"));
 }
 
 void HistoryItem::checkFileExists() {

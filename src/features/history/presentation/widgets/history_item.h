@@ -141,6 +141,7 @@ private:
 
     QString m_thumbnailUrl;
     QImage m_thumbnail;
+    QSize m_thumbnailPixels;  // the size it was asked for
     enum class ThumbnailState { None, Loading, Loaded, Failed } m_thumbnailState = ThumbnailState::None;
 
     std::function<void(const DownloadHistoryModel&)> m_onRetry;

@@ -29,6 +29,7 @@ public:
     void showSite(HistoryItemFormat::Site site);
     Mode mode() const { return m_mode; }
     HistoryItemFormat::Site site() const { return m_site; }
+    const QImage& image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

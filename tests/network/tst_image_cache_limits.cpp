@@ -1,0 +1,371 @@
+// The real image cache against the tests' local HTTP server, on what a server may send: photos
+// far larger than shown, headers claiming absurd sizes, bodies past the limit with or without a
+// length, trickling transfers, URLs that fail again and again; and on the cache's own work:
+// decodes whose requesters went, a cache destroyed with decodes queued.
+#include <QBuffer>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
+
+#include "platform/core/app_exception.h"
+#include "platform/image/network_image_cache.h"
+#include "platform/image/thumbnail_decoder.h"
+#include "platform/logging/logger.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/test_http_server.h"
+
+namespace {
+const QString kTooLarge = QStringLiteral("image larger than allowed");
+const QString kNoLongerWanted = QStringLiteral("image no longer wanted");
+const QString kCacheGone = QStringLiteral("image cache went away");
+const QSize kCard(112, 112);  // a 56 px square on a screen of device pixel ratio 2
+
+struct Result {
+    bool ended = false;
+    QImage image;
+    QString error;
+};
+
+QCoro::Task<> loadInto(NetworkImageCache* cache, QString url, QSize shown, QObject* requester,
+                       std::shared_ptr<Result> result) {
+    try {
+        result->image = co_await cache->load(url, shown, requester);
+    } catch (const AppException& error) {
+        result->error = error.message();
+    }
+    result->ended = true;
+}
+
+std::shared_ptr<Result> startLoad(NetworkImageCache& cache, const QString& url, QSize shown = kCard,
+                                  QObject* requester = nullptr) {
+    auto result = std::make_shared<Result>();
+    loadInto(&cache, url, shown, requester, result);
+    return result;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+// A small real JPEG whose frame header claims `width` x `height`.
+QByteArray jpegClaiming(int width, int height) {
+    QImage image(120, 90, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+        }
+    }
+    QByteArray bytes = encoded(image, "jpeg", 85);
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    if (frame < 0) {
+        return {};
+    }
+    // FF C0, length (2), precision (1), height (2), width (2)
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xff);
+    return bytes;
+}
+
+TestHttpResponse picture(const QByteArray& body, const QByteArray& type = "image/jpeg") {
+    TestHttpResponse response;
+    response.body = body;
+    response.headers.append(qMakePair(QByteArray("Content-Type"), type));
+    return response;
+}
+
+// Holds the one thread of a decode pool until released, so the decodes queue behind it.
+class PoolBlocker {
+public:
+    explicit PoolBlocker(QThreadPool& pool) {
+        pool.start([flag = m_release] {
+            for (int i = 0; i < 30000 && !flag->load(); ++i) {
+                QThread::msleep(1);
+            }
+        });
+    }
+    void release() { m_release->store(true); }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_release = std::make_shared<std::atomic_bool>(false);
+};
+}  // namespace
+
+class ImageCacheLimitsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        Logger::setConsoleEnabled(false);
+        m_env = std::make_unique<TestEnvironment>();
+        QVERIFY(
+            !MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("square.jpg")), 8000, 8000, 1).isEmpty());
+        QVERIFY(
+            !MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("wide.jpg")), 8000, 4000, 2).isEmpty());
+        QImage small(64, 36, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        m_server.routeResponse("GET", QStringLiteral("/small.png"),
+                               picture(encoded(small, "png"), "image/png"));
+        for (const QString& name : {QStringLiteral("square"), QStringLiteral("wide")}) {
+            TestHttpResponse photo;
+            photo.filePath = m_dir.filePath(name + QStringLiteral(".jpg"));
+            photo.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
+            m_server.routeResponse("GET", QStringLiteral("/%1.jpg").arg(name), photo);
+            for (int i = 0; i < 40; ++i) {
+                m_server.routeResponse("GET", QStringLiteral("/%1/%2.jpg").arg(name).arg(i), photo);
+            }
+        }
+        m_server.routeResponse("GET", QStringLiteral("/claims-65000.jpg"),
+                               picture(jpegClaiming(65000, 65000)));
+        m_server.routeResponse("GET", QStringLiteral("/claims-12000.jpg"),
+                               picture(jpegClaiming(12000, 12000)));
+        m_server.routeResponse("GET", QStringLiteral("/missing.jpg"), TestHttpResponse::text("no", 404));
+        m_server.routeResponse("GET", QStringLiteral("/junk.jpg"), picture("this is not a picture"));
+        m_server.routeResponse("GET", QStringLiteral("/big.jpg"), picture(QByteArray(3 * kLimit, 'x')));
+        QVERIFY(m_server.listen());
+        TestHttpResponse loop;
+        loop.status = 302;
+        loop.headers.append(
+            qMakePair(QByteArray("Location"), m_server.url(QStringLiteral("/loop.jpg")).toUtf8()));
+        m_server.routeResponse("GET", QStringLiteral("/loop.jpg"), loop);
+    }
+
+    void init() { m_server.clearRequests(); }
+
+    // The header is read first: a picture claiming more pixels than allowed is refused
+    // without a pixel decoded.
+    void absurdHeaderRefusedUndecoded_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("claim");
+        QTest::newRow("a side of 65000") << "/claims-65000.jpg"
+                                         << "65000x65000";
+        QTest::newRow("144 million pixels") << "/claims-12000.jpg"
+                                            << "12000x12000";
+    }
+    void absurdHeaderRefusedUndecoded() {
+        QFETCH(QString, path);
+        QFETCH(QString, claim);
+        NetworkImageCache cache(QString(), NetworkImageCache::Limits{});
+        const qint64 decodesBefore = ThumbnailDecoder::decodesRun();
+        const auto result = startLoad(cache, m_server.url(path));
+        QTRY_VERIFY(result->ended);
+        QVERIFY(result->image.isNull());
+        QVERIFY2(
+            result->error.startsWith(QLatin1String("cannot decode image: ")) && result->error.contains(claim),
+            qPrintable(result->error));
+        QCOMPARE(ThumbnailDecoder::decodesRun(), decodesBefore);
+    }
+
+    // A picture is decoded to the size it is shown at (covering the box, never enlarged), and
+    // the cache keeps that picture, shared with the load, not a larger one.
+    void decodedToTheSizeShown_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("8000x8000 photo in a card") << "/square.jpg" << kCard << kCard;
+        QTest::newRow("8000x4000 photo in a sheet's 80x60") << "/wide.jpg" << QSize(80, 60) << QSize(120, 60);
+        QTest::newRow("small picture, not enlarged") << "/small.png" << kCard << QSize(64, 36);
+    }
+    void decodedToTheSizeShown() {
+        QFETCH(QString, path);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, decoded);
+        NetworkImageCache cache(QString(), NetworkImageCache::Limits{});
+        const QString url = m_server.url(path);
+        const auto result = startLoad(cache, url, shown);
+        QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+        QVERIFY2(!result->image.isNull(), qPrintable(result->error));
+        QCOMPARE(result->image.size(), decoded);
+        const QImage kept = cache.cached(url, shown);
+        QCOMPARE(kept.size(), decoded);
+        QCOMPARE(kept.constBits(), result->image.constBits());
+        QVERIFY(cache.cached(url).isNull());
+        // Another card of the same size shares it without a transfer.
+        const auto again = startLoad(cache, url, shown);
+        QTRY_VERIFY(again->ended);
+        QCOMPARE(again->image.constBits(), kept.constBits());
+        QCOMPARE(m_server.requestCount(path), 1);
+    }
+
+    // A URL that failed fails again at once for a while: cards rebuilt meanwhile do not fetch it.
+    void failuresRemembered_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("memoryMs");
+        QTest::addColumn<bool>("fetchedAgain");
+        QTest::newRow("404") << "/missing.jpg" << 60000 << false;
+        QTest::newRow("redirect loop") << "/loop.jpg" << 60000 << false;
+        QTest::newRow("refused") << "refused" << 60000 << false;
+        QTest::newRow("undecodable") << "/junk.jpg" << 60000 << false;
+        QTest::newRow("too big") << "/big.jpg" << 60000 << false;
+        QTest::newRow("404, not remembered") << "/missing.jpg" << 0 << true;
+    }
+    void failuresRemembered() {
+        QFETCH(QString, path);
+        QFETCH(int, memoryMs);
+        QFETCH(bool, fetchedAgain);
+        NetworkImageCache::Limits limits;
+        limits.maxBytes = kLimit;
+        limits.failureMemoryMs = memoryMs;
+        NetworkImageCache cache(QString(), limits);
+        const QString url =
+            path == QLatin1String("refused")
+                ? QStringLiteral("http://127.0.0.1:%1/p.jpg").arg(TestHttpServer::closedPort())
+                : m_server.url(path);
+        QString firstError;
+        int firstCount = 0;
+        for (int card = 0; card < 3; ++card) {
+            QObject requester;
+            const auto result = startLoad(cache, url, kCard, &requester);
+            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+            QVERIFY(result->image.isNull());
+            QVERIFY(!result->error.isEmpty());
+            if (card == 0) {
+                firstError = result->error;
+                firstCount = int(m_server.requests().size());
+                QVERIFY(path == QLatin1String("refused") || firstCount > 0);
+                continue;
+            }
+            QCOMPARE(result->error, firstError);
+            QCOMPARE(int(m_server.requests().size()) > firstCount * card, fetchedAgain);
+        }
+        QCOMPARE(cache.rememberedFailure(url).isEmpty(), fetchedAgain);
+    }
+
+    // A body past the limit ends as soon as the limit is passed, whether or not it announced
+    // its length; here the server then stops sending but keeps the connection open.
+    void overflowRefusedAtOnce_data() {
+        QTest::addColumn<QString>("framing");
+        QTest::newRow("chunked") << "chunked";
+        QTest::newRow("content length") << "length";
+        QTest::newRow("ended by closing") << "close";
+    }
+    void overflowRefusedAtOnce() {
+        QFETCH(QString, framing);
+        TestHttpResponse response = picture(QByteArray(4 * kLimit, 'x'));
+        response.chunked = framing == QLatin1String("chunked");
+        response.closeDelimited = framing == QLatin1String("close");
+        response.stallAfterBytes = 2 * kLimit;
+        const QString path = QStringLiteral("/overflow-%1.jpg").arg(framing);
+        m_server.routeResponse("GET", path, response);
+        NetworkImageCache::Limits limits;
+        limits.maxBytes = kLimit;
+        NetworkImageCache cache(QString(), limits);
+        const auto result = startLoad(cache, m_server.url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(result->ended, 60000);
+        QCOMPARE(result->error, kTooLarge);
+    }
+
+    // A server trickling its bytes is ended by the transfer's deadline, and while its
+    // transfers hold every connection to the host, a picture of that host still arrives.
+    void deadlineEndsATricklingTransfer() {
+        TestHttpResponse trickle = picture(QByteArray(100000, 'x'));
+        trickle.bytesPerSecond = 1;
+        for (int i = 0; i < 6; ++i) {
+            m_server.routeResponse("GET", QStringLiteral("/trickle/%1.jpg").arg(i), trickle);
+        }
+        NetworkImageCache::Limits limits;
+        limits.transferDeadlineMs = 1500;
+        NetworkImageCache cache(QString(), limits);
+        QList<std::shared_ptr<Result>> trickles;
+        for (int i = 0; i < 6; ++i) {
+            trickles << startLoad(cache, m_server.url(QStringLiteral("/trickle/%1.jpg").arg(i)));
+        }
+        const auto behind = startLoad(cache, m_server.url(QStringLiteral("/small.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(behind->ended, 30000);
+        QVERIFY2(!behind->image.isNull(), qPrintable(behind->error));
+        for (const auto& result : trickles) {
+            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 30000);
+            QVERIFY2(result->error.contains(QLatin1String("deadline")), qPrintable(result->error));
+        }
+    }
+
+    // Decodes waiting for a thread whose requesters all went are dropped before they start;
+    // a picture another requester still shows is decoded.
+    void queuedDecodesOfGoneRequestersDropped() {
+        NetworkImageCache::Limits limits;
+        limits.decodeThreads = 1;
+        NetworkImageCache cache(QString(), limits);
+        PoolBlocker blocker(cache.decodePool());
+        constexpr int kCards = 12;
+        QList<QObject*> cards;
+        QList<std::shared_ptr<Result>> results;
+        for (int i = 0; i < kCards; ++i) {
+            cards << new QObject();
+            results << startLoad(cache, m_server.url(QStringLiteral("/square/%1.jpg").arg(i)), kCard,
+                                 cards.last());
+        }
+        // Two cards show the same picture; one of them goes.
+        auto* sharing = new QObject();
+        const auto shared = startLoad(cache, m_server.url(QStringLiteral("/square/1.jpg")), kCard, sharing);
+        QTRY_COMPARE_WITH_TIMEOUT(cache.decodesQueued(), kCards, 20000);
+        const qint64 decodesBefore = ThumbnailDecoder::decodesRun();
+        for (int i = 0; i < kCards; i += 2) {
+            delete cards[i];
+        }
+        delete cards[1];
+        QCOMPARE(cache.decodesDropped(), kCards / 2);
+        blocker.release();
+        for (int i = 0; i < kCards; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(results[i]->ended, 20000);
+            if (i % 2 == 0) {
+                QCOMPARE(results[i]->error, kNoLongerWanted);
+            } else {
+                QVERIFY2(results[i]->image.size() == kCard, qPrintable(results[i]->error));
+            }
+        }
+        QTRY_VERIFY(shared->ended);
+        QCOMPARE(shared->image.size(), kCard);
+        QCOMPARE(ThumbnailDecoder::decodesRun() - decodesBefore, kCards / 2);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        for (int i = 3; i < kCards; i += 2) {
+            delete cards[i];
+        }
+        delete sharing;
+    }
+
+    // Destroyed with many decodes queued, the cache abandons them: at most the one running
+    // when it went is decoded, and every load ends.
+    void destroyedWithDecodesQueuedAbandonsThem() {
+        NetworkImageCache::Limits limits;
+        limits.decodeThreads = 1;
+        auto* cache = new NetworkImageCache(QString(), limits);
+        PoolBlocker blocker(cache->decodePool());
+        constexpr int kLoads = 30;
+        QList<std::shared_ptr<Result>> results;
+        for (int i = 0; i < kLoads; ++i) {
+            results << startLoad(*cache, m_server.url(QStringLiteral("/square/%1.jpg").arg(i)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cache->decodesQueued(), kLoads, 20000);
+        const qint64 decodesBefore = ThumbnailDecoder::decodesRun();
+        blocker.release();
+        delete cache;
+        QVERIFY(ThumbnailDecoder::decodesRun() - decodesBefore <= 1);
+        int cut = 0;
+        for (const auto& result : results) {
+            QTRY_VERIFY(result->ended);
+            cut += result->error == kCacheGone ? 1 : 0;
+        }
+        QVERIFY2(cut >= kLoads - 1, qPrintable(QString::number(cut)));
+    }
+
+private:
+    static constexpr int kLimit = 64 * 1024;
+    std::unique_ptr<TestEnvironment> m_env;
+    QTemporaryDir m_dir;
+    TestHttpServer m_server;
+};
+
+QTEST_MAIN(ImageCacheLimitsTest)
+#include "tst_image_cache_limits.moc"
