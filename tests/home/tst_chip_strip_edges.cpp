@@ -95,7 +95,8 @@ class ChipStripEdgesTest : public QObject {
             QCOMPARE(at.height(), port.height());
             QVERIFY2(edge == Qt::LeftEdge ? at.left() == port.left() : at.right() == port.right(),
                      qPrintable(step + QStringLiteral(": the hint is not at the ") + side + " edge"));
-            // Inside the edge (clear of a panel border over it), near a chip's top (clear of the chevron): the page's colour.
+            // Inside the edge (clear of a panel border over it), near a chip's top (clear of the
+            // chevron): the page's colour.
             const int x = edge == Qt::LeftEdge ? 6 : viewport->width() - 7;
             const int y = chips.top() + 3;
             const QPoint inWindow = viewport->mapTo(m_world->harness->window.get(), QPoint(x, y));

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollArea>
 
 #include "infrastructure/shared/theme/active_theme.h"
@@ -95,6 +96,7 @@ private:
         }
         if (shown) {
             hint->raise();
+            hint->update();  // the content beneath moved
         }
     }
 
@@ -134,7 +136,19 @@ void ScrollEdgeHint::paintEvent(QPaintEvent*) {
     fade.setColorAt(0.55, solid);
     fade.setColorAt(1, solid);
     QPainter painter(this);
+    // Only over what the content holds: the surface between its pieces stays exactly itself
+    // (a blend of a colour over itself is not always exact).
+    QRegion pieces;
+    if (auto* scroll = qobject_cast<QScrollArea*>(m_area.data()); scroll && scroll->widget()) {
+        for (const QWidget* piece : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (piece->isVisible()) {
+                pieces += QRect(piece->mapTo(m_area, QPoint(0, 0)) - pos(), piece->size());
+            }
+        }
+    }
+    painter.setClipRegion(pieces);
     painter.fillRect(rect(), fade);
+    painter.setClipping(false);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(AppFonts::iconFont(kChevronSize));
     painter.setPen(surfaces.textSecondary);
