@@ -163,6 +163,76 @@ private Q_SLOTS:
         QTRY_VERIFY(watermark->done);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.text()));
     }
+
+    // The watermark's text field, empty: its hint and its caret at the reading start (the right
+    // in Arabic); typed, a Latin text at the left.
+    void watermarkFieldStartsAtTheReadingSide_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"en", "ar"}) {
+            for (int width : ViewRows::widths()) {
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+            }
+        }
+    }
+    void watermarkFieldStartsAtTheReadingSide() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        m_window = ViewHarness::shown(QSize(width, 760), false);
+        QWidget* window = m_window->window.get();
+        DirectionChecks::useLanguage(window, language);
+        const bool rightToLeft = language == QStringLiteral("ar");
+        auto watermark = UiTestKit::captureText(GalleryWatermarkSheet::show(window, m_runner, kClip));
+        auto* sheet = m_window->top<GalleryWatermarkSheet>();
+        QVERIFY(sheet);
+        GallerySheetTextField* field = sheet->textField();
+        settleViews();
+        m_window->shot(QStringLiteral("watermark-field-%1.png").arg(QTest::currentDataTag()));
+        QCOMPARE(field->isRightToLeft(), rightToLeft);
+
+        // The hint: what a blank text (no hint drawn) takes away from the empty field.
+        const QImage withHint = field->grab().toImage();
+        field->setText(QStringLiteral(" "));
+        const QImage without = field->grab().toImage();
+        field->clear();
+        int left = field->width();
+        int right = -1;
+        for (int y = 0; y < withHint.height(); ++y) {
+            for (int x = 0; x < withHint.width(); ++x) {
+                if (withHint.pixel(x, y) != without.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY2(right >= 0, "no hint drawn");
+        // Past the middle on the reading side, and reaching the field's inset there.
+        const int inset = 24;
+        if (rightToLeft) {
+            QVERIFY2(
+                right > field->width() - inset && left > field->width() / 4,
+                qPrintable(
+                    QStringLiteral("the hint spans %1..%2 of %3").arg(left).arg(right).arg(field->width())));
+        } else {
+            QVERIFY2(left < inset, qPrintable(QStringLiteral("the hint starts at %1").arg(left)));
+        }
+
+        // The caret, drawn where the field's text would start.
+        QApplication::setActiveWindow(window);
+        field->setFocus(Qt::MouseFocusReason);
+        field->grab();
+        const int caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        QVERIFY2(
+            rightToLeft ? caret > field->width() - inset - 8 : caret < inset + 8,
+            qPrintable(
+                QStringLiteral("the empty field's caret is at %1 of %2").arg(caret).arg(field->width())));
+        QTest::keyClicks(field, QStringLiteral("Klipvane"));
+        field->grab();
+        QVERIFY2(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() < field->width() / 2,
+                 "a Latin watermark text is not at the left");
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(watermark->done);
+    }
 };
 
 QTEST_MAIN(GallerySheetsRightToLeftTest)

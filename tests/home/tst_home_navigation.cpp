@@ -61,12 +61,15 @@ class TstHomeNavigation : public QObject {
     std::optional<QString> m_failUpdate;
     bool m_recordGone = false;
     QString m_oldFile;
+    // The file system the navigation is handed (the real one unless a test records).
+    std::shared_ptr<FileSystem> m_fileSystem;
     std::unique_ptr<HomeNavigation> m_nav;
 
     std::unique_ptr<HomeNavigation> makeNavigation() {
-        return std::make_unique<HomeNavigation>([this](QString id, EditorOutput output, QString format) {
-            return update(this, std::move(id), std::move(output), std::move(format));
-        });
+        return std::make_unique<HomeNavigation>(
+            *m_fileSystem, [this](QString id, EditorOutput output, QString format) {
+                return update(this, std::move(id), std::move(output), std::move(format));
+            });
     }
     static QCoro::Task<bool> update(TstHomeNavigation* test, QString id, EditorOutput output,
                                     QString format) {
@@ -84,6 +87,7 @@ private Q_SLOTS:
         m_failUpdate.reset();
         m_recordGone = false;
         m_oldFile.clear();
+        m_fileSystem = std::make_shared<LocalFileSystem>();
         m_nav = makeNavigation();
     }
 
@@ -282,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("new");
         file.close();
-        HomeNavigation navigation([&cubit](QString id, EditorOutput output, QString format) {
+        LocalFileSystem files;
+        HomeNavigation navigation(files, [&cubit](QString id, EditorOutput output, QString format) {
             return cubit.updateDownloadFile(std::move(id), std::move(output.path), std::move(format));
         });
         TestTasks::waitFor(navigation.requestDesktopNavigation(HomeTab::history));
@@ -317,12 +322,13 @@ private Q_SLOTS:
         if (failFlush) {
             recording->failFlushWith = EIO;
         }
-        FileSystem::setInstance(recording);
+        // Handed in, not installed process-wide: the navigation uses what it is given.
+        m_fileSystem = recording;
+        m_nav = makeNavigation();
         LogCapture log;
         TestTasks::waitFor(m_nav->requestDesktopNavigation(HomeTab::history));
         m_nav->openDesktopEditor(record(QStringLiteral("7"), m_oldFile));
         TestTasks::waitFor(m_nav->handleDesktopEditorClose(EditorOutput(edited)));
-        FileSystem::setInstance(nullptr);
         const QStringList flushed{"flush original.m4a", "flush folder " + QDir(dir.path()).dirName()};
         QCOMPARE(recording->steps(), failFlush ? QStringList{"flush original.m4a"}
                                                : flushed + QStringList{"remove original.mp3"});

@@ -9,6 +9,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/desktop/folder_opener.h"
 #include "platform/desktop/url_launcher.h"
+#include "platform/files/file_system.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/preferences/preference_store.h"
 #include "platform/share/share_service.h"
@@ -24,6 +25,7 @@ AppServices AppServices::fromProcess() {
     services.folderOpener = &FolderOpener::instance();
     services.share = &ShareService::instance();
     services.images = &NetworkImageCache::instance();
+    services.fileSystem = &FileSystem::instance();
     services.locale = &LocaleController::instance();
     services.makeHomeCubit = [] { return sl.get<HomeCubit>(); };
     return services;

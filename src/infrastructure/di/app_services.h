@@ -5,6 +5,7 @@
 
 class AnalyticsService;
 class FfmpegDownloadService;
+class FileSystem;
 class FolderOpener;
 class HomeCubit;
 class LocaleController;
@@ -28,6 +29,8 @@ struct AppServices {
     FolderOpener* folderOpener = nullptr;
     ShareService* share = nullptr;
     NetworkImageCache* images = nullptr;
+    // Where files are replaced and deleted (a recording or failing one in a test).
+    FileSystem* fileSystem = nullptr;
     LocaleController* locale = nullptr;
     // A new home state holder each time (the link-resolution chain behind it is shared).
     std::function<std::shared_ptr<HomeCubit>()> makeHomeCubit;

@@ -8,7 +8,11 @@
 #include "platform/files/file_system.h"
 
 QCoro::Task<> flushFileAndFolder(QString file) {
-    FileSystem* fileSystem = &FileSystem::instance();
+    return flushFileAndFolder(FileSystem::instance(), std::move(file));
+}
+
+QCoro::Task<> flushFileAndFolder(FileSystem& fileSystemRef, QString file) {
+    FileSystem* fileSystem = &fileSystemRef;
     const QString folder = QFileInfo(file).absolutePath();
     QFuture<std::optional<FileSystemError>> flushing =
         QtConcurrent::run([fileSystem, file, folder]() -> std::optional<FileSystemError> {

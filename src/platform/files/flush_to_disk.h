@@ -8,3 +8,7 @@
 // whole file under its name: before a file is published under a name, and before the file it
 // replaces is deleted. Throws the FileSystemError on the caller's thread.
 QCoro::Task<> flushFileAndFolder(QString file);
+
+class FileSystem;
+// The same through `fileSystem` (which outlives the flush).
+QCoro::Task<> flushFileAndFolder(FileSystem& fileSystem, QString file);

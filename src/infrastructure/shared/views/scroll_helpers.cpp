@@ -21,9 +21,13 @@ protected:
         }
         const QPoint pixels = wheel->pixelDelta();
         const QPoint angle = wheel->angleDelta();
-        int delta = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
-                                     : (angle.x() != 0 ? angle.x() : angle.y()) * bar->singleStep() / 40;
-        if (m_area->layoutDirection() == Qt::RightToLeft) {
+        const bool sideways = !pixels.isNull() ? pixels.x() != 0 : angle.x() != 0;
+        int delta = !pixels.isNull() ? (sideways ? pixels.x() : pixels.y())
+                                     : (sideways ? angle.x() : angle.y()) * bar->singleStep() / 40;
+        // The bar counts from the strip's start, the right end in a right-to-left strip. A
+        // sideways swipe moves the content the way the fingers go, so it turns round there; the
+        // plain wheel moves towards the strip's far end when turned down, in either direction.
+        if (sideways && m_area->layoutDirection() == Qt::RightToLeft) {
             delta = -delta;
         }
         bar->setValue(bar->value() - delta);

@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "infrastructure/shared/views/direction_rules.h"
+
 namespace {
 // QLineEdit's own inset of the text inside its contents (horizontal, vertical).
 constexpr int kTextInsetX = 2;
@@ -44,7 +46,14 @@ WrappingHintLineEdit::WrappingHintLineEdit(QWidget* parent) : QLineEdit(parent) 
     m_adjustingPalette = true;
     setPalette(quiet);
     m_adjustingPalette = false;
-    connect(this, &QLineEdit::textChanged, this, [this] { update(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        update();
+        if (text().isEmpty() && m_heightStale) {
+            // Once whatever showed beside the text (a clear button) has gone again.
+            QMetaObject::invokeMethod(this, &WrappingHintLineEdit::refreshHeight, Qt::QueuedConnection);
+        }
+    });
+    DirectionRules::followReadingSide(this);
 }
 
 QRect WrappingHintLineEdit::textArea(const QRect& bounds) const {
@@ -96,6 +105,13 @@ QSize WrappingHintLineEdit::minimumSizeHint() const {
 }
 
 void WrappingHintLineEdit::refreshHeight() {
+    if (!text().isEmpty() && m_neededHeight > 0) {
+        // The height stays that of the hint at the empty field's width while there is text (the
+        // field may be narrower then, beside a clear button); measured again once it is empty.
+        m_heightStale = true;
+        return;
+    }
+    m_heightStale = false;
     m_measuredHint = placeholderText();
     const int needed = heightFor(width());
     if (needed != m_neededHeight) {
@@ -150,7 +166,7 @@ void WrappingHintLineEdit::changeEvent(QEvent* event) {
 void WrappingHintLineEdit::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     // A new hint (setPlaceholderText repaints the field) may need another height.
-    if (placeholderText() != m_measuredHint) {
+    if (placeholderText() != m_measuredHint && !m_heightStale) {
         refreshHeight();
     }
     // Drawn where the stock placeholder would be, while there is no text.

@@ -5,9 +5,11 @@
 
 // A line edit whose placeholder is never cut: where the hint does not fit on one line it wraps
 // onto more (between words, inside a word only when one word alone is too long), and the field
-// grows to hold them, with or without text, so typing never changes its height. The hint is drawn in the
-// palette's placeholder colour, read whenever the palette changes (the field keeps its own placeholder
-// drawing out of sight).
+// grows to hold them, with or without text, so typing never changes its height: the height is
+// that of the hint at the empty field's width, kept while there is text (when a clear button
+// beside it takes some of its width). The hint is drawn in the palette's placeholder colour, read whenever
+// the palette changes (the field keeps its own placeholder drawing out of sight). While empty, the hint and
+// the caret stand at the reading start (DirectionRules::followReadingSide).
 class WrappingHintLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -38,4 +40,5 @@ private:
     QString m_measuredHint;
     bool m_adjustingPalette = false;
     int m_neededHeight = 0;
+    bool m_heightStale = false;
 };

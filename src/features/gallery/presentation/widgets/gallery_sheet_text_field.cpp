@@ -10,6 +10,7 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
+#include "infrastructure/shared/views/direction_rules.h"
 
 namespace {
 QColor rgba(QRgb value) {
@@ -54,6 +55,7 @@ GallerySheetTextField::GallerySheetTextField(QWidget* parent) : QLineEdit(parent
         m_cursorPhase = !m_cursorPhase;
         update();
     });
+    DirectionRules::followReadingSide(this);
     connect(this, &QLineEdit::cursorPositionChanged, this, &GallerySheetTextField::restartBlink);
     connect(this, &QLineEdit::textChanged, this, &GallerySheetTextField::restartBlink);
 }
@@ -116,7 +118,9 @@ void GallerySheetTextField::paintEvent(QPaintEvent* event) {
         const QRect line = contents.adjusted(2, 0, -2, 0);
         painter.setFont(font);
         painter.setPen(rgba(GallerySheetPalette::hint));
-        painter.drawText(line, Qt::AlignLeading | Qt::AlignVCenter,
+        // At the reading start, where the empty field's caret stands too.
+        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        painter.drawText(line, Qt::AlignAbsolute | side | Qt::AlignVCenter,
                          metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
     }
     if (isCursorShown()) {

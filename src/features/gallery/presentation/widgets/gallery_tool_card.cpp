@@ -47,7 +47,7 @@ private:
     QColor m_border;
 };
 
-// Two lines at most, in the theme's secondary text colour.
+// A few lines at most, in the theme's secondary text colour.
 class SecondaryClampedText : public ClampedText {
 public:
     SecondaryClampedText(const QString& text, const TextStyle& style, int maxLines)
@@ -82,6 +82,7 @@ void letWrapToColumn(AppText* text) {
 constexpr int kIconSide = 44;
 constexpr int kGap = 12;
 constexpr int kChevronSize = 14;
+constexpr int kSectionSubtitleLines = 4;
 }  // namespace
 
 QList<GalleryToolEntry> galleryToolsPageEntries(const AppLocalizations& l10n) {
@@ -135,7 +136,8 @@ GalleryToolCard::GalleryToolCard(Variant variant, const GalleryToolEntry& entry,
         letWrapToColumn(m_subtitle);
         texts->addWidget(m_subtitle);
     } else {
-        m_clampedSubtitle = new SecondaryClampedText(entry.subtitle, subtitleStyle, 2);
+        // Room for the longest translations (German) in a card a third of the section wide.
+        m_clampedSubtitle = new SecondaryClampedText(entry.subtitle, subtitleStyle, kSectionSubtitleLines);
         texts->addWidget(m_clampedSubtitle);
     }
     m_chevron = new IconView(MaterialIcons::chevronRight, kChevronSize, QColor());

@@ -30,10 +30,10 @@ QColor rgba(QRgb value) {
     return QColor::fromRgba(value);
 }
 
-// One pressable option row: a square badge in the accent colour, a bold title, a one-line
-// second line and a forward arrow.
+// One pressable option row: a square badge in the accent colour, a bold title, a second line
+// of at most `subtitleLines` lines and a forward arrow.
 GalleryPressButton* optionCard(char16_t icon, QRgb accent, const QString& title, const QString& subtitle,
-                               std::function<void()> onTap) {
+                               std::function<void()> onTap, int subtitleLines = 1) {
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -44,7 +44,8 @@ GalleryPressButton* optionCard(char16_t icon, QRgb accent, const QString& title,
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* titleText = new ClampedText(title, AppTypography::sora(14, 800), 1);
-    auto* subtitleText = new ClampedText(subtitle, AppTypography::sora(11, 600), 1);
+    auto* subtitleText = new ClampedText(subtitle, AppTypography::sora(11, 600), subtitleLines);
+    subtitleText->setObjectName(QStringLiteral("galleryOptionSubtitle"));
     texts->addWidget(titleText);
     texts->addWidget(subtitleText);
     row->addLayout(texts, 1);
@@ -110,21 +111,24 @@ GalleryMediaSourceSheet::GalleryMediaSourceSheet(GalleryEditorTool tool, QWidget
     for (const GalleryMediaPickOption option : optionsFor(tool)) {
         const int value = static_cast<int>(option);
         auto close = [this, value] { OverlayHost::pop(this, QVariant(value)); };
+        // A source's description wraps rather than being cut (long in German).
+        constexpr int kDescriptionLines = 3;
         GalleryPressButton* card = nullptr;
         switch (option) {
             case GalleryMediaPickOption::video:
                 card = optionCard(MaterialIcons::movie, AppPalette::indigo, l10n.galleryMediaVideo(),
-                                  QStringLiteral("MP4, MOV, MKV, WEBM, AVI, FLV, 3GP"), close);
+                                  QStringLiteral("MP4, MOV, MKV, WEBM, AVI, FLV, 3GP"), close,
+                                  kDescriptionLines);
                 break;
             case GalleryMediaPickOption::audio:
                 card = optionCard(MaterialIcons::musicNote, AppPalette::teal, l10n.galleryMediaAudio(),
-                                  QStringLiteral("MP3, WAV, M4A, AAC, OGG, FLAC"), close);
+                                  QStringLiteral("MP3, WAV, M4A, AAC, OGG, FLAC"), close, kDescriptionLines);
                 break;
             case GalleryMediaPickOption::history:
                 card = optionCard(MaterialIcons::history, AppPalette::amber, l10n.galleryDownloadHistory(),
                                   videoOnly ? l10n.galleryDownloadHistoryVideoSubtitle()
                                             : l10n.galleryDownloadHistoryMediaSubtitle(),
-                                  close);
+                                  close, kDescriptionLines);
                 break;
         }
         card->setObjectName(QStringLiteral("gallerySource_") + QString::number(value));

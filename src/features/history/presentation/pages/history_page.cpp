@@ -23,6 +23,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/scroll_edge_hint.h"
 #include "infrastructure/shared/views/scroll_helpers.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
@@ -174,6 +175,8 @@ HistoryPage::HistoryPage(bool useStaggeredLayout,
     m_chipScroll->setFixedHeight(HistoryLayout::kChipStripHeight);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollHelpers::scrollSidewaysByWheel(m_chipScroll);
+    // Chips past either edge are announced there, faded into the page.
+    ScrollEdgeHint::attach(m_chipScroll);
     m_chipRow = new QWidget();
     new QHBoxLayout(m_chipRow);
     // See-through: the page's background shows between the chips, and a scroll of the strip

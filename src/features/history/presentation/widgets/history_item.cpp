@@ -364,7 +364,7 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     labelRow->setContentsMargins(8, 4, 8, 4);
     labelRow->setSpacing(4);
     labelRow->addWidget(new IconView(MaterialIcons::error, 13, red, label));
-    auto* text = new AppText(
+    auto* text = new HistoryLineText(
         status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
         AppTypography::sora(11, 600).withColor(red), label);
     text->setObjectName(QStringLiteral("historyFailureText"));
@@ -378,8 +378,8 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
     retryRow->setSpacing(5);
     retryRow->addWidget(
         new IconView(MaterialIcons::refresh, 14, QColor::fromRgba(AppPalette::indigo), retry));
-    auto* retryText = new AppText(l10n.historyRetryDownload(),
-                                  AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry);
+    auto* retryText = new HistoryLineText(
+        l10n.historyRetryDownload(), AppTypography::sora(11, 700).withColor(surfaces.textPrimary), retry);
     retryText->setWordWrap(true);
     retryRow->addWidget(retryText);
     retry->setOnTap([this] {

@@ -284,6 +284,15 @@ void HistoryWrap::resizeEvent(QResizeEvent*) {
     place(width(), true);
 }
 
+QSize HistoryLineText::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    // One pixel over the advance: a fractional advance rounded down would wrap the last word.
+    const int line =
+        fontMetrics().horizontalAdvance(text()) + 1 + 2 * margin() + margins.left() + margins.right();
+    const int width = std::max(line, AppText::minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+}
+
 HistoryEndsRow::HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* parent)
     : SelfPlacingBox(parent), m_leading(leading), m_trailing(trailing) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -296,9 +305,9 @@ HistoryEndsRow::HistoryEndsRow(QWidget* leading, QWidget* trailing, QWidget* par
 }
 
 bool HistoryEndsRow::stackedAt(int width) const {
-    // The minimum widths are those of the longest words: side by side as long as both fit.
-    const int needed =
-        m_leading->minimumSizeHint().width() + kSpacing + m_trailing->minimumSizeHint().width();
+    // Side by side only while both stay on one line: two texts each wrapped into a narrow
+    // column (a long translation) read worse than one under the other.
+    const int needed = partSize(m_leading).width() + kSpacing + partSize(m_trailing).width();
     return needed > width;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "features/history/presentation/widgets/history_item_format.h"
+#include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/self_placing_box.h"
 
 // Small painted pieces of the history card.
@@ -106,10 +107,19 @@ private:
     QList<QWidget*> m_items;
 };
 
+// A short text that asks for its whole line (a wrapping label asks for less) and wraps only
+// where it gets less room than that.
+class HistoryLineText : public AppText {
+    Q_OBJECT
+public:
+    using AppText::AppText;
+    QSize sizeHint() const override;
+};
+
 // Two views on one line, the first at the leading end and the second at the trailing end,
-// each wrapping its text when the line is short; one under the other when a word of theirs
-// would not fit beside the other (a long translation on a narrow card). Its height follows
-// the width it gets, stacked or not, so the card grows to hold it.
+// while both fit there whole; else one under the other (a long translation on a narrow card),
+// each wrapping its text only when it alone is wider than the card. Its height follows the
+// width it gets, stacked or not, so the card grows to hold it.
 class HistoryEndsRow : public SelfPlacingBox {
     Q_OBJECT
 public:

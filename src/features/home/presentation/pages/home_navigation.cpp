@@ -16,16 +16,16 @@ namespace {
 // The edit's output can be the old file under another spelling ("song.M4A" and "song.m4a"
 // on a case-insensitive mount): only another file is deleted, and only once the new file and
 // its name are on the disk, so a power cut in the next seconds still leaves one of them whole.
-QCoro::Task<> deleteReplacedFile(QString storedPath, QString newPath) {
+QCoro::Task<> deleteReplacedFile(FileSystem* fileSystem, QString storedPath, QString newPath) {
     try {
         const QString path = DownloadStoragePathResolver::resolveNow(storedPath);
         if (path == newPath || !QFileInfo::exists(path) || !QFileInfo::exists(newPath) ||
             isSameFile(path, newPath)) {
             co_return;
         }
-        auto flushing = flushFileAndFolder(newPath);
+        auto flushing = flushFileAndFolder(*fileSystem, newPath);
         co_await std::move(flushing);
-        if (!FileSystem::instance().remove(path)) {
+        if (!fileSystem->remove(path)) {
             const int error = errno;
             Logger::error(QStringLiteral("Error deleting original edited file: ") +
                           QString::fromLocal8Bit(std::strerror(error)));
@@ -38,8 +38,8 @@ QCoro::Task<> deleteReplacedFile(QString storedPath, QString newPath) {
 }
 }  // namespace
 
-HomeNavigation::HomeNavigation(UpdateDownloadFile updateDownloadFile, QObject* parent)
-    : QObject(parent), m_updateDownloadFile(std::move(updateDownloadFile)) {}
+HomeNavigation::HomeNavigation(FileSystem& fileSystem, UpdateDownloadFile updateDownloadFile, QObject* parent)
+    : QObject(parent), m_fileSystem(&fileSystem), m_updateDownloadFile(std::move(updateDownloadFile)) {}
 
 int HomeNavigation::contentIndexFor(int tab) {
     return tab == HomeTab::settings ? HomeTab::home : tab;
@@ -128,7 +128,7 @@ QCoro::Task<> HomeNavigation::handleDesktopEditorClose(std::optional<EditorOutpu
         UpdateDownloadFile update = m_updateDownloadFile;
         const bool stored = co_await update(record.id, *output, format);
         if (stored) {
-            auto deleting = deleteReplacedFile(record.savePath, output->path);
+            auto deleting = deleteReplacedFile(m_fileSystem, record.savePath, output->path);
             co_await std::move(deleting);
         }
     }

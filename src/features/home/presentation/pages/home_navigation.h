@@ -10,6 +10,8 @@
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
 
+class FileSystem;
+
 // The home screen's tab, a plain integer.
 namespace HomeTab {
 inline constexpr int home = 0;
@@ -34,7 +36,8 @@ public:
     using UpdateDownloadFile =
         std::function<QCoro::Task<bool>(QString id, EditorOutput output, QString format)>;
 
-    explicit HomeNavigation(UpdateDownloadFile updateDownloadFile, QObject* parent = nullptr);
+    // `fileSystem` (which outlives the navigation) deletes the file an edit replaced.
+    HomeNavigation(FileSystem& fileSystem, UpdateDownloadFile updateDownloadFile, QObject* parent = nullptr);
 
     int tab() const { return m_tab; }
     // An unguarded tab change (callers that are never on the editor tab).
@@ -76,6 +79,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    FileSystem* m_fileSystem;
     UpdateDownloadFile m_updateDownloadFile;
     int m_tab = HomeTab::home;
     std::optional<DownloadFolderModel> m_desktopFolder;

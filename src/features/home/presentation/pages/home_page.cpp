@@ -109,6 +109,7 @@ HomePage::HomePage(const AppServices& services, HomeTabPages tabs, GalleryToolSe
     m_historyCubit->listenToProgress(HistoryCubit::ProgressReloads::onceLoaded);
     QPointer<HistoryCubit> cubit(m_historyCubit);
     m_navigation = new HomeNavigation(
+        *m_services.fileSystem,
         [cubit](QString id, EditorOutput output, QString format) {
             return updateRecordFile(cubit, std::move(id), std::move(output), std::move(format));
         },

@@ -94,7 +94,7 @@ HomeGalleryToolsSection::HomeGalleryToolsSection(ToolCallback onToolSelected, QW
         const GalleryEditorTool tool = entry.tool;
         auto* card =
             new GalleryToolCard(GalleryToolCard::Variant::section, entry, [this, tool] { select(tool); });
-        m_cardsLayout->addWidget(card, 1, Qt::AlignTop);
+        m_cardsLayout->addWidget(card, 1);
         m_cards << card;
     }
     layout->addLayout(m_cardsLayout);
@@ -124,9 +124,9 @@ void HomeGalleryToolsSection::arrange(int width) {
     m_singleRow = singleRow;
     m_cardsLayout->setDirection(singleRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_cardsLayout->setSpacing(singleRow ? 12 : 10);
+    // Side by side the cards take the row's height, that of the tallest: one row, one height.
     for (GalleryToolCard* card : m_cards) {
         m_cardsLayout->setStretchFactor(card, singleRow ? 1 : 0);
-        m_cardsLayout->setAlignment(card, singleRow ? Qt::AlignTop : Qt::Alignment());
     }
 }
 

@@ -1,0 +1,175 @@
+// History's folder chip strip in the real window, in English, German and Arabic at 640, 720 and
+// 960 px with the sidebar open, in both themes: each side where chips lie past the strip's
+// edge shows the edge hint (the chips fade into the page there), and only such a side; the
+// hints follow the strip as the wheel moves it; and the wheel turned down moves the strip
+// towards its far end in either direction (the left end in Arabic), so Manage comes into view.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/app_locale.h"
+#include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_folder_chip.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "home_page_world.h"
+#include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/scroll_edge_hint.h"
+#include "l10n/locale_controller.h"
+#include "support/ui_test_kit.h"
+#include "support/view_harness.h"
+#include "support/view_rows.h"
+
+class ChipStripEdgesTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<HomePageWorld> m_world;
+    QScrollArea* m_strip = nullptr;
+
+    void open(const QString& language, int width, bool dark) {
+        LocaleController::instance().setLocale(language);
+        m_world = std::make_unique<HomePageWorld>(QSize(width, 700), HomePageWorld::sampleFolders("Travel"),
+                                                  HomePageWorld::sampleRecords(), dark);
+        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
+        m_world->page->setMacosSidebarCollapsed(false);
+        settleViews(6);
+        QTRY_VERIFY(!m_world->page->isSidebarCompact());
+        m_world->page->openHistoryTab();
+        QTRY_VERIFY((m_strip = m_world->page->findChild<QScrollArea*>(QStringLiteral("historyChipStrip"))));
+        QTRY_VERIFY(m_strip->isVisible());
+        QTRY_VERIFY(chip(QStringLiteral("historyChipManage")));
+        settleViews(6);
+    }
+
+    HistoryFolderChip* chip(const QString& name) const {
+        for (auto* c : m_strip->findChildren<HistoryFolderChip*>(name)) {
+            if (c->isVisible()) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    // The chips' span in the strip's viewport now.
+    QRect chipsInViewport() const {
+        QRect span;
+        for (auto* c : m_strip->widget()->findChildren<HistoryFolderChip*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isVisible()) {
+                span |= QRect(c->mapTo(m_strip->viewport(), QPoint(0, 0)), c->size());
+            }
+        }
+        return span;
+    }
+
+    ScrollEdgeHint* hint(Qt::Edge edge) const {
+        for (auto* h : m_strip->findChildren<ScrollEdgeHint*>()) {
+            if (h->edge() == edge) {
+                return h;
+            }
+        }
+        return nullptr;
+    }
+
+    // Each side shows its hint exactly while chips lie past it; a shown hint stands on that side
+    // of the viewport and covers the chips there with the page's colour at the very edge.
+    void checkHints(const QString& step) {
+        settleViews(3);
+        const QImage shot = m_world->harness->window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect chips = chipsInViewport();
+        const QWidget* viewport = m_strip->viewport();
+        const QColor page = AppThemeContextX::surfaces(m_strip).background;
+        for (const Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
+            const bool hidden = edge == Qt::LeftEdge ? chips.left() < 0 : chips.right() >= viewport->width();
+            ScrollEdgeHint* h = hint(edge);
+            const QString side = edge == Qt::LeftEdge ? QStringLiteral("left") : QStringLiteral("right");
+            const bool shown = h && h->isVisible();
+            QVERIFY2(shown == hidden,
+                     qPrintable(
+                         QStringLiteral("%1: chips %2 past the %3 edge, the hint is %4")
+                             .arg(step, hidden ? "lie" : "do not lie", side, shown ? "shown" : "not shown")));
+            if (!shown) {
+                continue;
+            }
+            // The hint stands over the viewport (both in the strip's coordinates).
+            const QRect at = h->geometry();
+            const QRect port = viewport->geometry();
+            QCOMPARE(at.top(), port.top());
+            QCOMPARE(at.height(), port.height());
+            QVERIFY2(edge == Qt::LeftEdge ? at.left() == port.left() : at.right() == port.right(),
+                     qPrintable(step + QStringLiteral(": the hint is not at the ") + side + " edge"));
+            // Inside the edge (clear of a panel border over it), near a chip's top (clear of the
+            // chevron): the page's colour.
+            const int x = edge == Qt::LeftEdge ? 6 : viewport->width() - 7;
+            const int y = chips.top() + 3;
+            const QPoint inWindow = viewport->mapTo(m_world->harness->window.get(), QPoint(x, y));
+            const QColor seen = shot.pixelColor(inWindow);
+            QVERIFY2(seen == page, qPrintable(QStringLiteral("%1: %2 at the %3 edge, the page is %4")
+                                                  .arg(step, seen.name(), side, page.name())));
+        }
+    }
+
+    // The far end: the right in a left-to-right strip, the left in a right-to-left one.
+    Qt::Edge farEdge() const { return m_strip->isRightToLeft() ? Qt::LeftEdge : Qt::RightEdge; }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UiTestKit::init();
+        prepareViewTests();
+    }
+    void cleanup() {
+        m_world.reset();
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+    }
+
+    void hintsShowWhereChipsAreHidden_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const char* language : {"en", "de", "ar"}) {
+            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
+                QTest::addRow("%s-%d-%s", language, width, ViewRows::themeName(dark))
+                    << QString::fromLatin1(language) << width << dark;
+            });
+        }
+    }
+    void hintsShowWhereChipsAreHidden() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        open(language, width, dark);
+        QScrollBar* bar = m_strip->horizontalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        m_world->harness->shot(QStringLiteral("chip-edges-%1-start.png").arg(QTest::currentDataTag()));
+        checkHints(QStringLiteral("at the start"));
+        if (bar->maximum() == 0) {
+            QVERIFY(!hint(Qt::LeftEdge)->isVisible() && !hint(Qt::RightEdge)->isVisible());
+            return;  // every chip shown
+        }
+        // Hidden chips lie at the far end; the wheel turned down brings them in, step by step.
+        QVERIFY(hint(farEdge())->isVisible());
+        HistoryFolderChip* manage = chip(QStringLiteral("historyChipManage"));
+        const auto manageShown = [&] {
+            const QRect at(manage->mapTo(m_strip->viewport(), QPoint(0, 0)), manage->size());
+            return (at & m_strip->viewport()->rect()).width();
+        };
+        int shown = manageShown();
+        QVERIFY(shown < manage->width());
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i) {
+            UiTestKit::wheel(m_strip->viewport(), -1);
+            QVERIFY2(manageShown() >= shown, "the wheel turned down moved the strip back towards its start");
+            shown = manageShown();
+            checkHints(QStringLiteral("wheel step %1").arg(i + 1));
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(manageShown(), manage->width());
+        m_world->harness->shot(QStringLiteral("chip-edges-%1-end.png").arg(QTest::currentDataTag()));
+        QVERIFY(!hint(farEdge())->isVisible());
+        // And back with the wheel turned up.
+        for (int i = 0; i < 40 && bar->value() > 0; ++i) {
+            UiTestKit::wheel(m_strip->viewport(), 1);
+            checkHints(QStringLiteral("wheel back %1").arg(i + 1));
+        }
+        QCOMPARE(bar->value(), 0);
+    }
+};
+
+QTEST_MAIN(ChipStripEdgesTest)
+#include "tst_chip_strip_edges.moc"
