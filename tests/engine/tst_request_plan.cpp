@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("inputIsUrl");
         QTest::addColumn<QString>("expected");
-        const QString wl = QStringLiteral("-protocol_whitelist http,https,tls,tcp,crypto ");
+        const QString wl =
+            QStringLiteral("-protocol_whitelist http,https,tls,tcp,crypto -rw_timeout 15000000 ");
         QTest::newRow("mp3 320") << "MP3 320kbps" << false
                                  << "-i /d/in it's.temp -vn -acodec libmp3lame -b:a 320k -y /d/out \"x\".mp4";
         QTest::newRow("mp3 128") << "MP3 128kbps" << false

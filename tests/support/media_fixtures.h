@@ -25,6 +25,12 @@ QString makeHls(const QString& dir, double seconds = 2.0, double segmentSeconds 
 // picture, and the sound of the first variant (all carry the same mono tone).
 QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
                       double segmentSeconds = 0);
+// An HLS master playlist (master.m3u8) in `dir` whose sound is a rendition of its own: one
+// video-only variant per size ("v0/index.m3u8", ... in that order, AUDIO="aud") and one
+// audio-only rendition (DEFAULT=YES) at `audioFolder`/index.m3u8, named by a relative URI.
+QString makeHlsMasterWithAudio(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
+                               double segmentSeconds = 0,
+                               const QString& audioFolder = QStringLiteral("audio"));
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

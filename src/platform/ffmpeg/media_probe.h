@@ -16,8 +16,18 @@ struct MediaStreamInfo {
     qint64 durationMs = 0;  // 0 when not reported
     int sampleRate = 0;     // audio only
     int channels = 0;       // audio only
+    // The largest step between two of its packets, where it starts and the mean step, where the
+    // container lists every packet (MP4, MOV) and the file was read in-process; 0 otherwise.
+    qint64 largestStepMs = 0;
+    qint64 largestStepAtMs = 0;
+    qint64 typicalStepMs = 0;
 
-    bool operator==(const MediaStreamInfo&) const = default;
+    // ffprobe's fields only: its JSON has no steps.
+    bool operator==(const MediaStreamInfo& other) const {
+        return index == other.index && kind == other.kind && codecName == other.codecName &&
+               width == other.width && height == other.height && durationMs == other.durationMs &&
+               sampleRate == other.sampleRate && channels == other.channels;
+    }
 };
 
 // What ffprobe tells of a media file.
