@@ -75,14 +75,3 @@ DownloadProcessingCommand buildDownloadProcessingCommand(const QString& format,
     command.arguments << QStringLiteral("-y") << savePath;
     return command;
 }
-
-DownloadProcessingCommand buildDownloadProcessingCommand(const QString& format, const QString& input,
-                                                         bool inputIsUrl, const QString& savePath) {
-    if (downloadProcessingKind(format) == DownloadProcessingCommand::Kind::copy && !inputIsUrl) {
-        DownloadProcessingCommand command;
-        command.kind = DownloadProcessingCommand::Kind::copy;
-        command.renameOnly = true;
-        return command;
-    }
-    return buildDownloadProcessingCommand(format, {DownloadInput{input, inputIsUrl, {}}}, savePath);
-}

@@ -21,9 +21,8 @@ struct DownloadProcessingCommand {
     enum class Kind { mp3, copy, rescale };
 
     Kind kind = Kind::copy;
-    // Copy case with a local input: the file is renamed into place, FFmpeg does not run.
-    bool renameOnly = false;
-    // The FFmpeg arguments (empty when `renameOnly`).
+    // The FFmpeg arguments. (A copy of a local input needs none: the engine renames the file
+    // into place.)
     QStringList arguments;
 };
 
@@ -52,7 +51,3 @@ DownloadProcessingCommand::Kind downloadProcessingKind(const QString& format);
 DownloadProcessingCommand buildDownloadProcessingCommand(const QString& format,
                                                          const QList<DownloadInput>& inputs,
                                                          const QString& savePath);
-// The same for one input of ffmpeg's own choice of streams; a copy of a local input is a
-// rename.
-DownloadProcessingCommand buildDownloadProcessingCommand(const QString& format, const QString& input,
-                                                         bool inputIsUrl, const QString& savePath);

@@ -258,8 +258,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
 QCoro::Task<bool> FfmpegDownloadEngine::proveSavedFile(DownloadHistoryModel record) {
     // The input is gone: the file must hold what the format needs and, when the link gave
     // one, its length.
-    const DownloadProcessingCommand::Kind kind =
-        buildDownloadProcessingCommand(record.format, QString(), false, QString()).kind;
+    const DownloadProcessingCommand::Kind kind = downloadProcessingKind(record.format);
     const FFmpegOutputExpectation expectation =
         downloadOutputExpectation(kind, record.savePath, std::nullopt, record.duration * 1000);
     auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), record.savePath, expectation);
