@@ -2,6 +2,7 @@
 // ffmpeg would copy by default and that variant's default sound.
 #include <QTest>
 
+#include "infrastructure/service/download_hls_plan.h"
 #include "infrastructure/service/hls_playlist.h"
 #include "infrastructure/service/hls_variant_choice.h"
 
@@ -155,6 +156,63 @@ private Q_SLOTS:
         const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
         QVERIFY(playlist);
         QCOMPARE(describe(HlsVariantChoice::choose(*playlist)), chosen);
+    }
+
+    // What FFmpeg is given of a choice, and what the saved file must then hold: each chosen
+    // stream as long as its playlist; an MP3 reads only what carries the sound.
+    void planOfAChoice_data() {
+        QTest::addColumn<bool>("separateSound");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("inputs");   // "<url> [streams]" per input
+        QTest::addColumn<QString>("streams");  // "video 4000, audio 3000"
+        QTest::newRow("copy, rendition") << true << "Best Quality"
+                                         << "https://cdn.example/show/v.m3u8 [v:0?] | "
+                                            "https://cdn.example/show/a.m3u8 [a:0]"
+                                         << "video 4000, audio 3000";
+        QTest::newRow("copy, sound in the variant") << false << "Best Quality"
+                                                    << "https://cdn.example/show/v.m3u8 [v:0?,a:0?]"
+                                                    << "video 4000, audio 4000";
+        QTest::newRow("mp3, rendition") << true << "MP3 320kbps"
+                                        << "https://cdn.example/show/a.m3u8 [a:0]"
+                                        << "audio 3000";
+        QTest::newRow("mp3, sound in the variant") << false << "MP3 128kbps"
+                                                   << "https://cdn.example/show/v.m3u8 [a:0?]"
+                                                   << "audio 4000";
+    }
+    void planOfAChoice() {
+        QFETCH(bool, separateSound);
+        QFETCH(QString, format);
+        QFETCH(QString, inputs);
+        QFETCH(QString, streams);
+        const QByteArray master = "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x\",DEFAULT=YES" +
+                                  QByteArray(separateSound ? ",URI=\"a.m3u8\"" : "") +
+                                  "\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=320x240,AUDIO=\"a\"\nv.m3u8\n";
+        const std::optional<HlsVariantChoice> choice =
+            HlsVariantChoice::choose(*HlsPlaylist::parse(master, kBase));
+        QVERIFY(choice);
+        const HlsPlaylist video =
+            *HlsPlaylist::parse("#EXTM3U\n#EXTINF:2,\n0.ts\n#EXTINF:2,\n1.ts\n#EXT-X-ENDLIST\n", kBase);
+        const HlsPlaylist sound = *HlsPlaylist::parse("#EXTM3U\n#EXTINF:3,\n0.aac\n#EXT-X-ENDLIST\n", kBase);
+        const DownloadHlsPlan plan =
+            DownloadHlsPlan::ofChoice(*choice, video, separateSound ? std::optional(sound) : std::nullopt);
+        const DownloadProcessingCommand::Kind kind = downloadProcessingKind(format);
+
+        QStringList given;
+        for (const DownloadInput& input : plan.inputs(kind)) {
+            QVERIFY(input.isUrl);
+            given << input.location + " [" + input.streams.join(',') + ']';
+        }
+        QCOMPARE(given.join(" | "), inputs);
+        // Nothing read of the inputs: the master and the playlists say what must be there.
+        const FFmpegOutputExpectation expectation = plan.expectation(kind, "/d/out.mp4", std::nullopt, 0);
+        QStringList wanted;
+        for (const FFmpegStreamLength& length : expectation.streamLengths) {
+            wanted << (length.kind == MediaStreamKind::Video ? "video " : "audio ") +
+                          QString::number(length.durationMs);
+        }
+        QCOMPARE(wanted.join(", "), streams);
+        QCOMPARE(expectation.durationMs, streams.contains("4000") ? 4000 : 3000);
+        QCOMPARE(expectation.largestHoleMs > 0, kind == DownloadProcessingCommand::Kind::copy);
     }
 };
 

@@ -10,25 +10,40 @@ namespace {
 constexpr qint64 kLargestHoleMs = 1000;
 }  // namespace
 
-bool hlsCodecsNameVideo(const QString& codecs) {
-    static const QLatin1String kVideo[] = {
-        QLatin1String("avc1"), QLatin1String("avc3"), QLatin1String("hvc1"), QLatin1String("hev1"),
-        QLatin1String("vp09"), QLatin1String("vp8"),  QLatin1String("av01"), QLatin1String("mp4v"),
-        QLatin1String("dvh1"), QLatin1String("dvhe")};
+namespace {
+// Whether a CODECS attribute names one of `kinds` (by the part before the first dot).
+template <size_t N>
+bool codecsName(const QString& codecs, const QLatin1String (&kinds)[N]) {
     for (const QString& codec : codecs.split(u',', Qt::SkipEmptyParts)) {
         const QString name = codec.trimmed().section(u'.', 0, 0).toLower();
-        for (const QLatin1String& video : kVideo) {
-            if (name == video) {
+        for (const QLatin1String& kind : kinds) {
+            if (name == kind) {
                 return true;
             }
         }
     }
     return false;
 }
+}  // namespace
+
+bool hlsCodecsNameVideo(const QString& codecs) {
+    static const QLatin1String kVideo[] = {
+        QLatin1String("avc1"), QLatin1String("avc3"), QLatin1String("hvc1"), QLatin1String("hev1"),
+        QLatin1String("vp09"), QLatin1String("vp8"),  QLatin1String("av01"), QLatin1String("mp4v"),
+        QLatin1String("dvh1"), QLatin1String("dvhe")};
+    return codecsName(codecs, kVideo);
+}
+
+bool hlsCodecsNameAudio(const QString& codecs) {
+    static const QLatin1String kAudio[] = {
+        QLatin1String("mp4a"), QLatin1String("ac-3"), QLatin1String("ec-3"), QLatin1String("opus"),
+        QLatin1String("flac"), QLatin1String("mp3"),  QLatin1String("alac")};
+    return codecsName(codecs, kAudio);
+}
 
 DownloadHlsPlan DownloadHlsPlan::ofMediaPlaylist(QUrl url, HlsPlaylist playlist) {
     DownloadHlsPlan plan;
-    plan.m_sources.append(Source{std::move(url), std::move(playlist), true, true, false});
+    plan.m_sources.append(Source{std::move(url), std::move(playlist), true, true, false, false});
     return plan;
 }
 
@@ -39,10 +54,13 @@ DownloadHlsPlan DownloadHlsPlan::ofChoice(const HlsVariantChoice& choice, HlsPla
     const bool declaresVideo =
         choice.variant.resolution.isValid() || hlsCodecsNameVideo(choice.variant.codecs);
     const bool separateSound = choice.audio && audio;
+    // A variant in an audio group whose chosen rendition has no playlist carries that sound.
+    const bool declaresAudio =
+        !separateSound && (hlsCodecsNameAudio(choice.variant.codecs) || !choice.variant.audioGroup.isEmpty());
     plan.m_sources.append(
-        Source{choice.variant.uri, std::move(variant), true, !separateSound, declaresVideo});
+        Source{choice.variant.uri, std::move(variant), true, !separateSound, declaresVideo, declaresAudio});
     if (separateSound) {
-        plan.m_sources.append(Source{choice.audio->uri, std::move(*audio), false, true, false});
+        plan.m_sources.append(Source{choice.audio->uri, std::move(*audio), false, true, false, true});
     }
     return plan;
 }
@@ -88,7 +106,7 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
                 longest = std::max(longest, lasts);
             }
         }
-        const bool sound = !source.givesVideo || expectation.audio;
+        const bool sound = source.declaresAudio || expectation.audio;
         if (source.givesAudio && sound) {
             expectation.audio = true;
             expectation.streamLengths.append(FFmpegStreamLength{MediaStreamKind::Audio, lasts});

@@ -23,8 +23,11 @@ public:
         // that carries its sound, or a media playlist linked as it is).
         bool givesVideo = true;
         bool givesAudio = true;
-        // Whether the master declared a picture for it (RESOLUTION, or a video codec in CODECS).
+        // Whether the master declared a picture for it (RESOLUTION, or a video codec in CODECS),
+        // or its own sound (an audio codec in CODECS, or an audio group whose rendition it
+        // carries).
         bool declaresVideo = false;
+        bool declaresAudio = false;
 
         bool operator==(const Source&) const = default;
     };
@@ -51,5 +54,6 @@ private:
     bool m_choice = false;
 };
 
-// Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2").
+// Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
 bool hlsCodecsNameVideo(const QString& codecs);
+bool hlsCodecsNameAudio(const QString& codecs);
