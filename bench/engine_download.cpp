@@ -3,9 +3,10 @@
 //     temporary file, then moved into place) against curl fetching the same URL. Runs
 //     alternate; the figure is the median of the per-pair ratios engine/curl throughput, and
 //     the engine's peak RSS above the idle process.
-//  2. HLS streams: the engine's HLS path (FFmpeg copies the playlist into the save path)
-//     against `ffmpeg -c copy` run by hand on the same playlist, with the streams read in-process
-//     (as shipped) and, side by side in the same runs, with ffprobe as before.
+//  2. HLS streams: the engine's HLS path (it reads the playlist, FFmpeg copies what it chose
+//     into the save path) against `ffmpeg -c copy` run by hand on the same playlist, a media
+//     playlist and a master naming it, with the streams read in-process (as shipped) and, side
+//     by side in the same runs, with ffprobe as before.
 // Usage: bench_engine_download [runs=3] [hls-seconds=120,600] [hls-only]
 #include <QCoreApplication>
 #include <QDir>
@@ -325,49 +326,61 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QString prefix = QStringLiteral("/hls%1/").arg(hlsSeconds);
-        server.serveDirectory(prefix, hlsDir);
-        const QString playlist = server.url(prefix + QStringLiteral("index.m3u8"));
-        QList<double> hlsRatios;
-        QList<double> hlsExtra;
-        QList<double> hlsEngine;
-        QList<double> hlsBare;
-        QList<double> oldRatios;
-        QList<double> oldExtra;
-        for (int i = 0; i < runs; ++i) {
-            const double bare = timeProgram(QStringLiteral("ffmpeg"),
-                                            {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy", "-y",
-                                             work.path() + QStringLiteral("/bare.mp4")});
-            ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
-            const EngineRun engineRun =
-                timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
-            ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::FFprobe);
-            const EngineRun oldRun =
-                timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
-            if (bare <= 0 || engineRun.seconds <= 0 || oldRun.seconds <= 0) {
-                std::fprintf(stderr, "HLS run %d failed\n", i);
-                return 1;
-            }
-            hlsBare << bare;
-            hlsEngine << engineRun.seconds;
-            hlsRatios << engineRun.seconds / bare;
-            hlsExtra << (engineRun.seconds - bare) * 1000;
-            oldRatios << oldRun.seconds / bare;
-            oldExtra << (oldRun.seconds - bare) * 1000;
-            std::printf(
-                "hls %.0f s run %d: ffmpeg by hand %.3f s, engine %.3f s (ratio %.3f, %+.0f ms); with "
-                "ffprobe "
-                "%.3f s (ratio %.3f)\n",
-                hlsSeconds, i + 1, bare, engineRun.seconds, engineRun.seconds / bare,
-                (engineRun.seconds - bare) * 1000, oldRun.seconds, oldRun.seconds / bare);
-            std::fflush(stdout);
+        // The same stream behind a master playlist: the engine reads the master and gives
+        // ffmpeg the variant it chose; by hand ffmpeg reads the master itself.
+        QFile master(hlsDir + QStringLiteral("/master.m3u8"));
+        if (!master.open(QIODevice::WriteOnly) ||
+            master.write("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=2000000,RESOLUTION=1280x720\nindex.m3u8\n") <
+                0) {
+            std::fprintf(stderr, "cannot write the master playlist\n");
+            return 1;
         }
-        ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
-        std::printf(
-            "hls %.0f s stream: median ffmpeg by hand %.3f s, engine %.3f s, median ratio %.3f, median extra "
-            "%+.0f ms (goal: ratio <= 1.10 at 600 s, extra <= +100 ms at 120 s); with ffprobe: ratio %.3f, "
-            "extra %+.0f ms\n",
-            hlsSeconds, median(hlsBare), median(hlsEngine), median(hlsRatios), median(hlsExtra),
-            median(oldRatios), median(oldExtra));
+        master.close();
+        server.serveDirectory(prefix, hlsDir);
+        for (const QString& name : {QStringLiteral("index.m3u8"), QStringLiteral("master.m3u8")}) {
+            const QString playlist = server.url(prefix + name);
+            QList<double> hlsRatios;
+            QList<double> hlsExtra;
+            QList<double> hlsEngine;
+            QList<double> hlsBare;
+            QList<double> oldRatios;
+            QList<double> oldExtra;
+            for (int i = 0; i < runs; ++i) {
+                const double bare = timeProgram(
+                    QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy", "-y",
+                                               work.path() + QStringLiteral("/bare.mp4")});
+                ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
+                const EngineRun engineRun =
+                    timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
+                ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::FFprobe);
+                const EngineRun oldRun =
+                    timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(hlsSeconds));
+                if (bare <= 0 || engineRun.seconds <= 0 || oldRun.seconds <= 0) {
+                    std::fprintf(stderr, "HLS run %d failed\n", i);
+                    return 1;
+                }
+                hlsBare << bare;
+                hlsEngine << engineRun.seconds;
+                hlsRatios << engineRun.seconds / bare;
+                hlsExtra << (engineRun.seconds - bare) * 1000;
+                oldRatios << oldRun.seconds / bare;
+                oldExtra << (oldRun.seconds - bare) * 1000;
+                std::printf(
+                    "hls %.0f s %s run %d: ffmpeg by hand %.3f s, engine %.3f s (ratio %.3f, %+.0f ms); with "
+                    "ffprobe %.3f s (ratio %.3f)\n",
+                    hlsSeconds, qPrintable(name), i + 1, bare, engineRun.seconds, engineRun.seconds / bare,
+                    (engineRun.seconds - bare) * 1000, oldRun.seconds, oldRun.seconds / bare);
+                std::fflush(stdout);
+            }
+            ffmpeg.setProbeMethod(FFmpegSessionManager::ProbeMethod::InProcess);
+            std::printf(
+                "hls %.0f s %s: median ffmpeg by hand %.3f s, engine %.3f s, median ratio %.3f, median extra "
+                "%+.0f ms (goal: ratio <= 1.10 at 600 s, extra <= +100 ms at 120 s); with ffprobe: ratio "
+                "%.3f, "
+                "extra %+.0f ms\n",
+                hlsSeconds, qPrintable(name), median(hlsBare), median(hlsEngine), median(hlsRatios),
+                median(hlsExtra), median(oldRatios), median(oldExtra));
+        }
         QDir(hlsDir).removeRecursively();
     }
 

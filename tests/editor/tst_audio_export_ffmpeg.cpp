@@ -197,14 +197,18 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
-    // A proven output is on the disk, and so is its folder, before the rename: whether it
-    // replaces a file or takes a new name ("*" is the folder). The run first makes its staging
-    // file anew.
+    // A proven output is on the disk, and so is its folder, before the rename, and the renamed
+    // file and its folder again after it: whether it replaces a file or takes a new name ("*" is
+    // the folder). The run first makes its staging file anew.
     void flushesBeforeReplacingAFile_data() {
         QTest::addColumn<bool>("targetThere");
         QTest::addColumn<QStringList>("steps");
-        const QStringList steps{"remove song.klipvane-partial.mp3", "flush song.klipvane-partial.mp3",
-                                "flush folder *", "replace song.mp3"};
+        const QStringList steps{"remove song.klipvane-partial.mp3",
+                                "flush song.klipvane-partial.mp3",
+                                "flush folder *",
+                                "replace song.mp3",
+                                "flush song.mp3",
+                                "flush folder *"};
         QTest::newRow("a new name") << false << steps;
         QTest::newRow("over a file") << true << steps;
     }

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/media_fixtures.h"
+#include "support/recording_file_system.h"
 
 namespace {
 QStringList savedFiles() {
@@ -75,15 +76,56 @@ private Q_SLOTS:
         QVERIFY(!trail.join(',').contains("Downloading..."));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
         QVERIFY(f.record(started.id)->fileSize > 0);
-        QVERIFY(log.contains("ffmpeg command: -protocol_whitelist http,https,tls,tcp,crypto -i " +
-                             f.server.url("/hls/index.m3u8") + " -c copy -y " +
-                             FFmpegStagedOutput::stagingPathFor(started.savePath)));
+        QVERIFY(log.contains(
+            "ffmpeg command: -protocol_whitelist http,https,tls,tcp,crypto -rw_timeout 15000000 -i " +
+            f.server.url("/hls/index.m3u8") + " -c copy -y " +
+            FFmpegStagedOutput::stagingPathFor(started.savePath)));
         QVERIFY(log.contains("FFmpeg success"));
         const double seconds = MediaFixtures::probe(started.savePath).section('=', 1).toDouble();
         QVERIFY2(seconds > 1.5 && seconds < 2.5, qPrintable(QString::number(seconds)));
         QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
         // Nothing in the served folder was touched.
         QVERIFY(QFile::exists(media.path() + "/hls/index.m3u8"));
+    }
+
+    // The saved file and its folder are written through to the disk after its last rename,
+    // before the download counts as completed and before the fetched input is deleted; with
+    // or without an FFmpeg step ("*" is the file's name, "~" the folder's).
+    void savedFileIsOnTheDiskAfterItsRename_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("moved into place")
+            << "Best Quality" << QStringList{"replace *", "flush *", "flush folder ~"};
+        const QString staging = "*.klipvane-partial";
+        QTest::newRow("made by FFmpeg")
+            << "MP3 128kbps"
+            << QStringList{"remove " + staging, "flush " + staging, "flush folder ~", "replace *",
+                           "flush *",           "flush folder ~",   "remove *.temp"};
+    }
+    void savedFileIsOnTheDiskAfterItsRename() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, steps);
+        EngineFixture f;
+        QTemporaryDir media;
+        const QString url = serveClip(f, media.path(), "clip.mp4");
+        const auto recording = std::make_shared<RecordingFileSystem>();
+        FileSystem::setInstance(recording);
+
+        const DownloadHistoryModel started = f.start(url, format, "Saved", 2);
+        QVERIFY(f.waitForEnd(started.id));
+        FileSystem::setInstance(nullptr);
+
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        const QFileInfo saved(started.savePath);
+        QStringList expected;
+        for (QString step : steps) {
+            if (step.contains(".klipvane-partial")) {
+                step.replace("*.klipvane-partial",
+                             QFileInfo(FFmpegStagedOutput::stagingPathFor(started.savePath)).fileName());
+            }
+            expected << step.replace("*", saved.fileName()).replace("~", saved.dir().dirName());
+        }
+        QCOMPARE(recording->steps(), expected);
     }
 
     void rescaleTo480Lines() {

@@ -50,6 +50,14 @@ void probeOutputAs(const std::shared_ptr<FakeFFmpegRunner>& runner, const MediaP
 
 const QString kGapLine = QStringLiteral("[hls @ 0x55d15347d1c0] Failed to open segment 2 of playlist 0");
 
+// A live media playlist at /live/index.m3u8 (its length says nothing of the output's), for
+// runs of a scripted FFmpeg.
+QString serveLivePlaylist(EngineFixture& f) {
+    f.server.routeResponse("GET", QStringLiteral("/live/index.m3u8"),
+                           TestHttpResponse::text("#EXTM3U\n#EXTINF:4,\nseg_000.ts\n"));
+    return f.server.url(QStringLiteral("/live/index.m3u8"));
+}
+
 // The lines of a file a stub wrote, one per run.
 QStringList linesOf(const QString& path) {
     QFile file(path);
@@ -116,56 +124,6 @@ private Q_SLOTS:
         QVERIFY(f.waitForEnd(started.id, 60000));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
         QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
-    }
-
-    // A master playlist whose spare variants are broken: ffmpeg probes them all but copies the
-    // largest one whole, and nothing it did not copy counts. The variant it copies losing a
-    // segment fails as a media playlist does. Segments of 0.2 s, so probing reads into the
-    // middle of every variant.
-    void masterPlaylistIsJudgedByWhatWasCopied_data() {
-        QTest::addColumn<QString>("missing");  // the file of the master's folder answering 404
-        QTest::addColumn<bool>("completed");
-        QTest::newRow("spare variant's playlist") << "v1/index.m3u8" << true;
-        QTest::newRow("spare variant's first segment") << "v2/seg_000.ts" << true;
-        QTest::newRow("spare variant's middle segment") << "v2/seg_002.ts" << true;
-        QTest::newRow("copied variant's middle segment") << "v0/seg_004.ts" << false;
-    }
-    void masterPlaylistIsJudgedByWhatWasCopied() {
-        QFETCH(QString, missing);
-        QFETCH(bool, completed);
-        EngineFixture f;
-        QTemporaryDir media;
-        const QString dir = media.path() + "/hls";
-        QVERIFY(
-            !MediaFixtures::makeHlsMaster(dir, {QSize(320, 240), QSize(160, 120), QSize(128, 96)}, 2.0, 0.2)
-                 .isEmpty());
-        QVERIFY(QFile::remove(dir + u'/' + missing));
-        f.server.serveDirectory("/hls/", dir);
-        const QString runs = media.filePath("runs");
-        StubFfmpeg ffmpeg(countedFfmpeg(runs));
-
-        const DownloadHistoryModel started =
-            f.start(f.server.url("/hls/master.m3u8"), "Best Quality", "Live", 2);
-        QVERIFY(f.waitForEnd(started.id, 120000));
-
-        const DownloadProgress last = f.eventsOf(started.id).last();
-        QVERIFY(f.server.requestCount("/hls/" + missing) >= 1);
-        if (completed) {
-            QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));
-            QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
-            QCOMPARE(linesOf(runs).size(), 1);
-            // Every frame of the largest variant.
-            QCOMPARE(MediaFixtures::probe(started.savePath, "stream=width").section('\n', 0, 0), "width=320");
-            QCOMPARE(MediaFixtures::probe(started.savePath, "stream=nb_frames").section('\n', 0, 0),
-                     "nb_frames=50");
-            return;
-        }
-        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
-        QVERIFY2(last.errorMessage && last.errorMessage->contains("HTTP error 404") &&
-                     last.errorMessage->endsWith("after 3 attempts"),
-                 qPrintable(last.errorMessage.value_or("-")));
-        QCOMPARE(linesOf(runs).size(), 3);
-        QCOMPARE(savedFiles(), QStringList());
     }
 
     // The real ffmpeg stopped by someone else's SIGTERM while it waits for the first segment of
@@ -254,7 +212,7 @@ private Q_SLOTS:
                              .outputBytes = failedRun ? std::nullopt : std::optional<QByteArray>("ts")});
         }
         FakeRunnerScope scope(runner);
-        const QString url = f.server.url("/live/index.m3u8");
+        const QString url = serveLivePlaylist(f);
         runner->setProbe(url, probeOf(4000, true, true));
 
         probeOutputAs(runner, probeOf(4000, true, true));
@@ -268,6 +226,65 @@ private Q_SLOTS:
             QCOMPARE(f.eventsOf(started.id).last().errorMessage.value_or("-"), message);
             QCOMPARE(savedFiles(), QStringList());
         }
+    }
+
+    // What the server writes (a tag ffmpeg skips, the links in its lines) never makes a
+    // failure: a run that exited 0 with a proven output is completed. ffmpeg's words about
+    // writing its output only name a failure the proof found.
+    void serverTextNeverFailsAProvenRun_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("logs");
+        QTest::addColumn<bool>("proven");      // the output can be read
+        QTest::addColumn<QString>("message");  // empty: completed
+        const QString skipped = QStringLiteral(
+            "[hls @ 0x55a4c3e0e940] Skip ('#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=35000,"
+            "URI=\"iframes/No space left on device/index.m3u8\"')");
+        QTest::newRow("skipped tag naming a full disk") << 0 << skipped << true << QString();
+        QTest::newRow("link in a parse_playlist error")
+            << 0
+            << "[hls @ 0x5600] parse_playlist error Server returned 404 Not Found "
+               "[http://127.0.0.1:8080/No space left on device/v1/index.m3u8]"
+            << true << QString();
+        QTest::newRow("link in a keepalive line")
+            << 0
+            << "[hls @ 0x5600] keepalive request failed for 'http://127.0.0.1:8080/Disk quota "
+               "exceeded/seg_001.ts' "
+               "with error: 'Server returned 404 Not Found' when opening url, retrying with new connection"
+            << true << QString();
+        QTest::newRow("full disk while writing, output broken")
+            << 0 << skipped + "\n[mp4 @ 0x5601] Error writing trailer of out.mp4: No space left on device"
+            << false << "Exception: Conversion failed: No space left on device";
+        QTest::newRow("skipped tag naming a full disk, run failed")
+            << 1 << skipped + "\nout.mp4: Invalid argument\nConversion failed!" << false
+            << "Exception: Conversion failed: " + skipped + "\nout.mp4: Invalid argument\nConversion failed!";
+    }
+    void serverTextNeverFailsAProvenRun() {
+        QFETCH(int, code);
+        QFETCH(QString, logs);
+        QFETCH(bool, proven);
+        QFETCH(QString, message);
+        EngineFixture f;
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        runner->enqueue({.returnCode = code, .logs = logs, .outputBytes = QByteArray("media")});
+        FakeRunnerScope scope(runner);
+        const QString url = serveLivePlaylist(f);
+        runner->setProbe(url, probeOf(4000, true, true));
+        if (proven) {
+            probeOutputAs(runner, probeOf(4000, true, true));
+        }
+
+        const DownloadHistoryModel started = f.start(url, "Best Quality", "Live", 4);
+        QVERIFY(f.waitForEnd(started.id, 60000));
+
+        QCOMPARE(runner->calls().size(), 1);
+        if (message.isEmpty()) {
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+            QCOMPARE(savedFiles(), QStringList{QFileInfo(started.savePath).fileName()});
+            return;
+        }
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        QCOMPARE(f.eventsOf(started.id).last().errorMessage.value_or("-"), message);
+        QCOMPARE(savedFiles(), QStringList());
     }
 
     // An input that cannot be probed still asks for the streams of the chosen format and for
@@ -315,7 +332,7 @@ private Q_SLOTS:
         auto runner = std::make_shared<FakeFFmpegRunner>();
         runner->enqueue({.outputBytes = QByteArray("media")});
         FakeRunnerScope scope(runner);
-        const QString url = f.server.url("/live/index.m3u8");
+        const QString url = serveLivePlaylist(f);
         if (input) {
             runner->setProbe(url, *input);
         }
@@ -369,8 +386,7 @@ private Q_SLOTS:
         const QString runs = counts.filePath("runs");
         StubFfmpeg ffmpeg(QStringLiteral("echo run >> '%1'\n").arg(runs) + stub);
 
-        const DownloadHistoryModel started =
-            f.start(f.server.url("/live/index.m3u8"), "Best Quality", "Live", 4);
+        const DownloadHistoryModel started = f.start(serveLivePlaylist(f), "Best Quality", "Live", 4);
         QVERIFY(f.waitForEnd(started.id, 60000));
 
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);

@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("inputIsUrl");
         QTest::addColumn<QString>("expected");
-        const QString wl = QStringLiteral("-protocol_whitelist http,https,tls,tcp,crypto ");
+        const QString wl =
+            QStringLiteral("-protocol_whitelist http,https,tls,tcp,crypto -rw_timeout 15000000 ");
         QTest::newRow("mp3 320") << "MP3 320kbps" << false
                                  << "-i /d/in it's.temp -vn -acodec libmp3lame -b:a 320k -y /d/out \"x\".mp4";
         QTest::newRow("mp3 128") << "MP3 128kbps" << false
@@ -169,15 +170,30 @@ private Q_SLOTS:
         const QString input =
             inputIsUrl ? QStringLiteral("https://h/i.m3u8") : QStringLiteral("/d/in it's.temp");
         const QString output = QStringLiteral("/d/out \"x\".mp4");
-        const DownloadProcessingCommand command =
-            buildDownloadProcessingCommand(format, input, inputIsUrl, output);
-        QCOMPARE(command.renameOnly ? QStringLiteral("rename") : command.arguments.join(QLatin1Char(' ')),
-                 expected);
-        if (!command.renameOnly) {
-            // Paths stay single arguments whatever they hold.
-            QVERIFY(command.arguments.contains(input));
-            QCOMPARE(command.arguments.last(), output);
+        // A copy of a local input is no FFmpeg run: the fetched file is renamed into place.
+        if (!inputIsUrl && downloadProcessingKind(format) == DownloadProcessingCommand::Kind::copy) {
+            QCOMPARE(QStringLiteral("rename"), expected);
+            return;
         }
+        const DownloadProcessingCommand command =
+            buildDownloadProcessingCommand(format, {DownloadInput{input, inputIsUrl, {}}}, output);
+        QCOMPARE(command.arguments.join(QLatin1Char(' ')), expected);
+        // Paths stay single arguments whatever they hold.
+        QVERIFY(command.arguments.contains(input));
+        QCOMPARE(command.arguments.last(), output);
+    }
+
+    // The media playlists chosen of a master, each with its streams mapped in order.
+    void processingCommandOfChosenPlaylists() {
+        const QList<DownloadInput> inputs{
+            {QStringLiteral("https://h/v0/index.m3u8"), true, {QStringLiteral("v:0?")}},
+            {QStringLiteral("https://h/audio/index.m3u8"), true, {QStringLiteral("a:0")}}};
+        const QString url = ffmpegUrlInputOptions().join(QLatin1Char(' '));
+        QCOMPARE(
+            buildDownloadProcessingCommand(QStringLiteral("Best Quality"), inputs, QStringLiteral("/d/o.mp4"))
+                .arguments.join(QLatin1Char(' ')),
+            url + " -i https://h/v0/index.m3u8 " + url +
+                " -i https://h/audio/index.m3u8 -map 0:v:0? -map 1:a:0 -c copy -y /d/o.mp4");
     }
 };
 

@@ -1,5 +1,6 @@
 // Parts of an input ffmpeg could not read are told by its own diagnostic lines only, never by
-// text it echoes from the input (a title, a comment), and only about what it copied.
+// text it echoes from the input (a title, a comment). ffmpeg reads only the playlists chosen
+// for it, so every failure counts.
 #include <QTest>
 
 #include "platform/ffmpeg/ffmpeg_input_gaps.h"
@@ -72,7 +73,8 @@ private Q_SLOTS:
             "[hls @ 0x555f1a0f3900] Opening 'http://127.0.0.1:18931/v0/seg_002.ts' for reading\n"
             "[hls @ 0x555f1a0f3900] No longer receiving playlist 2 ('http://127.0.0.1:18931/v1/index.m3u8')\n"
             "[hls @ 0x555f1a0f3900] Opening 'http://127.0.0.1:18931/v0/seg_003.ts' for reading\n");
-        QTest::newRow("spare variants broken") << spareVariantsBroken << QString();
+        QTest::newRow("a variant's playlist and segment broken")
+            << spareVariantsBroken << QStringLiteral("[http @ 0x555f1a0fe940] HTTP error 404 File not found");
         // The same master whose copied variant (playlist 1) lost its third segment; the sound came
         // from playlist 0.
         const QString copiedVariantGap = QStringLiteral(
@@ -92,8 +94,8 @@ private Q_SLOTS:
             << QString(copiedVariantGap)
                    .replace(QStringLiteral("of playlist 1"), QStringLiteral("of playlist 0"))
             << QStringLiteral("[http @ 0x55eca26d8a40] HTTP error 404 File not found");
-        // A spare variant's segment read while probing, before anything was mapped.
-        QTest::newRow("spare variant's segment while probing")
+        // A segment read while probing, before anything was mapped.
+        QTest::newRow("segment while probing")
             << QStringLiteral(
                    "[hls @ 0x55d4743da8c0] Opening 'http://127.0.0.1:18931/v1/seg_002.ts' for reading\n"
                    "[http @ 0x55d474484100] HTTP error 404 File not found\n"
@@ -102,10 +104,10 @@ private Q_SLOTS:
                    "Stream mapping:\n  Stream #0:0 -> #0:0 (copy)\n"
                    "[hls @ 0x55d4743da8c0] No longer receiving playlist 2 "
                    "('http://127.0.0.1:18931/v1/index.m3u8')\n")
-            << QString();
+            << QStringLiteral("[http @ 0x55d474484100] HTTP error 404 File not found");
         // Over kept-alive connections (the test server's): the protocol opens the links itself
         // and the demuxer tries a failed one again on a new connection.
-        QTest::newRow("kept-alive connections, spare variant broken")
+        QTest::newRow("kept-alive connections, a playlist broken")
             << QStringLiteral(
                    "[hls @ 0x555f3a9c71c0] Opening 'http://127.0.0.1:42049/hls/v0/index.m3u8' for reading\n"
                    "[http @ 0x555f3a9d2280] Opening 'http://127.0.0.1:42049/hls/v1/index.m3u8' for reading\n"
@@ -134,23 +136,22 @@ private Q_SLOTS:
                    "[http @ 0x555f3aa02e40] Opening 'http://127.0.0.1:42049/hls/v0/seg_006.ts' for reading\n"
                    "[hls @ 0x555f3a9c71c0] No longer receiving playlist 2 "
                    "('http://127.0.0.1:42049/hls/v2/index.m3u8')\n")
-            << QString();
-        // A read cut short is tied to no playlist: it counts.
-        QTest::newRow("read cut short after a spare variant's segment")
+            << QStringLiteral("[http @ 0x555f3a9d21c0] HTTP error 404 Not Found");
+        QTest::newRow("read cut short after an opening")
             << QStringLiteral(
                    "[http @ 0x2] Opening 'http://x/v1/seg_000.ts' for reading\n"
                    "[http @ 0x2] Stream ends prematurely at 1000, should be 4000\n"
                    "Stream mapping:\n"
                    "[hls @ 0x1] No longer receiving playlist 1 ('http://x/v1/index.m3u8')\n")
             << QStringLiteral("[http @ 0x2] Stream ends prematurely at 1000, should be 4000");
-        QTest::newRow("spare variant's key") << QStringLiteral(
-                                                    "[hls @ 0x1] Opening 'http://x/v1/key' for reading\n"
-                                                    "[http @ 0x2] HTTP error 403 Forbidden\n"
-                                                    "[hls @ 0x1] Unable to open key file http://x/v1/key\n"
-                                                    "[hls @ 0x1] Failed to open segment 0 of playlist 1\n"
-                                                    "Stream mapping:\n"
-                                                    "[hls @ 0x1] No longer receiving playlist 1\n")
-                                             << QString();
+        QTest::newRow("key refused") << QStringLiteral(
+                                            "[hls @ 0x1] Opening 'http://x/v1/key' for reading\n"
+                                            "[http @ 0x2] HTTP error 403 Forbidden\n"
+                                            "[hls @ 0x1] Unable to open key file http://x/v1/key\n"
+                                            "[hls @ 0x1] Failed to open segment 0 of playlist 1\n"
+                                            "Stream mapping:\n"
+                                            "[hls @ 0x1] No longer receiving playlist 1\n")
+                                     << QStringLiteral("[http @ 0x2] HTTP error 403 Forbidden");
         // Every variant's playlist answered 404: nothing was mapped, the input is what failed.
         QTest::newRow("no variant could be loaded")
             << QStringLiteral(

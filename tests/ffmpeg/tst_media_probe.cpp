@@ -189,6 +189,39 @@ private Q_SLOTS:
         QCOMPARE(MediaStreamInfo::rotationOfDisplayMatrixAngle(angle), rotation);
     }
 
+    // A copy that misses a part of its input keeps the timestamps around it: the in-process
+    // reading of an MP4 finds the step, which the length alone never shows.
+    void holesInACopyAreRead_data() {
+        QTest::addColumn<bool>("segmentMissing");
+        QTest::newRow("whole") << false;
+        QTest::newRow("second segment missing") << true;
+    }
+    void holesInACopyAreRead() {
+        QFETCH(bool, segmentMissing);
+        QTemporaryDir dir;
+        QVERIFY(!MediaFixtures::makeHls(dir.filePath(QStringLiteral("hls")), 3.0, 1.0).isEmpty());
+        if (segmentMissing) {
+            QVERIFY(QFile::remove(dir.filePath(QStringLiteral("hls/seg_001.ts"))));
+        }
+        const QString copy = dir.filePath(QStringLiteral("copy.mp4"));
+        QVERIFY(MediaFixtures::run(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "quiet", "-i",
+                                                              dir.filePath(QStringLiteral("hls/index.m3u8")),
+                                                              "-c", "copy", "-y", copy}));
+        const MediaProbe probe = probeWith(ProbeMethod::InProcess, copy);
+        QVERIFY2(probe.durationMs > 2500, qPrintable(describe(probe)));
+        for (const MediaStreamInfo& stream : probe.streams) {
+            QVERIFY(stream.typicalStepMs > 0 && stream.typicalStepMs < 100);
+            if (segmentMissing) {
+                QVERIFY2(stream.largestStepMs >= 900 && stream.largestStepMs < 1200,
+                         qPrintable(QString::number(stream.largestStepMs)));
+                QVERIFY2(std::abs(stream.largestStepAtMs - 1000) < 100,
+                         qPrintable(QString::number(stream.largestStepAtMs)));
+            } else {
+                QVERIFY2(stream.largestStepMs < 100, qPrintable(QString::number(stream.largestStepMs)));
+            }
+        }
+    }
+
     void unreadableFilesAreRefused_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<ProbeMethod>("method");

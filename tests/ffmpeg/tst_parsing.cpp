@@ -127,6 +127,23 @@ private Q_SLOTS:
             << kEchoedTags + QStringLiteral("Error closing file /d/out.mkv: Disk quota exceeded\n")
             << "Error closing file /d/out.mkv: Disk quota exceeded" << true
             << "Error closing file /d/out.mkv: Disk quota exceeded";
+        // As ffmpeg 5.1 wrote them of what a server sent: a skipped playlist tag and links.
+        QTest::newRow("skipped playlist tag naming a full disk")
+            << QStringLiteral(
+                   "[hls @ 0x55a4c3e0e940] Skip ('#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=35000,"
+                   "URI=\"iframes/No space left on device/index.m3u8\"')\n")
+            << "" << false << "";
+        const QString unloaded = QStringLiteral(
+            "[hls @ 0x5600] parse_playlist error Server returned 404 Not Found "
+            "[http://127.0.0.1:8080/No space left on device/v1/index.m3u8]");
+        QTest::newRow("link in a parse_playlist error") << unloaded + u'\n' << "" << false << unloaded;
+        const QString keepalive = QStringLiteral(
+            "[hls @ 0x5600] keepalive request failed for 'http://127.0.0.1:8080/Disk quota "
+            "exceeded/seg_001.ts' "
+            "with error: 'Server returned 404 Not Found' when opening url, retrying with new connection");
+        QTest::newRow("link in a keepalive line") << keepalive + u'\n' << "" << false << keepalive;
+        QTest::newRow("input's words, then the output's")
+            << unloaded + QStringLiteral("\n") + trailer + u'\n' << trailer << true << trailer;
         QTest::newRow("another error after the tags")
             << kEchoedTags + QStringLiteral("Invalid argument for -crf\nConversion failed!\n") << "" << false
             << "Invalid argument for -crf";

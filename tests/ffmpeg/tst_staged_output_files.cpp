@@ -62,8 +62,10 @@ private Q_SLOTS:
     void cleanup() { FileSystem::setInstance(nullptr); }
 
     // The order of the steps of a run, on both paths ("*" is the folder): the run makes its
-    // staging file anew, then the output and its folder are flushed, then it is published. A
-    // flush that fails publishes nothing, discards the output and leaves what was there.
+    // staging file anew, then the output and its folder are flushed, then it is published,
+    // then the published file and its folder are flushed again (the rename is on the disk
+    // before the caller deletes anything). A flush that fails publishes nothing, discards the
+    // output and leaves what was there.
     void theOutputIsOnTheDiskBeforeItsName_data() {
         QTest::addColumn<bool>("freeNames");
         QTest::addColumn<bool>("targetThere");     // a file is at the target before the run
@@ -74,15 +76,20 @@ private Q_SLOTS:
         const QString made = "remove song.klipvane-partial.mp3";
         const QStringList flushed{made, "flush song.klipvane-partial.mp3", "flush folder *"};
         const QStringList failed{made, "flush song.klipvane-partial.mp3", "remove song.klipvane-partial.mp3"};
+        const QStringList renamed{"flush song.mp3", "flush folder *"};
         QTest::newRow("replacing a file")
-            << false << true << false << false << flushed + QStringList{"replace song.mp3"} << "song.mp3";
+            << false << true << false << false << flushed + QStringList{"replace song.mp3"} + renamed
+            << "song.mp3";
         QTest::newRow("replacing, a new name")
-            << false << false << false << false << flushed + QStringList{"replace song.mp3"} << "song.mp3";
+            << false << false << false << false << flushed + QStringList{"replace song.mp3"} + renamed
+            << "song.mp3";
         QTest::newRow("free name") << true << false << false << false
-                                   << flushed + QStringList{"publish song.mp3"} << "song.mp3";
+                                   << flushed + QStringList{"publish song.mp3"} + renamed << "song.mp3";
         QTest::newRow("free name taken during the run")
             << true << false << true << false
-            << flushed + QStringList{"publish song.mp3", "publish song_1.mp3"} << "song_1.mp3";
+            << flushed +
+                   QStringList{"publish song.mp3", "publish song_1.mp3", "flush song_1.mp3", "flush folder *"}
+            << "song_1.mp3";
         QTest::newRow("replacing, the flush fails") << false << true << false << true << failed << "";
         QTest::newRow("free name, the flush fails") << true << false << false << true << failed << "";
     }

@@ -195,6 +195,38 @@ private Q_SLOTS:
         QCOMPARE(text->dataText(), body);
     }
 
+    // A reply kept in memory may be bounded: one past the limit fails as a bad response,
+    // whether its length is announced or it only keeps coming (chunked).
+    void replyLargerThanItsLimitFails_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("announced, too large") << false << qint64(4095) << false;
+        QTest::newRow("chunked, too large") << true << qint64(4095) << false;
+        QTest::newRow("announced, at the limit") << false << qint64(4096) << true;
+        QTest::newRow("chunked, at the limit") << true << qint64(4096) << true;
+    }
+    void replyLargerThanItsLimitFails() {
+        QFETCH(bool, chunked);
+        QFETCH(qint64, limit);
+        QFETCH(bool, fits);
+        TestHttpResponse big = TestHttpResponse::text(QByteArray(4096, 'x'));
+        big.chunked = chunked;
+        m_server.routeResponse("GET", "/big", big);
+        HttpClient client;
+        HttpRequest request;
+        request.path = m_server.url("/big");
+        request.maxBodyBytes = limit;
+        const HttpResult result = run(client, request);
+        QCOMPARE(bool(result), fits);
+        if (fits) {
+            QCOMPARE(result->body.size(), 4096);
+            return;
+        }
+        QCOMPARE(httpErrorKindName(result.error().kind), httpErrorKindName(HttpErrorKind::BadResponse));
+        QCOMPARE(result.error().message, QStringLiteral("The reply is larger than 4095 bytes."));
+    }
+
     void urlsAreJoinedAsText_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");

@@ -112,24 +112,36 @@ QString makePhoto(const QString& path, int width, int height, int seed) {
     return writer.write(image) ? path : QString();
 }
 
-QString makeHls(const QString& dir, double seconds, double segmentSeconds, int width, int height) {
+namespace {
+// An HLS media playlist with its segments: the picture, the sound or both.
+QString makeHlsStreams(const QString& dir, double seconds, double segmentSeconds, int width, int height,
+                       bool video, bool audio) {
     QDir().mkpath(dir);
     const QString playlist = dir + QStringLiteral("/index.m3u8");
     const QString duration = QString::number(seconds);
     const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
-    QStringList arguments{
-        QStringLiteral("-f"),       QStringLiteral("lavfi"),
-        QStringLiteral("-i"),       QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, duration),
-        QStringLiteral("-f"),       QStringLiteral("lavfi"),
-        QStringLiteral("-i"),       QStringLiteral("sine=frequency=440:duration=%1").arg(duration),
-        QStringLiteral("-c:v"),     QStringLiteral("libx264"),
-        QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
-        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-        QStringLiteral("-c:a"),     QStringLiteral("aac")};
-    if (segmentSeconds > 0) {
+    QStringList arguments;
+    if (video) {
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, duration);
+    }
+    if (audio) {
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:duration=%1").arg(duration);
+    }
+    if (video) {
+        arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                  << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    }
+    if (audio) {
+        arguments << QStringLiteral("-c:a") << QStringLiteral("aac");
+    }
+    if (segmentSeconds > 0 && video) {
         // A key frame at every segment boundary, so the segments really are that long.
         arguments << QStringLiteral("-g") << QString::number(qRound(segmentSeconds * 25))
                   << QStringLiteral("-hls_time") << QString::number(segmentSeconds);
+    } else if (segmentSeconds > 0) {
+        arguments << QStringLiteral("-hls_time") << QString::number(segmentSeconds);
     } else {
         arguments << QStringLiteral("-hls_time") << QStringLiteral("1");
     }
@@ -137,6 +149,45 @@ QString makeHls(const QString& dir, double seconds, double segmentSeconds, int w
               << QStringLiteral("-hls_segment_filename") << dir + QStringLiteral("/seg_%03d.ts")
               << QStringLiteral("-f") << QStringLiteral("hls");
     return ffmpeg(playlist, arguments);
+}
+
+bool writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+}  // namespace
+
+QString makeHls(const QString& dir, double seconds, double segmentSeconds, int width, int height) {
+    return makeHlsStreams(dir, seconds, segmentSeconds, width, height, true, true);
+}
+
+QString makeHlsMasterWithAudio(const QString& dir, const QList<QSize>& variants, double seconds,
+                               double segmentSeconds, const QString& audioFolder) {
+    if (makeHlsStreams(dir + u'/' + audioFolder, seconds, segmentSeconds, 0, 0, false, true).isEmpty()) {
+        return {};
+    }
+    QString master = QStringLiteral(
+                         "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,"
+                         "AUTOSELECT=YES,URI=\"%1/index.m3u8\"\n")
+                         .arg(audioFolder);
+    for (qsizetype at = 0; at < variants.size(); ++at) {
+        const QSize size = variants.at(at);
+        const QString name = QStringLiteral("v%1").arg(at);
+        if (makeHlsStreams(dir + u'/' + name, seconds, segmentSeconds, size.width(), size.height(), true,
+                           false)
+                .isEmpty()) {
+            return {};
+        }
+        master += QStringLiteral(
+                      "#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=%2x%3,CODECS=\"avc1.42c00d,mp4a.40.2\","
+                      "AUDIO=\"aud\"\n%4/index.m3u8\n")
+                      .arg(size.width() * size.height() * 10)
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(name);
+    }
+    const QString path = dir + QStringLiteral("/master.m3u8");
+    return writeText(path, master) ? path : QString();
 }
 
 QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double seconds,

@@ -34,6 +34,12 @@ QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double s
 // Empty when the matrix could not be written (checked with ffprobe).
 QString makeRotatedVideo(const QString& path, int clockwiseDegrees,
                          const QString& source = QStringLiteral("testsrc=size=160x90:rate=10:duration=1"));
+// An HLS master playlist (master.m3u8) in `dir` whose sound is a rendition of its own: one
+// video-only variant per size ("v0/index.m3u8", ... in that order, AUDIO="aud") and one
+// audio-only rendition (DEFAULT=YES) at `audioFolder`/index.m3u8, named by a relative URI.
+QString makeHlsMasterWithAudio(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
+                               double segmentSeconds = 0,
+                               const QString& audioFolder = QStringLiteral("audio"));
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

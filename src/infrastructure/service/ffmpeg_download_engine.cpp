@@ -512,11 +512,11 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
 
     throwIfCancelled(*job);
     if (config.saveDirectly) {
-        renameIntoPlace(tempPath, record.savePath);
+        co_await renameIntoPlace(tempPath, record.savePath);
     } else if (config.isHls) {
-        co_await processWithFfmmpeg(record, config.realUrl, true, job);
+        co_await processWithFfmmpeg(record, config.realUrl, true, config, job);
     } else {
-        co_await processWithFfmmpeg(record, tempPath, false, job);
+        co_await processWithFfmmpeg(record, tempPath, false, config, job);
     }
     if (job->token.isCancelled()) {
         // Cancelled while the output was being checked: the record says canceled, so the

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <memory>
 
+#include "infrastructure/service/download_hls_plan.h"
 #include "infrastructure/service/download_request_config.h"
 #include "infrastructure/service/ffmpeg_download_service.h"
 #include "platform/core/async_lock.h"
@@ -58,8 +59,20 @@ private:
     QCoro::Task<> performDownloadAttempt(DownloadHistoryModel record, QString tempPath,
                                          std::shared_ptr<YoutubeSourceSession> session,
                                          std::shared_ptr<Job> job);
+    // FFmpeg makes the saved file from the fetched file or, for an HLS item, from the media
+    // playlists chosen here before each run.
     QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
-                                     std::shared_ptr<Job> job);
+                                     DownloadRequestConfig config, std::shared_ptr<Job> job);
+    // Reads an HLS link: a media playlist as it is, a master's chosen variant and rendition.
+    // The failure text when a playlist cannot be loaded; throws the cancel error.
+    QCoro::Task<std::expected<DownloadHlsPlan, QString>> planHls(QString url, DownloadRequestConfig config,
+                                                                 std::shared_ptr<Job> job);
+    struct FetchedPlaylist {
+        QUrl url;  // after redirects
+        HlsPlaylist playlist;
+    };
+    QCoro::Task<std::expected<FetchedPlaylist, QString>> fetchPlaylist(QUrl url, DownloadRequestConfig config,
+                                                                       std::shared_ptr<Job> job);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
     // Whether the file at an interrupted record's save path passes the proof of a finished
     // download.
@@ -73,8 +86,9 @@ private:
     DownloadRequestConfig buildRequestConfig(const DownloadHistoryModel& record,
                                              const YoutubeSourceSession* session) const;
 
-    // Moves the fetched file to the save path, replacing what is there.
-    static void renameIntoPlace(const QString& from, const QString& to);
+    // Moves the fetched file to the save path, replacing what is there, and writes the file
+    // and the folder's new entry through to the disk (off this thread).
+    static QCoro::Task<> renameIntoPlace(QString from, QString to);
     // Throws the cancel error once the job's token is cancelled.
     static void throwIfCancelled(const Job& job);
     static void removeWorkFiles(const QString& savePath);

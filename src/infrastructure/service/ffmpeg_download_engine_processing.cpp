@@ -1,6 +1,6 @@
-// Post-processing of a fetched download: FFmpeg turns the temporary file (or an HLS playlist
-// URL) into the saved file, or the file is simply moved into place; and the proof a saved file
-// found after a crash must pass.
+// Post-processing of a fetched download: FFmpeg turns the temporary file (or the media
+// playlists of an HLS link, chosen here) into the saved file, or the file is simply moved into
+// place; and the proof a saved file found after a crash must pass.
 #include <QCoroTimer>
 #include <QFile>
 #include <QUrl>
@@ -16,8 +16,10 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
+#include "platform/files/flush_to_disk.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
+#include "platform/network/http_transport.h"
 
 namespace {
 const QString kProcessing = QStringLiteral("Processing...");
@@ -25,21 +27,29 @@ const QString kProcessing = QStringLiteral("Processing...");
 // often delivers them a moment later: the run is tried again before the download fails.
 constexpr int kInputAttempts = 3;
 constexpr std::chrono::milliseconds kInputRetryPause{1000};
+// A playlist is a few hundred bytes to a few hundred KiB (hours of short segments); its one
+// request may not cost more than this.
+constexpr qint64 kPlaylistMaxBytes = 4 * 1024 * 1024;
+constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
 
 bool isHttpUrl(const QString& text) {
     const QString scheme = QUrl(text).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Reads the input while FFmpeg runs and answers what the saved file must hold.
+// Reads the first input while FFmpeg runs and answers what the saved file must hold.
 QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
-                                                    QString savePath, qint64 linkDurationMs) {
+                                                    QString savePath, qint64 linkDurationMs,
+                                                    std::optional<DownloadHlsPlan> plan) {
     std::optional<MediaProbe> source;
     try {
         auto probing = FFmpegRunner::instance().probe(input);
         source = co_await std::move(probing);
     } catch (...) {
         Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
+    }
+    if (plan) {
+        co_return plan->expectation(kind, savePath, source, linkDurationMs);
     }
     co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
 }
@@ -50,7 +60,7 @@ QCoro::Task<> showProcessingNotification(int id, int percent) {
 }
 }  // namespace
 
-void FfmpegDownloadEngine::renameIntoPlace(const QString& from, const QString& to) {
+QCoro::Task<> FfmpegDownloadEngine::renameIntoPlace(QString from, QString to) {
     try {
         FileSystem::instance().replace(from, to);
     } catch (const FileSystemError& error) {
@@ -59,10 +69,81 @@ void FfmpegDownloadEngine::renameIntoPlace(const QString& from, const QString& t
         }
         throw;
     }
+    // The download counts as saved only once its data and its name survive a power cut.
+    auto flushing = flushFileAndFolder(to);
+    co_await std::move(flushing);
+}
+
+QCoro::Task<std::expected<FfmpegDownloadEngine::FetchedPlaylist, QString>>
+FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    const QString link = url.toString();
+    HttpRequest request;
+    request.path = link;
+    if (config.headers) {
+        request.headers = *config.headers;
+    }
+    request.cancelToken = job->token;
+    request.maxBodyBytes = kPlaylistMaxBytes;
+    HttpTimeouts timeouts;
+    timeouts.connect = kPlaylistTimeout;
+    timeouts.receive = kPlaylistTimeout;
+    timeouts.transfer = kPlaylistTimeout;
+    request.timeouts = timeouts;
+    const HttpResult result = co_await m_http->send(request);
+    if (!result) {
+        if (result.error().kind == HttpErrorKind::Cancelled) {
+            throw result.error();
+        }
+        co_return std::unexpected(
+            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, result.error().message));
+    }
+    const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
+    std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(result->body, finalUrl);
+    if (!playlist) {
+        co_return std::unexpected(QStringLiteral("%1 is not an HLS playlist").arg(link));
+    }
+    co_return FetchedPlaylist{finalUrl, std::move(*playlist)};
+}
+
+QCoro::Task<std::expected<DownloadHlsPlan, QString>> FfmpegDownloadEngine::planHls(
+    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
+    const std::expected<FetchedPlaylist, QString> first = co_await std::move(fetchingFirst);
+    if (!first) {
+        co_return std::unexpected(first.error());
+    }
+    if (!first->playlist.isMaster()) {
+        // FFmpeg gets the link it was given; it follows the redirects itself.
+        co_return DownloadHlsPlan::ofMediaPlaylist(QUrl(url), first->playlist);
+    }
+    const std::optional<HlsVariantChoice> choice = HlsVariantChoice::choose(first->playlist);
+    // Only the chosen playlists are read, here and by FFmpeg.
+    auto fetchingVariant = fetchPlaylist(choice->variant.uri, config, job);
+    const std::expected<FetchedPlaylist, QString> variant = co_await std::move(fetchingVariant);
+    if (!variant) {
+        co_return std::unexpected(variant.error());
+    }
+    std::optional<HlsPlaylist> audio;
+    if (choice->audio) {
+        auto fetchingAudio = fetchPlaylist(choice->audio->uri, config, job);
+        const std::expected<FetchedPlaylist, QString> rendition = co_await std::move(fetchingAudio);
+        if (!rendition) {
+            co_return std::unexpected(rendition.error());
+        }
+        audio = rendition->playlist;
+    }
+    if (variant->playlist.isMaster() || (audio && audio->isMaster())) {
+        co_return std::unexpected(QStringLiteral("the chosen playlist is a master playlist itself"));
+    }
+    Logger::debug(
+        QStringLiteral("📥 [Download] HLS variant chosen: ") + choice->variant.uri.toString() +
+        (choice->audio ? QStringLiteral(" with sound ") + choice->audio->uri.toString() : QString()));
+    co_return DownloadHlsPlan::ofChoice(*choice, variant->playlist, audio);
 }
 
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
-                                                       bool inputIsUrl, std::shared_ptr<Job> job) {
+                                                       bool inputIsUrl, DownloadRequestConfig config,
+                                                       std::shared_ptr<Job> job) {
     const int notification = NotificationService::notificationIdFor(record.id);
     DownloadProgress started;
     started.downloadId = record.id;
@@ -79,16 +160,14 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     }
     throwIfCancelled(*job);
 
-    // FFmpeg writes beside the save path; only an output proven good is moved onto it.
-    FFmpegStagedOutput output(record.savePath);
-    const DownloadProcessingCommand command =
-        buildDownloadProcessingCommand(record.format, input, inputIsUrl, output.stagingPath());
-    if (command.renameOnly) {
-        renameIntoPlace(input, record.savePath);
+    const DownloadProcessingCommand::Kind kind = downloadProcessingKind(record.format);
+    if (!inputIsUrl && kind == DownloadProcessingCommand::Kind::copy) {
+        // The fetched file is the saved file: no FFmpeg step, no staging file.
+        co_await renameIntoPlace(input, record.savePath);
         co_return;
     }
-
-    Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
+    // FFmpeg writes beside the save path; only an output proven good is moved onto it.
+    FFmpegStagedOutput output(record.savePath);
 
     const QString id = record.id;
     const qint64 duration = record.duration;
@@ -114,12 +193,36 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     };
 
     for (int attempt = 1;; ++attempt) {
-        // What the output must hold, read from the input while FFmpeg runs.
-        QCoro::Task<FFmpegOutputExpectation> expecting =
-            expectedOutput(input, command.kind, record.savePath, record.duration * 1000);
-        auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
-        const FFmpegOutputResult result = co_await std::move(running);
-        job->ffmpegSession.reset();
+        // An HLS link is read anew each attempt: FFmpeg gets the playlists chosen here.
+        std::optional<DownloadHlsPlan> plan;
+        QString unread;
+        if (inputIsUrl) {
+            auto planning = planHls(input, config, job);
+            std::expected<DownloadHlsPlan, QString> planned = co_await std::move(planning);
+            if (planned) {
+                plan = std::move(*planned);
+            } else {
+                unread = planned.error();
+            }
+        }
+        throwIfCancelled(*job);
+        FFmpegOutputResult result;
+        if (unread.isEmpty()) {
+            const QList<DownloadInput> inputs =
+                plan ? plan->inputs(kind) : QList<DownloadInput>{DownloadInput{input, false, {}}};
+            const DownloadProcessingCommand command =
+                buildDownloadProcessingCommand(record.format, inputs, output.stagingPath());
+            Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
+            // What the output must hold, read from the first input while FFmpeg runs.
+            QCoro::Task<FFmpegOutputExpectation> expecting =
+                expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000, plan);
+            auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
+            result = co_await std::move(running);
+            job->ffmpegSession.reset();
+        } else {
+            result.fault = FFmpegOutputResult::Fault::InputGap;
+            result.reason = unread;
+        }
 
         if (result.isCommitted()) {
             Logger::out(QStringLiteral("FFmpeg success"));
@@ -131,7 +234,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
             throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
         }
-        Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
+        Logger::out(QStringLiteral("FFmpeg failed: ") + (unread.isEmpty() ? result.session.logs : unread));
         if (result.fault == FFmpegOutputResult::Fault::InputGap && attempt < kInputAttempts) {
             Logger::error(
                 QStringLiteral("❌ [Download] Attempt %1 of %2 missed parts of the input, trying again: ")
@@ -155,8 +258,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
 QCoro::Task<bool> FfmpegDownloadEngine::proveSavedFile(DownloadHistoryModel record) {
     // The input is gone: the file must hold what the format needs and, when the link gave
     // one, its length.
-    const DownloadProcessingCommand::Kind kind =
-        buildDownloadProcessingCommand(record.format, QString(), false, QString()).kind;
+    const DownloadProcessingCommand::Kind kind = downloadProcessingKind(record.format);
     const FFmpegOutputExpectation expectation =
         downloadOutputExpectation(kind, record.savePath, std::nullopt, record.duration * 1000);
     auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), record.savePath, expectation);

@@ -9,17 +9,12 @@
 // network protocols begin with "[hls @ 0x...]", "[http @ 0x...]"; metadata that ffmpeg echoes
 // (a title, say) is indented and never matches.
 //
-// A gap counts only in what was copied. Of a master playlist ffmpeg opens every variant and
-// rendition to probe it, then reads only the playlists whose streams it mapped and says so of
-// the others ("No longer receiving playlist 2 (...)"); a playlist that could not be loaded at
-// all ("parse_playlist error ... [url]") holds no stream to map. A failure is tied to its
-// playlist by the demuxer's own line after it ("Failed to open segment 3 of playlist 2"); the
-// protocol's lines ("HTTP error 404 Not Found") belong to the link last opened ("Opening
-// '...' for reading"), and so to the playlist the demuxer then names for that link.
+// Every failure counts: ffmpeg is given exactly the media playlists whose streams it copies
+// (a master playlist is chosen from before it runs), so whatever it could not read is missing
+// from the output.
 class FFmpegInputGaps {
 public:
-    // The first line of `logs` that reports a segment, playlist or read that failed in what
-    // the run copied; nothing when that was read whole. A failure not tied to a playlist
-    // ffmpeg left out counts.
+    // The first line of `logs` that reports a segment, playlist or read that failed; nothing
+    // when the inputs were read whole.
     static std::optional<QString> firstIn(const QString& logs);
 };

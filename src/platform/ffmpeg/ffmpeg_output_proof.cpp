@@ -51,10 +51,47 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
         co_return flawed(FFmpegOutputResult::Fault::WrongLength, QStringLiteral("the output has no duration"),
                          probe);
     }
+    const auto toleranceFor = [&expectation](qint64 durationMs) {
+        return std::max(expectation.toleranceMs,
+                        static_cast<qint64>(static_cast<double>(durationMs) * expectation.toleranceRatio));
+    };
+    for (const FFmpegStreamLength& wanted : expectation.streamLengths) {
+        const std::optional<MediaStreamInfo> stream = probe->firstStream(wanted.kind);
+        const bool video = wanted.kind == MediaStreamKind::Video;
+        if (!stream) {
+            co_return flawed(FFmpegOutputResult::Fault::WrongStreams,
+                             video ? QStringLiteral("the output has no video stream")
+                                   : QStringLiteral("the output has no audio stream"),
+                             probe);
+        }
+        if (wanted.durationMs > 0 && stream->durationMs > 0 &&
+            std::llabs(stream->durationMs - wanted.durationMs) > toleranceFor(wanted.durationMs)) {
+            co_return flawed(FFmpegOutputResult::Fault::WrongLength,
+                             QStringLiteral("the output's %1 lasts %2 instead of %3")
+                                 .arg(video ? QStringLiteral("video") : QStringLiteral("sound"),
+                                      secondsText(stream->durationMs), secondsText(wanted.durationMs)),
+                             probe);
+        }
+    }
+    if (expectation.largestHoleMs > 0) {
+        for (const MediaStreamInfo& stream : probe->streams) {
+            const bool hole = stream.largestStepMs > expectation.largestHoleMs &&
+                              stream.largestStepMs > 10 * stream.typicalStepMs;
+            if (hole && (stream.kind == MediaStreamKind::Video || stream.kind == MediaStreamKind::Audio)) {
+                // Parts of the input never arrived (a read that timed out, say): the input gap
+                // no line of the log told.
+                co_return flawed(
+                    FFmpegOutputResult::Fault::InputGap,
+                    QStringLiteral("the input could not be read whole (the output's %1 skips %2 at %3)")
+                        .arg(stream.kind == MediaStreamKind::Video ? QStringLiteral("video")
+                                                                   : QStringLiteral("sound"),
+                             secondsText(stream.largestStepMs), secondsText(stream.largestStepAtMs)),
+                    probe);
+            }
+        }
+    }
     if (expectation.durationMs > 0) {
-        const qint64 tolerance = std::max(
-            expectation.toleranceMs,
-            static_cast<qint64>(static_cast<double>(expectation.durationMs) * expectation.toleranceRatio));
+        const qint64 tolerance = toleranceFor(expectation.durationMs);
         // A Matroska file cut off on the disk still claims its whole length in its header.
         const qint64 lasts =
             probe->contentEndMs > 0 ? std::min(probe->durationMs, probe->contentEndMs) : probe->durationMs;

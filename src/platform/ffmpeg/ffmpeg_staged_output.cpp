@@ -40,6 +40,23 @@ const QLatin1String kErrorWords[] = {
     QLatin1String("not supported"), QLatin1String("unknown"), QLatin1String("no space"),
 };
 
+// Components that read inputs (playlists, segments, connections): their lines are about what
+// was read, and quote the server's text (a skipped tag, a URL), never about the output.
+const QLatin1String kInputComponents[] = {
+    QLatin1String("[hls @ "),  QLatin1String("[http @ "), QLatin1String("[https @ "),
+    QLatin1String("[tcp @ "),  QLatin1String("[tls @ "),  QLatin1String("[crypto @ "),
+    QLatin1String("[dash @ "), QLatin1String("[udp @ "),  QLatin1String("[httpproxy @ "),
+};
+
+bool isAboutAnInput(QStringView line) {
+    for (const QLatin1String& component : kInputComponents) {
+        if (line.startsWith(component)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where an FFmpeg log line starts its text.
 qsizetype indentOf(QStringView line) {
     qsizetype at = 0;
@@ -50,7 +67,8 @@ qsizetype indentOf(QStringView line) {
 }
 
 // Lines in which FFmpeg only repeats what it was given: the headings that name an input or an
-// output ("Output #0, mp4, to '...':") and the links it opens, whose names may read anything.
+// output ("Output #0, mp4, to '...':"), the links it opens and the playlist tags it skips,
+// whose text may read anything.
 bool namesAFile(QStringView text) {
     const bool heading =
         (text.startsWith(QLatin1String("Input #")) || text.startsWith(QLatin1String("Output #"))) &&
@@ -59,7 +77,10 @@ bool namesAFile(QStringView text) {
     const bool opening =
         text.contains(QLatin1String("Opening '")) &&
         (text.endsWith(QLatin1String("' for reading")) || text.endsWith(QLatin1String("' for writing")));
-    return heading || opening;
+    // The HLS demuxer repeats a tag it passes over, as the server wrote it.
+    const bool skippedTag =
+        text.startsWith(QLatin1String("[hls @ ")) && text.contains(QLatin1String("] Skip ('"));
+    return heading || opening || skippedTag;
 }
 
 // A log line without the paths it repeats (given longest first: a path holding another goes
@@ -327,9 +348,15 @@ FFmpegOutputResult FFmpegStagedOutput::stagingNotHeld() const {
     return failedWith(FFmpegOutputResult::Fault::NotHeld, FFmpegSessionResult{}, reason, m_stagingNoSpace);
 }
 
+QList<QStringView> FFmpegStagedOutput::outputLines(const QString& logs) {
+    QList<QStringView> lines = ownLines(logs);
+    lines.removeIf([](QStringView line) { return isAboutAnInput(line); });
+    return lines;
+}
+
 std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs, const QStringList& paths) {
     const QStringList named = longestFirst(paths);
-    for (const QStringView line : ownLines(logs)) {
+    for (const QStringView line : outputLines(logs)) {
         const QString words = withoutPaths(line, named);
         for (const QLatin1String& marker : kWriteErrors) {
             if (words.contains(marker)) {
@@ -342,7 +369,7 @@ std::optional<QString> FFmpegStagedOutput::writeErrorIn(const QString& logs, con
 
 bool FFmpegStagedOutput::mentionsNoSpace(const QString& text, const QStringList& paths) {
     const QStringList named = longestFirst(paths);
-    for (const QStringView line : ownLines(text)) {
+    for (const QStringView line : outputLines(text)) {
         const QString words = withoutPaths(line, named);
         if (words.contains(QLatin1String("No space left on device")) ||
             words.contains(QLatin1String("Disk quota exceeded"))) {
@@ -421,6 +448,9 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         }
         co_return failedWith(FFmpegOutputResult::Fault::Exit, std::move(session), std::move(reason), noSpace);
     }
+    // ffmpeg 5.1 exits 0 after a write that failed (a full disk): what it says of writing its
+    // output tells, where the output may still pass for whole (a Matroska file cut before its
+    // index). Only its lines about the output count: the input's components quote the server.
     if (const std::optional<QString> line = writeErrorIn(session.logs, paths)) {
         discard();
         Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with a write error: ") + *line);
@@ -463,6 +493,16 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
                                                error.message(), error.isNoSpace());
         result.probe = probe;
         co_return result;
+    }
+    try {
+        // The new name is on the disk before anything goes that it replaces (a download's
+        // input, say): the rename itself survives a power cut.
+        auto flushing = flushFileAndFolder(m_target);
+        co_await std::move(flushing);
+    } catch (const FileSystemError& error) {
+        // The whole output was on the disk before the rename; only its name may be lost.
+        Logger::error(QStringLiteral("⚠️ [FFmpeg] Could not flush the renamed output: ") +
+                      error.message());
     }
     FFmpegOutputResult result;
     result.outcome = FFmpegOutputResult::Outcome::Committed;

@@ -8,11 +8,27 @@
 
 #include "platform/ffmpeg/ffmpeg_runner.h"
 
+// A stream an output must hold for as long as its source lasts (an HLS media playlist's
+// segments, say), whatever the other streams' lengths.
+struct FFmpegStreamLength {
+    MediaStreamKind kind = MediaStreamKind::Video;
+    qint64 durationMs = 0;
+
+    bool operator==(const FFmpegStreamLength&) const = default;
+};
+
 // What a finished output must show before it may replace anything.
 struct FFmpegOutputExpectation {
     bool video = false;     // a video stream is required
     bool audio = false;     // an audio stream is required
     qint64 durationMs = 0;  // the input's duration; 0: any duration above nothing
+    // Lengths of single streams, checked within the same tolerance where the output reports
+    // the stream's own length.
+    QList<FFmpegStreamLength> streamLengths;
+    // A copy of whole media has no hole: no step between two packets of its picture or sound
+    // longer than this (and than ten of its mean steps: a still picture changes seldom). 0: not
+    // checked. Read where the output lists every packet (MP4).
+    qint64 largestHoleMs = 0;
     // How far the output's duration may be from `durationMs`: the larger of these.
     qint64 toleranceMs = 1500;
     double toleranceRatio = 0.05;
@@ -30,8 +46,8 @@ struct FFmpegOutputResult {
     enum class Fault {
         None,
         Exit,          // FFmpeg ended with a code other than 0
-        WriteError,    // exit 0, but the log shows the output was not written in full
-        InputGap,      // segments or reads of the input failed: the output misses parts
+        WriteError,    // exit 0, but FFmpeg says the output was not written in full
+        InputGap,      // segments or reads of the input failed: the output misses parts, or has a hole
         Empty,         // no output, or an empty one
         Unreadable,    // ffprobe cannot read the output
         WrongStreams,  // a stream the output must hold is missing
@@ -58,11 +74,11 @@ struct FFmpegOutputResult {
 };
 
 // One FFmpeg output written beside its target under a staging name and moved onto the target
-// only once it is proven good: exit code 0, no write or trailer error in the log (ffmpeg 5.1
-// exits 0 after "Error writing trailer" on a full disk), ffprobe reads the expected streams
-// and a duration close to the input's. Until then the target is never touched, and the
-// staging file is removed whatever happens, also when the object goes away during a cancel
-// or an exception.
+// only once it is proven good: exit code 0, no write or trailer error in what FFmpeg says of
+// its output (ffmpeg 5.1 exits 0 after "Error writing trailer" on a full disk), no input read
+// that failed, ffprobe reads the expected streams and a duration close to the input's. Until then the target
+// is never touched, and the staging file is removed whatever happens, also when the object goes away during a
+// cancel or an exception.
 //
 //     FFmpegStagedOutput output(savePath);
 //     QStringList arguments{"-i", input, ..., "-y", output.stagingPath()};
@@ -70,7 +86,8 @@ struct FFmpegOutputResult {
 //     if (!result.isCommitted()) { ... result.reason ... }
 //
 // Keep the object alive until run() has completed. Renames and flushes go through FileSystem;
-// the output and its folder are flushed to the disk before any name shows it. While the
+// the output and its folder are flushed to the disk before any name shows it, and the folder
+// again after the rename. While the
 // object lives its staging file is registered with WorkFileRegistry, so a quit in the middle
 // of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises. The
 // staging file exists (empty) from the start, held by this process (WorkFileLocks), so
@@ -129,10 +146,12 @@ public:
     // path may read "No space left on device". Only paths (with a slash) and links.
     static QStringList pathsIn(const QStringList& arguments);
     // A write error in an FFmpeg log ("Error writing trailer", "av_interleaved_write_frame()",
-    // "No space left on device", ...): the line, or nothing. Only FFmpeg's own lines count, and
-    // only their words outside `paths` (a run's pathsIn()).
+    // "No space left on device", ...): the line, or nothing. Only FFmpeg's own lines about its
+    // output count (outputLines()), and only their words outside `paths` (a run's pathsIn()):
+    // what the input's components quote of a server (a skipped tag, a link) never makes one.
     static std::optional<QString> writeErrorIn(const QString& logs, const QStringList& paths = {});
-    // Whether FFmpeg's own lines (or a message) name a full disk or quota outside `paths`.
+    // Whether FFmpeg's own lines about its output (or a message) name a full disk or quota
+    // outside `paths`.
     static bool mentionsNoSpace(const QString& text, const QStringList& paths = {});
     // The last line of an FFmpeg log that reads as an error (not a progress or an info line)
     // outside `paths`; empty when there is none.
@@ -141,6 +160,9 @@ public:
     // media (under "Metadata:") and without the headings and "Opening '...'" lines that only
     // name a file or link, so a title or a name never reads as an error. Views into `logs`.
     static QList<QStringView> ownLines(const QString& logs);
+    // Of those, the lines not written by what reads the inputs (the HLS demuxer, the network
+    // protocols), which quote the server's text: a skipped tag, a link.
+    static QList<QStringView> outputLines(const QString& logs);
 
 private:
     FFmpegRunner& runner() const;

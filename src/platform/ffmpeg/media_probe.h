@@ -32,7 +32,18 @@ struct MediaStreamInfo {
     // and counts as none here.
     static int rotationOfDisplayMatrixAngle(double counterClockwiseDegrees);
 
-    bool operator==(const MediaStreamInfo&) const = default;
+    // The largest step between two of its packets, where it starts and the mean step, where the
+    // container lists every packet (MP4, MOV) and the file was read in-process; 0 otherwise.
+    qint64 largestStepMs = 0;
+    qint64 largestStepAtMs = 0;
+    qint64 typicalStepMs = 0;
+
+    // ffprobe's fields only: its JSON has no steps.
+    bool operator==(const MediaStreamInfo& other) const {
+        return index == other.index && kind == other.kind && codecName == other.codecName &&
+               width == other.width && height == other.height && durationMs == other.durationMs &&
+               sampleRate == other.sampleRate && channels == other.channels && rotation == other.rotation;
+    }
 };
 
 // What ffprobe tells of a media file.

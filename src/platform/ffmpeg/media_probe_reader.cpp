@@ -51,6 +51,8 @@ struct AvApi {
     decltype(&::av_log_default_callback) logDefaultCallback = nullptr;
     decltype(&::av_stream_get_side_data) streamSideData = nullptr;
     decltype(&::av_display_rotation_get) displayRotation = nullptr;
+    decltype(&::avformat_index_get_entries_count) indexCount = nullptr;
+    decltype(&::avformat_index_get_entry) indexEntry = nullptr;
 };
 
 // The library's own printer, which keeps the level set once at loading.
@@ -131,7 +133,9 @@ const AvApi* loadApi() {
         resolve(library, "av_log_set_callback", api.logSetCallback) &&
         resolve(library, "av_log_default_callback", api.logDefaultCallback) &&
         resolve(library, "av_stream_get_side_data", api.streamSideData) &&
-        resolve(library, "av_display_rotation_get", api.displayRotation);
+        resolve(library, "av_display_rotation_get", api.displayRotation) &&
+        resolve(library, "avformat_index_get_entries_count", api.indexCount) &&
+        resolve(library, "avformat_index_get_entry", api.indexEntry);
     if (!complete) {
         return nullptr;
     }
@@ -266,6 +270,42 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     return end;
 }
 
+// The largest step between two packets of a stream, where it begins and the mean step, read
+// from the index
+// of a format that lists every packet in its header (MP4, MOV): a part missing from a copy
+// shows there while the stream still spans its whole length.
+void readGaps(const AvApi& api, AVStream& stream, MediaStreamInfo& info) {
+    const int count = api.indexCount(&stream);
+    int64_t first = AV_NOPTS_VALUE;
+    int64_t previous = AV_NOPTS_VALUE;
+    int64_t widest = 0;
+    int64_t widestAt = 0;
+    int steps = 0;
+    for (int at = 0; at < count; ++at) {
+        const AVIndexEntry* entry = api.indexEntry(&stream, at);
+        if (!entry || entry->timestamp == AV_NOPTS_VALUE) {
+            continue;
+        }
+        if (first == AV_NOPTS_VALUE) {
+            first = entry->timestamp;
+        } else {
+            ++steps;
+        }
+        if (previous != AV_NOPTS_VALUE && entry->timestamp - previous > widest) {
+            widest = entry->timestamp - previous;
+            widestAt = previous;
+        }
+        previous = entry->timestamp;
+    }
+    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    if (steps == 0) {
+        return;
+    }
+    info.typicalStepMs = millisecondsOf((previous - first) / steps, stream.time_base);
+    info.largestStepMs = millisecondsOf(widest, stream.time_base);
+    info.largestStepAtMs = millisecondsOf(std::max<int64_t>(0, widestAt - start), stream.time_base);
+}
+
 MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
     MediaProbe probe;
     probe.formatName = QString::fromLatin1(context.iformat->name);
@@ -275,6 +315,10 @@ MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
     qint64 longestStream = 0;
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         MediaStreamInfo stream = streamInfo(api, *context.streams[i]);
+        if (QLatin1String(context.iformat->name).startsWith(QLatin1String("mov")) &&
+            (stream.kind == MediaStreamKind::Video || stream.kind == MediaStreamKind::Audio)) {
+            readGaps(api, *context.streams[i], stream);
+        }
         longestStream = std::max(longestStream, stream.durationMs);
         probe.streams.append(std::move(stream));
     }

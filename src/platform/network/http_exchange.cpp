@@ -78,6 +78,10 @@ void HttpExchange::start() {
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         m_clock.activity();
         m_clock.receiving();
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            checkBodySize(length.toLongLong());
+        }
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::sslErrors, this,
@@ -143,6 +147,14 @@ void HttpExchange::onReadyRead() {
         m_clock.receiving();
     }
     m_body += m_reply->readAll();
+    checkBodySize(m_body.size());
+}
+
+void HttpExchange::checkBodySize(qint64 size) {
+    if (m_request.maxBodyBytes && size > *m_request.maxBodyBytes && m_stop == Stop::None) {
+        stop(Stop::TooLarge, HttpErrorKind::BadResponse,
+             QStringLiteral("The reply is larger than %1 bytes.").arg(*m_request.maxBodyBytes));
+    }
 }
 
 void HttpExchange::onFinished() {
@@ -183,6 +195,7 @@ HttpResult HttpExchange::result() {
         case Stop::Cancelled:
             return std::unexpected(HttpFailures::cancelled(m_request.cancelToken));
         case Stop::Timeout:
+        case Stop::TooLarge:
             return std::unexpected(HttpError(m_stopKind, m_stopMessage));
         case Stop::None:
             break;

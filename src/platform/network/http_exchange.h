@@ -53,13 +53,15 @@ public:
 
 private:
     using Phase = HttpPhase;
-    enum class Stop { None, Cancelled, Timeout };
+    enum class Stop { None, Cancelled, Timeout, TooLarge };
 
     void connected();
     void stop(Stop reason, HttpErrorKind kind = HttpErrorKind::Unknown, QString message = {});
 
     void onUpload(qint64 sent, qint64 total);
     void onReadyRead();
+    // Stops a reply whose body goes beyond the request's limit.
+    void checkBodySize(qint64 size);
     void onFinished();
     int statusCode() const;
     HttpResult result();

@@ -43,6 +43,9 @@ struct HttpRequest {
     // Unset: the client's own. The client fills these in before its interceptors run.
     QString baseUrl;
     std::optional<HttpTimeouts> timeouts;
+    // For a reply kept in memory (send): a body larger than this fails as BadResponse, as soon
+    // as it is announced or received. Unset: no limit.
+    std::optional<qint64> maxBodyBytes;
 
     // The full URL: base URL, path and query parameters together.
     QUrl uri() const;

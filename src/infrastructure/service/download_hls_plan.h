@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+#include <optional>
+
+#include "infrastructure/service/download_processing_command.h"
+#include "infrastructure/service/hls_playlist.h"
+#include "infrastructure/service/hls_variant_choice.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/ffmpeg/media_probe.h"
+
+// What an HLS download reads: the media playlists chosen before FFmpeg runs (read here, so
+// their lengths are known), which of their streams the saved file takes, and what it must
+// then hold. FFmpeg gets exactly these playlists and nothing else of the master.
+class DownloadHlsPlan {
+public:
+    // One chosen media playlist.
+    struct Source {
+        QUrl url;  // as FFmpeg is given it
+        HlsPlaylist playlist;
+        // What the playlist gives the saved file: its picture, its sound, or both (a variant
+        // that carries its sound, or a media playlist linked as it is).
+        bool givesVideo = true;
+        bool givesAudio = true;
+        // Whether the master declared a picture for it (RESOLUTION, or a video codec in CODECS),
+        // or its own sound (an audio codec in CODECS, or an audio group whose rendition it
+        // carries).
+        bool declaresVideo = false;
+        bool declaresAudio = false;
+
+        bool operator==(const Source&) const = default;
+    };
+
+    // A media playlist linked as it is: FFmpeg picks its streams.
+    static DownloadHlsPlan ofMediaPlaylist(QUrl url, HlsPlaylist playlist);
+    // A master's choice: the variant's playlist and, when the sound is a rendition of its own,
+    // the rendition's.
+    static DownloadHlsPlan ofChoice(const HlsVariantChoice& choice, HlsPlaylist variant,
+                                    std::optional<HlsPlaylist> audio);
+
+    const QList<Source>& sources() const { return m_sources; }
+    bool isChoice() const { return m_choice; }
+
+    // FFmpeg's inputs for the processing case: an MP3 reads only what gives the sound.
+    QList<DownloadInput> inputs(DownloadProcessingCommand::Kind kind) const;
+    // What the saved file must hold. `probe` is what was read of the first input (the
+    // picture's), when it could be read; `linkDurationMs` the length the link gave.
+    FFmpegOutputExpectation expectation(DownloadProcessingCommand::Kind kind, const QString& savePath,
+                                        const std::optional<MediaProbe>& probe, qint64 linkDurationMs) const;
+
+private:
+    QList<Source> m_sources;
+    bool m_choice = false;
+};
+
+// Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
+bool hlsCodecsNameVideo(const QString& codecs);
+bool hlsCodecsNameAudio(const QString& codecs);

@@ -1,0 +1,220 @@
+// The playlist a download reads itself, and what it chooses of a master playlist: the picture
+// ffmpeg would copy by default and that variant's default sound.
+#include <QTest>
+
+#include "infrastructure/service/download_hls_plan.h"
+#include "infrastructure/service/hls_playlist.h"
+#include "infrastructure/service/hls_variant_choice.h"
+
+namespace {
+const QUrl kBase(QStringLiteral("https://cdn.example/show/master.m3u8"));
+
+// "<variant uri> + <audio uri>" or "<variant uri>" for a choice; "none" when there is none.
+QString describe(const std::optional<HlsVariantChoice>& choice) {
+    if (!choice) {
+        return QStringLiteral("none");
+    }
+    QString text = choice->variant.uri.toString();
+    if (choice->audio) {
+        text += QStringLiteral(" + ") + choice->audio->uri.toString();
+    }
+    return text;
+}
+}  // namespace
+
+class HlsPlaylistTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mediaPlaylistIsRead_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("vod") << QByteArray(
+                                    "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n"
+                                    "#EXTINF:2.002,\nseg_0.ts\n#EXTINF:1.5,title\nhttp://o/seg_1.ts\n"
+                                    "#EXT-X-ENDLIST\n")
+                             << QStringList{"https://cdn.example/show/seg_0.ts", "http://o/seg_1.ts"}
+                             << qint64(3502) << true;
+        QTest::newRow("live, CRLF, absolute path")
+            << QByteArray("#EXTM3U\r\n#EXTINF:4,\r\n/a/seg.ts\r\n")
+            << QStringList{"https://cdn.example/a/seg.ts"} << qint64(4000) << false;
+        QTest::newRow("byte-order mark, parent folder")
+            << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,\n../x/s.ts\n#EXT-X-ENDLIST")
+            << QStringList{"https://cdn.example/x/s.ts"} << qint64(1000) << true;
+    }
+    void mediaPlaylistIsRead() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, segments);
+        QFETCH(qint64, durationMs);
+        QFETCH(bool, ended);
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
+        QVERIFY(playlist);
+        QVERIFY(!playlist->isMaster());
+        QStringList read;
+        for (const QUrl& segment : playlist->segments) {
+            read << segment.toString();
+        }
+        QCOMPARE(read, segments);
+        QCOMPARE(playlist->durationMs, durationMs);
+        QCOMPARE(playlist->ended, ended);
+    }
+
+    void notAPlaylist() {
+        QVERIFY(!HlsPlaylist::parse("<html>404</html>", kBase));
+        QVERIFY(!HlsPlaylist::parse("", kBase));
+    }
+
+    void masterAttributesAreRead() {
+        const QByteArray text =
+            "#EXTM3U\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"English, main\",DEFAULT=YES,AUTOSELECT=YES,"
+            "URI=\"audio/en/index.m3u8\"\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"Commentary\",DEFAULT=NO,URI=\"audio/c.m3u8\"\n"
+            "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=9,URI=\"iframes/No space left on device/i.m3u8\"\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=1280000,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\","
+            "AUDIO=\"aac\"\n"
+            "v720/index.m3u8\n";
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
+        QVERIFY(playlist);
+        QVERIFY(playlist->isMaster());
+        QCOMPARE(playlist->variants.size(), 1);
+        const HlsVariant& variant = playlist->variants.first();
+        QCOMPARE(variant.uri.toString(), "https://cdn.example/show/v720/index.m3u8");
+        QCOMPARE(variant.bandwidth, 1280000);
+        QCOMPARE(variant.resolution, QSize(1280, 720));
+        QCOMPARE(variant.codecs, "avc1.4d401f,mp4a.40.2");
+        QCOMPARE(variant.audioGroup, "aac");
+        QCOMPARE(playlist->renditions.size(), 2);
+        const HlsRendition& main = playlist->renditions.first();
+        QCOMPARE(main.type, "AUDIO");
+        QCOMPARE(main.groupId, "aac");
+        QCOMPARE(main.name, "English, main");
+        QVERIFY(main.isDefault);
+        QVERIFY(main.autoselect);
+        QCOMPARE(main.uri.toString(), "https://cdn.example/show/audio/en/index.m3u8");
+        QVERIFY(!playlist->renditions.last().isDefault);
+    }
+
+    void choiceIsWhatFfmpegCopies_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("chosen");
+        const QByteArray audio =
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"one\",URI=\"a1.m3u8\"\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"two\",DEFAULT=YES,URI=\"sub/a2.m3u8\"\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"b\",NAME=\"other\",DEFAULT=YES,URI=\"b.m3u8\"\n";
+        QTest::newRow("largest picture, not the largest bandwidth")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360\nsmall.m3u8\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=800,RESOLUTION=1280x720\nbig.m3u8\n")
+            << "https://cdn.example/show/big.m3u8";
+        QTest::newRow("equal pictures: bandwidth")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800,RESOLUTION=640x360\nlow.m3u8\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360\nhigh.m3u8\n")
+            << "https://cdn.example/show/high.m3u8";
+        QTest::newRow("no resolution anywhere: bandwidth")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900\nhigh.m3u8\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=100\nlow.m3u8\n")
+            << "https://cdn.example/show/high.m3u8";
+        QTest::newRow("a picture beats none")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=99000,CODECS=\"mp4a.40.2\"\naudio.m3u8\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=100,RESOLUTION=160x120\nvideo.m3u8\n")
+            << "https://cdn.example/show/video.m3u8";
+        QTest::newRow("all equal: the first") << QByteArray(
+                                                     "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfirst.m3u8\n"
+                                                     "#EXT-X-STREAM-INF:BANDWIDTH=1\nsecond.m3u8\n")
+                                              << "https://cdn.example/show/first.m3u8";
+        QTest::newRow("group's default rendition")
+            << QByteArray("#EXTM3U\n") + audio +
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=2x2,AUDIO=\"a\"\nv.m3u8\n"
+            << "https://cdn.example/show/v.m3u8 + https://cdn.example/show/sub/a2.m3u8";
+        QTest::newRow("group without default: its first")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"g\",NAME=\"x\",URI=\"x.m3u8\"\n"
+                   "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"g\",NAME=\"y\",URI=\"y.m3u8\"\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"g\"\nv.m3u8\n")
+            << "https://cdn.example/show/v.m3u8 + https://cdn.example/show/x.m3u8";
+        QTest::newRow("rendition without URI: sound in the variant")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"g\",NAME=\"x\",DEFAULT=YES\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"g\"\nv.m3u8\n")
+            << "https://cdn.example/show/v.m3u8";
+        QTest::newRow("muxed sound, no renditions")
+            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=2x2\nv.m3u8\n")
+            << "https://cdn.example/show/v.m3u8";
+        QTest::newRow("other group's default is not taken")
+            << QByteArray("#EXTM3U\n") + audio + "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"b\"\nv.m3u8\n"
+            << "https://cdn.example/show/v.m3u8 + https://cdn.example/show/b.m3u8";
+        QTest::newRow("no variants") << QByteArray("#EXTM3U\n#EXTINF:1,\ns.ts\n") << "none";
+    }
+    void choiceIsWhatFfmpegCopies() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, chosen);
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
+        QVERIFY(playlist);
+        QCOMPARE(describe(HlsVariantChoice::choose(*playlist)), chosen);
+    }
+
+    // What FFmpeg is given of a choice, and what the saved file must then hold: each chosen
+    // stream as long as its playlist; an MP3 reads only what carries the sound.
+    void planOfAChoice_data() {
+        QTest::addColumn<bool>("separateSound");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("inputs");   // "<url> [streams]" per input
+        QTest::addColumn<QString>("streams");  // "video 4000, audio 3000"
+        QTest::newRow("copy, rendition") << true << "Best Quality"
+                                         << "https://cdn.example/show/v.m3u8 [v:0?] | "
+                                            "https://cdn.example/show/a.m3u8 [a:0]"
+                                         << "video 4000, audio 3000";
+        QTest::newRow("copy, sound in the variant") << false << "Best Quality"
+                                                    << "https://cdn.example/show/v.m3u8 [v:0?,a:0?]"
+                                                    << "video 4000, audio 4000";
+        QTest::newRow("mp3, rendition") << true << "MP3 320kbps"
+                                        << "https://cdn.example/show/a.m3u8 [a:0]"
+                                        << "audio 3000";
+        QTest::newRow("mp3, sound in the variant") << false << "MP3 128kbps"
+                                                   << "https://cdn.example/show/v.m3u8 [a:0?]"
+                                                   << "audio 4000";
+    }
+    void planOfAChoice() {
+        QFETCH(bool, separateSound);
+        QFETCH(QString, format);
+        QFETCH(QString, inputs);
+        QFETCH(QString, streams);
+        const QByteArray master = "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x\",DEFAULT=YES" +
+                                  QByteArray(separateSound ? ",URI=\"a.m3u8\"" : "") +
+                                  "\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=320x240,AUDIO=\"a\"\nv.m3u8\n";
+        const std::optional<HlsVariantChoice> choice =
+            HlsVariantChoice::choose(*HlsPlaylist::parse(master, kBase));
+        QVERIFY(choice);
+        const HlsPlaylist video =
+            *HlsPlaylist::parse("#EXTM3U\n#EXTINF:2,\n0.ts\n#EXTINF:2,\n1.ts\n#EXT-X-ENDLIST\n", kBase);
+        const HlsPlaylist sound = *HlsPlaylist::parse("#EXTM3U\n#EXTINF:3,\n0.aac\n#EXT-X-ENDLIST\n", kBase);
+        const DownloadHlsPlan plan =
+            DownloadHlsPlan::ofChoice(*choice, video, separateSound ? std::optional(sound) : std::nullopt);
+        const DownloadProcessingCommand::Kind kind = downloadProcessingKind(format);
+
+        QStringList given;
+        for (const DownloadInput& input : plan.inputs(kind)) {
+            QVERIFY(input.isUrl);
+            given << input.location + " [" + input.streams.join(',') + ']';
+        }
+        QCOMPARE(given.join(" | "), inputs);
+        // Nothing read of the inputs: the master and the playlists say what must be there.
+        const FFmpegOutputExpectation expectation = plan.expectation(kind, "/d/out.mp4", std::nullopt, 0);
+        QStringList wanted;
+        for (const FFmpegStreamLength& length : expectation.streamLengths) {
+            wanted << (length.kind == MediaStreamKind::Video ? "video " : "audio ") +
+                          QString::number(length.durationMs);
+        }
+        QCOMPARE(wanted.join(", "), streams);
+        QCOMPARE(expectation.durationMs, streams.contains("4000") ? 4000 : 3000);
+        QCOMPARE(expectation.largestHoleMs > 0, kind == DownloadProcessingCommand::Kind::copy);
+    }
+};
+
+QTEST_GUILESS_MAIN(HlsPlaylistTest)
+#include "tst_hls_playlist.moc"
