@@ -49,6 +49,25 @@ std::optional<MediaStreamInfo> MediaProbe::firstStream(MediaStreamKind kind) con
     return std::nullopt;
 }
 
+std::optional<MediaStreamInfo> MediaProbe::firstVideo() const {
+    for (const MediaStreamInfo& stream : streams) {
+        if (stream.kind == MediaStreamKind::Video && !stream.attachedPicture) {
+            return stream;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<MediaStreamInfo> MediaProbe::attachedPictures() const {
+    QList<MediaStreamInfo> pictures;
+    for (const MediaStreamInfo& stream : streams) {
+        if (stream.kind == MediaStreamKind::Video && stream.attachedPicture) {
+            pictures << stream;
+        }
+    }
+    return pictures;
+}
+
 MediaProbe MediaProbe::fromJson(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -75,6 +94,10 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
+        stream.attachedPicture = object.value(QLatin1String("disposition"))
+                                     .toObject()
+                                     .value(QLatin1String("attached_pic"))
+                                     .toInt() != 0;
         longestStream = std::max(longestStream, stream.durationMs);
         probe.streams.append(stream);
     }

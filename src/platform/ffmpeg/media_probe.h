@@ -16,6 +16,9 @@ struct MediaStreamInfo {
     qint64 durationMs = 0;  // 0 when not reported
     int sampleRate = 0;     // audio only
     int channels = 0;       // audio only
+    // A still picture the file carries as its cover (a video stream with the attached_pic
+    // disposition: an MP3's APIC, an M4A's covr, a FLAC picture), not a moving picture.
+    bool attachedPicture = false;
 
     bool operator==(const MediaStreamInfo&) const = default;
 };
@@ -33,7 +36,11 @@ struct MediaProbe {
     qint64 contentEndMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
-    bool hasVideo() const { return firstStream(MediaStreamKind::Video).has_value(); }
+    // The first moving picture: a cover picture is no video.
+    std::optional<MediaStreamInfo> firstVideo() const;
+    bool hasVideo() const { return firstVideo().has_value(); }
+    // The cover pictures, in stream order.
+    QList<MediaStreamInfo> attachedPictures() const;
     bool hasAudio() const { return firstStream(MediaStreamKind::Audio).has_value(); }
 
     // Reads the JSON of "ffprobe -print_format json -show_format -show_streams". Throws
