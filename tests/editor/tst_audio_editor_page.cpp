@@ -365,6 +365,8 @@ private Q_SLOTS:
         m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
         QTest::keyClick(page->exportButton(), Qt::Key_Return);
         QTRY_VERIFY(page->isExporting());
+        // The input is read first; the stop then meets the running session.
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QTest::keyClick(page->leftButton(), Qt::Key_Space);
         QTRY_VERIFY(page->isStopDialogOpen());
         QTest::keyClick(m_host->topRoute()->findChild<QWidget*>("audioStopConfirm"), Qt::Key_Return);

@@ -579,14 +579,18 @@ private Q_SLOTS:
 
     void aDeferredStartIsCancelledWhenItsHandleArrives() {
         Gate gate;
+        bool asked = false;
         VideoEditorServices s = services();
-        s.startSession = [this, &gate](QStringList arguments) {
+        s.startSession = [this, &gate, &asked](QStringList arguments) {
+            asked = true;
             return deferredStart(m_runner, &gate, arguments);
         };
         VideoEditorPage* page = open(s);
         m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
         QSignalSpy finished(page, &VideoEditorPage::exportFinished);
         spawn(page->exportVideo());
+        // The input is read first; the stop then comes while the start is on its way.
+        QTRY_VERIFY(asked);
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
         pressDialogButton(QStringLiteral("stopExportConfirm"));

@@ -112,6 +112,17 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             settings.overlay =
                 VideoExportCommand::Overlay{overlayPath, int(box.x() * scale), int(box.y() * scale)};
         }
+        // Read once: the audio encoder is handed a rate and channels it takes, and the output
+        // is proven against the same reading.
+        auto probing = probeEditInput(*services.ffmpeg, settings.inputPath);
+        const std::optional<MediaProbe> source = co_await std::move(probing);
+        if (!self) {
+            co_return;
+        }
+        if (const auto audio = source ? source->firstStream(MediaStreamKind::Audio) : std::nullopt) {
+            settings.sourceSampleRate = audio->sampleRate;
+            settings.sourceChannels = audio->channels;
+        }
         const QStringList arguments = VideoExportCommand::build(settings);
         if (self) {
             refresh();
@@ -128,8 +139,6 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             }
             auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
-            // What the edit must hold, read from the input while FFmpeg runs.
-            auto expecting = expectEditOutput(*services.ffmpeg, settings.inputPath, shape);
             auto completion = session->completion();
             const FFmpegSessionResult result = co_await std::move(completion);
             if (result.isCancel()) {
@@ -137,7 +146,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 leave = self && m_export.leaveAfterCancel;
                 output->discard();
             } else {
-                const FFmpegOutputExpectation expected = co_await std::move(expecting);
+                const FFmpegOutputExpectation expected = expectEditOutput(source, shape);
                 auto committing = output->commitIfGood(result, expected);
                 const FFmpegOutputResult outcome = co_await std::move(committing);
                 if (!outcome.isCommitted()) {
