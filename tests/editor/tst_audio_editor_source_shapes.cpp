@@ -163,6 +163,38 @@ private Q_SLOTS:
         QVERIFY2(qAbs(probe.durationMs - 1500) <= 150, qPrintable(QString::number(probe.durationMs)));
     }
 
+    // A picture without sound under an audio name: said plainly when the page reads it, and
+    // the export refuses with the same words, leaving the file as it was.
+    void aFileWithoutSoundIsSaidPlainly() {
+        QTemporaryDir work;
+        const QString input = work.filePath("picture.m4a");
+        QVERIFY(!MediaFixtures::makeVideo(input, 1.0, 160, 120, false).isEmpty());
+        const QByteArray before = [&] {
+            QFile file(input);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        FFmpegSessionManager ffmpeg;
+        AudioEditorServices services;
+        services.ffmpeg = &ffmpeg;
+        services.createPlayer = QtAudioPreviewPlayer::factory();
+        auto closed = std::make_shared<Closed>();
+        auto harness = ViewHarness::shown(QSize(720, 720));
+        auto* page = new AudioEditorPage(
+            input, false,
+            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
+            {}, services);
+        harness->setPage(page);
+        const QString message = QStringLiteral("This file holds no audio, so it cannot be edited as audio.");
+        QTRY_COMPARE_WITH_TIMEOUT(harness->snackText(), message, 10000);
+        TestTasks::waitFor(page->exportAudio());
+        QCOMPARE(harness->snackText(), message);
+        QVERIFY(!closed->called);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"picture.m4a"});
+    }
+
 private:
     // Copies a fixture into a folder of its own, exports it through the page (format change
     // when `format` is given) and answers the output's path; empty after a failure.

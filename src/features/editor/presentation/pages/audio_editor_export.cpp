@@ -54,6 +54,11 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         if (!self) {
             co_return;
         }
+        if (settings.source && settings.source->hasVideo() && !settings.source->hasAudio()) {
+            // Nothing to edit as audio: said plainly, before FFmpeg would fail on it.
+            refused = AppLocalizations::of(this).mediaVideoOnlyNoAudio();
+            throw AppException(refused);
+        }
         // A new name that holds another file (not the input under another spelling) is left
         // to that file.
         AudioExportPlan::ExportTarget target =
