@@ -564,6 +564,32 @@ private Q_SLOTS:
         QVERIFY(!exporter.isRunning());
     }
 
+    // A cancel while the input is still being read ends the run before FFmpeg starts.
+    void cancelWhileReadingTheInput() {
+        FakeFFmpegRunner runner;
+        GalleryMediaExporter exporter(runner, environment(1'700'000'000'555));
+        runner.holdProbes();
+        auto task = exporter.exportMedia("/in/song.mp3", Kind::audio, "OGG", 0, false, false);
+        bool failedAsCanceled = false;
+        auto watcher = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (const GalleryMediaExportException& error) {
+                failedAsCanceled = error.canceled() && error.message() == "Export canceled.";
+            }
+        };
+        auto run = watcher();
+        QTRY_COMPARE(runner.probeCalls().size(), 1);
+        QVERIFY(exporter.isRunning());
+        awaitTask(exporter.cancel());
+        runner.releaseProbes();
+        awaitTask(std::move(run));
+        QVERIFY(failedAsCanceled);
+        QVERIFY(runner.calls().isEmpty());
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY(!exporter.isRunning());
+    }
+
     // Real ffmpeg runs, checked with ffprobe.
     void realRuns_data() {
         QTest::addColumn<QString>("tool");

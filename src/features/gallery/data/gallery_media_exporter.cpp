@@ -304,7 +304,22 @@ void GalleryMediaExporter::requireVideo(const std::optional<MediaProbe>& source)
 }
 
 bool GalleryMediaExporter::isRunning() const {
-    return m_state->session != nullptr;
+    return m_state->session != nullptr || m_state->reading;
+}
+
+QCoro::Task<std::optional<MediaProbe>> GalleryMediaExporter::readInput(FFmpegRunner& runner,
+                                                                       std::shared_ptr<RunState> state,
+                                                                       QString inputPath) {
+    state->reading = true;
+    state->cancelledEarly = false;
+    auto probing = probeEditInput(runner, inputPath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    state->reading = false;
+    if (state->cancelledEarly) {
+        state->cancelledEarly = false;
+        throw GalleryMediaExportException(kCanceledMessage, true);
+    }
+    co_return source;
 }
 
 QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, GalleryMediaKind kind,
@@ -318,7 +333,7 @@ QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, Galler
                         : compress  ? QStringLiteral("compressed")
                                     : QStringLiteral("converted");
     // Read once: the command and the proof of its output go by the same streams.
-    auto probing = probeEditInput(m_runner, inputPath);
+    auto probing = readInput(m_runner, m_state, inputPath);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (kind == GalleryMediaKind::video) {
         requireVideo(source);
@@ -334,7 +349,7 @@ QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, Galler
 QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaKind kind,
                                                 std::chrono::microseconds start,
                                                 std::chrono::microseconds end) {
-    auto probing = probeEditInput(m_runner, inputPath);
+    auto probing = readInput(m_runner, m_state, inputPath);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (kind == GalleryMediaKind::video && source && !source->hasVideo() && source->hasAudio()) {
         // Sound alone under a video's name (an Opus-only .webm): trimmed as the audio it is.
@@ -354,7 +369,7 @@ QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QSt
                                                           GalleryWatermarkPosition position) {
     const QString extension =
         extensionFor(GalleryMediaKind::video, detectCurrentFormat(inputPath, GalleryMediaKind::video));
-    auto probing = probeEditInput(m_runner, inputPath);
+    auto probing = readInput(m_runner, m_state, inputPath);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     requireVideo(source);
     QStringList arguments = watermarkArguments(inputPath, overlayPath, position, source);
@@ -369,6 +384,8 @@ QCoro::Task<> GalleryMediaExporter::cancel() {
     const std::shared_ptr<FFmpegSession> session = m_state->session;
     if (session) {
         m_runner.cancel(session->id());
+    } else if (m_state->reading) {
+        m_state->cancelledEarly = true;
     }
     co_return;
 }

@@ -145,7 +145,13 @@ public:
 private:
     struct RunState {
         std::shared_ptr<FFmpegSession> session;
+        bool reading = false;         // the input is being read; no session yet
+        bool cancelledEarly = false;  // cancel() came while it was
     };
+    // Reads the input of a run; a cancel that came meanwhile ends the run before FFmpeg starts.
+    static QCoro::Task<std::optional<MediaProbe>> readInput(FFmpegRunner& runner,
+                                                            std::shared_ptr<RunState> state,
+                                                            QString inputPath);
 
     static QCoro::Task<QString> runExportArgs(FFmpegRunner& runner, Environment environment,
                                               std::shared_ptr<RunState> state, QStringList arguments,
