@@ -365,6 +365,8 @@ private Q_SLOTS:
         m_runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
         QTest::keyClick(page->exportButton(), Qt::Key_Return);
         QTRY_VERIFY(page->isExporting());
+        // The input is read first; the stop then meets the running session.
+        QTRY_COMPARE(m_runner->runningIds().size(), 1);
         QTest::keyClick(page->leftButton(), Qt::Key_Space);
         QTRY_VERIFY(page->isStopDialogOpen());
         QTest::keyClick(m_host->topRoute()->findChild<QWidget*>("audioStopConfirm"), Qt::Key_Return);
@@ -563,6 +565,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("snack");
         QTest::newRow("its own words") << 1 << "boom"
                                        << "Error exporting audio: Exception: FFmpeg export failed";
+        // An encoder refusing what it was handed is a limit of the format: the user's words.
+        QTest::newRow("encoder refused")
+            << 1
+            << "[libvorbis @ 0x1] encoder setup failed\nError initializing output stream 0:0 -- Error while "
+               "opening encoder for output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, "
+               "width or height"
+            << "This audio cannot be written in the chosen format. Please choose another format.";
         // A full disk says so, as a download does.
         QTest::newRow("full disk")
             << 1 << "[mp3 @ 0x1] Error writing trailer: No space left on device\nConversion failed!"

@@ -86,9 +86,10 @@ private Q_SLOTS:
         make("plain.ogg", {"-c:a", "libvorbis"});
         make("plain.flac", {});
         make("adts.aac", {"-c:a", "aac"});
-        // The fixtures with cover art do carry a picture stream.
+        // The fixtures with cover art do carry a picture stream (a cover, not a video).
         const MediaProbe mp3 = TestTasks::waitFor(m_runner.probe(dir + "/cover.mp3"));
-        QVERIFY(mp3.hasVideo());
+        QCOMPARE(mp3.attachedPictures().size(), 1);
+        QVERIFY(!mp3.hasVideo());
     }
 
     void exportsEachInputToEachFormat_data() {
@@ -142,7 +143,9 @@ private Q_SLOTS:
                  qPrintable(QString::number(result.probe->durationMs)));
 
         const MediaProbe probe = TestTasks::waitFor(m_runner.probe(t.finalPath));
-        QVERIFY(!probe.hasVideo());  // no cover picture, no video stream
+        // Without the input's reading the command keeps no cover picture, and no video stream.
+        QVERIFY(!probe.hasVideo());
+        QVERIFY(probe.attachedPictures().isEmpty());
         const auto audio = probe.firstStream(MediaStreamKind::Audio);
         QVERIFY(audio);
         const QString expectedCodec = selected.isEmpty() ? inputCodec : codecOf(selected);

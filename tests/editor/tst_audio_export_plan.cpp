@@ -183,6 +183,85 @@ private Q_SLOTS:
         QCOMPARE(buildArguments(settings, t), expected);
     }
 
+    // With the input read: the encoder gets a rate and channels it takes, and a cover stays
+    // where the output holds one (cut on the input side, where the picture survives the cut).
+    void argumentsWithSource_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("8 kHz wav to ogg") << "/m/a.wav"
+                                          << "OGG" << 0.0 << 8000 << 1 << false
+                                          << "-y -i /m/a.wav -ss 1.0 -t 2.0 -acodec libvorbis -ar 44100 -ab "
+                                             "192k -vn /m/a.klipvane-partial.ogg";
+        QTest::newRow("8 kHz wav to ogg compressed")
+            << "/m/a.wav"
+            << "OGG" << 1.0 << 8000 << 1 << false
+            << "-y -i /m/a.wav -ss 1.0 -t 2.0 -acodec libvorbis -ar 44100 -b:a 48k -ac 1 -vn "
+               "/m/a.klipvane-partial.ogg";
+        QTest::newRow("5.1 to mp3") << "/m/a.m4a"
+                                    << "MP3" << 0.0 << 48000 << 6 << false
+                                    << "-y -i /m/a.m4a -ss 1.0 -t 2.0 -acodec libmp3lame -ac 2 -ab 320k -vn "
+                                       "/m/a.klipvane-partial.mp3";
+        QTest::newRow("mp3 with cover trimmed")
+            << "/m/s.mp3"
+            << "" << 0.0 << 44100 << 2 << true
+            << "-y -ss 1.0 -t 2.0 -i /m/s.mp3 -map 0:a:0 -map 0:1 -acodec copy -c:v copy -disposition:v "
+               "attached_pic /m/s.klipvane-partial.mp3";
+        QTest::newRow("mp3 with cover to m4a")
+            << "/m/s.mp3"
+            << "M4A" << 0.0 << 44100 << 2 << true
+            << "-y -ss 1.0 -t 2.0 -i /m/s.mp3 -map 0:a:0 -map 0:1 -acodec aac -ab 256k -c:v copy "
+               "-disposition:v attached_pic /m/s.klipvane-partial.m4a";
+        QTest::newRow("mp3 with cover to ogg drops it")
+            << "/m/s.mp3"
+            << "OGG" << 0.0 << 44100 << 2 << true
+            << "-y -i /m/s.mp3 -ss 1.0 -t 2.0 -acodec libvorbis -ab 192k -vn /m/s.klipvane-partial.ogg";
+        QTest::newRow("mp3 with cover to wav drops it")
+            << "/m/s.mp3"
+            << "WAV" << 0.0 << 44100 << 2 << true
+            << "-y -i /m/s.mp3 -ss 1.0 -t 2.0 -acodec pcm_s16le -vn /m/s.klipvane-partial.wav";
+    }
+    void argumentsWithSource() {
+        QFETCH(QString, path);
+        QFETCH(QString, selected);
+        QFETCH(double, level);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(bool, cover);
+        QFETCH(QString, expected);
+        ExportSettings settings;
+        settings.filePath = path;
+        settings.trimStartMs = 1000;
+        settings.trimEndMs = 3000;
+        settings.currentFormat = detectCurrentFormat(path);
+        if (!selected.isEmpty()) {
+            settings.selectedFormat = selected;
+        }
+        settings.compressionLevel = level;
+        MediaProbe source;
+        source.durationMs = 4000;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        audio.sampleRate = rate;
+        audio.channels = channels;
+        source.streams << audio;
+        if (cover) {
+            MediaStreamInfo picture;
+            picture.index = 1;
+            picture.kind = MediaStreamKind::Video;
+            picture.codecName = "png";
+            picture.attachedPicture = true;
+            source.streams << picture;
+        }
+        settings.source = source;
+        const ExportTarget t = target(settings);
+        QCOMPARE(buildArguments(settings, t).join(' '), expected);
+    }
+
     void targets() {
         ExportSettings settings;
         settings.filePath = "/m/My song.v2.mp3";

@@ -22,9 +22,11 @@
 #include "platform/core/next_emission.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_review_service.h"
+#include "support/media_fixtures.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
@@ -158,6 +160,44 @@ private Q_SLOTS:
         QTRY_VERIFY(m_host->currentSnackBar());
         QCOMPARE(snackText(), QStringLiteral("Error loading video: Exception: no decoder"));
         QVERIFY(!page->isVideoInitialized());
+    }
+
+    // Sound alone under a video's name (an Opus-only .webm, read by this machine's ffmpeg)
+    // is said plainly; no player is started on it. A real video still opens.
+    void anAudioOnlyFileIsSaidPlainly_data() {
+        QTest::addColumn<bool>("withVideo");
+        QTest::newRow("opus-only webm") << false;
+        QTest::newRow("vp9 webm with sound") << true;
+    }
+    void anAudioOnlyFileIsSaidPlainly() {
+        QFETCH(bool, withVideo);
+        const QString path = m_dir->filePath(QStringLiteral("voice.webm"));
+        if (withVideo) {
+            QVERIFY(!MediaFixtures::makeVideo(path, 1.0, 160, 120, true).isEmpty());
+        } else {
+            QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                                  "sine=frequency=440:duration=1", "-c:a", "libopus", path}));
+        }
+        FFmpegSessionManager ffmpeg;
+        VideoEditorServices s = services();
+        s.ffmpeg = &ffmpeg;
+        const qsizetype playersBefore = ScriptedVideoController::made().size();
+        auto* page = new VideoEditorPage(path, false, onClose(), onRegister(), s);
+        m_host->setPage(page);
+        if (withVideo) {
+            QTRY_VERIFY_WITH_TIMEOUT(page->isVideoInitialized(), 10000);
+            QVERIFY(!m_host->currentSnackBar());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->currentSnackBar(), 10000);
+        QCOMPARE(snackText(),
+                 QStringLiteral("This file holds only audio, so it cannot be edited as a video."));
+        QVERIFY(!page->isVideoInitialized());
+        QVERIFY(!page->videoController());
+        QCOMPARE(ScriptedVideoController::made().size(), playersBefore);
+        // The host can still leave through the back handler.
+        TestTasks::waitFor(m_handler());
+        QCOMPARE(m_closes.size(), 1);
     }
 
     void previewRectangle_data() {
@@ -539,14 +579,18 @@ private Q_SLOTS:
 
     void aDeferredStartIsCancelledWhenItsHandleArrives() {
         Gate gate;
+        bool asked = false;
         VideoEditorServices s = services();
-        s.startSession = [this, &gate](QStringList arguments) {
+        s.startSession = [this, &gate, &asked](QStringList arguments) {
+            asked = true;
             return deferredStart(m_runner, &gate, arguments);
         };
         VideoEditorPage* page = open(s);
         m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});
         QSignalSpy finished(page, &VideoEditorPage::exportFinished);
         spawn(page->exportVideo());
+        // The input is read first; the stop then comes while the start is on its way.
+        QTRY_VERIFY(asked);
         spawn(askToStop(page, false));
         QTRY_VERIFY(page->isStopDialogOpen());
         pressDialogButton(QStringLiteral("stopExportConfirm"));

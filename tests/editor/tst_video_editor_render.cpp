@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_ffmpeg_runner.h"
@@ -189,6 +191,52 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(100, 60)), 0);
         QVERIFY(!painter.shouldRepaint(DashedRoundedRectPainter(color, 4)));
         QVERIFY(painter.shouldRepaint(DashedRoundedRectPainter(Qt::red, 18)));
+    }
+
+    // The plain message for a file that holds only sound, in a long, a right-to-left and the
+    // template language: the snack bar lies inside the window with its whole text.
+    void audioOnlyMessage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const char* language : {"en", "de", "ar"}) {
+            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
+                QTest::addRow("%s %d %s", language, width, dark ? "dark" : "light")
+                    << QString::fromLatin1(language) << width << dark;
+            });
+        }
+    }
+    void audioOnlyMessage() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        LocaleController::instance().setLocale(language);
+        const auto restore =
+            qScopeGuard([] { LocaleController::instance().setLocale(QStringLiteral("en")); });
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        MediaProbe sound;
+        sound.durationMs = 2000;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        sound.streams << audio;
+        runner->setProbe(m_input, sound);
+        ViewHarness harness(QSize(width, 720));
+        harness.useTheme(dark);
+        QWidget& window = *harness.window;
+        VideoEditorServices services;
+        services.ffmpeg = runner.get();
+        services.createVideoController = ScriptedVideoController::factory(75678);
+        auto* page = new VideoEditorPage(m_input, false, {}, {}, services);
+        harness.host->setPage(page);
+        window.show();
+        QTRY_VERIFY(harness.host->currentSnackBar());
+        QWidget* snack = harness.host->currentSnackBar();
+        QTRY_VERIFY(window.rect().contains(QRect(snack->mapTo(&window, QPoint()), snack->size())));
+        QCOMPARE(harness.snackText(), AppLocalizations::of().mediaAudioOnlyNoVideo());
+        shot(&window, QStringLiteral("video_editor_audio_only_%1_%2_%3.png")
+                          .arg(language)
+                          .arg(width)
+                          .arg(dark ? "dark" : "light"));
     }
 
 private:

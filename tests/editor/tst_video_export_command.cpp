@@ -211,6 +211,39 @@ private Q_SLOTS:
         QCOMPARE(list, arguments);
     }
 
+    // The audio codec arguments are fitted to the source's sound.
+    void audioFittedToTheSource_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("5.1 into AVI's MP3")
+            << "AVI" << 48000 << 6 << QStringList{"-c:a", "libmp3lame", "-ac", "2", "-b:a", "128k"};
+        QTest::newRow("44.1 kHz into WEBM's Opus")
+            << "WEBM" << 44100 << 2 << QStringList{"-c:a", "libopus", "-ar", "48000", "-b:a", "128k"};
+        QTest::newRow("8 kHz into MP4's AAC kept")
+            << "MP4" << 8000 << 1 << QStringList{"-c:a", "aac", "-b:a", "128k"};
+        QTest::newRow("unknown source")
+            << "AVI" << 0 << 0 << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"};
+    }
+    void audioFittedToTheSource() {
+        QFETCH(QString, format);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QStringList, arguments);
+        VideoExportCommand::Settings settings;
+        settings.inputPath = QStringLiteral("in.mp4");
+        settings.outputPath = QStringLiteral("out");
+        settings.formatKey = format;
+        settings.trimEndMs = 2000;
+        settings.sourceSampleRate = rate;
+        settings.sourceChannels = channels;
+        const QStringList list = VideoExportCommand::build(settings);
+        const qsizetype from = list.indexOf(QStringLiteral("0:a?")) + 1;
+        QCOMPARE(list.mid(from, arguments.size()), arguments);
+        QCOMPARE(list.mid(from + arguments.size()), (QStringList{"-y", "out"}));
+    }
+
     void removingTheAudioDropsItsMapAndCodec() {
         VideoExportCommand::Settings settings;
         settings.inputPath = QStringLiteral("in.webm");

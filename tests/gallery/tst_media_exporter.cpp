@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "features/gallery/data/gallery_media_exporter.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/files/work_file_locks.h"
@@ -37,6 +39,29 @@ MediaProbe probeWith(MediaStreamKind kind) {
 
 qint64 probedMs(const QString& path) {
     return qRound64(MediaFixtures::probe(path).section('=', 1).toDouble() * 1000.0);
+}
+
+MediaProbe probeOf(const QString& path) {
+    QString json;
+    MediaFixtures::run(
+        "ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &json);
+    return MediaProbe::fromJson(json.toUtf8());
+}
+
+QString tagsOf(const QString& path) {
+    QString text;
+    MediaFixtures::run("ffprobe",
+                       {"-v", "error", "-show_entries", "format_tags=title,artist:stream_tags=title,artist",
+                        "-of", "default=noprint_wrappers=1", path},
+                       &text);
+    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    lines.removeDuplicates();
+    lines.sort();
+    return lines.join(' ');
+}
+
+bool makeFixture(const QStringList& arguments) {
+    return MediaFixtures::run("ffmpeg", QStringList{"-y", "-v", "error"} + arguments);
 }
 
 QString probeStream(const QString& path, const char* selector, const char* entry) {
@@ -81,6 +106,42 @@ private Q_SLOTS:
         m_video = MediaFixtures::makeVideo(m_media.filePath("clip.mp4"), 2.0, 160, 120, true);
         m_audio = MediaFixtures::makeAudio(m_media.filePath("song.mp3"), 2.0);
         QVERIFY2(!m_video.isEmpty() && !m_audio.isEmpty(), "ffmpeg could not make the fixtures");
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        // Media shaped like a user's own: a mono 8 kHz WAV, 5.1 AAC, an MP3 with a cover and
+        // tags, an Opus-only WebM, an MP4 without sound.
+        const QString sine = "sine=frequency=440:sample_rate=%1:duration=2";
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(8000), "-ac", "1", "-c:a", "pcm_s16le",
+                             m_media.filePath("mono8k.wav")}));
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-af",
+                             "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "aac",
+                             m_media.filePath("surround.m4a")}));
+        QVERIFY(!MediaFixtures::makeImage(m_media.filePath("cover.png"), 64, 64).isEmpty());
+        QVERIFY(makeFixture({"-f",
+                             "lavfi",
+                             "-i",
+                             sine.arg(44100),
+                             "-i",
+                             m_media.filePath("cover.png"),
+                             "-map",
+                             "0:a",
+                             "-map",
+                             "1:v",
+                             "-c:a",
+                             "libmp3lame",
+                             "-b:a",
+                             "128k",
+                             "-c:v",
+                             "png",
+                             "-disposition:v",
+                             "attached_pic",
+                             "-metadata",
+                             "title=Song",
+                             "-metadata",
+                             "artist=Someone",
+                             m_media.filePath("cover.mp3")}));
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k",
+                             m_media.filePath("voice.webm")}));
+        QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
     }
 
     void cleanup() { clearOut(); }
@@ -416,6 +477,13 @@ private Q_SLOTS:
                                    << none << true << GalleryMediaExporter::kFailedMessage << false;
         QTest::newRow("crashed") << std::optional<int>() << QString() << none << true
                                  << GalleryMediaExporter::kFailedMessage << false;
+        QTest::newRow("encoder refused")
+            << std::optional<int>(1)
+            << "[libvorbis @ 0x55] encoder setup failed\nError initializing output stream 0:0 -- Error while "
+               "opening encoder for output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, "
+               "width or height\n"
+            << none << true
+            << "This audio cannot be written in the chosen format. Please choose another format." << false;
         // 255 is also what ffmpeg exits with when something else stops it: only the exporter's
         // own cancel is one.
         QTest::newRow("255 from outside")
@@ -492,6 +560,32 @@ private Q_SLOTS:
         awaitTask(std::move(run));
         QVERIFY(failedAsCanceled);
         QCOMPARE(runner.cancelledIds().size(), 1);
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY(!exporter.isRunning());
+    }
+
+    // A cancel while the input is still being read ends the run before FFmpeg starts.
+    void cancelWhileReadingTheInput() {
+        FakeFFmpegRunner runner;
+        GalleryMediaExporter exporter(runner, environment(1'700'000'000'555));
+        runner.holdProbes();
+        auto task = exporter.exportMedia("/in/song.mp3", Kind::audio, "OGG", 0, false, false);
+        bool failedAsCanceled = false;
+        auto watcher = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (const GalleryMediaExportException& error) {
+                failedAsCanceled = error.canceled() && error.message() == "Export canceled.";
+            }
+        };
+        auto run = watcher();
+        QTRY_COMPARE(runner.probeCalls().size(), 1);
+        QVERIFY(exporter.isRunning());
+        awaitTask(exporter.cancel());
+        runner.releaseProbes();
+        awaitTask(std::move(run));
+        QVERIFY(failedAsCanceled);
+        QVERIFY(runner.calls().isEmpty());
         QCOMPARE(leftovers(), QStringList());
         QVERIFY(!exporter.isRunning());
     }
@@ -592,6 +686,204 @@ private Q_SLOTS:
         QCOMPARE(probeStream(path, "v:0", "width"), "160");
         QCOMPARE(probeStream(path, "a:0", "codec_name"), "aac");
         QVERIFY(QFileInfo::exists(overlay));  // the caller's file stays
+    }
+
+    // A mono 8 kHz WAV becomes OGG (convert, and compress at every level) and 5.1 AAC becomes
+    // MP3: each encoder is handed a rate and channels it takes.
+    void realFitsTheEncoder_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8 kHz wav convert to ogg") << "mono8k.wav"
+                                                  << "convert"
+                                                  << "OGG" << 0.0 << "vorbis" << 44100 << 1;
+        for (double level : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            QTest::addRow("8 kHz wav compress to ogg at %.2f", level)
+                << "mono8k.wav"
+                << "compress"
+                << "OGG" << level << "vorbis" << 44100 << 1;
+        }
+        QTest::newRow("8 kHz wav trim keeps wav") << "mono8k.wav"
+                                                  << "trim"
+                                                  << "" << 0.0 << "pcm_s16le" << 8000 << 1;
+        QTest::newRow("8 kHz wav convert to mp3") << "mono8k.wav"
+                                                  << "convert"
+                                                  << "MP3" << 0.0 << "mp3" << 8000 << 1;
+        QTest::newRow("5.1 aac convert to mp3") << "surround.m4a"
+                                                << "convert"
+                                                << "MP3" << 0.0 << "mp3" << 48000 << 2;
+        QTest::newRow("5.1 aac convert to ogg") << "surround.m4a"
+                                                << "convert"
+                                                << "OGG" << 0.0 << "vorbis" << 48000 << 6;
+    }
+    void realFitsTheEncoder() {
+        QFETCH(QString, input);
+        QFETCH(QString, tool);
+        QFETCH(QString, format);
+        QFETCH(double, level);
+        QFETCH(QString, codec);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString path = m_media.filePath(input);
+        QString output;
+        try {
+            output = tool == "trim" ? awaitTask(exporter.trim(path, Kind::audio, 500ms, 1500ms))
+                                    : awaitTask(exporter.exportMedia(path, Kind::audio, format, level,
+                                                                     tool == "compress", false));
+        } catch (const GalleryMediaExportException& error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        const MediaProbe probe = probeOf(output);
+        const auto audio = probe.firstStream(MediaStreamKind::Audio);
+        QVERIFY(audio);
+        QCOMPARE(audio->codecName, codec);
+        QCOMPARE(audio->sampleRate, rate);
+        QCOMPARE(audio->channels, channels);
+    }
+
+    // The cover and the tags of an MP3 stay through a trim and a conversion to M4A or FLAC;
+    // OGG, which cannot hold the picture, drops it without failing.
+    void realKeepsTheCover_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("trim") << "trim"
+                              << ""
+                              << "mp3" << true;
+        QTest::newRow("convert to m4a") << "convert"
+                                        << "M4A"
+                                        << "aac" << true;
+        QTest::newRow("convert to flac") << "convert"
+                                         << "FLAC"
+                                         << "flac" << true;
+        QTest::newRow("compress mp3") << "compress"
+                                      << "MP3"
+                                      << "mp3" << true;
+        QTest::newRow("convert to ogg") << "convert"
+                                        << "OGG"
+                                        << "vorbis" << false;
+        QTest::newRow("convert to wav") << "convert"
+                                        << "WAV"
+                                        << "pcm_s16le" << false;
+    }
+    void realKeepsTheCover() {
+        QFETCH(QString, tool);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(bool, cover);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString input = m_media.filePath("cover.mp3");
+        QString output;
+        try {
+            output = tool == "trim" ? awaitTask(exporter.trim(input, Kind::audio, 500ms, 1500ms))
+                                    : awaitTask(exporter.exportMedia(input, Kind::audio, format, 0.5,
+                                                                     tool == "compress", false));
+        } catch (const GalleryMediaExportException& error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        const MediaProbe probe = probeOf(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QVERIFY(!probe.hasVideo());
+        QCOMPARE(probe.attachedPictures().size(), cover ? 1 : 0);
+        QCOMPARE(tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+    }
+
+    // An Opus-only .webm is sound: trimmed, converted and compressed as audio; a video tool
+    // handed it says so plainly instead of FFmpeg's map error.
+    void realAudioOnlyWebm_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("trim taken for a video") << "trim" << Kind::video << ""
+                                                << ".mp3";
+        QTest::newRow("convert as audio") << "convert" << Kind::audio << "OGG"
+                                          << ".ogg";
+        QTest::newRow("compress as audio") << "compress" << Kind::audio << "MP3"
+                                           << ".mp3";
+        QTest::newRow("convert taken for a video") << "convert" << Kind::video << "MP4"
+                                                   << "";
+        QTest::newRow("compress taken for a video") << "compress" << Kind::video << "WEBM"
+                                                    << "";
+        QTest::newRow("remove audio") << "removeAudio" << Kind::video << "WEBM"
+                                      << "";
+        QTest::newRow("watermark") << "watermark" << Kind::video << ""
+                                   << "";
+    }
+    void realAudioOnlyWebm() {
+        QFETCH(QString, tool);
+        QFETCH(Kind, kind);
+        QFETCH(QString, format);
+        QFETCH(QString, suffix);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString input = m_media.filePath("voice.webm");
+        QString output;
+        QString failure;
+        try {
+            if (tool == "trim") {
+                output = awaitTask(exporter.trim(input, kind, 500ms, 1500ms));
+            } else if (tool == "watermark") {
+                const QString overlay = MediaFixtures::makeImage(m_media.filePath("wm.png"), 40, 20);
+                output = awaitTask(exporter.watermarkVideo(input, overlay, Position::center));
+            } else {
+                output = awaitTask(exporter.exportMedia(input, kind, format, 0.5, tool == "compress",
+                                                        tool == "removeAudio"));
+            }
+        } catch (const GalleryMediaExportException& error) {
+            failure = error.message();
+        }
+        if (suffix.isEmpty()) {
+            QCOMPARE(failure, AppLocalizations::of().mediaAudioOnlyNoVideo());
+            QCOMPARE(leftovers(), QStringList());
+            return;
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(output.endsWith(suffix));
+        const MediaProbe probe = probeOf(output);
+        QVERIFY(probe.hasAudio());
+        QVERIFY(!probe.hasVideo());
+    }
+
+    // An MP4 without sound: removing the audio and converting both give the picture alone.
+    void realVideoWithoutAudio_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("remove audio") << "removeAudio"
+                                      << "MP4";
+        QTest::newRow("convert to webm") << "convert"
+                                         << "WEBM";
+        QTest::newRow("compress") << "compress"
+                                  << "MP4";
+        QTest::newRow("trim") << "trim"
+                              << "";
+    }
+    void realVideoWithoutAudio() {
+        QFETCH(QString, tool);
+        QFETCH(QString, format);
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        const QString input = m_media.filePath("silent.mp4");
+        QString output;
+        try {
+            output = tool == "trim"
+                         ? awaitTask(exporter.trim(input, Kind::video, 500ms, 1500ms))
+                         : awaitTask(exporter.exportMedia(input, Kind::video, format, 0.5, tool == "compress",
+                                                          tool == "removeAudio"));
+        } catch (const GalleryMediaExportException& error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        const MediaProbe probe = probeOf(output);
+        QVERIFY(probe.hasVideo());
+        QVERIFY(!probe.hasAudio());
     }
 
     // ffmpeg refusing the input reaches the caller with its log.

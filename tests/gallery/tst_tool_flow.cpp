@@ -18,9 +18,11 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/next_emission.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_share_service.h"
 #include "support/history_world.h"
+#include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
@@ -28,6 +30,7 @@
 #include "support/wait_for_task.h"
 
 Q_DECLARE_METATYPE(GalleryEditorTool)
+Q_DECLARE_METATYPE(GalleryMediaKind)
 
 namespace {
 class FakePicker : public MediaFilePicker {
@@ -533,6 +536,68 @@ private Q_SLOTS:
         // The dialog stays, ready for Save or another try.
         QCOMPARE(m_window->top<GalleryExportResultDialog>(), dialog);
         QVERIFY(dialog->shareButton()->isActionEnabled());
+    }
+
+    // The streams, read by this machine's ffmpeg, decide the kind over the name: an Opus-only
+    // .webm picked as a video is handled as audio, and a tool that needs a picture says
+    // plainly that it has none; a cover picture makes no video of an MP3.
+    void kindFollowsTheStreams_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<GalleryMediaKind>("picked");
+        QTest::addColumn<GalleryEditorTool>("tool");
+        QTest::addColumn<int>("settled");  // -1: refused
+        const int video = int(GalleryMediaKind::video);
+        const int audio = int(GalleryMediaKind::audio);
+        QTest::newRow("webm sound, convert")
+            << "voice.webm" << GalleryMediaKind::video << GalleryEditorTool::convertFormat << audio;
+        QTest::newRow("webm sound, compress")
+            << "voice.webm" << GalleryMediaKind::video << GalleryEditorTool::compress << audio;
+        QTest::newRow("webm sound, trim")
+            << "voice.webm" << GalleryMediaKind::video << GalleryEditorTool::trim << audio;
+        QTest::newRow("webm sound, remove audio")
+            << "voice.webm" << GalleryMediaKind::video << GalleryEditorTool::removeAudio << -1;
+        QTest::newRow("webm sound, watermark")
+            << "voice.webm" << GalleryMediaKind::video << GalleryEditorTool::watermark << -1;
+        QTest::newRow("mp3 with cover")
+            << "cover.mp3" << GalleryMediaKind::audio << GalleryEditorTool::convertFormat << audio;
+        QTest::newRow("mp4 without sound")
+            << "silent.mp4" << GalleryMediaKind::video << GalleryEditorTool::removeAudio << video;
+    }
+    void kindFollowsTheStreams() {
+        QFETCH(QString, file);
+        QFETCH(GalleryMediaKind, picked);
+        QFETCH(GalleryEditorTool, tool);
+        QFETCH(int, settled);
+        const QString path = m_env->root() + "/" + file;
+        const QString sine = "sine=frequency=440:duration=1";
+        if (file == "voice.webm") {
+            QVERIFY(MediaFixtures::run(
+                "ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", sine, "-c:a", "libopus", path}));
+        } else if (file == "cover.mp3") {
+            const QString cover = MediaFixtures::makeImage(m_env->root() + "/cover.png", 32, 32);
+            QVERIFY(MediaFixtures::run(
+                "ffmpeg", {"-y",           "-v",   "error",      "-f",   "lavfi", "-i",
+                           sine,           "-i",   cover,        "-map", "0:a",   "-map",
+                           "1:v",          "-c:a", "libmp3lame", "-c:v", "png",   "-disposition:v",
+                           "attached_pic", path}));
+        } else {
+            QVERIFY(!MediaFixtures::makeVideo(path, 1.0, 160, 120, false).isEmpty());
+        }
+        FFmpegSessionManager ffmpeg;
+        GalleryToolServices real = services();
+        real.runner = &ffmpeg;
+        auto* flow = new GalleryToolFlow(m_window->host->page(), real, m_cubit.get(), [] {});
+        const std::optional<GalleryMediaSelection> selection =
+            TestTasks::waitFor(flow->settleMediaKind(tool, GalleryMediaSelection{path, picked}));
+        if (settled < 0) {
+            QVERIFY(!selection);
+            QCOMPARE(m_window->snackText(), "This file holds only audio, so it cannot be edited as a video.");
+        } else {
+            QVERIFY(selection);
+            QCOMPARE(selection->path, path);
+            QCOMPARE(int(selection->kind), settled);
+        }
+        delete flow;
     }
 
     void unsupportedPickedFile() {

@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/core/app_exception.h"
@@ -90,13 +91,18 @@ void FakeFFmpegRunner::releaseProbes() {
 
 QCoro::Task<MediaProbe> FakeFFmpegRunner::probe(QString input) {
     m_probeCalls.append(input);
+    // A page reads its input as it opens; a test may drop this runner before the answer comes.
+    QPointer<FakeFFmpegRunner> self(this);
     // Answer on a later event-loop turn, as a real ffprobe run would.
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
     co_await timer;
-    if (m_probesHeld) {
+    if (self && m_probesHeld) {
         co_await nextEmission(this, &FakeFFmpegRunner::probesReleased);
+    }
+    if (!self) {
+        throw AppException(QStringLiteral("ffprobe failed: the runner is gone"));
     }
     if (!m_probes.contains(input)) {
         throw AppException(QStringLiteral("ffprobe failed (code 1): ") + input +

@@ -6,8 +6,7 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/logging/logger.h"
 
-QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QString input,
-                                                      FFmpegEditShape shape) {
+QCoro::Task<std::optional<MediaProbe>> probeEditInput(FFmpegRunner& runner, QString input) {
     std::optional<MediaProbe> source;
     try {
         auto probing = runner.probe(input);
@@ -15,6 +14,18 @@ QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QStr
     } catch (...) {
         Logger::debug(QStringLiteral("🎞️ [Export] Input not probed: ") + describeCurrentException());
     }
+    co_return source;
+}
+
+QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QString input,
+                                                      FFmpegEditShape shape) {
+    auto probing = probeEditInput(runner, input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    co_return expectEditOutput(source, shape);
+}
+
+FFmpegOutputExpectation expectEditOutput(const std::optional<MediaProbe>& source,
+                                         const FFmpegEditShape& shape) {
     FFmpegOutputExpectation expectation;
     // The input is known to the millisecond here (a download's link length is not): half a
     // second covers packet and frame boundaries of a cut.
@@ -29,5 +40,5 @@ QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QStr
     } else {
         expectation.durationMs = inputMs;
     }
-    co_return expectation;
+    return expectation;
 }

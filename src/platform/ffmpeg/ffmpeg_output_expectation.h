@@ -26,3 +26,9 @@ struct FFmpegEditShape {
 // cannot be read leaves the streams to the shape and the length to what the caller knows.
 QCoro::Task<FFmpegOutputExpectation> expectEditOutput(FFmpegRunner& runner, QString input,
                                                       FFmpegEditShape shape);
+// Reads an edit's input; nothing when it cannot be read (the edit then goes by its shape).
+QCoro::Task<std::optional<MediaProbe>> probeEditInput(FFmpegRunner& runner, QString input);
+// The same from an input already read (nothing: it could not be read), for a caller that
+// builds its command from the same reading.
+FFmpegOutputExpectation expectEditOutput(const std::optional<MediaProbe>& source,
+                                         const FFmpegEditShape& shape);

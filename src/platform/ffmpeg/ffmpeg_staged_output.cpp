@@ -234,6 +234,26 @@ QString FFmpegOutputResult::userMessage() const {
     return reason;
 }
 
+bool FFmpegOutputResult::encoderRefused() const {
+    if (outcome != Outcome::Failed || fault != Fault::Exit) {
+        return false;
+    }
+    const QStringList paths = FFmpegStagedOutput::pathsIn(session.arguments);
+    for (const QStringView line : FFmpegStagedOutput::ownLines(session.logs)) {
+        if (line.contains(QLatin1String("Error while opening encoder")) ||
+            line.contains(QLatin1String("encoder setup failed"))) {
+            bool inPath = false;
+            for (const QString& path : paths) {
+                inPath = inPath || line.contains(path);
+            }
+            if (!inPath) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 QString FFmpegOutputResult::failureText(const QString& exitPrefix) const {
     QString detail = userMessage();
     // Without a run there is no exit to name.

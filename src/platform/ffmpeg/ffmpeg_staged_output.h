@@ -65,6 +65,10 @@ struct FFmpegOutputResult {
     QString reason;
 
     bool isCommitted() const { return outcome == Outcome::Committed; }
+    // Whether FFmpeg stopped because an encoder refused the stream it was handed ("Error while
+    // opening encoder ... maybe incorrect parameters"): a limit of the chosen format, which a
+    // user reads better in their own words than in FFmpeg's.
+    bool encoderRefused() const;
     // What a user is told of a failure: "No space left on device" for a full disk, else
     // FFmpeg's own last error line, else the reason.
     QString userMessage() const;

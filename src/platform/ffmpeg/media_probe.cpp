@@ -82,6 +82,25 @@ std::optional<MediaStreamInfo> MediaProbe::firstStream(MediaStreamKind kind) con
     return std::nullopt;
 }
 
+std::optional<MediaStreamInfo> MediaProbe::firstVideo() const {
+    for (const MediaStreamInfo& stream : streams) {
+        if (stream.kind == MediaStreamKind::Video && !stream.attachedPicture) {
+            return stream;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<MediaStreamInfo> MediaProbe::attachedPictures() const {
+    QList<MediaStreamInfo> pictures;
+    for (const MediaStreamInfo& stream : streams) {
+        if (stream.kind == MediaStreamKind::Video && stream.attachedPicture) {
+            pictures << stream;
+        }
+    }
+    return pictures;
+}
+
 MediaProbe MediaProbe::fromJson(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -113,6 +132,10 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
                 stream.rotation = MediaStreamInfo::rotationOfDisplayMatrixAngle(*angle);
             }
         }
+        stream.attachedPicture = object.value(QLatin1String("disposition"))
+                                     .toObject()
+                                     .value(QLatin1String("attached_pic"))
+                                     .toInt() != 0;
         longestStream = std::max(longestStream, stream.durationMs);
         probe.streams.append(stream);
     }

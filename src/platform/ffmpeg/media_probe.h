@@ -22,6 +22,9 @@ struct MediaStreamInfo {
     // turns its frames the same way before any filter sees them: a phone's portrait clip is
     // stored 1920x1080 with a turn of 90.
     int rotation = 0;
+    // A still picture the file carries as its cover (a video stream with the attached_pic
+    // disposition: an MP3's APIC, an M4A's covr, a FLAC picture), not a moving picture.
+    bool attachedPicture = false;
 
     // The picture as it is shown and as ffmpeg's filters get it: width and height swapped for a
     // quarter turn.
@@ -42,7 +45,8 @@ struct MediaStreamInfo {
     bool operator==(const MediaStreamInfo& other) const {
         return index == other.index && kind == other.kind && codecName == other.codecName &&
                width == other.width && height == other.height && durationMs == other.durationMs &&
-               sampleRate == other.sampleRate && channels == other.channels && rotation == other.rotation;
+               sampleRate == other.sampleRate && channels == other.channels && rotation == other.rotation &&
+               attachedPicture == other.attachedPicture;
     }
 };
 
@@ -59,7 +63,11 @@ struct MediaProbe {
     qint64 contentEndMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
-    bool hasVideo() const { return firstStream(MediaStreamKind::Video).has_value(); }
+    // The first moving picture: a cover picture is no video.
+    std::optional<MediaStreamInfo> firstVideo() const;
+    bool hasVideo() const { return firstVideo().has_value(); }
+    // The cover pictures, in stream order.
+    QList<MediaStreamInfo> attachedPictures() const;
     bool hasAudio() const { return firstStream(MediaStreamKind::Audio).has_value(); }
 
     // Reads the JSON of "ffprobe -print_format json -show_format -show_streams". Throws

@@ -232,6 +232,8 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
         info.channels = parameters.ch_layout.nb_channels;
     }
     info.durationMs = millisecondsOf(stream.duration, stream.time_base);
+    info.attachedPicture =
+        info.kind == MediaStreamKind::Video && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     return info;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/audio_encoder_limits.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
 
@@ -133,14 +134,25 @@ ExportTarget target(const ExportSettings& settings, const std::function<bool(con
     return t;
 }
 
+QString muxerOf(const QString& formatKey) {
+    if (formatKey == QStringLiteral("MP3")) {
+        return QStringLiteral("mp3");
+    }
+    if (formatKey == QStringLiteral("OGG")) {
+        return QStringLiteral("ogg");
+    }
+    if (formatKey == QStringLiteral("FLAC")) {
+        return QStringLiteral("flac");
+    }
+    if (formatKey == QStringLiteral("WAV")) {
+        return QStringLiteral("wav");
+    }
+    return QStringLiteral("ipod");
+}
+
 QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t) {
-    QStringList arguments{QStringLiteral("-y"),
-                          QStringLiteral("-i"),
-                          settings.filePath,
-                          QStringLiteral("-ss"),
-                          shortestSeconds(settings.trimStartMs),
-                          QStringLiteral("-t"),
-                          shortestSeconds(settings.trimEndMs - settings.trimStartMs)};
+    const QString start = shortestSeconds(settings.trimStartMs);
+    const QString length = shortestSeconds(settings.trimEndMs - settings.trimStartMs);
     QString params;
     if (t.formatChange) {
         params = buildAudioParams(t.outputFormat, t.compress, settings.compressionLevel);
@@ -152,8 +164,46 @@ QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t
         params = QStringLiteral("-acodec copy");
     }
     // Our own parameter texts: no outside input is ever split here.
-    arguments += params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    arguments << QStringLiteral("-vn") << t.workPath;
+    QStringList codec = params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<int> pictures;
+    if (settings.source) {
+        if (const auto audio = settings.source->firstStream(MediaStreamKind::Audio)) {
+            codec = AudioEncoderLimits::fitCodecArguments(codec, audio->sampleRate, audio->channels);
+        }
+        const QString muxer = muxerOf(t.outputFormat);
+        for (const MediaStreamInfo& picture : settings.source->attachedPictures()) {
+            if (AudioEncoderLimits::keepsCoverPicture(muxer, picture.codecName)) {
+                pictures << picture.index;
+            }
+        }
+    }
+    if (pictures.isEmpty()) {
+        QStringList arguments{QStringLiteral("-y"),
+                              QStringLiteral("-i"),
+                              settings.filePath,
+                              QStringLiteral("-ss"),
+                              start,
+                              QStringLiteral("-t"),
+                              length};
+        arguments += codec;
+        arguments << QStringLiteral("-vn") << t.workPath;
+        return arguments;
+    }
+    QStringList arguments{QStringLiteral("-y"),
+                          QStringLiteral("-ss"),
+                          start,
+                          QStringLiteral("-t"),
+                          length,
+                          QStringLiteral("-i"),
+                          settings.filePath,
+                          QStringLiteral("-map"),
+                          QStringLiteral("0:a:0")};
+    for (int index : pictures) {
+        arguments << QStringLiteral("-map") << QStringLiteral("0:%1").arg(index);
+    }
+    arguments += codec;
+    arguments << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
+              << QStringLiteral("attached_pic") << t.workPath;
     return arguments;
 }
 

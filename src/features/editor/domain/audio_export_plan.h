@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/ffmpeg/media_probe.h"
+
 // The audio editor's formats and the arithmetic of one export: which format a file is, the
 // codec parameters of a format and compression level, the FFmpeg argument list, the output
 // estimate and the outcome text's figures. No I/O.
@@ -44,6 +46,10 @@ struct ExportSettings {
     QString currentFormat;
     std::optional<QString> selectedFormat;
     double compressionLevel = 0;
+    // The input as read before the run; nothing when it could not be read. An encoder is
+    // handed a rate and channel count it takes, and cover pictures are kept where the output
+    // holds them.
+    std::optional<MediaProbe> source;
 };
 
 // What a run writes where.
@@ -63,11 +69,17 @@ ExportTarget target(const ExportSettings& settings);
 // a file it did not come from.
 ExportTarget target(const ExportSettings& settings, const std::function<bool(const QString&)>& isTaken);
 
+// FFmpeg's format of an output format key: "mp3", "ipod" (M4A), "ogg", "flac", "wav".
+QString muxerOf(const QString& formatKey);
+
 // The FFmpeg arguments, one element per argument (paths are never split or re-quoted):
 // -y -i <input> -ss S -t D <params> -vn <work file>. The stream is copied when neither the
 // format nor the level changes, except FLAC, which is re-encoded so its header carries the
-// trimmed length. -vn leaves embedded cover pictures out (they break AAC and become a video
-// stream in OGG).
+// trimmed length; encoded parameters are fitted to what the encoder takes of the source.
+// A source with cover pictures the output can hold (MP3, M4A, FLAC) keeps them instead of
+// -vn: -ss S -t D -i <input> -map 0:a:0 -map 0:<picture> <params> -c:v copy
+// -disposition:v attached_pic <work file>, cut on the input side, since a cut on the output
+// side drops the picture, whose one packet lies at the start.
 QStringList buildArguments(const ExportSettings& settings, const ExportTarget& target);
 
 // The output size estimate of the editor: nothing without a size or a length.

@@ -1,6 +1,7 @@
 #include "features/editor/domain/video_export_command.h"
 
 #include "infrastructure/shared/media/video_format_table.h"
+#include "platform/ffmpeg/audio_encoder_limits.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -80,7 +81,10 @@ QStringList VideoExportCommand::build(const Settings& settings) {
         arguments << QStringLiteral("-an");
     } else {
         arguments << QStringLiteral("-map") << QStringLiteral("0:a?");
-        applyAudioExportFormatArgs(arguments, settings.formatKey);
+        QStringList audio;
+        applyAudioExportFormatArgs(audio, settings.formatKey);
+        arguments << AudioEncoderLimits::fitCodecArguments(audio, settings.sourceSampleRate,
+                                                           settings.sourceChannels);
     }
     // The output is a staging file made (empty) before FFmpeg starts.
     arguments << QStringLiteral("-y") << settings.outputPath;

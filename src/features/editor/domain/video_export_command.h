@@ -54,6 +54,10 @@ public:
         bool removeAudioTrack = false;
         double compressionLevel = 0;
         QString outputPath;
+        // The input's first audio stream (0: not known): the audio codec arguments are fitted
+        // to what the encoder takes of it (5.1 into AVI's MP3 is mixed to stereo).
+        int sourceSampleRate = 0;
+        int sourceChannels = 0;
     };
     // The whole list, output path last. A kept length of zero or less sends no "-t" at all.
     static QStringList build(const Settings& settings);

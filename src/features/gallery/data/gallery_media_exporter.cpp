@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "infrastructure/shared/media/video_format_table.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/audio_encoder_limits.h"
 #include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
@@ -200,13 +202,48 @@ QString GalleryMediaExporter::watermarkFilter(GalleryWatermarkPosition position)
            QStringLiteral("':format=auto,format=yuv420p[vout]");
 }
 
+QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec,
+                                                  const std::optional<MediaProbe>& source) {
+    if (!source) {
+        return QStringList{"-vn"} + codec;
+    }
+    if (const auto audio = source->firstStream(MediaStreamKind::Audio)) {
+        codec = AudioEncoderLimits::fitCodecArguments(codec, audio->sampleRate, audio->channels);
+    }
+    const qsizetype formatAt = codec.indexOf(QStringLiteral("-f"));
+    const QString muxer = formatAt >= 0 && formatAt + 1 < codec.size() ? codec.at(formatAt + 1) : QString();
+    QStringList pictures;
+    for (const MediaStreamInfo& picture : source->attachedPictures()) {
+        if (AudioEncoderLimits::keepsCoverPicture(muxer, picture.codecName)) {
+            pictures << "-map" << QStringLiteral("0:%1").arg(picture.index);
+        }
+    }
+    if (pictures.isEmpty()) {
+        return QStringList{"-vn"} + codec;
+    }
+    return QStringList{"-map", "0:a:0"} + pictures + codec +
+           QStringList{"-c:v", "copy", "-disposition:v", "attached_pic"};
+}
+
+QStringList GalleryMediaExporter::fittedVideoAudioArgs(const QString& format, double level,
+                                                       const std::optional<MediaProbe>& source) {
+    QStringList codec = videoAudioArgs(format, level);
+    if (source) {
+        if (const auto audio = source->firstStream(MediaStreamKind::Audio)) {
+            codec = AudioEncoderLimits::fitCodecArguments(codec, audio->sampleRate, audio->channels);
+        }
+    }
+    return codec;
+}
+
 QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, GalleryMediaKind kind,
                                                   const QString& format, double level, bool compress,
-                                                  bool removeAudio) {
+                                                  bool removeAudio, const std::optional<MediaProbe>& source) {
     const double used = compress ? std::clamp(level, 0.0, 1.0) : 0.0;
     QStringList arguments{"-y", "-i", inputPath};
     if (kind == GalleryMediaKind::audio) {
-        arguments << "-vn" << (compress ? compressedAudioArgs(format, used) : convertedAudioArgs(format));
+        arguments << audioOutputArgs(
+            compress ? compressedAudioArgs(format, used) : convertedAudioArgs(format), source);
         return arguments;
     }
     if (removeAudio) {
@@ -220,7 +257,7 @@ QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, Gall
               << "0:v:0"
               << "-pix_fmt"
               << "yuv420p" << videoArgs(format, used) << "-map"
-              << "0:a?" << videoAudioArgs(format, used) << "-avoid_negative_ts"
+              << "0:a?" << fittedVideoAudioArgs(format, used, source) << "-avoid_negative_ts"
               << "make_zero"
               << "-shortest";
     return arguments;
@@ -228,7 +265,8 @@ QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, Gall
 
 QStringList GalleryMediaExporter::trimArguments(const QString& inputPath, GalleryMediaKind kind,
                                                 std::chrono::microseconds start,
-                                                std::chrono::microseconds end) {
+                                                std::chrono::microseconds end,
+                                                const std::optional<MediaProbe>& source) {
     const QString format = detectCurrentFormat(inputPath, kind);
     QStringList arguments{
         "-y", "-ss", formatFfmpegDuration(start), "-t", formatFfmpegDuration(end - start), "-i", inputPath};
@@ -237,29 +275,51 @@ QStringList GalleryMediaExporter::trimArguments(const QString& inputPath, Galler
                   << "0:v:0"
                   << "-pix_fmt"
                   << "yuv420p" << videoArgs(format, 0) << "-map"
-                  << "0:a?" << videoAudioArgs(format, 0) << "-avoid_negative_ts"
+                  << "0:a?" << fittedVideoAudioArgs(format, 0, source) << "-avoid_negative_ts"
                   << "make_zero"
                   << "-shortest";
     } else {
-        arguments << "-vn" << convertedAudioArgs(format);
+        arguments << audioOutputArgs(convertedAudioArgs(format), source);
     }
     return arguments;
 }
 
 QStringList GalleryMediaExporter::watermarkArguments(const QString& inputPath, const QString& overlayPath,
-                                                     GalleryWatermarkPosition position) {
+                                                     GalleryWatermarkPosition position,
+                                                     const std::optional<MediaProbe>& source) {
     const QString format = detectCurrentFormat(inputPath, GalleryMediaKind::video);
     QStringList arguments{
         "-y",   "-i",     inputPath, "-i",  overlayPath, "-filter_complex", watermarkFilter(position),
         "-map", "[vout]", "-map",    "0:a?"};
-    arguments << videoArgs(format, 0) << videoAudioArgs(format, 0) << "-avoid_negative_ts"
+    arguments << videoArgs(format, 0) << fittedVideoAudioArgs(format, 0, source) << "-avoid_negative_ts"
               << "make_zero"
               << "-shortest";
     return arguments;
 }
 
+void GalleryMediaExporter::requireVideo(const std::optional<MediaProbe>& source) {
+    if (source && !source->hasVideo() && source->hasAudio()) {
+        throw GalleryMediaExportException(AppLocalizations::of().mediaAudioOnlyNoVideo());
+    }
+}
+
 bool GalleryMediaExporter::isRunning() const {
-    return m_state->session != nullptr;
+    return m_state->session != nullptr || m_state->reading;
+}
+
+QCoro::Task<std::optional<MediaProbe>> GalleryMediaExporter::readInput(FFmpegRunner& runner,
+                                                                       std::shared_ptr<RunState> state,
+                                                                       QString inputPath) {
+    state->reading = true;
+    state->cancelledEarly = false;
+    auto probing = probeEditInput(runner, inputPath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    state->reading = false;
+    if (state->cancelledEarly) {
+        state->cancelledEarly = false;
+        throw GalleryMediaExportException(kCanceledMessage, true);
+    }
+    co_return source;
 }
 
 QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, GalleryMediaKind kind,
@@ -272,43 +332,60 @@ QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, Galler
     const QString tag = removeAudio ? QStringLiteral("no_audio")
                         : compress  ? QStringLiteral("compressed")
                                     : QStringLiteral("converted");
-    QStringList arguments = exportArguments(inputPath, kind, format, level, compress, removeAudio);
+    // Read once: the command and the proof of its output go by the same streams.
+    auto probing = readInput(m_runner, m_state, inputPath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    if (kind == GalleryMediaKind::video) {
+        requireVideo(source);
+    }
+    QStringList arguments = exportArguments(inputPath, kind, format, level, compress, removeAudio, source);
     FFmpegEditShape shape;
     shape.video = kind == GalleryMediaKind::video;
     shape.keepAudio = !removeAudio;
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension, tag,
-                                     kind, inputPath, shape);
+                                     kind, expectEditOutput(source, shape));
 }
 
 QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaKind kind,
                                                 std::chrono::microseconds start,
                                                 std::chrono::microseconds end) {
+    auto probing = readInput(m_runner, m_state, inputPath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    if (kind == GalleryMediaKind::video && source && !source->hasVideo() && source->hasAudio()) {
+        // Sound alone under a video's name (an Opus-only .webm): trimmed as the audio it is.
+        kind = GalleryMediaKind::audio;
+    }
     const QString extension = extensionFor(kind, detectCurrentFormat(inputPath, kind));
-    QStringList arguments = trimArguments(inputPath, kind, start, end);
+    QStringList arguments = trimArguments(inputPath, kind, start, end, source);
     FFmpegEditShape shape;
     shape.video = kind == GalleryMediaKind::video;
     shape.startMs = std::chrono::duration_cast<std::chrono::milliseconds>(start).count();
     shape.endMs = std::chrono::duration_cast<std::chrono::milliseconds>(end).count();
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
-                                     QStringLiteral("trimmed"), kind, inputPath, shape);
+                                     QStringLiteral("trimmed"), kind, expectEditOutput(source, shape));
 }
 
 QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QString overlayPath,
                                                           GalleryWatermarkPosition position) {
     const QString extension =
         extensionFor(GalleryMediaKind::video, detectCurrentFormat(inputPath, GalleryMediaKind::video));
-    QStringList arguments = watermarkArguments(inputPath, overlayPath, position);
+    auto probing = readInput(m_runner, m_state, inputPath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    requireVideo(source);
+    QStringList arguments = watermarkArguments(inputPath, overlayPath, position, source);
     FFmpegEditShape shape;
     shape.video = true;
     co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
-                                     QStringLiteral("watermarked"), GalleryMediaKind::video, inputPath,
-                                     shape);
+                                     QStringLiteral("watermarked"), GalleryMediaKind::video,
+                                     expectEditOutput(source, shape));
 }
 
 QCoro::Task<> GalleryMediaExporter::cancel() {
     const std::shared_ptr<FFmpegSession> session = m_state->session;
     if (session) {
         m_runner.cancel(session->id());
+    } else if (m_state->reading) {
+        m_state->cancelledEarly = true;
     }
     co_return;
 }
@@ -325,6 +402,10 @@ QString GalleryMediaExporter::failureMessage(const FFmpegOutputResult& outcome, 
     const QStringList paths = FFmpegStagedOutput::pathsIn(outcome.session.arguments);
     if (outcome.noSpace || FFmpegStagedOutput::mentionsNoSpace(outcome.session.logs, paths)) {
         return QStringLiteral("No space left on device");
+    }
+    if (outcome.encoderRefused()) {
+        // A limit of the chosen format, in the user's words rather than FFmpeg's.
+        return AppLocalizations::of().mediaEncoderRefused();
     }
     if (outcome.fault != FFmpegOutputResult::Fault::NotHeld && !outcome.session.isSuccess()) {
         // FFmpeg's own last error line (else its last line): its whole log says too much.
@@ -352,7 +433,7 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
                                                          std::shared_ptr<RunState> state,
                                                          QStringList arguments, QString extension,
                                                          QString tag, GalleryMediaKind kind,
-                                                         QString inputPath, FFmpegEditShape shape) {
+                                                         FFmpegOutputExpectation expected) {
     try {
         const QDir folder(environment.temporaryDir());
         const QString stem = tag + QLatin1Char('_') + QString::number(environment.nowMs());
@@ -366,13 +447,10 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
         }
 
         auto running = runSession(runner, state, arguments);
-        // What the output must hold, read from the input while FFmpeg runs.
-        auto expecting = expectEditOutput(runner, inputPath, shape);
         const FFmpegSessionResult result = co_await std::move(running);
         if (result.isCancel()) {
             throw GalleryMediaExportException(kCanceledMessage, true);
         }
-        const FFmpegOutputExpectation expected = co_await std::move(expecting);
         auto committing = output.commitIfGood(result, expected);
         const FFmpegOutputResult outcome = co_await std::move(committing);
         if (!outcome.isCommitted()) {

@@ -9,10 +9,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "features/gallery/domain/gallery_editor_tool.h"
 #include "platform/ffmpeg/ffmpeg_output_expectation.h"
+#include "platform/ffmpeg/media_probe.h"
 
 class FFmpegRunner;
 class FFmpegSession;
@@ -103,13 +105,24 @@ public:
     QCoro::Task<> cancel();
     bool isRunning() const;
 
-    // Argument lists without the work path that the run appends.
+    // Argument lists without the work path that the run appends. With the input's reading
+    // (`source`), audio is encoded at a rate and channel count the encoder takes, and an
+    // audio output keeps the input's cover pictures where its format holds them.
     static QStringList exportArguments(const QString& inputPath, GalleryMediaKind kind, const QString& format,
-                                       double level, bool compress, bool removeAudio);
+                                       double level, bool compress, bool removeAudio,
+                                       const std::optional<MediaProbe>& source = std::nullopt);
     static QStringList trimArguments(const QString& inputPath, GalleryMediaKind kind,
-                                     std::chrono::microseconds start, std::chrono::microseconds end);
+                                     std::chrono::microseconds start, std::chrono::microseconds end,
+                                     const std::optional<MediaProbe>& source = std::nullopt);
     static QStringList watermarkArguments(const QString& inputPath, const QString& overlayPath,
-                                          GalleryWatermarkPosition position);
+                                          GalleryWatermarkPosition position,
+                                          const std::optional<MediaProbe>& source = std::nullopt);
+    // The audio part of an audio output: the codec arguments (with their "-f") fitted to the
+    // source, after "-vn", or after the maps of the audio and the cover pictures kept.
+    static QStringList audioOutputArgs(QStringList codec, const std::optional<MediaProbe>& source);
+    // The video kind's audio codec arguments fitted to the source's first audio stream.
+    static QStringList fittedVideoAudioArgs(const QString& format, double level,
+                                            const std::optional<MediaProbe>& source);
 
     // The codec parts of the lists.
     static QStringList videoArgs(const QString& format, double level);
@@ -132,12 +145,21 @@ public:
 private:
     struct RunState {
         std::shared_ptr<FFmpegSession> session;
+        bool reading = false;         // the input is being read; no session yet
+        bool cancelledEarly = false;  // cancel() came while it was
     };
+    // Reads the input of a run; a cancel that came meanwhile ends the run before FFmpeg starts.
+    static QCoro::Task<std::optional<MediaProbe>> readInput(FFmpegRunner& runner,
+                                                            std::shared_ptr<RunState> state,
+                                                            QString inputPath);
 
     static QCoro::Task<QString> runExportArgs(FFmpegRunner& runner, Environment environment,
                                               std::shared_ptr<RunState> state, QStringList arguments,
                                               QString extension, QString tag, GalleryMediaKind kind,
-                                              QString inputPath, FFmpegEditShape shape);
+                                              FFmpegOutputExpectation expected);
+    // A video tool handed a file whose streams hold sound alone: said plainly, before FFmpeg
+    // would fail on a missing picture.
+    static void requireVideo(const std::optional<MediaProbe>& source);
     // What a user reads of a run whose output did not pass.
     static QString failureMessage(const FFmpegOutputResult& outcome, GalleryMediaKind kind);
     static QCoro::Task<FFmpegSessionResult> runSession(FFmpegRunner& runner, std::shared_ptr<RunState> state,

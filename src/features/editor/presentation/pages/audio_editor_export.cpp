@@ -35,6 +35,7 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     bool leave = false;
     std::unique_ptr<FFmpegStagedOutput> output;
     std::optional<QString> failure;
+    QString refused;
     try {
         if (!runner) {
             throw AppException(QStringLiteral("FFmpeg is not available"));
@@ -46,6 +47,18 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         settings.currentFormat = m_currentFormat;
         settings.selectedFormat = m_selectedFormat;
         settings.compressionLevel = m_compressionLevel;
+        // Read once, before the command: the encoder is handed a rate and channels it takes,
+        // the covers are kept, and the output is checked against the same reading.
+        auto probing = probeEditInput(*runner, filePath);
+        settings.source = co_await std::move(probing);
+        if (!self) {
+            co_return;
+        }
+        if (settings.source && settings.source->hasVideo() && !settings.source->hasAudio()) {
+            // Nothing to edit as audio: said plainly, before FFmpeg would fail on it.
+            refused = AppLocalizations::of(this).mediaVideoOnlyNoAudio();
+            throw AppException(refused);
+        }
         // A new name that holds another file (not the input under another spelling) is left
         // to that file.
         AudioExportPlan::ExportTarget target =
@@ -79,8 +92,6 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
                     output->stagingNotHeld().failureText(QStringLiteral("FFmpeg export failed")));
             }
             auto running = startAudioExportSession(self, runner, arguments);
-            // What the edit must hold, read from the input while FFmpeg runs.
-            auto expecting = expectEditOutput(*runner, filePath, shape);
             const FFmpegSessionResult result = co_await std::move(running);
             if (result.isCancel()) {
                 cancelled = true;
@@ -89,11 +100,15 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
             } else {
                 // Read before the file may be replaced in place.
                 const qint64 sizeBefore = QFileInfo(filePath).size();
-                const FFmpegOutputExpectation expected = co_await std::move(expecting);
+                const FFmpegOutputExpectation expected = expectEditOutput(settings.source, shape);
                 auto committing = output->commitIfGood(result, expected);
                 const FFmpegOutputResult outcome = co_await std::move(committing);
                 if (!outcome.isCommitted()) {
                     Logger::debug(QStringLiteral("FFmpeg error: ") + result.logs);
+                    if (outcome.encoderRefused() && self) {
+                        // A limit of the chosen format: said in the user's words alone.
+                        refused = AppLocalizations::of(this).mediaEncoderRefused();
+                    }
                     throw AppException(outcome.failureText(QStringLiteral("FFmpeg export failed")));
                 }
                 // The input of a format change stays: the host removes it once the record
@@ -125,7 +140,9 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
         co_return;
     }
     if (failure && !cancelled) {
-        showSnackBar(AppLocalizations::of(this).editorErrorExportingAudio(*failure), AppPalette::red);
+        showSnackBar(
+            refused.isEmpty() ? AppLocalizations::of(this).editorErrorExportingAudio(*failure) : refused,
+            AppPalette::red);
     }
     m_export.end();
     refreshActionBar();

@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/logging/logger.h"
@@ -53,6 +54,7 @@ AudioEditorPage::AudioEditorPage(QString filePath, bool showAppBar, EditorCloseC
     m_compressionLevel = 0;
     spawn(loadOriginalFileSize(), QStringLiteral("AudioEditorPage"));
     spawn(initAudio(), QStringLiteral("AudioEditorPage"));
+    spawn(sayWhenNoAudio(), QStringLiteral("AudioEditorPage"));
     m_currentFormat = AudioExportPlan::detectCurrentFormat(m_filePath);
     refreshFormats();
 }
@@ -94,6 +96,18 @@ QCoro::Task<> AudioEditorPage::loadOriginalFileSize() {
     if (self) {
         m_inputFileSize = info.size();
         refreshEstimate();
+    }
+}
+
+QCoro::Task<> AudioEditorPage::sayWhenNoAudio() {
+    if (!m_services.ffmpeg) {
+        co_return;
+    }
+    QPointer<AudioEditorPage> self(this);
+    auto probing = probeEditInput(*m_services.ffmpeg, m_filePath);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    if (self && source && source->hasVideo() && !source->hasAudio()) {
+        showSnackBar(AppLocalizations::of(this).mediaVideoOnlyNoAudio(), 0);
     }
 }
 

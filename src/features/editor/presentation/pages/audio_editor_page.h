@@ -110,6 +110,9 @@ private:
 
     QCoro::Task<> loadOriginalFileSize();
     QCoro::Task<> initAudio();
+    // A file whose streams hold a picture and no sound (a video under an audio name) is said
+    // plainly as soon as it is read, beside the player's own loading.
+    QCoro::Task<> sayWhenNoAudio();
     QCoro::Task<> useProbedDurationIfNone();
     void onDuration(qint64 durationMs);
     void onPosition(qint64 positionMs);

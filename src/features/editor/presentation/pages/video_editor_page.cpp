@@ -41,6 +41,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/logging/logger.h"
 #include "platform/media/video_controller.h"
 
@@ -180,6 +181,20 @@ QCoro::Task<> VideoEditorPage::initVideo() {
         co_return;
     }
     QPointer<VideoEditorPage> self(this);
+    if (m_services.ffmpeg) {
+        // The name can say video for sound alone (an Opus-only .webm), which no player
+        // shows as a video: said plainly instead of an empty player error.
+        auto probing = probeEditInput(*m_services.ffmpeg, m_filePath);
+        const std::optional<MediaProbe> source = co_await std::move(probing);
+        if (!self) {
+            co_return;
+        }
+        if (source && !source->hasVideo() && source->hasAudio()) {
+            Logger::debug(QStringLiteral("Error initializing video: no video stream in ") + m_filePath);
+            showSnackBar(AppLocalizations::of(this).mediaAudioOnlyNoVideo(), std::nullopt);
+            co_return;
+        }
+    }
     m_videoController = m_services.createVideoController(m_filePath);
     VideoController* controller = m_videoController.get();
     try {

@@ -38,21 +38,11 @@ QString errorText(const std::exception& error) {
 }
 
 // The size of the frames the overlay filter meets: the input's picture turned upright, as
-// ffmpeg turns it before any filter. Empty when the input cannot be read.
-QCoro::Task<QSize> uprightFrameSize(FFmpegRunner* ffmpeg, QString input) {
-    if (!ffmpeg) {
-        co_return QSize();
-    }
-    try {
-        auto probing = ffmpeg->probe(input);
-        const MediaProbe probe = co_await std::move(probing);
-        const std::optional<MediaStreamInfo> video = probe.firstStream(MediaStreamKind::Video);
-        co_return video ? video->displaySize() : QSize();
-    } catch (const std::exception& error) {
-        Logger::debug(QStringLiteral("[VideoEditor] Cannot read the picture of ") + input +
-                      QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
-    co_return QSize();
+// ffmpeg turns it before any filter. Empty when the input could not be read.
+QSize uprightFrameSize(const std::optional<MediaProbe>& source) {
+    const std::optional<MediaStreamInfo> video =
+        source ? source->firstStream(MediaStreamKind::Video) : std::nullopt;
+    return video ? video->displaySize() : QSize();
 }
 
 QCoro::Task<> closeAfterCancel(QPointer<VideoEditorPage> page) {
@@ -114,16 +104,19 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
         shape.startMs = m_trimStartMs;
         shape.endMs = m_trimEndMs;
         shape.knownDurationMs = m_videoDurationMs;
+        // Read once: the overlay is placed on the upright frame it reads, the audio encoder is
+        // handed a rate and channels it takes, and the output is proven against the same reading.
+        auto probing = probeEditInput(*services.ffmpeg, settings.inputPath);
+        const std::optional<MediaProbe> source = co_await std::move(probing);
+        if (!self) {
+            co_return;
+        }
         if (hasWatermark() && m_previewSize && m_previewSize->width() > 0 && m_previewSize->height() > 0) {
             // The preview shows the picture upright, and the box's place is one over it.
             const QSizeF preview = *m_previewSize;
             const QPointF box = calculateWatermarkPosition(preview);
             const QSize shown = m_videoController ? m_videoController->videoSize() : QSize();
-            auto measuring = uprightFrameSize(services.ffmpeg, settings.inputPath);
-            QSize frame = co_await std::move(measuring);
-            if (!self) {
-                co_return;
-            }
+            QSize frame = uprightFrameSize(source);
             if (frame.isEmpty()) {
                 // Unreadable here; the player's picture is the same upright one.
                 frame = shown.isEmpty() ? preview.toSize() : shown;
@@ -150,6 +143,10 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 VideoExportCommand::overlayPlacement(box, preview, frame, QImageReader(overlayPath).size());
             settings.overlay = VideoExportCommand::Overlay{overlayPath, place.x(), place.y()};
         }
+        if (const auto audio = source ? source->firstStream(MediaStreamKind::Audio) : std::nullopt) {
+            settings.sourceSampleRate = audio->sampleRate;
+            settings.sourceChannels = audio->channels;
+        }
         const QStringList arguments = VideoExportCommand::build(settings);
         if (self) {
             refresh();
@@ -166,8 +163,6 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             }
             auto starting = startVideoExportSession(self, services, arguments);
             const std::shared_ptr<FFmpegSession> session = co_await std::move(starting);
-            // What the edit must hold, read from the input while FFmpeg runs.
-            auto expecting = expectEditOutput(*services.ffmpeg, settings.inputPath, shape);
             auto completion = session->completion();
             const FFmpegSessionResult result = co_await std::move(completion);
             if (result.isCancel()) {
@@ -175,7 +170,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 leave = self && m_export.leaveAfterCancel;
                 output->discard();
             } else {
-                const FFmpegOutputExpectation expected = co_await std::move(expecting);
+                const FFmpegOutputExpectation expected = expectEditOutput(source, shape);
                 auto committing = output->commitIfGood(result, expected);
                 const FFmpegOutputResult outcome = co_await std::move(committing);
                 if (!outcome.isCommitted()) {

@@ -20,6 +20,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/files/file_system.h"
 #include "platform/files/work_file_locks.h"
 #include "platform/files/work_file_registry.h"
@@ -60,6 +61,17 @@ std::optional<GalleryMediaKind> GalleryToolFlow::mediaKindForPath(const QString&
         return GalleryMediaKind::audio;
     }
     return std::nullopt;
+}
+
+GalleryMediaKind GalleryToolFlow::mediaKindFromStreams(const std::optional<MediaProbe>& probe,
+                                                       GalleryMediaKind byName) {
+    if (probe && probe->hasVideo()) {
+        return GalleryMediaKind::video;
+    }
+    if (probe && probe->hasAudio()) {
+        return GalleryMediaKind::audio;
+    }
+    return byName;
 }
 
 QList<DownloadHistoryModel> GalleryToolFlow::historyMediaItems(const QList<DownloadHistoryModel>& downloads,
@@ -190,13 +202,36 @@ QCoro::Task<> GalleryToolFlow::handleGalleryToolSelected(GalleryEditorTool tool)
     if (!self || !self->homeShown() || !selection) {
         co_return;
     }
-    auto sheet = self->openToolSheet(tool, *selection);
+    auto settling = self->settleMediaKind(tool, *selection);
+    const std::optional<GalleryMediaSelection> settled = co_await std::move(settling);
+    if (!self || !self->homeShown() || !settled) {
+        co_return;
+    }
+    auto sheet = self->openToolSheet(tool, *settled);
     const std::optional<QString> output = co_await std::move(sheet);
     if (!self || !self->homeShown()) {
         co_return;
     }
     auto result = self->showGalleryToolResultActions(output);
     co_await std::move(result);
+}
+
+QCoro::Task<std::optional<GalleryMediaSelection>> GalleryToolFlow::settleMediaKind(
+    GalleryEditorTool tool, GalleryMediaSelection selection) {
+    QPointer<GalleryToolFlow> self(this);
+    auto probing = probeEditInput(*m_services.runner, selection.path);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!self || !self->homeShown()) {
+        co_return std::nullopt;
+    }
+    selection.kind = mediaKindFromStreams(probe, selection.kind);
+    const bool needsVideo = tool == GalleryEditorTool::removeAudio || tool == GalleryEditorTool::watermark;
+    if (needsVideo && selection.kind == GalleryMediaKind::audio) {
+        self->showSnack(AppLocalizations::of(self->m_home).mediaAudioOnlyNoVideo(),
+                        GallerySheetPalette::snackError);
+        co_return std::nullopt;
+    }
+    co_return selection;
 }
 
 QCoro::Task<std::optional<QString>> GalleryToolFlow::openToolSheet(GalleryEditorTool tool,

@@ -13,6 +13,7 @@
 #include "features/gallery/domain/gallery_editor_tool.h"
 #include "features/gallery/presentation/pages/gallery_tool_services.h"
 #include "infrastructure/database/download_history_model.h"
+#include "platform/ffmpeg/media_probe.h"
 
 class HistoryCubit;
 class QWidget;
@@ -43,6 +44,10 @@ public:
         std::optional<GalleryMediaKind> filter);
     std::optional<GalleryMediaSelection> validateHistoryMediaSelection(
         const GalleryMediaSelection& selection);
+    // The selection with the kind its streams show (the name can say video for sound alone);
+    // nothing, said plainly, when the tool cannot take what the file holds.
+    QCoro::Task<std::optional<GalleryMediaSelection>> settleMediaKind(GalleryEditorTool tool,
+                                                                      GalleryMediaSelection selection);
     QCoro::Task<std::optional<QString>> openToolSheet(GalleryEditorTool tool,
                                                       GalleryMediaSelection selection);
     QCoro::Task<> showGalleryToolResultActions(std::optional<QString> path);
@@ -55,6 +60,10 @@ public:
     static QList<DownloadHistoryModel> historyMediaItems(const QList<DownloadHistoryModel>& downloads,
                                                          std::optional<GalleryMediaKind> filter);
     static std::optional<GalleryMediaKind> mediaKindForPath(const QString& path);
+    // What the streams hold decides over the name: a moving picture is video, sound alone is
+    // audio (a cover picture is no video); an unread file keeps `byName`.
+    static GalleryMediaKind mediaKindFromStreams(const std::optional<MediaProbe>& probe,
+                                                 GalleryMediaKind byName);
     // The first free name among name, base_1.ext, base_2.ext, ... in `folder`.
     static QString uniqueSavePath(const QString& folder, const QString& name);
     // The share type by the path's ending; empty when the table has none.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What each audio encoder the app writes with takes (sample rates, channel counts), and what
+// each audio container keeps of a file's cover picture. An encoder handed a rate or a channel
+// count it refuses stops with "Error while opening encoder" (libvorbis refuses a mono 8 kHz
+// source at every bit rate the app asks), so every command that encodes audio fits its codec
+// arguments to the source here first. Pure: no I/O.
+namespace AudioEncoderLimits {
+
+struct Limits {
+    QString encoder;         // FFmpeg's name: "libmp3lame", "aac", ...
+    QList<int> sampleRates;  // the rates taken, ascending; empty: any rate up to maxRate
+    int maxRate = 0;         // with no list: the highest rate taken
+    int maxChannels = 0;     // the most channels taken
+};
+
+// The limits of an encoder; nothing for one the table does not know (left as it is).
+std::optional<Limits> of(const QString& encoder);
+
+// The rate to write a source of `sourceRate` with: the source's own when the encoder takes
+// it, else the lowest taken rate above it (nothing is lost), else the highest taken rate.
+// 0 (unknown) stays 0.
+int fitRate(const Limits& limits, int sourceRate);
+// The channels to write: the source's, at most the encoder's maximum (5.1 into MP3 is
+// mixed down to stereo). 0 (unknown) stays 0.
+int fitChannels(const Limits& limits, int sourceChannels);
+
+// A codec argument list ("-acodec libvorbis -ab 192k ...", "-c:a aac ...") fitted to a source
+// of `sourceRate` Hz and `sourceChannels` channels: a rate or channel count the list asks for
+// (-ar, -ac) is fitted to the encoder; where the list asks none and the source's would be
+// refused, "-ar N" / "-ac N" is added. A list without a known encoder ("copy" included), or an
+// unknown source (0), is left as it is.
+QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels);
+
+// Whether an output of FFmpeg's format `muxer` ("mp3", "ipod", "flac", ...) keeps a cover
+// picture coded with `pictureCodec` ("mjpeg", "png", ...). Ogg cannot (FFmpeg 5.1 writes no
+// picture into it), nor can WAV.
+bool keepsCoverPicture(const QString& muxer, const QString& pictureCodec);
+
+}  // namespace AudioEncoderLimits

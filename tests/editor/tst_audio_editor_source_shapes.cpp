@@ -1,0 +1,243 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "features/editor/presentation/pages/audio_editor_page.h"
+#include "platform/ffmpeg/ffmpeg_session_manager.h"
+#include "platform/ffmpeg/media_probe.h"
+#include "platform/logging/logger.h"
+#include "platform/media/qt_audio_preview_player.h"
+#include "support/media_fixtures.h"
+#include "support/view_harness.h"
+#include "support/wait_for_task.h"
+
+// The audio editor's export on media shaped like a user's own files, with this machine's
+// ffmpeg and player: a mono 8 kHz WAV (which Vorbis refuses as it is), 5.1 AAC (which MP3
+// cannot hold) and an MP3 with a cover picture and tags (which a trim must keep).
+namespace {
+struct Closed {
+    bool called = false;
+    std::optional<QString> path;
+};
+
+QCoro::Task<> recordClose(std::shared_ptr<Closed> closed, std::optional<EditorOutput> output) {
+    closed->called = true;
+    closed->path = outputPathOf(output);
+    co_return;
+}
+
+MediaProbe probeOf(const QString& path) {
+    QString json;
+    MediaFixtures::run(
+        "ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &json);
+    return MediaProbe::fromJson(json.toUtf8());
+}
+
+// The title and artist as ffprobe reads them (format tags, or the audio stream's in Ogg).
+QString tagsOf(const QString& path) {
+    QString text;
+    MediaFixtures::run("ffprobe",
+                       {"-v", "error", "-show_entries", "format_tags=title,artist:stream_tags=title,artist",
+                        "-of", "default=noprint_wrappers=1", path},
+                       &text);
+    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    lines.removeDuplicates();
+    lines.sort();
+    return lines.join(' ');
+}
+}  // namespace
+
+class AudioEditorSourceShapesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        prepareViewTests();
+        Logger::setConsoleEnabled(false);
+        QVERIFY(m_fixtures.isValid());
+        const QString folder = m_fixtures.path();
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:sample_rate=8000:duration=3", "-ac", "1",
+                                              "-c:a", "pcm_s16le", folder + "/mono8k.wav"}));
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:sample_rate=48000:duration=3", "-af",
+                                              "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "aac",
+                                              folder + "/surround.m4a"}));
+        QVERIFY(!MediaFixtures::makeImage(folder + "/cover.png", 64, 64).isEmpty());
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-y",
+                                              "-v",
+                                              "error",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "sine=frequency=440:sample_rate=44100:duration=3",
+                                              "-i",
+                                              folder + "/cover.png",
+                                              "-map",
+                                              "0:a",
+                                              "-map",
+                                              "1:v",
+                                              "-c:a",
+                                              "libmp3lame",
+                                              "-b:a",
+                                              "128k",
+                                              "-c:v",
+                                              "png",
+                                              "-disposition:v",
+                                              "attached_pic",
+                                              "-metadata",
+                                              "title=Song",
+                                              "-metadata",
+                                              "artist=Someone",
+                                              folder + "/cover.mp3"}));
+    }
+
+    // Each export ends with a file whose audio the chosen encoder took: a rate it takes
+    // (the source's where it can), at most the channels it holds.
+    void writesWhatTheEncoderTakes_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8 kHz mono wav to ogg") << "mono8k.wav"
+                                               << "OGG" << 0.0 << "vorbis" << 44100 << 1;
+        QTest::newRow("8 kHz mono wav to ogg, compressed") << "mono8k.wav"
+                                                           << "OGG" << 1.0 << "vorbis" << 44100 << 1;
+        QTest::newRow("8 kHz mono wav to mp3 keeps 8 kHz") << "mono8k.wav"
+                                                           << "MP3" << 0.0 << "mp3" << 8000 << 1;
+        QTest::newRow("5.1 aac to mp3 is stereo") << "surround.m4a"
+                                                  << "MP3" << 0.0 << "mp3" << 48000 << 2;
+        QTest::newRow("5.1 aac to ogg") << "surround.m4a"
+                                        << "OGG" << 0.0 << "vorbis" << 48000 << 6;
+    }
+    void writesWhatTheEncoderTakes() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(double, level);
+        QFETCH(QString, codec);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        const QString output = exportThroughPage(input, format, level, 500, 2500);
+        QVERIFY(!output.isEmpty());
+        const MediaProbe probe = probeOf(output);
+        const auto audio = probe.firstStream(MediaStreamKind::Audio);
+        QVERIFY(audio);
+        QCOMPARE(audio->codecName, codec);
+        QCOMPARE(audio->sampleRate, rate);
+        QCOMPARE(audio->channels, channels);
+        // An 8 kHz MP3 frame lasts 72 ms, and the encoder pads a frame or two.
+        QVERIFY2(qAbs(probe.durationMs - 2000) <= 200, qPrintable(QString::number(probe.durationMs)));
+    }
+
+    // The cover and the tags stay wherever the output holds them; Ogg drops the picture
+    // without failing.
+    void keepsTheCover_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("trim, same format") << ""
+                                           << "mp3" << true;
+        QTest::newRow("to m4a") << "M4A"
+                                << "aac" << true;
+        QTest::newRow("to flac") << "FLAC"
+                                 << "flac" << true;
+        QTest::newRow("to ogg") << "OGG"
+                                << "vorbis" << false;
+    }
+    void keepsTheCover() {
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(bool, cover);
+        const QString output = exportThroughPage("cover.mp3", format, 0.0, 500, 2000);
+        QVERIFY(!output.isEmpty());
+        const MediaProbe probe = probeOf(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QVERIFY(!probe.hasVideo());
+        QCOMPARE(probe.attachedPictures().size(), cover ? 1 : 0);
+        if (cover) {
+            QCOMPARE(probe.attachedPictures().first().codecName, QStringLiteral("png"));
+        }
+        QCOMPARE(tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+        QVERIFY2(qAbs(probe.durationMs - 1500) <= 150, qPrintable(QString::number(probe.durationMs)));
+    }
+
+    // A picture without sound under an audio name: said plainly when the page reads it, and
+    // the export refuses with the same words, leaving the file as it was.
+    void aFileWithoutSoundIsSaidPlainly() {
+        QTemporaryDir work;
+        const QString input = work.filePath("picture.m4a");
+        QVERIFY(!MediaFixtures::makeVideo(input, 1.0, 160, 120, false).isEmpty());
+        const QByteArray before = [&] {
+            QFile file(input);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        FFmpegSessionManager ffmpeg;
+        AudioEditorServices services;
+        services.ffmpeg = &ffmpeg;
+        services.createPlayer = QtAudioPreviewPlayer::factory();
+        auto closed = std::make_shared<Closed>();
+        auto harness = ViewHarness::shown(QSize(720, 720));
+        auto* page = new AudioEditorPage(
+            input, false,
+            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
+            {}, services);
+        harness->setPage(page);
+        const QString message = QStringLiteral("This file holds no audio, so it cannot be edited as audio.");
+        QTRY_COMPARE_WITH_TIMEOUT(harness->snackText(), message, 10000);
+        TestTasks::waitFor(page->exportAudio());
+        QCOMPARE(harness->snackText(), message);
+        QVERIFY(!closed->called);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"picture.m4a"});
+    }
+
+private:
+    // Copies a fixture into a folder of its own, exports it through the page (format change
+    // when `format` is given) and answers the output's path; empty after a failure.
+    QString exportThroughPage(const QString& fixture, const QString& format, double level, qint64 startMs,
+                              qint64 endMs) {
+        auto* work = new QTemporaryDir();
+        m_work.emplace_back(work);
+        const QString input = work->filePath(fixture);
+        if (!QFile::copy(m_fixtures.filePath(fixture), input)) {
+            return {};
+        }
+        FFmpegSessionManager ffmpeg;
+        AudioEditorServices services;
+        services.ffmpeg = &ffmpeg;
+        services.createPlayer = QtAudioPreviewPlayer::factory();
+        auto closed = std::make_shared<Closed>();
+        auto harness = ViewHarness::shown(QSize(720, 720));
+        auto* page = new AudioEditorPage(
+            input, false,
+            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
+            {}, services);
+        harness->setPage(page);
+        if (!QTest::qWaitFor([page] { return page->isAudioInitialized(); }, 20000)) {
+            qWarning("the page did not load the input");
+            return {};
+        }
+        if (!format.isEmpty()) {
+            page->selectFormat(format);
+        }
+        page->setCompressionLevel(level);
+        page->setTrimRange(startMs, endMs);
+        TestTasks::waitFor(page->exportAudio());
+        QTest::qWaitFor([closed] { return closed->called; }, 5000);
+        if (!closed->path) {
+            qWarning("no output: %s", qPrintable(harness->snackText()));
+            return {};
+        }
+        return *closed->path;
+    }
+
+    QTemporaryDir m_fixtures;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_work;
+};
+
+QTEST_MAIN(AudioEditorSourceShapesTest)
+#include "tst_audio_editor_source_shapes.moc"

@@ -1,0 +1,116 @@
+#include <QTest>
+
+#include "platform/ffmpeg/audio_encoder_limits.h"
+#include "platform/ffmpeg/media_probe.h"
+
+// The one table every command that encodes audio is fitted with: each encoder is handed a
+// rate and a channel count it takes, and the source's own wherever it is taken.
+class AudioEncoderLimitsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fitsTheCodecArguments_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("fitted");
+        // Vorbis refuses 8, 16 and 32 kHz at the rates asked: raised to 44.1 kHz.
+        QTest::newRow("vorbis 8 kHz mono") << "-acodec libvorbis -ab 192k -f ogg" << 8000 << 1
+                                           << "-acodec libvorbis -ar 44100 -ab 192k -f ogg";
+        QTest::newRow("vorbis compressed 8 kHz") << "-acodec libvorbis -b:a 48k -ac 1" << 8000 << 1
+                                                 << "-acodec libvorbis -ar 44100 -b:a 48k -ac 1";
+        QTest::newRow("vorbis 32 kHz")
+            << "-acodec libvorbis -ab 192k" << 32000 << 2 << "-acodec libvorbis -ar 44100 -ab 192k";
+        QTest::newRow("vorbis 48 kHz kept")
+            << "-acodec libvorbis -ab 192k" << 48000 << 2 << "-acodec libvorbis -ab 192k";
+        QTest::newRow("vorbis 96 kHz lowered")
+            << "-acodec libvorbis -ab 192k" << 96000 << 2 << "-acodec libvorbis -ar 48000 -ab 192k";
+        QTest::newRow("vorbis 7.1 to 5.1")
+            << "-acodec libvorbis -ab 192k" << 48000 << 8 << "-acodec libvorbis -ac 6 -ab 192k";
+        // MP3 takes 8-48 kHz and at most stereo.
+        QTest::newRow("mp3 8 kHz kept")
+            << "-acodec libmp3lame -ab 320k" << 8000 << 1 << "-acodec libmp3lame -ab 320k";
+        QTest::newRow("mp3 5.1 mixed down") << "-acodec libmp3lame -ab 320k -f mp3" << 48000 << 6
+                                            << "-acodec libmp3lame -ac 2 -ab 320k -f mp3";
+        QTest::newRow("mp3 96 kHz") << "-acodec libmp3lame -ab 320k" << 96000 << 2
+                                    << "-acodec libmp3lame -ar 48000 -ab 320k";
+        QTest::newRow("mp3 11.5 kHz up to the next")
+            << "-c:a libmp3lame -b:a 64k" << 11500 << 1 << "-c:a libmp3lame -ar 12000 -b:a 64k";
+        QTest::newRow("flv rate asked, 5.1") << "-c:a libmp3lame -ar 44100 -b:a 128k" << 8000 << 6
+                                             << "-c:a libmp3lame -ac 2 -ar 44100 -b:a 128k";
+        QTest::newRow("mono asked stays mono")
+            << "-acodec libmp3lame -b:a 48k -ac 1" << 48000 << 6 << "-acodec libmp3lame -b:a 48k -ac 1";
+        // AAC: 7.35-96 kHz, up to 7.1.
+        QTest::newRow("aac 8 kHz kept") << "-acodec aac -ab 256k" << 8000 << 1 << "-acodec aac -ab 256k";
+        QTest::newRow("aac 5.1 kept") << "-c:a aac -b:a 128k" << 48000 << 6 << "-c:a aac -b:a 128k";
+        QTest::newRow("aac 192 kHz") << "-c:a aac -b:a 128k" << 192000 << 2 << "-c:a aac -ar 96000 -b:a 128k";
+        // Opus: 8/12/16/24/48 kHz.
+        QTest::newRow("opus 44.1 kHz")
+            << "-c:a libopus -b:a 128k" << 44100 << 2 << "-c:a libopus -ar 48000 -b:a 128k";
+        QTest::newRow("opus 22.05 kHz")
+            << "-c:a libopus -b:a 64k" << 22050 << 1 << "-c:a libopus -ar 24000 -b:a 64k";
+        QTest::newRow("opus 5.1 kept") << "-c:a libopus -b:a 128k" << 48000 << 6 << "-c:a libopus -b:a 128k";
+        // FLAC and PCM take what comes.
+        QTest::newRow("flac 192 kHz") << "-acodec flac" << 192000 << 6 << "-acodec flac";
+        QTest::newRow("wav rate asked")
+            << "-acodec pcm_s16le -ar 30050 -ac 1" << 8000 << 1 << "-acodec pcm_s16le -ar 30050 -ac 1";
+        // Nothing to fit.
+        QTest::newRow("copy") << "-acodec copy" << 8000 << 6 << "-acodec copy";
+        QTest::newRow("unknown source")
+            << "-acodec libvorbis -ab 192k" << 0 << 0 << "-acodec libvorbis -ab 192k";
+        QTest::newRow("unknown encoder") << "-c:a amr_nb" << 44100 << 2 << "-c:a amr_nb";
+    }
+    void fitsTheCodecArguments() {
+        QFETCH(QString, codec);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QString, fitted);
+        const QStringList result =
+            AudioEncoderLimits::fitCodecArguments(codec.split(' ', Qt::SkipEmptyParts), rate, channels);
+        QCOMPARE(result.join(' '), fitted);
+    }
+
+    void keepsCoverPictures_data() {
+        QTest::addColumn<QString>("muxer");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("mp3 png") << "mp3"
+                                 << "png" << true;
+        QTest::newRow("mp3 jpeg") << "mp3"
+                                  << "mjpeg" << true;
+        QTest::newRow("m4a jpeg") << "ipod"
+                                  << "mjpeg" << true;
+        QTest::newRow("m4a gif") << "ipod"
+                                 << "gif" << false;
+        QTest::newRow("flac png") << "flac"
+                                  << "png" << true;
+        QTest::newRow("ogg") << "ogg"
+                             << "mjpeg" << false;
+        QTest::newRow("wav") << "wav"
+                             << "png" << false;
+    }
+    void keepsCoverPictures() {
+        QFETCH(QString, muxer);
+        QFETCH(QString, codec);
+        QFETCH(bool, kept);
+        QCOMPARE(AudioEncoderLimits::keepsCoverPicture(muxer, codec), kept);
+    }
+
+    // A cover is a picture stream, not a video: an MP3 with one is audio.
+    void coverIsNoVideo() {
+        const QByteArray json = R"({"format": {"format_name": "mp3", "duration": "2.0"},
+            "streams": [
+              {"index": 0, "codec_type": "audio", "codec_name": "mp3", "sample_rate": "44100", "channels": 2,
+               "disposition": {"attached_pic": 0}},
+              {"index": 1, "codec_type": "video", "codec_name": "png", "width": 64, "height": 64,
+               "disposition": {"attached_pic": 1}}]})";
+        const MediaProbe probe = MediaProbe::fromJson(json);
+        QVERIFY(!probe.hasVideo());
+        QVERIFY(probe.hasAudio());
+        QCOMPARE(probe.attachedPictures().size(), 1);
+        QCOMPARE(probe.attachedPictures().first().index, 1);
+        QCOMPARE(probe.attachedPictures().first().codecName, QStringLiteral("png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AudioEncoderLimitsTest)
+#include "tst_audio_encoder_limits.moc"
