@@ -2,17 +2,20 @@
 // the host's MainHostWindow with App started in it. After a mouse pick in the watermark's
 // position dropdown, and after a click on its size slider, the wheel over them scrolls the
 // options and changes nothing; the clicks leave no focus mark (the keyboard's Tab does); the
-// open list is readable in both themes, in the app's type and in the reading direction; the
-// size slider's track and the disabled Delete button stand out. Checked by pixel.
+// open list is readable in both themes, in the app's type and in the reading direction, and
+// opens on its box, as wide as it; the size slider's track and the disabled Delete button stand
+// out. Checked by pixel and by the list's place on the screen.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "app_engine.h"
@@ -381,6 +384,31 @@ private Q_SLOTS:
 
         QAbstractItemView* list = openList();
         QVERIFY(list);
+
+        // The list opens on its box: edge on edge with it across, over it or against it down.
+        // A screen smaller than the window would push the list back into itself: this test's
+        // offscreen screen is made large enough (see main); a too small real one goes unchecked.
+        const QRect boxOnScreen(positions->mapToGlobal(QPoint(0, 0)), positions->size());
+        const QRect listOnScreen(list->window()->mapToGlobal(QPoint(0, 0)), list->window()->size());
+        const bool screenHoldsWindow = positions->screen()->geometry().contains(m_window->frameGeometry());
+        QVERIFY2(screenHoldsWindow || QGuiApplication::platformName() != QStringLiteral("offscreen"),
+                 "the offscreen screen is narrower than the window");
+        if (screenHoldsWindow) {
+            const QString where = QStringLiteral("box x %1..%2 y %3..%4, list x %5..%6 y %7..%8")
+                                      .arg(boxOnScreen.left())
+                                      .arg(boxOnScreen.right())
+                                      .arg(boxOnScreen.top())
+                                      .arg(boxOnScreen.bottom())
+                                      .arg(listOnScreen.left())
+                                      .arg(listOnScreen.right())
+                                      .arg(listOnScreen.top())
+                                      .arg(listOnScreen.bottom());
+            QVERIFY2(std::abs(listOnScreen.left() - boxOnScreen.left()) <= 3, qPrintable(where));
+            QVERIFY2(std::abs(listOnScreen.right() - boxOnScreen.right()) <= 3, qPrintable(where));
+            QVERIFY2(listOnScreen.top() <= boxOnScreen.bottom() + 3, qPrintable(where));
+            QVERIFY2(listOnScreen.bottom() >= boxOnScreen.top() - 3, qPrintable(where));
+        }
+
         QCOMPARE(list->font().family(), AppTypography::fontFamily());
         QVERIFY(list->font().pixelSize() >= 13 || list->font().pointSizeF() >= 10);
         // Another row under the pointer (or the arrow keys).
@@ -484,5 +512,21 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainHostWindowControlsTest)
+int main(int argc, char* argv[]) {
+    // The offscreen platform's own screen is 800 px wide, narrower than the widest window here:
+    // a list opened near the window's end would be pushed back into that screen, away from its
+    // box. Give it a desktop's screen instead.
+    QTemporaryFile screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                                      "logicalDpi": 96}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    MainHostWindowControlsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_main_host_window_controls.moc"
