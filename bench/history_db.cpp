@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bench_support.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "platform/logging/logger.h"
@@ -21,8 +22,7 @@ constexpr int kRecords = 10000;
 constexpr int kReadRuns = 7;
 
 DownloadHistoryModel makeRecord(int i, const QDateTime& base) {
-    DownloadHistoryModel record;
-    record.id = QString::number(base.toMSecsSinceEpoch() + i);
+    DownloadHistoryModel record = completedRecord(i, base);
     record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
     record.thumbnail = QStringLiteral("https://cdn.example.com/thumbnails/%1/maxresdefault.jpg").arg(i);
     record.url =
@@ -30,12 +30,6 @@ DownloadHistoryModel makeRecord(int i, const QDateTime& base) {
     record.savePath =
         QStringLiteral("/home/user/Documents/Klipvane/A reasonably long video title_%1.mp4").arg(i);
     record.format = QStringLiteral("Best Quality");
-    record.fileSize = 10'000'000 + i;
-    record.duration = 60 + i % 600;
-    record.progress = 100;
-    record.status = DownloadStatus::completed;
-    record.createdAt = base.addMSecs(i);
-    record.updatedAt = base.addMSecs(i);
     record.extractor = QStringLiteral("TikTok");
     record.folderId = i % 3 == 0 ? std::optional(QStringLiteral("folder-%1").arg(i % 7)) : std::nullopt;
     return record;

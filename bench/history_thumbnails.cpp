@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "features/history/presentation/widgets/history_item.h"
@@ -58,37 +59,17 @@
 namespace {
 constexpr int kVariants = 8;  // distinct pictures, served under a URL of their own per record
 
-double statusMb(const QString& file, const char* field) {
-    QFile status(file);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 QString fixtureOf(const QString& dir, const QString& kind, int index) {
     return QStringLiteral("%1/%2_%3.jpg").arg(dir, kind).arg(index % kVariants);
 }
 
 DownloadHistoryModel makeRecord(int i, const QDateTime& base, const QString& thumbnail) {
-    DownloadHistoryModel record;
-    record.id = QString::number(base.toMSecsSinceEpoch() + i);
+    DownloadHistoryModel record = completedRecord(i, base);
     record.title = QStringLiteral("A photo post number %1 with a few words").arg(i);
     record.url = QStringLiteral("https://media.example.com/p/%1").arg(i);
     record.thumbnail = thumbnail;
     record.savePath = QStringLiteral("/nowhere/clip-%1.mp4").arg(i);
     record.format = QStringLiteral("720p");
-    record.fileSize = 10'000'000 + i;
-    record.duration = 60 + i % 600;
-    record.progress = 100;
-    record.status = DownloadStatus::completed;
-    record.createdAt = base.addMSecs(i);
-    record.updatedAt = base.addMSecs(i);
     return record;
 }
 
@@ -334,12 +315,7 @@ bool makeFixtures(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    }
+    useHeadlessBackends();
     QApplication app(argc, argv);
     Logger::setConsoleEnabled(false);
     LocaleController::instance().setLocale(QStringLiteral("en"));

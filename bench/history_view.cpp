@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bench_support.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "features/history/presentation/widgets/history_item.h"
@@ -44,16 +45,7 @@
 namespace {
 
 double rssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
+    return statusMb(QStringLiteral("/proc/self/status"), "VmRSS:");
 }
 
 double threadCpuMs() {
@@ -105,18 +97,11 @@ int threadCount() {
 }
 
 DownloadHistoryModel makeRecord(int i, const QDateTime& base, const QString& video, const QString& audio) {
-    DownloadHistoryModel record;
-    record.id = QString::number(base.toMSecsSinceEpoch() + i);
+    DownloadHistoryModel record = completedRecord(i, base);
     record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
     record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
     record.savePath = i % 2 ? audio : video;
     record.format = i % 2 ? QStringLiteral("320kbps") : QStringLiteral("720p");
-    record.fileSize = 10'000'000 + i;
-    record.duration = 60 + i % 600;
-    record.progress = 100;
-    record.status = DownloadStatus::completed;
-    record.createdAt = base.addMSecs(i);
-    record.updatedAt = base.addMSecs(i);
     record.extractor = QStringLiteral("TikTok");
     return record;
 }
@@ -269,12 +254,7 @@ int runOnce(int count, int width, bool staggered) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    }
+    useHeadlessBackends();
     TimingApplication app(argc, argv);
     Logger::setConsoleEnabled(false);
     LocaleController::instance().setLocale(QStringLiteral("en"));

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "bench_support.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "platform/preferences/preference_store.h"
@@ -44,19 +45,12 @@ QProcessEnvironment homeEnvironment(const QString& root) {
 }
 
 DownloadHistoryModel makeRecord(int i, const QDateTime& base, const QString& documents) {
-    DownloadHistoryModel record;
-    record.id = QString::number(base.toMSecsSinceEpoch() + i);
+    DownloadHistoryModel record = completedRecord(i, base);
     record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
     record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
     record.savePath =
         documents + (i % 2 ? QStringLiteral("/tone%1.mp3") : QStringLiteral("/clip%1.mp4")).arg(i);
     record.format = i % 2 ? QStringLiteral("320kbps") : QStringLiteral("720p");
-    record.fileSize = 10'000'000 + i;
-    record.duration = 60 + i % 600;
-    record.progress = 100;
-    record.status = DownloadStatus::completed;
-    record.createdAt = base.addMSecs(i);
-    record.updatedAt = base.addMSecs(i);
     record.extractor = QStringLiteral("TikTok");
     return record;
 }

@@ -7,6 +7,7 @@
 
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
+#include "support/ui_test_kit.h"
 
 class FakeLocalNotifications;
 class HomePage;
@@ -54,16 +55,7 @@ namespace E2e {
 // A mouse click in the middle of `widget`, then one turn of the event loop.
 void click(QWidget* widget);
 
-// The first visible child of `root` that is a T (named `name` when one is given).
-template <class T>
-T* visibleChild(const QWidget* root, const QString& name = QString()) {
-    for (T* child : root->findChildren<T*>(name)) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
+using UiTestKit::visibleChild;
 
 // The "text" property of the visible child named `name`; empty when there is none.
 QString text(const QWidget* root, const QString& name);

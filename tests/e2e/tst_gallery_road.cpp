@@ -20,6 +20,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "platform/paths/app_paths.h"
+#include "support/completed_download.h"
 #include "support/media_fixtures.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
@@ -27,22 +28,6 @@
 namespace {
 using E2e::click;
 using E2e::visibleChild;
-
-DownloadHistoryModel completed(const QString& id, const QString& title, const QString& path) {
-    DownloadHistoryModel model;
-    model.id = id;
-    model.title = title;
-    model.url = QStringLiteral("https://media.klipvane.test/") + id;
-    model.savePath = path;
-    model.format = QStringLiteral("Original");
-    model.fileSize = QFileInfo(path).size();
-    model.duration = 2;
-    model.progress = 100;
-    model.status = DownloadStatus::completed;
-    model.createdAt = QDateTime::fromMSecsSinceEpoch(id.toLongLong());
-    model.updatedAt = model.createdAt;
-    return model;
-}
 
 QFileDialog* openFileDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -126,10 +111,10 @@ private Q_SLOTS:
             "ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
                        "-ac", "2", "-c:a", "libmp3lame", "-b:a", "320k", m_audio}));
         QVERIFY2(!m_video.isEmpty() && !m_audio.isEmpty(), "ffmpeg could not make the media");
-        TestTasks::waitFor(
-            DownloadHistoryRepository::instance().insert(completed("1700000001000", "Road clip", m_video)));
-        TestTasks::waitFor(
-            DownloadHistoryRepository::instance().insert(completed("1700000002000", "Road song", m_audio)));
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(
+            completedDownload("1700000001000", "Road clip", m_video)));
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(
+            completedDownload("1700000002000", "Road song", m_audio)));
 
         QVERIFY(m_app->start(QSize(1280, 860)));
         m_page = m_app->page();

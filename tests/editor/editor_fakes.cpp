@@ -2,6 +2,9 @@
 
 #include "platform/core/app_exception.h"
 
+#include <QDateTime>
+#include <QDir>
+
 QList<ScriptedVideoController*>& ScriptedVideoController::made() {
     static QList<ScriptedVideoController*> list;
     return list;
@@ -50,4 +53,18 @@ QCoro::Task<> ScriptedVideoController::seekTo(qint64 positionMs) {
 void ScriptedVideoController::advanceTo(qint64 positionMs) {
     m_position = positionMs;
     Q_EMIT changed();
+}
+
+VideoEditorServices videoEditorServicesIn(const QString& root, FFmpegRunner* ffmpeg,
+                                          VideoControllerFactory players) {
+    VideoEditorServices services;
+    services.ffmpeg = ffmpeg;
+    services.createVideoController = std::move(players);
+    const QString docs = QDir(root).filePath(QStringLiteral("docs"));
+    const QString temporary = QDir(root).filePath(QStringLiteral("private_tmp"));
+    QDir().mkpath(temporary);
+    services.documentsFolder = [docs] { return docs; };
+    services.temporaryFolder = [temporary] { return temporary; };
+    services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    return services;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+#include "features/editor/presentation/pages/video_editor_services.h"
 #include "platform/media/video_controller.h"
 
 // A player the editor tests drive by hand: it opens at once (or fails), and its position,
@@ -57,3 +58,8 @@ private:
     bool m_initialized = false;
     QSize m_size{320, 180};
 };
+
+// A video editor's services over `ffmpeg` and `players`: edits are saved in `root`/docs, the
+// private temporary folder is `root`/private_tmp (made here), the time is the clock's.
+VideoEditorServices videoEditorServicesIn(const QString& root, FFmpegRunner* ffmpeg,
+                                          VideoControllerFactory players);

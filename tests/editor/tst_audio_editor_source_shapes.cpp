@@ -27,25 +27,30 @@ QCoro::Task<> recordClose(std::shared_ptr<Closed> closed, std::optional<EditorOu
     co_return;
 }
 
-MediaProbe probeOf(const QString& path) {
-    QString json;
-    MediaFixtures::run(
-        "ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &json);
-    return MediaProbe::fromJson(json.toUtf8());
-}
+// The audio editor over `input` in a shown window, with this machine's ffmpeg and player; its
+// close is recorded in `closed`.
+struct OpenPage {
+    explicit OpenPage(const QString& input) {
+        AudioEditorServices services;
+        services.ffmpeg = ffmpeg.get();
+        services.createPlayer = QtAudioPreviewPlayer::factory();
+        harness = ViewHarness::shown(QSize(720, 720));
+        page = new AudioEditorPage(
+            input, false,
+            [closed = closed](std::optional<EditorOutput> output) {
+                return recordClose(closed, std::move(output));
+            },
+            {}, services);
+        harness->setPage(page);
+    }
 
-// The title and artist as ffprobe reads them (format tags, or the audio stream's in Ogg).
-QString tagsOf(const QString& path) {
-    QString text;
-    MediaFixtures::run("ffprobe",
-                       {"-v", "error", "-show_entries", "format_tags=title,artist:stream_tags=title,artist",
-                        "-of", "default=noprint_wrappers=1", path},
-                       &text);
-    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    lines.removeDuplicates();
-    lines.sort();
-    return lines.join(' ');
-}
+    // The session goes after the window that uses it.
+    std::unique_ptr<FFmpegSessionManager> ffmpeg = std::make_unique<FFmpegSessionManager>();
+    std::shared_ptr<Closed> closed = std::make_shared<Closed>();
+    std::unique_ptr<ViewHarness> harness;
+    AudioEditorPage* page = nullptr;
+};
+
 }  // namespace
 
 class AudioEditorSourceShapesTest : public QObject {
@@ -56,40 +61,7 @@ private Q_SLOTS:
         Logger::setConsoleEnabled(false);
         QVERIFY(m_fixtures.isValid());
         const QString folder = m_fixtures.path();
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                              "sine=frequency=440:sample_rate=8000:duration=3", "-ac", "1",
-                                              "-c:a", "pcm_s16le", folder + "/mono8k.wav"}));
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                              "sine=frequency=440:sample_rate=48000:duration=3", "-af",
-                                              "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "aac",
-                                              folder + "/surround.m4a"}));
-        QVERIFY(!MediaFixtures::makeImage(folder + "/cover.png", 64, 64).isEmpty());
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-y",
-                                              "-v",
-                                              "error",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "sine=frequency=440:sample_rate=44100:duration=3",
-                                              "-i",
-                                              folder + "/cover.png",
-                                              "-map",
-                                              "0:a",
-                                              "-map",
-                                              "1:v",
-                                              "-c:a",
-                                              "libmp3lame",
-                                              "-b:a",
-                                              "128k",
-                                              "-c:v",
-                                              "png",
-                                              "-disposition:v",
-                                              "attached_pic",
-                                              "-metadata",
-                                              "title=Song",
-                                              "-metadata",
-                                              "artist=Someone",
-                                              folder + "/cover.mp3"}));
+        QVERIFY(MediaFixtures::makeUserAudio(folder, 3.0));
     }
 
     // Each export ends with a file whose audio the chosen encoder took: a rate it takes
@@ -121,7 +93,7 @@ private Q_SLOTS:
         QFETCH(int, channels);
         const QString output = exportThroughPage(input, format, level, 500, 2500);
         QVERIFY(!output.isEmpty());
-        const MediaProbe probe = probeOf(output);
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         const auto audio = probe.firstStream(MediaStreamKind::Audio);
         QVERIFY(audio);
         QCOMPARE(audio->codecName, codec);
@@ -152,14 +124,14 @@ private Q_SLOTS:
         QFETCH(bool, cover);
         const QString output = exportThroughPage("cover.mp3", format, 0.0, 500, 2000);
         QVERIFY(!output.isEmpty());
-        const MediaProbe probe = probeOf(output);
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
         QVERIFY(!probe.hasVideo());
         QCOMPARE(probe.attachedPictures().size(), cover ? 1 : 0);
         if (cover) {
             QCOMPARE(probe.attachedPictures().first().codecName, QStringLiteral("png"));
         }
-        QCOMPARE(tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+        QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
         QVERIFY2(qAbs(probe.durationMs - 1500) <= 150, qPrintable(QString::number(probe.durationMs)));
     }
 
@@ -173,17 +145,10 @@ private Q_SLOTS:
             QFile file(input);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
-        FFmpegSessionManager ffmpeg;
-        AudioEditorServices services;
-        services.ffmpeg = &ffmpeg;
-        services.createPlayer = QtAudioPreviewPlayer::factory();
-        auto closed = std::make_shared<Closed>();
-        auto harness = ViewHarness::shown(QSize(720, 720));
-        auto* page = new AudioEditorPage(
-            input, false,
-            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
-            {}, services);
-        harness->setPage(page);
+        const OpenPage open(input);
+        AudioEditorPage* page = open.page;
+        const auto& harness = open.harness;
+        const auto& closed = open.closed;
         const QString message = QStringLiteral("This file holds no audio, so it cannot be edited as audio.");
         QTRY_COMPARE_WITH_TIMEOUT(harness->snackText(), message, 10000);
         TestTasks::waitFor(page->exportAudio());
@@ -206,17 +171,10 @@ private:
         if (!QFile::copy(m_fixtures.filePath(fixture), input)) {
             return {};
         }
-        FFmpegSessionManager ffmpeg;
-        AudioEditorServices services;
-        services.ffmpeg = &ffmpeg;
-        services.createPlayer = QtAudioPreviewPlayer::factory();
-        auto closed = std::make_shared<Closed>();
-        auto harness = ViewHarness::shown(QSize(720, 720));
-        auto* page = new AudioEditorPage(
-            input, false,
-            [closed](std::optional<EditorOutput> output) { return recordClose(closed, std::move(output)); },
-            {}, services);
-        harness->setPage(page);
+        const OpenPage open(input);
+        AudioEditorPage* page = open.page;
+        const auto& harness = open.harness;
+        const auto& closed = open.closed;
         if (!QTest::qWaitFor([page] { return page->isAudioInitialized(); }, 20000)) {
             qWarning("the page did not load the input");
             return {};

@@ -344,15 +344,8 @@ private:
         editor->harness = std::make_unique<ViewHarness>(size);
         editor->harness->useTheme(dark);
         DirectionChecks::useLanguage(editor->harness->window.get(), language);
-        VideoEditorServices services;
-        services.ffmpeg = m_manager.get();
-        services.createVideoController = std::move(players);
-        const QString docs = m_dir.filePath(QStringLiteral("docs"));
-        const QString temporary = m_dir.filePath(QStringLiteral("private_tmp"));
-        QDir().mkpath(temporary);
-        services.documentsFolder = [docs] { return docs; };
-        services.temporaryFolder = [temporary] { return temporary; };
-        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        VideoEditorServices services =
+            videoEditorServicesIn(m_dir.path(), m_manager.get(), std::move(players));
         OpenEditor* raw = editor.get();
         editor->page = new VideoEditorPage(
             clip, false,

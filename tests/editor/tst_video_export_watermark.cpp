@@ -52,15 +52,10 @@ private Q_SLOTS:
         QWidget& window = *harness.window;
         OverlayHost* host = harness.host;
         QList<std::optional<QString>> closes;
-        VideoEditorServices services;
-        services.ffmpeg = m_manager.get();
-        services.createVideoController = ScriptedVideoController::factory(1000);
-        const QString docs = m_dir.filePath(QStringLiteral("docs"));
-        const QString temporary = m_dir.filePath(QStringLiteral("private_tmp"));
-        QDir().mkpath(temporary);
-        services.documentsFolder = [docs] { return docs; };
-        services.temporaryFolder = [temporary] { return temporary; };
-        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        const VideoEditorServices services =
+            videoEditorServicesIn(m_dir.path(), m_manager.get(), ScriptedVideoController::factory(1000));
+        const QString docs = services.documentsFolder();
+        const QString temporary = services.temporaryFolder();
         auto* page = new VideoEditorPage(
             m_clip, false,
             [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
@@ -144,15 +139,8 @@ private Q_SLOTS:
         ViewHarness harness(QSize(900, 700));
         harness.useTheme(false);
         QList<std::optional<QString>> closes;
-        VideoEditorServices services;
-        services.ffmpeg = m_manager.get();
-        services.createVideoController = ScriptedVideoController::factory(1000);
-        const QString docs = m_dir.filePath(QStringLiteral("logo_docs"));
-        const QString temporary = m_dir.filePath(QStringLiteral("logo_tmp"));
-        QDir().mkpath(temporary);
-        services.documentsFolder = [docs] { return docs; };
-        services.temporaryFolder = [temporary] { return temporary; };
-        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        const VideoEditorServices services = videoEditorServicesIn(
+            m_dir.filePath(QStringLiteral("logo")), m_manager.get(), ScriptedVideoController::factory(1000));
         auto* page = new VideoEditorPage(
             m_clip, false,
             [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
@@ -230,15 +218,9 @@ private Q_SLOTS:
     void pageGoneWhileTheOverlayIsDrawn() {
         ViewHarness harness(QSize(900, 700));
         FakeFFmpegRunner runner;
-        VideoEditorServices services;
-        services.ffmpeg = &runner;
-        services.createVideoController = ScriptedVideoController::factory(1000);
-        const QString docs = m_dir.filePath(QStringLiteral("gone_docs"));
-        const QString temporary = m_dir.filePath(QStringLiteral("gone_tmp"));
-        QDir().mkpath(temporary);
-        services.documentsFolder = [docs] { return docs; };
-        services.temporaryFolder = [temporary] { return temporary; };
-        services.currentTimeMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        const VideoEditorServices services = videoEditorServicesIn(
+            m_dir.filePath(QStringLiteral("gone")), &runner, ScriptedVideoController::factory(1000));
+        const QString temporary = services.temporaryFolder();
         QPointer<VideoEditorPage> page = new VideoEditorPage(m_clip, false, {}, {}, services);
         harness.setPage(page);
         QTRY_VERIFY(page->isVideoInitialized());

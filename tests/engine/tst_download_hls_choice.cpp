@@ -40,6 +40,22 @@ QString entry(const QString& path, const QString& entries) {
     return MediaFixtures::probe(path, entries);
 }
 
+// Six seconds of HLS in two-second segments, made in `dir` and served at /hls/ by `f`'s server,
+// which sends a tenth of the second segment and then nothing more; false when it could not be
+// made.
+bool serveStallingHls(EngineFixture& f, const QString& dir) {
+    if (MediaFixtures::makeHls(dir, 6.0, 2.0).isEmpty()) {
+        return false;
+    }
+    f.server.serveDirectory("/hls/", dir);
+    QFile segment(dir + "/seg_001.ts");
+    if (!segment.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    f.server.routeResponse("GET", "/hls/seg_001.ts", stalled(segment.readAll(), segment.size() / 10));
+    return true;
+}
+
 // The faults a case puts on the served master (the files named relative to its folder).
 enum class Fault { none, missing, cutShort, stalled };
 
@@ -204,12 +220,7 @@ private Q_SLOTS:
         DownloadReadTimeout::set(std::chrono::milliseconds(1000));
         EngineFixture f;
         QTemporaryDir media;
-        const QString dir = media.path() + "/hls";
-        QVERIFY(!MediaFixtures::makeHls(dir, 6.0, 2.0).isEmpty());
-        f.server.serveDirectory("/hls/", dir);
-        QFile segment(dir + "/seg_001.ts");
-        QVERIFY(segment.open(QIODevice::ReadOnly));
-        f.server.routeResponse("GET", "/hls/seg_001.ts", stalled(segment.readAll(), segment.size() / 10));
+        QVERIFY(serveStallingHls(f, media.path() + "/hls"));
 
         const DownloadHistoryModel started =
             f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Live", 6);
@@ -231,12 +242,7 @@ private Q_SLOTS:
         DownloadReadTimeout::set(std::chrono::milliseconds(3000));
         EngineFixture f;
         QTemporaryDir media;
-        const QString dir = media.path() + "/hls";
-        QVERIFY(!MediaFixtures::makeHls(dir, 6.0, 2.0).isEmpty());
-        f.server.serveDirectory("/hls/", dir);
-        QFile segment(dir + "/seg_001.ts");
-        QVERIFY(segment.open(QIODevice::ReadOnly));
-        f.server.routeResponse("GET", "/hls/seg_001.ts", stalled(segment.readAll(), segment.size() / 10));
+        QVERIFY(serveStallingHls(f, media.path() + "/hls"));
         const QString runs = media.filePath("runs");
         StubFfmpeg ffmpeg(countedFfmpeg(runs));
 

@@ -41,37 +41,19 @@ qint64 probedMs(const QString& path) {
     return qRound64(MediaFixtures::probe(path).section('=', 1).toDouble() * 1000.0);
 }
 
-MediaProbe probeOf(const QString& path) {
-    QString json;
-    MediaFixtures::run(
-        "ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &json);
-    return MediaProbe::fromJson(json.toUtf8());
-}
-
-QString tagsOf(const QString& path) {
-    QString text;
-    MediaFixtures::run("ffprobe",
-                       {"-v", "error", "-show_entries", "format_tags=title,artist:stream_tags=title,artist",
-                        "-of", "default=noprint_wrappers=1", path},
-                       &text);
-    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    lines.removeDuplicates();
-    lines.sort();
-    return lines.join(' ');
+// Awaits an export and notes in `canceled` whether it ended as the exporter's own cancel.
+QCoro::Task<> watchForCancel(QCoro::Task<QString> task, std::shared_ptr<bool> canceled) {
+    try {
+        co_await std::move(task);
+    } catch (const GalleryMediaExportException& error) {
+        *canceled = error.canceled() && error.message() == "Export canceled.";
+    }
 }
 
 bool makeFixture(const QStringList& arguments) {
     return MediaFixtures::run("ffmpeg", QStringList{"-y", "-v", "error"} + arguments);
 }
 
-QString probeStream(const QString& path, const char* selector, const char* entry) {
-    QString output;
-    MediaFixtures::run(QStringLiteral("ffprobe"),
-                       {"-v", "error", "-select_streams", selector, "-show_entries",
-                        QStringLiteral("stream=") + entry, "-of", "default=noprint_wrappers=1:nokey=1", path},
-                       &output);
-    return output.trimmed();
-}
 }  // namespace
 
 class TestGalleryMediaExporter : public QObject {
@@ -101,6 +83,29 @@ private:
         }
     }
 
+    // Runs one tool of an exporter over real ffmpeg, as the gallery's menu does: "trim" keeps
+    // 0.5 s to 1.5 s, "watermark" lays a small picture in the centre, the others export in
+    // `format`. Answers the output's path, or empty with the exporter's words in `failure`.
+    QString runTool(const QString& input, Kind kind, const QString& tool, const QString& format, double level,
+                    QString* failure) {
+        FFmpegSessionManager manager;
+        GalleryMediaExporter exporter(manager, environment());
+        try {
+            if (tool == "trim") {
+                return awaitTask(exporter.trim(input, kind, 500ms, 1500ms));
+            }
+            if (tool == "watermark") {
+                const QString overlay = MediaFixtures::makeImage(m_media.filePath("wm.png"), 40, 20);
+                return awaitTask(exporter.watermarkVideo(input, overlay, Position::center));
+            }
+            return awaitTask(
+                exporter.exportMedia(input, kind, format, level, tool == "compress", tool == "removeAudio"));
+        } catch (const GalleryMediaExportException& error) {
+            *failure = error.message();
+            return {};
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_video = MediaFixtures::makeVideo(m_media.filePath("clip.mp4"), 2.0, 160, 120, true);
@@ -109,36 +114,8 @@ private Q_SLOTS:
         LocaleController::instance().setLocale(QStringLiteral("en"));
         // Media shaped like a user's own: a mono 8 kHz WAV, 5.1 AAC, an MP3 with a cover and
         // tags, an Opus-only WebM, an MP4 without sound.
+        QVERIFY(MediaFixtures::makeUserAudio(m_media.path(), 2.0));
         const QString sine = "sine=frequency=440:sample_rate=%1:duration=2";
-        QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(8000), "-ac", "1", "-c:a", "pcm_s16le",
-                             m_media.filePath("mono8k.wav")}));
-        QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-af",
-                             "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "aac",
-                             m_media.filePath("surround.m4a")}));
-        QVERIFY(!MediaFixtures::makeImage(m_media.filePath("cover.png"), 64, 64).isEmpty());
-        QVERIFY(makeFixture({"-f",
-                             "lavfi",
-                             "-i",
-                             sine.arg(44100),
-                             "-i",
-                             m_media.filePath("cover.png"),
-                             "-map",
-                             "0:a",
-                             "-map",
-                             "1:v",
-                             "-c:a",
-                             "libmp3lame",
-                             "-b:a",
-                             "128k",
-                             "-c:v",
-                             "png",
-                             "-disposition:v",
-                             "attached_pic",
-                             "-metadata",
-                             "title=Song",
-                             "-metadata",
-                             "artist=Someone",
-                             m_media.filePath("cover.mp3")}));
         QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k",
                              m_media.filePath("voice.webm")}));
         QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
@@ -538,15 +515,8 @@ private Q_SLOTS:
         GalleryMediaExporter exporter(runner, environment(1'700'000'000'999));
         runner.enqueue({.outputBytes = QByteArray("x"), .holdUntilReleased = true});
         auto task = exporter.trim("/in/song.mp3", Kind::audio, 0ms, 1000ms);
-        bool failedAsCanceled = false;
-        auto watcher = [&]() -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (const GalleryMediaExportException& error) {
-                failedAsCanceled = error.canceled() && error.message() == "Export canceled.";
-            }
-        };
-        auto run = watcher();
+        auto failedAsCanceled = std::make_shared<bool>(false);
+        auto run = watchForCancel(std::move(task), failedAsCanceled);
         QTRY_COMPARE(runner.runningIds().size(), 1);
         QVERIFY(exporter.isRunning());
         const QString work = runner.calls().first().last();
@@ -558,7 +528,7 @@ private Q_SLOTS:
         }
         awaitTask(exporter.cancel());
         awaitTask(std::move(run));
-        QVERIFY(failedAsCanceled);
+        QVERIFY(*failedAsCanceled);
         QCOMPARE(runner.cancelledIds().size(), 1);
         QCOMPARE(leftovers(), QStringList());
         QVERIFY(!exporter.isRunning());
@@ -570,21 +540,14 @@ private Q_SLOTS:
         GalleryMediaExporter exporter(runner, environment(1'700'000'000'555));
         runner.holdProbes();
         auto task = exporter.exportMedia("/in/song.mp3", Kind::audio, "OGG", 0, false, false);
-        bool failedAsCanceled = false;
-        auto watcher = [&]() -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (const GalleryMediaExportException& error) {
-                failedAsCanceled = error.canceled() && error.message() == "Export canceled.";
-            }
-        };
-        auto run = watcher();
+        auto failedAsCanceled = std::make_shared<bool>(false);
+        auto run = watchForCancel(std::move(task), failedAsCanceled);
         QTRY_COMPARE(runner.probeCalls().size(), 1);
         QVERIFY(exporter.isRunning());
         awaitTask(exporter.cancel());
         runner.releaseProbes();
         awaitTask(std::move(run));
-        QVERIFY(failedAsCanceled);
+        QVERIFY(*failedAsCanceled);
         QVERIFY(runner.calls().isEmpty());
         QCOMPARE(leftovers(), QStringList());
         QVERIFY(!exporter.isRunning());
@@ -644,10 +607,10 @@ private Q_SLOTS:
                                : tool == "compress"  ? "compressed_"
                                                      : "converted_";
         QVERIFY2(QFileInfo(path).fileName().startsWith(prefix), qPrintable(path));
-        QCOMPARE(probeStream(path, "v:0", "codec_name"), videoCodec);
-        QCOMPARE(probeStream(path, "a:0", "codec_name"), audioCodec);
+        QCOMPARE(MediaFixtures::probeStream(path, "v:0", "codec_name"), videoCodec);
+        QCOMPARE(MediaFixtures::probeStream(path, "a:0", "codec_name"), audioCodec);
         if (tool == "compress" && !video) {
-            QCOMPARE(probeStream(path, "a:0", "channels"), "1");
+            QCOMPARE(MediaFixtures::probeStream(path, "a:0", "channels"), "1");
         }
         QVERIFY(qAbs(probedMs(path) - 2000) < 150);
         QCOMPARE(leftovers(), QStringList{QFileInfo(path).fileName()});
@@ -669,9 +632,10 @@ private Q_SLOTS:
         // Each kept stream lasts the span; the container's own figure also counts the start
         // offset that the encoder's reordering leaves on the video stream.
         const QString selector = video ? "v:0" : "a:0";
-        const qint64 ms = qRound64(probeStream(path, qPrintable(selector), "duration").toDouble() * 1000.0);
+        const qint64 ms =
+            qRound64(MediaFixtures::probeStream(path, selector, "duration").toDouble() * 1000.0);
         QVERIFY2(qAbs(ms - 1000) <= 50, qPrintable(QString::number(ms)));
-        QCOMPARE(probeStream(path, "v:0", "codec_name"), video ? "h264" : "");
+        QCOMPARE(MediaFixtures::probeStream(path, "v:0", "codec_name"), video ? "h264" : "");
     }
 
     void realWatermark() {
@@ -682,9 +646,9 @@ private Q_SLOTS:
         const QString path = awaitTask(exporter.watermarkVideo(m_video, overlay, Position::center));
         QVERIFY(QFileInfo(path).fileName().startsWith("watermarked_"));
         QVERIFY(path.endsWith(".mp4"));
-        QCOMPARE(probeStream(path, "v:0", "codec_name"), "h264");
-        QCOMPARE(probeStream(path, "v:0", "width"), "160");
-        QCOMPARE(probeStream(path, "a:0", "codec_name"), "aac");
+        QCOMPARE(MediaFixtures::probeStream(path, "v:0", "codec_name"), "h264");
+        QCOMPARE(MediaFixtures::probeStream(path, "v:0", "width"), "160");
+        QCOMPARE(MediaFixtures::probeStream(path, "a:0", "codec_name"), "aac");
         QVERIFY(QFileInfo::exists(overlay));  // the caller's file stays
     }
 
@@ -728,18 +692,10 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(int, rate);
         QFETCH(int, channels);
-        FFmpegSessionManager manager;
-        GalleryMediaExporter exporter(manager, environment());
-        const QString path = m_media.filePath(input);
-        QString output;
-        try {
-            output = tool == "trim" ? awaitTask(exporter.trim(path, Kind::audio, 500ms, 1500ms))
-                                    : awaitTask(exporter.exportMedia(path, Kind::audio, format, level,
-                                                                     tool == "compress", false));
-        } catch (const GalleryMediaExportException& error) {
-            QFAIL(qPrintable(error.message()));
-        }
-        const MediaProbe probe = probeOf(output);
+        QString failure;
+        const QString output = runTool(m_media.filePath(input), Kind::audio, tool, format, level, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         const auto audio = probe.firstStream(MediaStreamKind::Audio);
         QVERIFY(audio);
         QCOMPARE(audio->codecName, codec);
@@ -778,22 +734,15 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, codec);
         QFETCH(bool, cover);
-        FFmpegSessionManager manager;
-        GalleryMediaExporter exporter(manager, environment());
-        const QString input = m_media.filePath("cover.mp3");
-        QString output;
-        try {
-            output = tool == "trim" ? awaitTask(exporter.trim(input, Kind::audio, 500ms, 1500ms))
-                                    : awaitTask(exporter.exportMedia(input, Kind::audio, format, 0.5,
-                                                                     tool == "compress", false));
-        } catch (const GalleryMediaExportException& error) {
-            QFAIL(qPrintable(error.message()));
-        }
-        const MediaProbe probe = probeOf(output);
+        QString failure;
+        const QString output =
+            runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.5, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
         QVERIFY(!probe.hasVideo());
         QCOMPARE(probe.attachedPictures().size(), cover ? 1 : 0);
-        QCOMPARE(tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+        QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
     }
 
     // An Opus-only .webm is sound: trimmed, converted and compressed as audio; a video tool
@@ -823,24 +772,8 @@ private Q_SLOTS:
         QFETCH(Kind, kind);
         QFETCH(QString, format);
         QFETCH(QString, suffix);
-        FFmpegSessionManager manager;
-        GalleryMediaExporter exporter(manager, environment());
-        const QString input = m_media.filePath("voice.webm");
-        QString output;
         QString failure;
-        try {
-            if (tool == "trim") {
-                output = awaitTask(exporter.trim(input, kind, 500ms, 1500ms));
-            } else if (tool == "watermark") {
-                const QString overlay = MediaFixtures::makeImage(m_media.filePath("wm.png"), 40, 20);
-                output = awaitTask(exporter.watermarkVideo(input, overlay, Position::center));
-            } else {
-                output = awaitTask(exporter.exportMedia(input, kind, format, 0.5, tool == "compress",
-                                                        tool == "removeAudio"));
-            }
-        } catch (const GalleryMediaExportException& error) {
-            failure = error.message();
-        }
+        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format, 0.5, &failure);
         if (suffix.isEmpty()) {
             QCOMPARE(failure, AppLocalizations::of().mediaAudioOnlyNoVideo());
             QCOMPARE(leftovers(), QStringList());
@@ -848,7 +781,7 @@ private Q_SLOTS:
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(output.endsWith(suffix));
-        const MediaProbe probe = probeOf(output);
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         QVERIFY(probe.hasAudio());
         QVERIFY(!probe.hasVideo());
     }
@@ -869,19 +802,11 @@ private Q_SLOTS:
     void realVideoWithoutAudio() {
         QFETCH(QString, tool);
         QFETCH(QString, format);
-        FFmpegSessionManager manager;
-        GalleryMediaExporter exporter(manager, environment());
-        const QString input = m_media.filePath("silent.mp4");
-        QString output;
-        try {
-            output = tool == "trim"
-                         ? awaitTask(exporter.trim(input, Kind::video, 500ms, 1500ms))
-                         : awaitTask(exporter.exportMedia(input, Kind::video, format, 0.5, tool == "compress",
-                                                          tool == "removeAudio"));
-        } catch (const GalleryMediaExportException& error) {
-            QFAIL(qPrintable(error.message()));
-        }
-        const MediaProbe probe = probeOf(output);
+        QString failure;
+        const QString output =
+            runTool(m_media.filePath("silent.mp4"), Kind::video, tool, format, 0.5, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
         QVERIFY(probe.hasVideo());
         QVERIFY(!probe.hasAudio());
     }

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "app/app_locale.h"
 #include "app/home_tab_pages.h"
 #include "fake_home_repository.h"
 #include "features/history/presentation/cubit/history_cubit.h"
@@ -9,6 +10,7 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "l10n/locale_controller.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
 #include "support/view_harness.h"
@@ -35,6 +37,17 @@ HomePageWorld::HomePageWorld(QSize size, QList<DownloadFolderModel> folders,
         TestTasks::waitFor(page->historyCubit()->loadDownloads());
         QCOMPARE(page->historyCubit()->state().downloads.size(), store->records.size());
     }
+}
+
+std::unique_ptr<HomePageWorld> HomePageWorld::sampleIn(const QString& language, QSize size, bool dark,
+                                                       bool compact) {
+    LocaleController::instance().setLocale(language);
+    auto world =
+        std::make_unique<HomePageWorld>(size, sampleFolders(QStringLiteral("Travel")), sampleRecords(), dark);
+    world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
+    world->page->setMacosSidebarCollapsed(compact);
+    settleViews(6);
+    return world;
 }
 
 // The window goes before the store and the environment it reads.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSize>
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,10 @@ struct HomePageWorld {
     // folder, downloading, a completed song in the second folder, failed.
     static QList<DownloadFolderModel> sampleFolders(const QString& firstFolder);
     static QList<DownloadHistoryModel> sampleRecords();
+    // The sample folders ("Travel" first) and records in `language`, the window laid out in its
+    // direction, the sidebar asked to be compact or expanded, the views settled.
+    static std::unique_ptr<HomePageWorld> sampleIn(const QString& language, QSize size, bool dark,
+                                                   bool compact);
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<FakeHistoryStore> store;

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/app_locale.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_folder_chip.h"
 #include "features/home/presentation/pages/home_page.h"
@@ -25,12 +24,7 @@ class ChipStripEdgesTest : public QObject {
     QScrollArea* m_strip = nullptr;
 
     void open(const QString& language, int width, bool dark) {
-        LocaleController::instance().setLocale(language);
-        m_world = std::make_unique<HomePageWorld>(QSize(width, 700), HomePageWorld::sampleFolders("Travel"),
-                                                  HomePageWorld::sampleRecords(), dark);
-        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
-        m_world->page->setMacosSidebarCollapsed(false);
-        settleViews(6);
+        m_world = HomePageWorld::sampleIn(language, QSize(width, 700), dark, false);
         QTRY_VERIFY(!m_world->page->isSidebarCompact());
         m_world->page->openHistoryTab();
         QTRY_VERIFY((m_strip = m_world->page->findChild<QScrollArea*>(QStringLiteral("historyChipStrip"))));

@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <QStyleOptionFrame>
 #include <QTest>
-#include <QTextLayout>
 
-#include "app/app_locale.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/sidebar_parts.h"
@@ -23,24 +21,9 @@
 #include "support/view_harness.h"
 #include "support/view_rows.h"
 #include "support/wait_for_task.h"
+#include "wrapped_lines.h"
 
 namespace {
-// The lines `text` takes when wrapped at `width` (between words, inside one only when needed).
-int wrappedLines(const QString& text, const QFont& font, int width) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
 // The box a line edit draws its text and its stock placeholder in.
 QRect textBox(const QLineEdit* field) {
     QStyleOptionFrame panel;
@@ -60,13 +43,8 @@ class HeaderAndLinkHintLanguagesTest : public QObject {
     QStringList m_faults;
 
     void open(const QString& language, int width, bool compact) {
-        LocaleController::instance().setLocale(language);
-        m_world = std::make_unique<HomePageWorld>(QSize(width, 760), HomePageWorld::sampleFolders("Travel"),
-                                                  HomePageWorld::sampleRecords(), false);
-        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
+        m_world = HomePageWorld::sampleIn(language, QSize(width, 760), false, compact);
         m_page = m_world->page;
-        m_page->setMacosSidebarCollapsed(compact);
-        settleViews(6);
         QTRY_COMPARE(m_page->isSidebarCompact(), compact);
     }
 

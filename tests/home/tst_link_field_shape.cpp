@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 #include <QTest>
 
-#include "app/app_locale.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "home_page_world.h"
@@ -64,12 +63,7 @@ class LinkFieldShapeTest : public QObject {
     QWidget* m_section = nullptr;
 
     void open(const QString& language, int width, bool dark, bool compact) {
-        LocaleController::instance().setLocale(language);
-        m_world = std::make_unique<HomePageWorld>(QSize(width, 800), HomePageWorld::sampleFolders("Travel"),
-                                                  HomePageWorld::sampleRecords(), dark);
-        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
-        m_world->page->setMacosSidebarCollapsed(compact);
-        settleViews(6);
+        m_world = HomePageWorld::sampleIn(language, QSize(width, 800), dark, compact);
         QTRY_COMPARE(m_world->page->isSidebarCompact(), compact);
         QTRY_VERIFY((m_field = m_world->page->findChild<WrappingHintLineEdit*>(QStringLiteral("linkField"))));
         m_section = m_world->page->findChild<AllFilesDownloaderSection*>();

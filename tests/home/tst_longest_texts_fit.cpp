@@ -7,9 +7,7 @@
 //   line (side by side while both fit so, else one under the other).
 #include <QScrollArea>
 #include <QTest>
-#include <QTextLayout>
 
-#include "app/app_locale.h"
 #include "features/gallery/domain/gallery_editor_tool.h"
 #include "features/gallery/presentation/widgets/gallery_tool_card.h"
 #include "features/gallery/presentation/widgets/gallery_tool_flow_views.h"
@@ -25,22 +23,12 @@
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/view_rows.h"
+#include "wrapped_lines.h"
 
 namespace {
 // The lines `text` takes at its width.
 int linesOf(const QLabel* text) {
-    QTextLayout layout(text->text(), text->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(text->contentsRect().width());
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
+    return wrappedLines(text->text(), text->font(), text->contentsRect().width());
 }
 }  // namespace
 
@@ -51,13 +39,8 @@ class LongestTextsFitTest : public QObject {
     QStringList m_faults;
 
     void open(const QString& language, int width, bool dark, bool compact) {
-        LocaleController::instance().setLocale(language);
-        m_world = std::make_unique<HomePageWorld>(QSize(width, 900), HomePageWorld::sampleFolders("Travel"),
-                                                  HomePageWorld::sampleRecords(), dark);
-        m_world->harness->window->setLayoutDirection(AppLocale::directionFor(language));
+        m_world = HomePageWorld::sampleIn(language, QSize(width, 900), dark, compact);
         m_page = m_world->page;
-        m_page->setMacosSidebarCollapsed(compact);
-        settleViews(6);
         QTRY_COMPARE(m_page->isSidebarCompact(), compact);
     }
 

@@ -37,9 +37,11 @@
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "l10n/locale_controller.h"
 #include "main_host_window.h"
+#include "main_host_world.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
+#include "support/completed_download.h"
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
@@ -48,16 +50,6 @@
 #include "support/wait_for_task.h"
 
 namespace {
-template <class T>
-T* visibleChild(const QWidget* root, const QString& name = QString()) {
-    for (T* child : root->findChildren<T*>(name)) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 double luminance(QRgb rgb) {
     const auto channel = [](int v) {
         const double c = v / 255.0;
@@ -126,9 +118,8 @@ QString describe(const Ink& ink) {
 
 class MainHostWindowControlsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<AppEngine> m_engine;
-    std::unique_ptr<MainHostWindow> m_window;
+    std::unique_ptr<MainHostWorld> m_host;
+    MainHostWindow* m_window = nullptr;
     HomePage* m_page = nullptr;
     VideoEditorPage* m_editor = nullptr;
     DownloadHistoryModel m_video;
@@ -148,6 +139,16 @@ class MainHostWindowControlsTest : public QObject {
         QTRY_COMPARE(app->layoutDirection(),
                      code == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         settleViews(6);
+    }
+
+    // The window in the current row's language, theme and width.
+    void useRowLook() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        useLanguage(language);
+        useTheme(dark);
+        useWidth(width);
     }
 
     void useWidth(int width) {
@@ -204,36 +205,16 @@ private Q_SLOTS:
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         UiTestKit::init();
         prepareViewTests();
-        m_env = std::make_unique<TestEnvironment>();
-        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
-        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
-        m_env->preferences().setValue(QStringLiteral("theme_mode"), QStringLiteral("light"));
-        NotificationService::setInstance(
-            std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
-        const QString documents = AppPaths::documentsDir();
-        QDir().mkpath(documents);
-        const QString video =
-            MediaFixtures::makeVideo(documents + "/Host clip_1700000001000.mp4", 2.0, 320, 240);
+        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
+        const QString video = MediaFixtures::makeVideo(
+            AppPaths::documentsDir() + "/Host clip_1700000001000.mp4", 2.0, 320, 240);
         QVERIFY2(!video.isEmpty(), "ffmpeg could not make the video");
-        m_video.id = QStringLiteral("1700000001000");
-        m_video.title = QStringLiteral("Host clip");
-        m_video.url = QStringLiteral("https://media.klipvane.test/1700000001000");
-        m_video.savePath = video;
-        m_video.format = QStringLiteral("Original");
-        m_video.fileSize = QFileInfo(video).size();
-        m_video.duration = 2;
-        m_video.progress = 100;
-        m_video.status = DownloadStatus::completed;
-        m_video.createdAt = QDateTime::fromMSecsSinceEpoch(m_video.id.toLongLong());
-        m_video.updatedAt = m_video.createdAt;
+        m_video = completedDownload(QStringLiteral("1700000001000"), QStringLiteral("Host clip"), video);
         TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_video));
 
-        m_engine = std::make_unique<AppEngine>();
-        m_window = std::make_unique<MainHostWindow>(m_engine.get());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QApplication::setActiveWindow(m_window.get());
-        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 15000);
+        QVERIFY(m_host->start());
+        m_window = m_host->window.get();
+        m_page = m_host->page;
         useWidth(960);
 
         m_page->openDesktopEditor(m_video);
@@ -245,13 +226,7 @@ private Q_SLOTS:
         QVERIFY(card() && card()->positionList()->isVisible());
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-        m_engine.reset();
-        DatabaseHelper::instance().closeBlocking();
-        NotificationService::setInstance(nullptr);
-        m_env.reset();
-    }
+    void cleanupTestCase() { m_host.reset(); }
 
     // A position picked with the mouse, then the wheel over the dropdown: the position stays and
     // the options scroll. The same after a click on the size slider.
@@ -361,12 +336,8 @@ private Q_SLOTS:
         }
     }
     void theOpenListIsReadable() {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
+        useRowLook();
         QFETCH(QString, language);
-        useLanguage(language);
-        useTheme(dark);
-        useWidth(width);
         showWatermarkControls();
         QComboBox* positions = card()->positionList();
         positions->setCurrentIndex(4);
@@ -452,8 +423,7 @@ private Q_SLOTS:
         slider->clearFocus();
         settleViews(4);
         const QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint middle =
-            slider->mapTo(m_window.get(), QPoint(slider->width() * 3 / 4, slider->height() / 2));
+        const QPoint middle = slider->mapTo(m_window, QPoint(slider->width() * 3 / 4, slider->height() / 2));
         const QRgb track = image.pixel(middle) | 0xFF000000;
         const QRgb panel = image.pixel(middle + QPoint(0, slider->height() / 2 - 2)) | 0xFF000000;
         QVERIFY2(contrast(track, panel) >= 3.0,
@@ -465,12 +435,7 @@ private Q_SLOTS:
     // read at 3:1 or more on their fills in both themes.
     void theDisabledSelectionButtonsRead_data() { theOpenListIsReadable_data(); }
     void theDisabledSelectionButtonsRead() {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        useLanguage(language);
-        useTheme(dark);
-        useWidth(width);
+        useRowLook();
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history, std::nullopt));
         QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
         settleViews(4);

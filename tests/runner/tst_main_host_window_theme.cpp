@@ -33,9 +33,11 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "main_host_window.h"
+#include "main_host_world.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
+#include "support/completed_download.h"
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
@@ -43,34 +45,6 @@
 #include "support/wait_for_task.h"
 
 namespace {
-DownloadHistoryModel completed(const QString& id, const QString& title, const QString& path,
-                               std::optional<QString> folderId = std::nullopt) {
-    DownloadHistoryModel model;
-    model.id = id;
-    model.title = title;
-    model.url = QStringLiteral("https://media.klipvane.test/") + id;
-    model.savePath = path;
-    model.format = QStringLiteral("Original");
-    model.fileSize = QFileInfo(path).size();
-    model.duration = 2;
-    model.progress = 100;
-    model.status = DownloadStatus::completed;
-    model.createdAt = QDateTime::fromMSecsSinceEpoch(id.toLongLong());
-    model.updatedAt = model.createdAt;
-    model.folderId = folderId;
-    return model;
-}
-
-template <class T>
-T* visibleChild(const QWidget* root, const QString& name = QString()) {
-    for (T* child : root->findChildren<T*>(name)) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 void click(QWidget* widget) {
     QVERIFY2(widget, "widget to click is missing");
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
@@ -84,9 +58,8 @@ QString rgbText(QRgb rgb) {
 
 class MainHostWindowThemeTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<AppEngine> m_engine;
-    std::unique_ptr<MainHostWindow> m_window;
+    std::unique_ptr<MainHostWorld> m_host;
+    MainHostWindow* m_window = nullptr;
     HomePage* m_page = nullptr;
     DownloadHistoryModel m_video;
     DownloadHistoryModel m_song;
@@ -165,7 +138,7 @@ class MainHostWindowThemeTest : public QObject {
         QStringList wrong;
         for (int y = inset; y < field->height() - inset; y += 4) {
             for (int x = inset; x < field->width() - inset; x += 4) {
-                const QPoint at = field->mapTo(m_window.get(), QPoint(x, y));
+                const QPoint at = field->mapTo(m_window, QPoint(x, y));
                 if (!m_window->rect().contains(at) || !showsFieldAround(field, at)) {
                     continue;
                 }
@@ -226,16 +199,9 @@ private Q_SLOTS:
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         Logger::setConsoleEnabled(false);
         prepareViewTests();
-        m_env = std::make_unique<TestEnvironment>();
-        m_env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
-        m_env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
         // The window starts in the dark theme; the rows below switch it while it is up.
-        m_env->preferences().setValue(QStringLiteral("theme_mode"), QStringLiteral("dark"));
-        NotificationService::setInstance(
-            std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
-
+        m_host = std::make_unique<MainHostWorld>(QStringLiteral("dark"));
         const QString documents = AppPaths::documentsDir();
-        QDir().mkpath(documents);
         const QString video =
             MediaFixtures::makeVideo(documents + "/Host clip_1700000001000.mp4", 2.0, 320, 240);
         const QString song = MediaFixtures::makeAudio(documents + "/Host song_1700000002000.mp3", 2.0);
@@ -247,26 +213,20 @@ private Q_SLOTS:
             folders << TestTasks::waitFor(HistoryFolderRepository::instance().createFolder(name));
         }
         m_folder = folders.first();
-        m_video = completed(QStringLiteral("1700000001000"), QStringLiteral("Host clip"), video, m_folder.id);
-        m_song = completed(QStringLiteral("1700000002000"), QStringLiteral("Host song"), song, m_folder.id);
+        m_video = completedDownload(QStringLiteral("1700000001000"), QStringLiteral("Host clip"), video,
+                                    m_folder.id);
+        m_song = completedDownload(QStringLiteral("1700000002000"), QStringLiteral("Host song"), song,
+                                   m_folder.id);
         TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_video));
         TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_song));
 
-        m_engine = std::make_unique<AppEngine>();
-        m_window = std::make_unique<MainHostWindow>(m_engine.get());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT((m_page = visibleChild<HomePage>(m_window.get())), 15000);
+        QVERIFY(m_host->start());
+        m_window = m_host->window.get();
+        m_page = m_host->page;
         QTRY_VERIFY(ActiveTheme::instance().isDark());
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-        m_engine.reset();
-        DatabaseHelper::instance().closeBlocking();
-        NotificationService::setInstance(nullptr);
-        m_env.reset();
-    }
+    void cleanupTestCase() { m_host.reset(); }
 
     void init() { m_faults.clear(); }
 
@@ -293,7 +253,7 @@ private Q_SLOTS:
         const QRgb background = surfaces.background.rgb();
 
         // The host's own background is the theme's too.
-        for (const QWidget* widget : {static_cast<QWidget*>(m_window.get()), m_engine->rootWidget()}) {
+        for (const QWidget* widget : {static_cast<QWidget*>(m_window), m_host->engine->rootWidget()}) {
             const QRgb window = widget->palette().color(QPalette::Window).rgb();
             if (window != background) {
                 m_faults << QStringLiteral("%1's background is %2")

@@ -255,4 +255,76 @@ QString probe(const QString& path, const QString& entries) {
     return output.trimmed();
 }
 
+QString probeStream(const QString& path, const QString& selector, const QString& entry) {
+    QString output;
+    run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), selector,
+         QStringLiteral("-show_entries"), QStringLiteral("stream=") + entry, QStringLiteral("-of"),
+         QStringLiteral("default=noprint_wrappers=1:nokey=1"), path},
+        &output);
+    return output.trimmed();
+}
+
+MediaProbe probeMedia(const QString& path) {
+    QString json;
+    run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+         QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path},
+        &json);
+    return MediaProbe::fromJson(json.toUtf8());
+}
+
+QString tagsOf(const QString& path) {
+    QString text;
+    run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("format_tags=title,artist:stream_tags=title,artist"), QStringLiteral("-of"),
+         QStringLiteral("default=noprint_wrappers=1"), path},
+        &text);
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeDuplicates();
+    lines.sort();
+    return lines.join(QLatin1Char(' '));
+}
+
+bool makeUserAudio(const QString& folder, double seconds) {
+    const QString sine =
+        QStringLiteral("sine=frequency=440:sample_rate=%1:duration=") + QString::number(seconds);
+    const QDir dir(folder);
+    return !ffmpeg(dir.filePath(QStringLiteral("mono8k.wav")),
+                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sine.arg(8000),
+                    QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                    QStringLiteral("pcm_s16le")})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("surround.m4a")),
+                   {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sine.arg(48000),
+                    QStringLiteral("-af"), QStringLiteral("pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0"),
+                    QStringLiteral("-c:a"), QStringLiteral("aac")})
+                .isEmpty() &&
+           !makeImage(dir.filePath(QStringLiteral("cover.png")), 64, 64).isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("cover.mp3")), {QStringLiteral("-f"),
+                                                               QStringLiteral("lavfi"),
+                                                               QStringLiteral("-i"),
+                                                               sine.arg(44100),
+                                                               QStringLiteral("-i"),
+                                                               dir.filePath(QStringLiteral("cover.png")),
+                                                               QStringLiteral("-map"),
+                                                               QStringLiteral("0:a"),
+                                                               QStringLiteral("-map"),
+                                                               QStringLiteral("1:v"),
+                                                               QStringLiteral("-c:a"),
+                                                               QStringLiteral("libmp3lame"),
+                                                               QStringLiteral("-b:a"),
+                                                               QStringLiteral("128k"),
+                                                               QStringLiteral("-c:v"),
+                                                               QStringLiteral("png"),
+                                                               QStringLiteral("-disposition:v"),
+                                                               QStringLiteral("attached_pic"),
+                                                               QStringLiteral("-metadata"),
+                                                               QStringLiteral("title=Song"),
+                                                               QStringLiteral("-metadata"),
+                                                               QStringLiteral("artist=Someone")})
+                .isEmpty();
+}
+
 }  // namespace MediaFixtures

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct MediaProbe;
+
 // Tiny media files made with ffmpeg's lavfi sources at test time. Each returns the path,
 // or an empty text when ffmpeg failed (the test should QSKIP or fail then).
 namespace MediaFixtures {
@@ -40,8 +42,19 @@ QString makeRotatedVideo(const QString& path, int clockwiseDegrees,
 QString makeHlsMasterWithAudio(const QString& dir, const QList<QSize>& variants, double seconds = 2.0,
                                double segmentSeconds = 0,
                                const QString& audioFolder = QStringLiteral("audio"));
+// Audio shaped like a user's own files, each `seconds` long, in `folder`: "mono8k.wav" (mono
+// 8 kHz PCM), "surround.m4a" (5.1 AAC at 48 kHz), "cover.mp3" (44.1 kHz MP3 with a PNG cover,
+// "cover.png", and the tags title=Song, artist=Someone). False when ffmpeg failed.
+bool makeUserAudio(const QString& folder, double seconds);
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.
 QString probe(const QString& path, const QString& entries = QStringLiteral("format=duration"));
+// One entry of one stream as ffprobe reads it ("codec_name" of "v:0"); empty without that stream.
+QString probeStream(const QString& path, const QString& selector, const QString& entry);
+// ffprobe's full view of a file (format and streams), read as the product reads it.
+MediaProbe probeMedia(const QString& path);
+// The title and artist as ffprobe reads them (format tags, or the audio stream's in Ogg),
+// sorted and joined by spaces: "TAG:artist=Someone TAG:title=Song".
+QString tagsOf(const QString& path);
 }  // namespace MediaFixtures

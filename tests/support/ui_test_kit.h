@@ -18,6 +18,17 @@ void clickAt(QWidget* window, QPoint at);
 // `widget` as the window system delivers it: the wheel may give the widget the focus, and it
 // goes on to the parents while none takes it.
 void wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1));
+
+// The first shown child of `root` that is a T (named `name`, when one is given).
+template <class T>
+T* visibleChild(const QWidget* root, const QString& name = QString()) {
+    for (T* child : root->findChildren<T*>(name)) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
 }  // namespace UiTestKit
 
 #include <QCoroTask>

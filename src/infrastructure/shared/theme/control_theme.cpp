@@ -13,48 +13,69 @@ QColor withAlpha(QRgb value, qreal alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
+
+// The few inks a theme's controls are drawn in: a field and its list share one surface and
+// one text colour, its border and arrow are the slider's track, the accent fills the track
+// up to the thumb and the thumb.
+struct ControlInks {
+    QRgb surface;
+    QRgb text;
+    QRgb line;
+    QRgb accent;
+    qreal haloAlpha;
+    QRgb currentFill;
+    QRgb currentText;
+    QRgb hoverFill;
+    QRgb disabledFill;
+    QRgb disabledInk;
+};
+
+ControlTheme fromInks(const ControlInks& inks) {
+    ControlTheme t;
+    t.fieldFill = argb(inks.surface);
+    t.fieldText = argb(inks.text);
+    t.fieldBorder = argb(inks.line);
+    t.fieldArrow = argb(inks.line);
+    t.listFill = argb(inks.surface);
+    t.itemText = argb(inks.text);
+    t.currentFill = argb(inks.currentFill);
+    t.currentText = argb(inks.currentText);
+    t.hoverFill = argb(inks.hoverFill);
+    t.hoverText = argb(inks.text);
+    t.track = argb(inks.line);
+    t.trackFilled = argb(inks.accent);
+    t.thumb = argb(inks.accent);
+    t.thumbHalo = withAlpha(inks.accent, inks.haloAlpha);
+    t.disabledFill = argb(inks.disabledFill);
+    t.disabledInk = argb(inks.disabledInk);
+    return t;
+}
 }  // namespace
 
 ControlTheme ControlTheme::light() {
-    ControlTheme t;
-    t.fieldFill = argb(AppPalette::white);
-    t.fieldText = argb(AppPalette::black87);
-    t.fieldBorder = argb(AppPalette::slate500);
-    t.fieldArrow = argb(AppPalette::slate500);
-    t.listFill = argb(AppPalette::white);
-    t.itemText = argb(AppPalette::black87);
-    t.currentFill = argb(AppPalette::indigo200);
-    t.currentText = argb(AppPalette::indigo700);
-    t.hoverFill = argb(AppPalette::periwinkle);
-    t.hoverText = argb(AppPalette::black87);
-    t.track = argb(AppPalette::slate500);
-    t.trackFilled = argb(AppPalette::selectedChipBlue);
-    t.thumb = argb(AppPalette::selectedChipBlue);
-    t.thumbHalo = withAlpha(AppPalette::selectedChipBlue, 0.12);
-    t.disabledFill = argb(AppPalette::grey300);
-    t.disabledInk = argb(AppPalette::grey700);
-    return t;
+    return fromInks({.surface = AppPalette::white,
+                     .text = AppPalette::black87,
+                     .line = AppPalette::slate500,
+                     .accent = AppPalette::selectedChipBlue,
+                     .haloAlpha = 0.12,
+                     .currentFill = AppPalette::indigo200,
+                     .currentText = AppPalette::indigo700,
+                     .hoverFill = AppPalette::periwinkle,
+                     .disabledFill = AppPalette::grey300,
+                     .disabledInk = AppPalette::grey700});
 }
 
 ControlTheme ControlTheme::dark() {
-    ControlTheme t;
-    t.fieldFill = argb(AppPalette::nightCard);
-    t.fieldText = argb(AppPalette::snow);
-    t.fieldBorder = argb(AppPalette::slate400);
-    t.fieldArrow = argb(AppPalette::slate400);
-    t.listFill = argb(AppPalette::nightCard);
-    t.itemText = argb(AppPalette::snow);
-    t.currentFill = argb(AppPalette::indigo700);
-    t.currentText = argb(AppPalette::white);
-    t.hoverFill = argb(AppPalette::nightBorder);
-    t.hoverText = argb(AppPalette::snow);
-    t.track = argb(AppPalette::slate400);
-    t.trackFilled = argb(AppPalette::lilac);
-    t.thumb = argb(AppPalette::lilac);
-    t.thumbHalo = withAlpha(AppPalette::lilac, 0.2);
-    t.disabledFill = argb(AppPalette::nightBorder);
-    t.disabledInk = argb(AppPalette::slate300);
-    return t;
+    return fromInks({.surface = AppPalette::nightCard,
+                     .text = AppPalette::snow,
+                     .line = AppPalette::slate400,
+                     .accent = AppPalette::lilac,
+                     .haloAlpha = 0.2,
+                     .currentFill = AppPalette::indigo700,
+                     .currentText = AppPalette::white,
+                     .hoverFill = AppPalette::nightBorder,
+                     .disabledFill = AppPalette::nightBorder,
+                     .disabledInk = AppPalette::slate300});
 }
 
 ControlTheme ControlTheme::of(const QWidget* widget) {

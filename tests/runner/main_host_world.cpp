@@ -1,0 +1,44 @@
+#include "main_host_world.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "app_engine.h"
+#include "features/home/presentation/pages/home_page.h"
+#include "infrastructure/database/database_helper.h"
+#include "infrastructure/service/notification_service.h"
+#include "main_host_window.h"
+#include "platform/paths/app_paths.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "support/fake_local_notifications.h"
+#include "support/test_environment.h"
+
+MainHostWorld::MainHostWorld(const QString& themeMode) : env(std::make_unique<TestEnvironment>()) {
+    env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
+    env->preferences().setValue(QStringLiteral("language_code"), QStringLiteral("en"));
+    env->preferences().setValue(QStringLiteral("theme_mode"), themeMode);
+    NotificationService::setInstance(
+        std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
+    QDir().mkpath(AppPaths::documentsDir());
+}
+
+MainHostWorld::~MainHostWorld() {
+    window.reset();
+    engine.reset();
+    DatabaseHelper::instance().closeBlocking();
+    NotificationService::setInstance(nullptr);
+    env.reset();
+}
+
+bool MainHostWorld::start() {
+    engine = std::make_unique<AppEngine>();
+    window = std::make_unique<MainHostWindow>(engine.get());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        return false;
+    }
+    QApplication::setActiveWindow(window.get());
+    return QTest::qWaitFor([this] { return (page = visibleChild<HomePage>(window.get())) != nullptr; },
+                           15000);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "support/ui_test_kit.h"
+
+class AppEngine;
+class HomePage;
+class MainHostWindow;
+class TestEnvironment;
+
+// The host's MainHostWindow with App started in it by the production start-up, as a user
+// meets it: onboarding seen, English, the theme `themeMode` ("light" or "dark") saved, local
+// notifications faked, the media in the documents folder. Made in two steps so that a test
+// can fill the history before App reads it.
+struct MainHostWorld {
+    explicit MainHostWorld(const QString& themeMode);
+    // The window and App go before the database and the environment they read.
+    ~MainHostWorld();
+
+    // Starts App in a shown, active host window; false when the home page did not show up.
+    bool start();
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<MainHostWindow> window;
+    HomePage* page = nullptr;
+};
+
+using UiTestKit::visibleChild;
