@@ -328,7 +328,9 @@ private Q_SLOTS:
         QTRY_VERIFY(shared->ended);
         QCOMPARE(shared->image.size(), kCard);
         QCOMPARE(ThumbnailDecoder::decodesRun() - decodesBefore, kCards / 2);
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        // Every decode queued behind the blocked thread of the cache's own pool (the wait for
+        // decodesQueued above): none went to Qt's global pool, whose thread count other work in
+        // this process changes at any moment.
         for (int i = 3; i < kCards; i += 2) {
             delete cards[i];
         }
