@@ -54,7 +54,9 @@ AudioEditorPage::AudioEditorPage(QString filePath, bool showAppBar, EditorCloseC
     m_compressionLevel = 0;
     spawn(loadOriginalFileSize(), QStringLiteral("AudioEditorPage"));
     spawn(initAudio(), QStringLiteral("AudioEditorPage"));
-    spawn(sayWhenNoAudio(), QStringLiteral("AudioEditorPage"));
+    // Once the page is placed: a file read at once (its library loaded, the file in the disk
+    // cache) would otherwise be said before there is a window to say it in.
+    QTimer::singleShot(0, this, [this] { spawn(sayWhenNoAudio(), QStringLiteral("AudioEditorPage")); });
     m_currentFormat = AudioExportPlan::detectCurrentFormat(m_filePath);
     refreshFormats();
 }
