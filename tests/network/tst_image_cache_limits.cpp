@@ -337,6 +337,34 @@ private Q_SLOTS:
         delete sharing;
     }
 
+    // A card that scrolled away before its picture was decoded, shown again, and the same
+    // picture at another size: decoded from the bytes fetched once, not fetched again.
+    void droppedDecodeDecodedAgainWithoutATransfer() {
+        NetworkImageCache::Limits limits;
+        limits.decodeThreads = 1;
+        NetworkImageCache cache(QString(), limits);
+        const QString path = QStringLiteral("/square/39.jpg");
+        const QString url = m_server.url(path);
+        {
+            PoolBlocker blocker(cache.decodePool());
+            auto* card = new QObject();
+            const auto gone = startLoad(cache, url, kCard, card);
+            QTRY_COMPARE_WITH_TIMEOUT(cache.decodesQueued(), 1, 20000);
+            delete card;
+            QTRY_VERIFY(gone->ended);
+            QCOMPARE(gone->error, kNoLongerWanted);
+            blocker.release();
+        }
+        QObject again;
+        const auto shown = startLoad(cache, url, kCard, &again);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->ended, 20000);
+        QVERIFY2(shown->image.size() == kCard, qPrintable(shown->error));
+        const auto larger = startLoad(cache, url, kCard * 2, &again);
+        QTRY_VERIFY_WITH_TIMEOUT(larger->ended, 20000);
+        QVERIFY2(larger->image.size() == kCard * 2, qPrintable(larger->error));
+        QCOMPARE(m_server.requestCount(path), 1);
+    }
+
     // Destroyed with many decodes queued, the cache abandons them: at most the one running
     // when it went is decoded, and every load ends.
     void destroyedWithDecodesQueuedAbandonsThem() {

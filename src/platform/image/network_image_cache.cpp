@@ -87,6 +87,7 @@ NetworkImageCache::NetworkImageCache(const QString& diskCacheDir, Limits limits,
     // Decoding refuses pictures whose pixels would need more than this many MiB.
     QImageReader::setAllocationLimit(256);
     m_memory.setMaxCost(m_limits.memoryCacheKiB);
+    m_bodies.setMaxCost(m_limits.bytesCacheKiB);
     m_decoders.setMaxThreadCount(qMax(1, m_limits.decodeThreads));
     m_decoders.setObjectName(QStringLiteral("image decoders"));
     m_network = new QNetworkAccessManager(this);
@@ -152,6 +153,7 @@ QString NetworkImageCache::rememberedFailure(const QString& url) const {
 
 void NetworkImageCache::clearMemory() {
     m_memory.clear();
+    m_bodies.clear();
 }
 
 int NetworkImageCache::decodesQueued() const {
@@ -190,6 +192,10 @@ std::shared_ptr<NetworkImageCache::Request> NetworkImageCache::requestFor(const 
     request->shown = shown;
     request->promise.start();
     m_requests.insert(key, request);
+    if (const QByteArray* body = m_bodies.object(url)) {
+        queueDecode(request, *body);
+        return request;
+    }
     std::shared_ptr<Fetch> fetch = m_fetches.value(url);
     if (fetch) {
         fetch->keys.append(key);
@@ -340,8 +346,9 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
             finishRequest(key, Outcome{QImage(), error});
         }
     } else {
-        // The requests still wanted decode; the bytes of a picture nobody shows any more are
-        // dropped (the disk cache keeps them).
+        // Kept for a card that shows the picture again after its decode was dropped, so the
+        // server is asked once; the requests still wanted decode now.
+        m_bodies.insert(fetch->url, new QByteArray(body), int(qMax<qint64>(1, body.size() / 1024)));
         for (const QString& key : std::as_const(fetch->keys)) {
             if (const std::shared_ptr<Request> request = m_requests.value(key)) {
                 queueDecode(request, body);
@@ -385,6 +392,8 @@ void NetworkImageCache::onDecoded(const QString& key, const ThumbnailDecoder::Re
     const QString url = request ? request->url : key.section(u'\n', 0, 0);
     if (result.image.isNull()) {
         const QString error = QStringLiteral("cannot decode image: ") + result.error;
+        // Fetched again once the failure is forgotten, not decoded from these bytes again.
+        m_bodies.remove(url);
         rememberFailure(url, error);
         finishRequest(key, Outcome{QImage(), error});
         return;

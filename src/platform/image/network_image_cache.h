@@ -49,6 +49,7 @@ public:
         qint64 maxSourcePixels = 100'000'000;
         qint64 maxWholeDecodePixels = 24'000'000;  // formats that cannot decode scaled (all but JPEG)
         int memoryCacheKiB = 64 * 1024;            // the decoded pictures kept
+        int bytesCacheKiB = 16 * 1024;             // the fetched bodies kept for decoding again
         int decodeThreads = 2;
         int connectionsPerHost = 6;
         int failureMemoryMs = 120000;  // a failed URL fails at once for this long
@@ -111,6 +112,9 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     Limits m_limits;
     QCache<QString, QImage> m_memory;
+    // Bodies as fetched, by URL: a picture whose decode was dropped (its card scrolled away)
+    // or that is wanted at another size is decoded again without a second transfer.
+    QCache<QString, QByteArray> m_bodies;
     QHash<QString, std::shared_ptr<Request>> m_requests;  // by URL and size
     QHash<QString, std::shared_ptr<Fetch>> m_fetches;     // by URL
     QHash<QString, int> m_fetchesRunning;                 // by host
