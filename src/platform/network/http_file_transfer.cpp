@@ -249,12 +249,33 @@ bool HttpFileTransfer::onHead() {
         return false;
     }
     if (isSuccess(status)) {
+        if (const std::optional<HttpError> refused = refusedBody(); refused) {
+            fail(*refused);
+            return false;
+        }
         m_target = Target::File;
         return openFile();
     }
     // A refused reply never reaches the file; the start of its body goes with the error.
     m_target = Target::ErrorBody;
     return true;
+}
+
+std::optional<HttpError> HttpFileTransfer::refusedBody() const {
+    // The file is the body as the server meant it: a part that nobody asked for, or bytes in a
+    // coding the request refused, would be saved as if they were the whole file.
+    if (m_parser->statusCode() == 206 && !m_request.headers.contains("Range")) {
+        return HttpFailures::status(response(), QStringLiteral("a part of the file to a request for all of it"));
+    }
+    const QByteArray coding = m_parser->header("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity" && !m_request.headers.contains("Accept-Encoding")) {
+        HttpError error(HttpErrorKind::BadResponse,
+                        QStringLiteral("The server sent the file encoded (%1) instead of as it is.")
+                            .arg(QString::fromLatin1(coding)));
+        error.response = response();
+        return error;
+    }
+    return std::nullopt;
 }
 
 bool HttpFileTransfer::takeBody(const char* data, qint64 size) {
