@@ -10,6 +10,7 @@
 #include "infrastructure/service/notification_service.h"
 #include "infrastructure/service/storage_permission.h"
 #include "infrastructure/service/youtube_source_session.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/data_folder_lock.h"

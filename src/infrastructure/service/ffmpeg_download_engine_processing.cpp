@@ -11,6 +11,7 @@
 #include "infrastructure/service/download_processing_command.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/service/notification_service.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"

@@ -293,10 +293,10 @@ qint64 indexedContentEndOf(const AvApi& api, const AVFormatContext& context, qin
             if (!entry || entry->pos < 0 || entry->pos + entry->size <= size) {
                 continue;
             }
-            const qint64 missingFrom = entry->timestamp == AV_NOPTS_VALUE
-                                           ? 0
-                                           : millisecondsOf(std::max<int64_t>(0, entry->timestamp - start),
-                                                            stream->time_base);
+            const qint64 missingFrom =
+                entry->timestamp == AV_NOPTS_VALUE
+                    ? 0
+                    : millisecondsOf(std::max<int64_t>(0, entry->timestamp - start), stream->time_base);
             // At least a millisecond: 0 stands for "nothing missing".
             const qint64 cut = std::max<qint64>(1, missingFrom);
             end = end == 0 ? cut : std::min(end, cut);

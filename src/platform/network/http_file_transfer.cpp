@@ -265,7 +265,8 @@ std::optional<HttpError> HttpFileTransfer::refusedBody() const {
     // The file is the body as the server meant it: a part that nobody asked for, or bytes in a
     // coding the request refused, would be saved as if they were the whole file.
     if (m_parser->statusCode() == 206 && !m_request.headers.contains("Range")) {
-        return HttpFailures::status(response(), QStringLiteral("a part of the file to a request for all of it"));
+        return HttpFailures::status(response(),
+                                    QStringLiteral("a part of the file to a request for all of it"));
     }
     const QByteArray coding = m_parser->header("Content-Encoding").trimmed().toLower();
     if (!coding.isEmpty() && coding != "identity" && !m_request.headers.contains("Accept-Encoding")) {
