@@ -85,6 +85,10 @@ private Q_SLOTS:
                                                                 << "Original"
                                                                 << ""
                                                                 << "";
+        QTest::newRow("206 with all of the file, to a GET without Range") << "whole 206"
+                                                                          << "Original"
+                                                                          << ""
+                                                                          << "";
         QTest::newRow("proxy stream of the whole file") << "proxy whole"
                                                         << "Best Quality"
                                                         << ""
@@ -277,14 +281,14 @@ private:
         if (shape == "proxy empty") {
             return viaProxy(typed({}, "video/mp4"));
         }
-        if (shape == "partial 206") {
-            const qint64 part = m_clip.size() / 3;
+        if (shape == "partial 206" || shape == "whole 206") {
+            const qint64 part = shape == "whole 206" ? m_clip.size() : m_clip.size() / 3;
             response.status = 206;
             response.body = m_clip.left(part);
             response.headers.append(qMakePair(
                 QByteArray("Content-Range"),
                 "bytes 0-" + QByteArray::number(part - 1) + '/' + QByteArray::number(m_clip.size())));
-            return atLink(response);
+            return atLink(response, shape == "whole 206" ? m_clip : QByteArray());
         }
         if (shape == "short length") {
             response.declaredLength = m_clip.size() - m_clip.size() / 3;

@@ -61,10 +61,14 @@ QString fetchedMediaFlaw(const MediaProbe& probe) {
     if (!probe.hasVideo() && !probe.hasAudio()) {
         return QStringLiteral("it holds neither picture nor sound");
     }
-    // Where the file's own index or its last packets say the data ends before its length: a
-    // body cut off after a length or a connection that lied. A packet's worth is no loss.
-    const qint64 tolerance = std::max<qint64>(500, probe.durationMs / 100);
-    if (probe.contentEndMs > 0 && probe.durationMs - probe.contentEndMs > tolerance) {
+    // Where the file's data ends before the length it claims: a body cut off behind a length
+    // that lied, or by a connection that closed early. An MP4's index names every packet, so
+    // one past the end of the file is a loss; a Matroska file's last packets are read near its
+    // end, within a frame or two of its length.
+    const bool cut = probe.formatName.startsWith(QLatin1String("mov"))
+                         ? probe.contentEndMs > 0
+                         : probe.contentEndMs > 0 && probe.durationMs - probe.contentEndMs > 250;
+    if (cut) {
         return QStringLiteral("its data ends at %1 s of its %2 s")
             .arg(QString::number(double(probe.contentEndMs) / 1000.0, 'f', 1),
                  QString::number(double(probe.durationMs) / 1000.0, 'f', 1));

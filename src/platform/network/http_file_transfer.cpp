@@ -18,6 +18,27 @@ bool isHttps(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether a Content-Range ("bytes 0-999/1000") names every byte of the file: some servers
+// answer a plain GET so, with all of it.
+bool spansWholeFile(const QByteArray& contentRange) {
+    const QByteArray range = contentRange.trimmed();
+    if (!range.startsWith("bytes ")) {
+        return false;
+    }
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash) {
+        return false;
+    }
+    bool firstOk = false;
+    bool lastOk = false;
+    bool totalOk = false;
+    const qint64 first = range.mid(6, dash - 6).trimmed().toLongLong(&firstOk);
+    const qint64 last = range.mid(dash + 1, slash - dash - 1).trimmed().toLongLong(&lastOk);
+    const qint64 total = range.mid(slash + 1).trimmed().toLongLong(&totalOk);
+    return firstOk && lastOk && totalOk && first == 0 && total > 0 && last == total - 1;
+}
+
 QByteArray acceptLanguage() {
     const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
     if (locale == QLatin1String("C")) {
@@ -264,7 +285,8 @@ bool HttpFileTransfer::onHead() {
 std::optional<HttpError> HttpFileTransfer::refusedBody() const {
     // The file is the body as the server meant it: a part that nobody asked for, or bytes in a
     // coding the request refused, would be saved as if they were the whole file.
-    if (m_parser->statusCode() == 206 && !m_request.headers.contains("Range")) {
+    if (m_parser->statusCode() == 206 && !m_request.headers.contains("Range") &&
+        !spansWholeFile(m_parser->header("Content-Range"))) {
         return HttpFailures::status(response(),
                                     QStringLiteral("a part of the file to a request for all of it"));
     }
