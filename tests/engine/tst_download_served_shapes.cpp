@@ -194,10 +194,11 @@ private Q_SLOTS:
             if (!media.isEmpty()) {
                 QCOMPARE(fileBytes(started.savePath), media);  // as it was served
             }
-            const MediaProbe saved = MediaFixtures::probeMedia(started.savePath);
-            QVERIFY(saved.hasVideo() && saved.hasAudio());
-            QVERIFY2(std::abs(saved.durationMs - qint64(seconds * 1000)) < 300,
-                     qPrintable(QString::number(saved.durationMs)));
+            // Picture, sound and the whole length, as ffprobe reads them.
+            QCOMPARE(MediaFixtures::probeStream(started.savePath, "v:0", "codec_name"), "h264");
+            QCOMPARE(MediaFixtures::probeStream(started.savePath, "a:0", "codec_name"), "aac");
+            const QString lasts = MediaFixtures::probe(started.savePath);
+            QVERIFY2(std::abs(lasts.section(u'=', 1).toDouble() - seconds) < 0.3, qPrintable(lasts));
             return;
         }
         const std::unique_ptr<AppLocalizations> texts =
