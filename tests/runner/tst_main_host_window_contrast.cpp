@@ -4,6 +4,7 @@
 // keyboard's rings at 3:1 from what surrounds them; and the controls a running gallery sheet
 // has disabled keep their labels at 4.5:1 on their fills.
 #include <QApplication>
+#include <QDir>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -67,6 +68,7 @@ class MainHostWindowContrastTest : public QObject {
     VideoEditorPage* m_editor = nullptr;
     DownloadHistoryModel m_video;
     SheetRunner m_runner;
+    QString m_shotDir;  // read before the test environment replaces the variables
 
     void useTheme(bool dark) {
         TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
@@ -78,7 +80,10 @@ class MainHostWindowContrastTest : public QObject {
     QImage look(const QString& name) {
         settleViews(6);
         const QImage image = ContrastProbe::shot(m_window);
-        saveScreenshot(image, QStringLiteral("host-contrast-%1.png").arg(name));
+        if (!m_shotDir.isEmpty()) {
+            QDir().mkpath(m_shotDir);
+            image.save(m_shotDir + QStringLiteral("/host-contrast-%1.png").arg(name));
+        }
         return image;
     }
 
@@ -294,6 +299,7 @@ class MainHostWindowContrastTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
         UiTestKit::init();
         prepareViewTests();
         m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
@@ -306,7 +312,9 @@ private Q_SLOTS:
         m_window = m_host->window.get();
         m_page = m_host->page;
         m_window->setMinimumSize(0, 0);
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         m_window->resize(960, 820);
+        QTRY_COMPARE(m_window->width(), 960);
         settleViews(6);
     }
 
@@ -354,12 +362,17 @@ private Q_SLOTS:
             auto* field = visibleChild<QWidget>(m_page, QStringLiteral("linkField"));
             QVERIFY(field);
             field->clearFocus();
-            pair = textOf(field, name);
+            // Only where the field shows: the panel may cut it.
+            const QImage image = look(name);
+            const QRect shown =
+                field->visibleRegion().boundingRect().translated(field->mapTo(m_window, QPoint()));
+            pair = ContrastProbe::inkOn(image, shown);
         } else if (control.startsWith(QStringLiteral("gallery"))) {
             pair = measureGallery(control, name);
         } else {
             pair = measureEditor(control, name);
         }
+        qInfo("%s", qPrintable(pair.describe()));
         QVERIFY2(pair.ratio >= needed, qPrintable(pair.describe()));
     }
 };

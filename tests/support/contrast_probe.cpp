@@ -64,21 +64,30 @@ Pair inkOn(const QImage& image, QRect area) {
 }
 
 Pair ringOn(const QImage& without, const QImage& with) {
+    const QRect area = without.rect() & with.rect();
+    const auto changed = [&](int x, int y) {
+        return (without.pixel(x, y) | 0xFF000000) != (with.pixel(x, y) | 0xFF000000);
+    };
+    // The ring's own colour, and that of the unchanged pixels right beside it: what the eye
+    // sees around the ring (not what the ring was drawn over).
     QHash<QRgb, int> rings;
     QHash<QRgb, int> grounds;
-    const QRect area = without.rect() & with.rect();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb before = without.pixel(x, y) | 0xFF000000;
-            const QRgb after = with.pixel(x, y) | 0xFF000000;
-            if (before != after) {
-                ++rings[after];
-                ++grounds[before];
+            if (!changed(x, y)) {
+                continue;
+            }
+            ++rings[with.pixel(x, y) | 0xFF000000];
+            for (const QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+                const QPoint next = QPoint(x, y) + step;
+                if (area.contains(next) && !changed(next.x(), next.y())) {
+                    ++grounds[with.pixel(next) | 0xFF000000];
+                }
             }
         }
     }
     Pair pair;
-    if (rings.isEmpty()) {
+    if (rings.isEmpty() || grounds.isEmpty()) {
         return pair;  // no ring at all: 1:1
     }
     pair.ink = commonest(rings);

@@ -28,9 +28,9 @@ struct Pair {
 // one that stands out from it most (the ink): a label's text on its fill.
 Pair inkOn(const QImage& image, QRect area);
 
-// A focus ring read off two pictures of the same place, without and with the ring: among the
-// pixels the ring changed, the colour most of them take (the ring) against the colour most of
-// them had (what surrounds the ring).
+// A focus ring read off two pictures of the same place, without and with the ring: the colour
+// most of the pixels the ring changed take (the ring) against the colour most of the unchanged
+// pixels right beside them have (what surrounds the ring).
 Pair ringOn(const QImage& without, const QImage& with);
 
 // The window `window` drawn as it is, in opaque RGB.
