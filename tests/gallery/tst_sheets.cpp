@@ -50,8 +50,7 @@ public:
         if (probeFailure) {
             throw AppException(*probeFailure);
         }
-        MediaProbe probe;
-        probe.durationMs = durationMs;
+        MediaProbe probe = videoWithSound(durationMs);
         // A trim's output lasts what its "-t" kept.
         if (input.endsWith(QLatin1String("_tmp.tmp")) && !calls().isEmpty()) {
             const QStringList last = calls().last();
@@ -61,12 +60,6 @@ public:
                 probe.durationMs = kept.isValid() ? kept.msecsSinceStartOfDay() : durationMs;
             }
         }
-        MediaStreamInfo video;
-        video.kind = MediaStreamKind::Video;
-        MediaStreamInfo audio;
-        audio.kind = MediaStreamKind::Audio;
-        audio.index = 1;
-        probe.streams << video << audio;
         co_return probe;
     }
 };

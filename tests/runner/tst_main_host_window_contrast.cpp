@@ -41,17 +41,7 @@ namespace {
 // Every input probes as a two-second video with sound; runs follow the queued scripts.
 class SheetRunner : public FakeFFmpegRunner {
 public:
-    QCoro::Task<MediaProbe> probe(QString) override {
-        MediaProbe probe;
-        probe.durationMs = 2000;
-        MediaStreamInfo video;
-        video.kind = MediaStreamKind::Video;
-        MediaStreamInfo audio;
-        audio.kind = MediaStreamKind::Audio;
-        audio.index = 1;
-        probe.streams << video << audio;
-        co_return probe;
-    }
+    QCoro::Task<MediaProbe> probe(QString) override { co_return videoWithSound(2000); }
 };
 
 // The lesser of two measures: the one that fails first.
