@@ -478,6 +478,7 @@ QWidget* VideoEditorPage::buildLoadFailure() {
 
 void VideoEditorPage::buildContent() {
     if (m_loading) {
+        m_loading->hide();
         m_loading->deleteLater();
         m_loading = nullptr;
     }
