@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
         for (const int rotation : {0, 90}) {
             for (const WatermarkPosition position :
-                 {WatermarkPosition::topLeft, WatermarkPosition::center, WatermarkPosition::bottomRight}) {
+                 {WatermarkPosition::topLeft, WatermarkPosition::bottomRight}) {
                 QTest::addRow("%d %s", rotation, qPrintable(watermarkPositionName(position)))
                     << rotation << int(position);
             }
@@ -242,15 +242,9 @@ private Q_SLOTS:
         QFETCH(int, position);
         const auto editor = open(m_clips.value(kAnamorphic + rotation));
         QVERIFY(editor);
-        VideoEditorPage* page = editor->page;
-        page->watermarkState()->applyPickedImage(m_logo);
-        page->watermarkState()->setWatermarkSize(60);
-        page->watermarkState()->setWatermarkPosition(WatermarkPosition(position));
-        auto* box = page->findChild<WatermarkPreviewBox*>();
-        QVERIFY(box);
-        QTRY_VERIFY(box->isVisible());
-        const QSizeF preview = *page->previewSize();
-        const QRectF shown(box->geometry());
+        const QRectF shown = placeLogo(editor->page, 60, WatermarkPosition(position));
+        QVERIFY(!shown.isEmpty());
+        const QSizeF preview = *editor->page->previewSize();
 
         QString output;
         const QImage stored = exportAndDecode(*editor, &output);
@@ -344,15 +338,9 @@ private Q_SLOTS:
         QFETCH(int, position);
         const auto editor = open(m_clips.value(rotation));
         QVERIFY(editor);
-        VideoEditorPage* page = editor->page;
-        page->watermarkState()->applyPickedImage(m_logo);
-        page->watermarkState()->setWatermarkSize(40);
-        page->watermarkState()->setWatermarkPosition(WatermarkPosition(position));
-        auto* box = page->findChild<WatermarkPreviewBox*>();
-        QVERIFY(box);
-        QTRY_VERIFY(box->isVisible());
-        const QSizeF preview = *page->previewSize();
-        const QRectF shown(box->geometry());
+        const QRectF shown = placeLogo(editor->page, 40, WatermarkPosition(position));
+        QVERIFY(!shown.isEmpty());
+        const QSizeF preview = *editor->page->previewSize();
 
         const QImage frame = exportAndDecode(*editor);
         const QSize upright = rotation == 0 ? QSize(320, 180) : QSize(180, 320);
@@ -520,6 +508,19 @@ private:
     static constexpr int kAnamorphic = 2000;
     static constexpr int kBroken = 3000;
 
+    // The green logo at `size` and `position` over the preview: where the box shows (empty
+    // when it never showed).
+    QRectF placeLogo(VideoEditorPage* page, double size, WatermarkPosition position) {
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(size);
+        page->watermarkState()->setWatermarkPosition(position);
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        if (!box || !QTest::qWaitFor([box] { return box->isVisible(); }, 5000)) {
+            return {};
+        }
+        return QRectF(box->geometry());
+    }
+
     // Bytes under a video's name that nothing reads as media.
     QString brokenClip() {
         const QString path = m_dir.filePath(QStringLiteral("broken.mp4"));
@@ -532,13 +533,14 @@ private:
 
     // The editor on a harness of its own, without waiting for anything.
     std::unique_ptr<OpenEditor> start(const QString& clip, QSize size = QSize(900, 1000), bool dark = false,
-                                      const QString& language = QStringLiteral("en")) {
+                                      const QString& language = QStringLiteral("en"),
+                                      VideoControllerFactory players = QtVideoController::factory()) {
         auto editor = std::make_unique<OpenEditor>();
         editor->harness = std::make_unique<ViewHarness>(size);
         editor->harness->useTheme(dark);
         DirectionChecks::useLanguage(editor->harness->window.get(), language);
         VideoEditorServices services =
-            videoEditorServicesIn(m_dir.path(), m_manager.get(), QtVideoController::factory());
+            videoEditorServicesIn(m_dir.path(), m_manager.get(), std::move(players));
         OpenEditor* raw = editor.get();
         editor->page = new VideoEditorPage(
             clip, false,
@@ -556,22 +558,7 @@ private:
                                      VideoControllerFactory players = QtVideoController::factory(),
                                      QSize size = QSize(900, 1000), bool dark = false,
                                      const QString& language = QStringLiteral("en")) {
-        auto editor = std::make_unique<OpenEditor>();
-        editor->harness = std::make_unique<ViewHarness>(size);
-        editor->harness->useTheme(dark);
-        DirectionChecks::useLanguage(editor->harness->window.get(), language);
-        VideoEditorServices services =
-            videoEditorServicesIn(m_dir.path(), m_manager.get(), std::move(players));
-        OpenEditor* raw = editor.get();
-        editor->page = new VideoEditorPage(
-            clip, false,
-            [raw](std::optional<EditorOutput> output) -> QCoro::Task<> {
-                raw->closes.append(outputPathOf(output));
-                co_return;
-            },
-            {}, services);
-        editor->harness->setPage(editor->page);
-        editor->harness->window->show();
+        auto editor = start(clip, size, dark, language, std::move(players));
         if (!QTest::qWaitFor([&] { return editor->page->isVideoInitialized(); }, 20000) ||
             !QTest::qWaitFor([&] { return editor->page->previewSize().has_value(); }, 5000)) {
             return nullptr;

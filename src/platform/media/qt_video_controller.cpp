@@ -216,13 +216,6 @@ QCoro::Task<> QtVideoController::initialize() {
         source = QUrl::fromLocalFile(m_filePath);
     }
     QPointer<QtVideoController> self(this);
-    if (!m_network) {
-        auto reading = readSource();
-        co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-    }
     m_initializing = true;
     m_attemptAnswered = false;
     m_pictureOverdue = false;
@@ -232,7 +225,18 @@ QCoro::Task<> QtVideoController::initialize() {
     // and pausing again on that frame raced the preroll: the pipeline could stall for good on
     // the next play.
     m_player->pause();
-    if (!m_attemptAnswered) {
+    if (!m_network) {
+        // Read while the player opens: its first picture may come first, turned by the player.
+        auto reading = readSource();
+        co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        if (m_stream && m_frame.isValid()) {
+            takeFrame(m_frame);
+        }
+    }
+    if (!m_attemptAnswered && !m_pictureOverdue) {
         const auto answer =
             co_await nextEmission(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
         if (!self) {
