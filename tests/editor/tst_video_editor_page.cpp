@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(page->trimStartMs(), qint64(0));
     }
 
-    void aMissingFileKeepsLoading() {
+    void aMissingFileIsSaidWithAWayBack() {
         const QString gone = m_dir->filePath(QStringLiteral("gone.mp4"));
         auto* page = new VideoEditorPage(gone, false, onClose(), onRegister(), services());
         m_host->setPage(page);
@@ -146,6 +146,7 @@ private Q_SLOTS:
         QVERIFY(!page->isVideoInitialized());
         QVERIFY(!page->videoController());
         QVERIFY(!page->preview());
+        QCOMPARE(page->loadFailure(), std::optional<QString>(QStringLiteral("This video can't be opened.")));
         // The host can still leave through the back handler.
         TestTasks::waitFor(m_handler());
         QCOMPARE(m_closes.size(), 1);
@@ -160,6 +161,13 @@ private Q_SLOTS:
         QTRY_VERIFY(m_host->currentSnackBar());
         QCOMPARE(snackText(), QStringLiteral("Error loading video: Exception: no decoder"));
         QVERIFY(!page->isVideoInitialized());
+        // Said plainly where the progress stood, with the way back.
+        QCOMPARE(page->loadFailure(), std::optional<QString>(QStringLiteral("This video can't be opened.")));
+        auto* back = page->findChild<NeoContainer*>(QStringLiteral("loadFailureBack"));
+        QVERIFY(back && back->isVisible());
+        UiTestKit::click(back);
+        QTRY_COMPARE(m_closes.size(), 1);
+        QVERIFY(!m_closes.first());
     }
 
     // Sound alone under a video's name (an Opus-only .webm, read by this machine's ffmpeg)
@@ -193,6 +201,8 @@ private Q_SLOTS:
         QCOMPARE(snackText(),
                  QStringLiteral("This file holds only audio, so it cannot be edited as a video."));
         QVERIFY(!page->isVideoInitialized());
+        QCOMPARE(page->loadFailure(), std::optional<QString>(QStringLiteral(
+                                          "This file holds only audio, so it cannot be edited as a video.")));
         QVERIFY(!page->videoController());
         QCOMPARE(ScriptedVideoController::made().size(), playersBefore);
         // The host can still leave through the back handler.

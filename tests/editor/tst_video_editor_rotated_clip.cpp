@@ -11,6 +11,8 @@
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_preview_layer.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
@@ -65,22 +67,24 @@ QString text(const QRectF& r) {
 // The first frame of a file as ffmpeg decodes it, in raw RGB: turned upright by its display
 // matrix when `turned`, else as stored.
 QImage firstFrame(const QString& path, bool turned, const QString& rawPath) {
-    const QStringList size =
-        MediaFixtures::probe(path, QStringLiteral("stream=width,height")).split(QLatin1Char('\n'));
-    if (size.size() != 2) {
+    int width = MediaFixtures::probeStream(path, QStringLiteral("v:0"), QStringLiteral("width")).toInt();
+    int height = MediaFixtures::probeStream(path, QStringLiteral("v:0"), QStringLiteral("height")).toInt();
+    if (width <= 0 || height <= 0) {
         return {};
     }
-    int width = size[0].section(QLatin1Char('='), 1).toInt();
-    int height = size[1].section(QLatin1Char('='), 1).toInt();
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
     if (!turned) {
         arguments << QStringLiteral("-noautorotate");
-    } else if (!MediaFixtures::probe(path, QStringLiteral("stream_side_data=rotation")).isEmpty()) {
-        std::swap(width, height);  // the test clips turn by quarters only
+    } else if (const QString rotation =
+                   MediaFixtures::probe(path, QStringLiteral("stream_side_data=rotation"))
+                       .section(QLatin1Char('='), 1);
+               !rotation.isEmpty() && qAbs(rotation.toInt()) % 180 == 90) {
+        std::swap(width, height);  // a quarter turn (a mirror keeps the shape)
     }
-    arguments << QStringLiteral("-i") << path << QStringLiteral("-frames:v") << QStringLiteral("1")
-              << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
-              << QStringLiteral("rgb24") << rawPath;
+    arguments << QStringLiteral("-i") << path << QStringLiteral("-map") << QStringLiteral("0:v:0")
+              << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-f")
+              << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24")
+              << rawPath;
     if (!MediaFixtures::run(QStringLiteral("ffmpeg"), arguments)) {
         return {};
     }
@@ -131,6 +135,24 @@ private Q_SLOTS:
             QVERIFY2(!clip.isEmpty(), "no display matrix could be written");
             m_clips.insert(rotation, clip);
         }
+        // A front camera's clip: the matrix mirrors it, and ffmpeg writes it mirrored.
+        const QString mirrored =
+            MediaFixtures::makeMirroredVideo(m_dir.filePath(QStringLiteral("front.mp4")), marked);
+        QVERIFY2(!mirrored.isEmpty(), "no mirroring display matrix could be written");
+        m_clips.insert(kMirrored, mirrored);
+        // 4:3 pixels: stored 240x180, shown 320x180 (as 1440x1080 is shown 1920x1080).
+        const QString squeezed = QStringLiteral(
+            "color=c=0x183060:size=240x180:rate=10:duration=1,"
+            "drawbox=x=0:y=0:w=60:h=60:color=red:t=fill,setsar=4/3");
+        for (const int rotation : {0, 90}) {
+            const QString clip = MediaFixtures::makeRotatedVideo(
+                m_dir.filePath(QStringLiteral("anamorphic_%1.mp4").arg(rotation)), rotation, squeezed);
+            QVERIFY2(!clip.isEmpty(), "no display matrix could be written");
+            QCOMPARE(MediaFixtures::probeStream(clip, QStringLiteral("v:0"),
+                                                QStringLiteral("sample_aspect_ratio")),
+                     QStringLiteral("4:3"));
+            m_clips.insert(kAnamorphic + rotation, clip);
+        }
         m_pattern =
             MediaFixtures::makeRotatedVideo(m_dir.filePath(QStringLiteral("pattern_90.mp4")), 90,
                                             QStringLiteral("testsrc=size=320x180:rate=10:duration=1"));
@@ -144,30 +166,42 @@ private Q_SLOTS:
 
     void cleanup() { prepareViewTests(); }
 
-    // The preview shows the clip upright: the page's picture size, the preview's shape and the
-    // painted frame (the red block stands where ffmpeg's upright frame has it).
+    // The preview shows the clip as ffmpeg writes it and players show it: the page's picture
+    // size, the preview's shape and the painted frame (the red block stands where ffmpeg's
+    // upright frame has it). A mirroring matrix is a mirror, not a half turn; 4:3 pixels are
+    // shown 4:3 wide.
     void thePreviewShowsTheClipUpright_data() {
+        QTest::addColumn<int>("clip");
         QTest::addColumn<int>("rotation");
-        QTest::newRow("0") << 0;
-        QTest::newRow("90") << 90;
-        QTest::newRow("270") << 270;
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("0") << 0 << 0 << false << QSize(320, 180);
+        QTest::newRow("90") << 90 << 90 << false << QSize(180, 320);
+        QTest::newRow("270") << 270 << 270 << false << QSize(180, 320);
+        QTest::newRow("mirrored") << kMirrored << 0 << true << QSize(320, 180);
+        QTest::newRow("anamorphic") << kAnamorphic << 0 << false << QSize(320, 180);
+        QTest::newRow("anamorphic 90") << kAnamorphic + 90 << 90 << false << QSize(135, 240);
     }
     void thePreviewShowsTheClipUpright() {
+        QFETCH(int, clip);
         QFETCH(int, rotation);
-        const auto editor = open(m_clips.value(rotation));
+        QFETCH(bool, mirrored);
+        QFETCH(QSize, shown);
+        const auto editor = open(m_clips.value(clip));
         QVERIFY(editor);
         VideoEditorPage* page = editor->page;
-        const QSize upright = rotation == 0 ? QSize(320, 180) : QSize(180, 320);
         QCOMPARE(page->videoController()->displayRotation(), rotation);
-        QCOMPARE(page->videoController()->videoSize(), upright);
+        QCOMPARE(page->videoController()->displayMirrored(), mirrored);
+        QCOMPARE(page->videoController()->videoSize(), shown);
         const QSizeF preview = *page->previewSize();
-        QVERIFY2(qAbs(preview.width() / preview.height() - double(upright.width()) / upright.height()) < 0.02,
+        QVERIFY2(qAbs(preview.width() / preview.height() - double(shown.width()) / shown.height()) < 0.02,
                  qPrintable(QStringLiteral("%1x%2").arg(preview.width()).arg(preview.height())));
         QCOMPARE(page->preview()->videoRect().size(), preview.toSize());
 
+        // ffmpeg's upright frame, in its own pixels: where the block lies is a share of it.
         const QImage reference =
-            firstFrame(m_clips.value(rotation), true, m_dir.filePath(QStringLiteral("in.rgb")));
-        QCOMPARE(reference.size(), upright);
+            firstFrame(m_clips.value(clip), true, m_dir.filePath(QStringLiteral("in.rgb")));
+        QVERIFY(!reference.isNull());
         VideoFrameView* view = page->preview()->frameView();
         QTRY_VERIFY(!page->videoController()->currentFrame().toImage().isNull());
         const QImage painted = view->grab().toImage();
@@ -190,6 +224,102 @@ private Q_SLOTS:
                                 .arg(thereAt.y())));
     }
 
+    // 4:3 pixels, as stored and turned a quarter: the mark burnt into the output lies and
+    // measures, once a player stretches the output's pixels, as the preview showed it.
+    void anAnamorphicMarkIsShownAsPreviewed_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<int>("position");
+        for (const int rotation : {0, 90}) {
+            for (const WatermarkPosition position :
+                 {WatermarkPosition::topLeft, WatermarkPosition::bottomRight}) {
+                QTest::addRow("%d %s", rotation, qPrintable(watermarkPositionName(position)))
+                    << rotation << int(position);
+            }
+        }
+    }
+    void anAnamorphicMarkIsShownAsPreviewed() {
+        QFETCH(int, rotation);
+        QFETCH(int, position);
+        const auto editor = open(m_clips.value(kAnamorphic + rotation));
+        QVERIFY(editor);
+        const QRectF shown = placeLogo(editor->page, 60, WatermarkPosition(position));
+        QVERIFY(!shown.isEmpty());
+        const QSizeF preview = *editor->page->previewSize();
+
+        QString output;
+        const QImage stored = exportAndDecode(*editor, &output);
+        QVERIFY(!stored.isNull());
+        // As a player shows it: each stored pixel stretched by the output's pixel shape.
+        const QStringList aspect =
+            MediaFixtures::probeStream(output, QStringLiteral("v:0"), QStringLiteral("sample_aspect_ratio"))
+                .split(QLatin1Char(':'));
+        QCOMPARE(aspect.size(), 2);
+        const double pixel = aspect[1].toDouble() > 0 && aspect[0].toDouble() > 0
+                                 ? aspect[0].toDouble() / aspect[1].toDouble()
+                                 : 1.0;
+        const QImage frame = stored.scaled(qRound(stored.width() * pixel), stored.height(),
+                                           Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const double shape = double(frame.width()) / frame.height();
+        QVERIFY2(qAbs(shape - preview.width() / preview.height()) < 0.03,
+                 qPrintable(QStringLiteral("output shown %1x%2").arg(frame.width()).arg(frame.height())));
+        checkMarkAt(frame, shown, preview);
+    }
+
+    // An MP4 whose streams begin 1.5 s after zero opens (the player prerolls no picture over
+    // the gap; ffmpeg gives the first), its times count from the media's start, and a cut of
+    // 1.234-2.345 s is that long.
+    void aClipThatStartsLateOpensAndCutsFromItsStart() {
+        const QString clip =
+            MediaFixtures::makeLateStartVideo(m_dir.filePath(QStringLiteral("late.mp4")), 1.5, 3);
+        QVERIFY(!clip.isEmpty());
+        QVERIFY(
+            MediaFixtures::probe(clip, QStringLiteral("format=start_time")).contains(QStringLiteral("=1.")));
+        const auto editor = open(clip);
+        QVERIFY2(editor, "the editor did not open the clip");
+        VideoEditorPage* page = editor->page;
+        QVERIFY2(qAbs(page->videoDurationMs() - 3000) <= 100,
+                 qPrintable(QString::number(page->videoDurationMs())));
+        QCOMPARE(page->trimEndMs(), page->videoDurationMs());
+        QVERIFY(!page->videoController()->currentFrame().toImage().isNull());
+        QCOMPARE(page->videoController()->positionMs(), qint64(0));
+        page->setTrimRange(1234, 2345);
+        QString output;
+        QVERIFY(!exportAndDecode(*editor, &output).isNull());
+        const double seconds = MediaFixtures::probe(output).section(QLatin1Char('='), 1).toDouble();
+        QVERIFY2(seconds > 0.9 && seconds < 1.5, qPrintable(QString::number(seconds)));
+    }
+
+    // A file no player nor ffmpeg can open, or one gone: the page says so plainly and offers
+    // the way back, instead of a progress indicator that never ends.
+    void aFileThatCannotBeOpenedSaysSoWithAWayBack_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("not a video") << true;
+        QTest::newRow("gone") << false;
+    }
+    void aFileThatCannotBeOpenedSaysSoWithAWayBack() {
+        QFETCH(bool, exists);
+        const QString clip = exists ? brokenClip() : m_dir.filePath(QStringLiteral("gone.mp4"));
+        auto editor = start(clip);
+        VideoEditorPage* page = editor->page;
+        QWidget* back = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((back = page->findChild<QWidget*>(QStringLiteral("loadFailureBack"))),
+                                 30000);
+        QVERIFY(!page->isVideoInitialized());
+        QTRY_VERIFY(back->isVisible());
+        for (auto* progress : page->findChildren<CircularProgress*>()) {
+            QVERIFY(!progress->isVisible());
+        }
+        auto* message = page->findChild<AppText*>(QStringLiteral("loadFailureMessage"));
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), QStringLiteral("This video can't be opened."));
+        // The keyboard reaches the way back, and it leaves the editor without an output.
+        QVERIFY(back->focusPolicy() & Qt::TabFocus);
+        back->setFocus();
+        QTest::keyClick(back, Qt::Key_Return);
+        QTRY_COMPARE(editor->closes.size(), 1);
+        QVERIFY(!editor->closes.first());
+    }
+
     // Each of the nine positions, for a clip as stored and turned either way: the mark lies in
     // a frame of the output where the preview showed it, scaled to the upright frame.
     void everyPositionLandsWhereThePreviewShowsIt_data() {
@@ -208,15 +338,9 @@ private Q_SLOTS:
         QFETCH(int, position);
         const auto editor = open(m_clips.value(rotation));
         QVERIFY(editor);
-        VideoEditorPage* page = editor->page;
-        page->watermarkState()->applyPickedImage(m_logo);
-        page->watermarkState()->setWatermarkSize(40);
-        page->watermarkState()->setWatermarkPosition(WatermarkPosition(position));
-        auto* box = page->findChild<WatermarkPreviewBox*>();
-        QVERIFY(box);
-        QTRY_VERIFY(box->isVisible());
-        const QSizeF preview = *page->previewSize();
-        const QRectF shown(box->geometry());
+        const QRectF shown = placeLogo(editor->page, 40, WatermarkPosition(position));
+        QVERIFY(!shown.isEmpty());
+        const QSizeF preview = *editor->page->previewSize();
 
         const QImage frame = exportAndDecode(*editor);
         const QSize upright = rotation == 0 ? QSize(320, 180) : QSize(180, 320);
@@ -335,11 +459,82 @@ private Q_SLOTS:
                                   .arg(ViewRows::themeName(dark)));
     }
 
+    // A mirrored and an anamorphic clip as they open, and a file that cannot be opened.
+    void renderShapes_data() {
+        QTest::addColumn<int>("clip");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("locale");
+        for (const auto& [clip, name] :
+             {std::pair{kMirrored, "mirrored"}, std::pair{kAnamorphic, "anamorphic"},
+              std::pair{kBroken, "cannot_open"}}) {
+            for (const char* locale : {"en", "de", "ar"}) {
+                ViewRows::forEachWidthAndTheme([&, locale](int width, bool dark) {
+                    QTest::addRow("%s %s %d %s", name, locale, width, ViewRows::themeName(dark))
+                        << clip << width << dark << QString::fromLatin1(locale);
+                });
+            }
+        }
+    }
+    void renderShapes() {
+        QFETCH(int, clip);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, locale);
+        const QString name = clip == kMirrored     ? QStringLiteral("mirrored")
+                             : clip == kAnamorphic ? QStringLiteral("anamorphic")
+                                                   : QStringLiteral("cannot_open");
+        std::unique_ptr<OpenEditor> editor;
+        if (clip == kBroken) {
+            editor = start(brokenClip(), QSize(width, 720), dark, locale);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->page->loadFailure().has_value(), 30000);
+            settleViews();
+        } else {
+            editor = open(m_clips.value(clip), QtVideoController::factory(), QSize(width, 720), dark, locale);
+            QVERIFY(editor);
+            editor->page->watermarkTextController()->setText(QStringLiteral("Klipvane"));
+            auto* box = editor->page->findChild<WatermarkPreviewBox*>();
+            QTRY_VERIFY(box && box->isVisible());
+            QTRY_VERIFY(!editor->page->videoController()->currentFrame().toImage().isNull());
+        }
+        editor->harness->shot(QStringLiteral("video_editor_%1_%2_%3_%4.png")
+                                  .arg(name, locale)
+                                  .arg(width)
+                                  .arg(ViewRows::themeName(dark)));
+    }
+
 private:
-    std::unique_ptr<OpenEditor> open(const QString& clip,
-                                     VideoControllerFactory players = QtVideoController::factory(),
-                                     QSize size = QSize(900, 1000), bool dark = false,
-                                     const QString& language = QStringLiteral("en")) {
+    static constexpr int kMirrored = 1000;
+    static constexpr int kAnamorphic = 2000;
+    static constexpr int kBroken = 3000;
+
+    // The green logo at `size` and `position` over the preview: where the box shows (empty
+    // when it never showed).
+    QRectF placeLogo(VideoEditorPage* page, double size, WatermarkPosition position) {
+        page->watermarkState()->applyPickedImage(m_logo);
+        page->watermarkState()->setWatermarkSize(size);
+        page->watermarkState()->setWatermarkPosition(position);
+        auto* box = page->findChild<WatermarkPreviewBox*>();
+        if (!box || !QTest::qWaitFor([box] { return box->isVisible(); }, 5000)) {
+            return {};
+        }
+        return QRectF(box->geometry());
+    }
+
+    // Bytes under a video's name that nothing reads as media.
+    QString brokenClip() {
+        const QString path = m_dir.filePath(QStringLiteral("broken.mp4"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(4096, 'k'));
+        }
+        return path;
+    }
+
+    // The editor on a harness of its own, without waiting for anything.
+    std::unique_ptr<OpenEditor> start(const QString& clip, QSize size = QSize(900, 1000), bool dark = false,
+                                      const QString& language = QStringLiteral("en"),
+                                      VideoControllerFactory players = QtVideoController::factory()) {
         auto editor = std::make_unique<OpenEditor>();
         editor->harness = std::make_unique<ViewHarness>(size);
         editor->harness->useTheme(dark);
@@ -356,6 +551,14 @@ private:
             {}, services);
         editor->harness->setPage(editor->page);
         editor->harness->window->show();
+        return editor;
+    }
+
+    std::unique_ptr<OpenEditor> open(const QString& clip,
+                                     VideoControllerFactory players = QtVideoController::factory(),
+                                     QSize size = QSize(900, 1000), bool dark = false,
+                                     const QString& language = QStringLiteral("en")) {
+        auto editor = start(clip, size, dark, language, std::move(players));
         if (!QTest::qWaitFor([&] { return editor->page->isVideoInitialized(); }, 20000) ||
             !QTest::qWaitFor([&] { return editor->page->previewSize().has_value(); }, 5000)) {
             return nullptr;
@@ -366,7 +569,7 @@ private:
 
     // Exports and decodes the output's first frame as stored (an upright output carries no
     // turn of its own).
-    QImage exportAndDecode(OpenEditor& editor) {
+    QImage exportAndDecode(OpenEditor& editor, QString* outputPath = nullptr) {
         QSignalSpy finished(editor.page, &VideoEditorPage::exportFinished);
         spawn(editor.page->exportVideo());
         if (!QTest::qWaitFor([&] { return finished.size() == 1; }, 60000) || editor.closes.size() != 1 ||
@@ -375,6 +578,9 @@ private:
             return {};
         }
         const QString output = *editor.closes.first();
+        if (outputPath) {
+            *outputPath = output;
+        }
         if (!MediaFixtures::probe(output, QStringLiteral("stream_side_data=rotation")).isEmpty()) {
             qWarning("the output is turned again when shown");
             return {};

@@ -281,6 +281,39 @@ private Q_SLOTS:
         QVERIFY(!list.contains(QStringLiteral("-pix_fmt")));
     }
 
+    // A frame of 4:3 pixels (1440x1080 shown 1920x1080): the mark drawn in square pixels is
+    // narrowed to the frame's pixels first, so players stretch it back to what was drawn.
+    void anOverlayIsScaledToTheFramesPixels() {
+        VideoExportCommand::Settings settings;
+        settings.inputPath = QStringLiteral("in.mp4");
+        settings.outputPath = QStringLiteral("out.mp4");
+        settings.formatKey = QStringLiteral("MP4");
+        settings.overlay = VideoExportCommand::Overlay{QStringLiteral("/tmp/wm.png"), 30, 40, 300, 200};
+        const QStringList list = VideoExportCommand::build(settings);
+        QCOMPARE(
+            list.at(list.indexOf(QStringLiteral("-filter_complex")) + 1),
+            QStringLiteral("[1:v]format=rgba,scale=300:200[wm];[0:v][wm]overlay=x='clip(30,0,max(0,W-w))':"
+                           "y='clip(40,0,max(0,H-h))':format=auto,format=yuv420p[vout]"));
+    }
+
+    void overlayPixels_data() {
+        QTest::addColumn<QSize>("drawn");
+        QTest::addColumn<double>("sampleAspect");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("square") << QSize(400, 120) << 1.0 << QSize(400, 120);
+        QTest::newRow("4:3 pixels") << QSize(400, 120) << 4.0 / 3 << QSize(300, 120);
+        // Turned a quarter, ffmpeg's transpose leaves 3:4 pixels.
+        QTest::newRow("3:4 pixels") << QSize(300, 120) << 3.0 / 4 << QSize(400, 120);
+        QTest::newRow("unknown") << QSize(400, 120) << 0.0 << QSize(400, 120);
+        QTest::newRow("no picture") << QSize() << 4.0 / 3 << QSize();
+    }
+    void overlayPixels() {
+        QFETCH(QSize, drawn);
+        QFETCH(double, sampleAspect);
+        QFETCH(QSize, pixels);
+        QCOMPARE(VideoExportCommand::overlayPixels(drawn, sampleAspect), pixels);
+    }
+
     // The box's place over the upright preview, carried onto the upright output frame and kept
     // whole inside it.
     void overlayPlacementInTheUprightFrame_data() {

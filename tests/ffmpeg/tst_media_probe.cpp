@@ -20,13 +20,16 @@ Q_DECLARE_METATYPE(LibraryVersions)
 
 namespace {
 QString describe(const MediaProbe& probe) {
-    QString text = QStringLiteral("%1 %2 ms %3 B %4 bit/s")
+    QString text = QStringLiteral("%1 %2 ms from %5 ms %3 B %4 bit/s")
                        .arg(probe.formatName)
                        .arg(probe.durationMs)
                        .arg(probe.size)
-                       .arg(probe.bitRate);
+                       .arg(probe.bitRate)
+                       .arg(probe.startMs);
     for (const MediaStreamInfo& stream : probe.streams) {
-        text += QStringLiteral("\n  #%1 kind %2 %3 %4x%5 %6 ms %7 Hz %8 ch turned %9")
+        text += QStringLiteral(
+                    "\n  #%1 kind %2 %3 %4x%5 %6 ms %7 Hz %8 ch turned %9 mirrored %10 "
+                    "pixel %11:%12 from %13 ms")
                     .arg(stream.index)
                     .arg(int(stream.kind))
                     .arg(stream.codecName)
@@ -35,7 +38,11 @@ QString describe(const MediaProbe& probe) {
                     .arg(stream.durationMs)
                     .arg(stream.sampleRate)
                     .arg(stream.channels)
-                    .arg(stream.rotation);
+                    .arg(stream.rotation)
+                    .arg(stream.mirrored)
+                    .arg(stream.sampleAspectNum)
+                    .arg(stream.sampleAspectDen)
+                    .arg(stream.startMs);
     }
     return text;
 }
@@ -187,6 +194,76 @@ private Q_SLOTS:
         QFETCH(double, angle);
         QFETCH(int, rotation);
         QCOMPARE(MediaStreamInfo::rotationOfDisplayMatrixAngle(angle), rotation);
+    }
+
+    // The whole matrix, as ffmpeg stands the frames upright with transpose, hflip and vflip:
+    // a mirror is no half turn. Entries a, b / c, d of the first two rows.
+    void theOrientationOfADisplayMatrix_data() {
+        QTest::addColumn<QList<double>>("matrix");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("identity") << QList<double>{1, 0, 0, 1} << 0 << false;
+        QTest::newRow("front camera (hflip)") << QList<double>{-1, 0, 0, 1} << 0 << true;
+        QTest::newRow("vflip") << QList<double>{1, 0, 0, -1} << 180 << true;
+        QTest::newRow("half turn") << QList<double>{-1, 0, 0, -1} << 180 << false;
+        QTest::newRow("clockwise quarter") << QList<double>{0, 1, -1, 0} << 90 << false;
+        QTest::newRow("counter-clockwise quarter") << QList<double>{0, -1, 1, 0} << 270 << false;
+        QTest::newRow("transpose") << QList<double>{0, 1, 1, 0} << 270 << true;
+        QTest::newRow("anti-transpose") << QList<double>{0, -1, -1, 0} << 90 << true;
+        QTest::newRow("fixed point") << QList<double>{-65536, 0, 0, 65536} << 0 << true;
+        QTest::newRow("empty") << QList<double>{0, 0, 0, 0} << 0 << false;
+    }
+    void theOrientationOfADisplayMatrix() {
+        QFETCH(QList<double>, matrix);
+        QFETCH(int, rotation);
+        QFETCH(bool, mirrored);
+        const MediaStreamInfo::Orientation orientation =
+            MediaStreamInfo::orientationOfDisplayMatrix(matrix[0], matrix[1], matrix[2], matrix[3]);
+        QCOMPARE(orientation.rotation, rotation);
+        QCOMPARE(orientation.mirrored, mirrored);
+    }
+
+    // What players show of a picture, and where its media begin, the same in both readings: a
+    // front camera's mirror, 4:3 pixels (turned too) and streams that begin 1.5 s after zero.
+    void theShapeAndStartAreRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<qint64>("startMs");
+        QTest::newRow("mirrored") << "mirrored" << 0 << true << QSize(160, 90) << qint64(0);
+        QTest::newRow("anamorphic") << "anamorphic" << 0 << false << QSize(160, 90) << qint64(0);
+        QTest::newRow("anamorphic 90") << "anamorphic90" << 90 << false << QSize(68, 120) << qint64(0);
+        QTest::newRow("late start") << "late" << 0 << false << QSize(160, 90) << qint64(1500);
+    }
+    void theShapeAndStartAreRead() {
+        QFETCH(QString, kind);
+        QFETCH(int, rotation);
+        QFETCH(bool, mirrored);
+        QFETCH(QSize, shown);
+        QFETCH(qint64, startMs);
+        const QString squeezed = QStringLiteral("testsrc=size=120x90:rate=10:duration=1,setsar=4/3");
+        const QString file =
+            kind == QLatin1String("mirrored")
+                ? MediaFixtures::makeMirroredVideo(path(kind + QStringLiteral(".mp4")))
+            : kind == QLatin1String("anamorphic")
+                ? MediaFixtures::makeRotatedVideo(path(kind + QStringLiteral(".mp4")), 0, squeezed)
+            : kind == QLatin1String("anamorphic90")
+                ? MediaFixtures::makeRotatedVideo(path(kind + QStringLiteral(".mp4")), 90, squeezed)
+                : MediaFixtures::makeLateStartVideo(path(kind + QStringLiteral(".mp4")), 1.5, 1,
+                                                    QStringLiteral("testsrc=size=160x90:rate=10"));
+        QVERIFY(!file.isEmpty());
+        const MediaProbe inProcess = probeWith(ProbeMethod::InProcess, file);
+        const MediaProbe ffprobe = probeWith(ProbeMethod::FFprobe, file);
+        QVERIFY2(inProcess == ffprobe, qPrintable(QStringLiteral("in-process: ") + describe(inProcess) +
+                                                  QStringLiteral("\nffprobe: ") + describe(ffprobe)));
+        const std::optional<MediaStreamInfo> video = inProcess.firstVideo();
+        QVERIFY(video);
+        QCOMPARE(video->rotation, rotation);
+        QCOMPARE(video->mirrored, mirrored);
+        QCOMPARE(video->shownSize(), shown);
+        // The earliest stream (the sound's priming may begin a little before the picture).
+        QVERIFY2(qAbs(inProcess.startMs - startMs) <= 50, qPrintable(QString::number(inProcess.startMs)));
     }
 
     // A copy that misses a part of its input keeps the timestamps around it: the in-process

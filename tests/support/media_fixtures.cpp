@@ -279,6 +279,64 @@ QString makeRotatedVideo(const QString& path, int clockwiseDegrees, const QStrin
     return !made.isEmpty() && matrixTurn() == turn ? path : QString();
 }
 
+QString makeMirroredVideo(const QString& path, const QString& source) {
+    if (ffmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")})
+            .isEmpty()) {
+        return {};
+    }
+    // ffmpeg 5.1 writes no mirror of its own: the track header's matrix is set by hand. Its
+    // nine entries follow a version 0 header's fields: a b u / c d v / x y w, 16.16 fixed
+    // point but for u, v and w (2.30); x moves the mirrored picture back into place.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf("tkhd");
+    if (header < 4 || bytes.at(header + 4) != 0 || bytes.size() < header + 4 + 84) {
+        return {};
+    }
+    const qsizetype matrixAt = header - 4 + 48;
+    const auto put = [&bytes](qsizetype at, qint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = char((quint32(value) >> (24 - 8 * i)) & 0xff);
+        }
+    };
+    const auto get = [&bytes](qsizetype at) {
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value = (value << 8) | quint8(bytes.at(at + i));
+        }
+        return value;
+    };
+    const qint32 width = qint32(get(matrixAt + 36));
+    const qint32 entries[9] = {-0x10000, 0, 0, 0, 0x10000, 0, width, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i) {
+        put(matrixAt + 4 * i, entries[i]);
+    }
+    file.seek(0);
+    if (file.write(bytes) != bytes.size()) {
+        return {};
+    }
+    file.close();
+    const QString matrix = probe(path, QStringLiteral("stream_side_data=displaymatrix"));
+    return matrix.contains(QStringLiteral("-65536")) ? path : QString();
+}
+
+QString makeLateStartVideo(const QString& path, double offsetSeconds, double seconds, const QString& source) {
+    const QString duration = QString::number(seconds);
+    return ffmpeg(
+        path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               source + QStringLiteral(":duration=") + duration, QStringLiteral("-f"),
+               QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("sine=frequency=440:duration=") + duration, QStringLiteral("-c:v"),
+               QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+               QStringLiteral("aac"), QStringLiteral("-output_ts_offset"), QString::number(offsetSeconds)});
+}
+
 QString probe(const QString& path, const QString& entries) {
     QString output;
     run(QStringLiteral("ffprobe"),

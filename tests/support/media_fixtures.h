@@ -40,6 +40,15 @@ QString makeHlsMaster(const QString& dir, const QList<QSize>& variants, double s
 // Empty when the matrix could not be written (checked with ffprobe).
 QString makeRotatedVideo(const QString& path, int clockwiseDegrees,
                          const QString& source = QStringLiteral("testsrc=size=160x90:rate=10:duration=1"));
+// A video as a front camera stores it: the frames of the lavfi `source` (H.264 in MP4, no
+// audio) in a track whose display matrix mirrors them left to right (-1,0 / 0,1) for showing;
+// ffmpeg writes them mirrored. Empty when the matrix could not be written (checked with ffprobe).
+QString makeMirroredVideo(const QString& path,
+                          const QString& source = QStringLiteral("testsrc=size=160x90:rate=10:duration=1"));
+// A video with a sine tone whose streams begin `offsetSeconds` after zero (MP4: an empty edit
+// before each track, as cameras and cutting tools write it), `seconds` long.
+QString makeLateStartVideo(const QString& path, double offsetSeconds, double seconds,
+                           const QString& source = QStringLiteral("testsrc=size=320x180:rate=10"));
 // An HLS master playlist (master.m3u8) in `dir` whose sound is a rendition of its own: one
 // video-only variant per size ("v0/index.m3u8", ... in that order, AUDIO="aud") and one
 // audio-only rendition (DEFAULT=YES) at `audioFolder`/index.m3u8, named by a relative URI.

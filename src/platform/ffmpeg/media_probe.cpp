@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/app_exception.h"
 
@@ -38,17 +39,50 @@ MediaStreamKind kindOf(const QString& codecType) {
         return MediaStreamKind::Attachment;
     return MediaStreamKind::Unknown;
 }
-// The display matrix's angle among a stream's side data, when it has one.
-std::optional<double> displayMatrixAngleOf(const QJsonObject& stream) {
+// The display matrix among a stream's side data, when it has one: read whole from ffprobe's
+// dump of its rows ("00000000:  -65536  0  0\n..."), else its angle alone.
+std::optional<MediaStreamInfo::Orientation> displayMatrixOf(const QJsonObject& stream) {
     for (const QJsonValue& value : stream.value(QLatin1String("side_data_list")).toArray()) {
         const QJsonObject sideData = value.toObject();
-        if (sideData.value(QLatin1String("side_data_type")).toString() == QLatin1String("Display Matrix") &&
-            sideData.contains(QLatin1String("rotation"))) {
+        if (sideData.value(QLatin1String("side_data_type")).toString() != QLatin1String("Display Matrix")) {
+            continue;
+        }
+        QList<double> entries;
+        const QStringList rows = sideData.value(QLatin1String("displaymatrix"))
+                                     .toString()
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& row : rows) {
+            const QStringList cells =
+                row.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& cell : cells) {
+                bool ok = false;
+                entries << cell.toDouble(&ok);
+                if (!ok) {
+                    entries.clear();
+                    break;
+                }
+            }
+        }
+        if (entries.size() == 9) {
+            return MediaStreamInfo::orientationOfDisplayMatrix(entries[0], entries[1], entries[3],
+                                                               entries[4]);
+        }
+        if (sideData.contains(QLatin1String("rotation"))) {
             const QJsonValue rotation = sideData.value(QLatin1String("rotation"));
-            return rotation.isDouble() ? rotation.toDouble() : rotation.toString().toDouble();
+            return MediaStreamInfo::Orientation{MediaStreamInfo::rotationOfDisplayMatrixAngle(
+                rotation.isDouble() ? rotation.toDouble() : rotation.toString().toDouble())};
         }
     }
     return std::nullopt;
+}
+
+// ffprobe's "4:3"; "0:1", "N/A" or nothing leave it unknown.
+void readSampleAspect(const QJsonValue& value, MediaStreamInfo& stream) {
+    const QStringList parts = value.toString().split(QLatin1Char(':'));
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) {
+        stream.sampleAspectNum = parts[0].toInt();
+        stream.sampleAspectDen = parts[1].toInt();
+    }
 }
 }  // namespace
 
@@ -71,6 +105,54 @@ int MediaStreamInfo::rotationOfDisplayMatrixAngle(double counterClockwiseDegrees
         }
     }
     return 0;
+}
+
+MediaStreamInfo::Orientation MediaStreamInfo::orientationOfDisplayMatrix(double a, double b, double c,
+                                                                         double d) {
+    const double scaleX = std::hypot(a, c);
+    const double scaleY = std::hypot(b, d);
+    if (scaleX <= 0 || scaleY <= 0) {
+        return {};
+    }
+    // Clockwise degrees in [0, 360), as av_display_rotation_get() gives them negated.
+    double clockwise = std::fmod(std::atan2(b / scaleY, a / scaleX) * 180 / std::numbers::pi, 360.0);
+    if (clockwise < 0) {
+        clockwise += 360;
+    }
+    const auto near = [clockwise](double turn) { return std::abs(clockwise - turn) < 1.0; };
+    // ffmpeg's own choice of transpose, hflip and vflip.
+    if (near(90)) {
+        // "clock", or "cclock_flip" (a swap of the axes: mirrored, then turned back a quarter).
+        return c > 0 ? Orientation{270, true} : Orientation{90, false};
+    }
+    if (near(270)) {
+        // "cclock", or "clock_flip".
+        return c < 0 ? Orientation{90, true} : Orientation{270, false};
+    }
+    if (near(180)) {
+        // hflip (a < 0, always so here) and vflip where d < 0: both a half turn, hflip alone a
+        // mirror.
+        return d < 0 ? Orientation{180, a >= 0} : Orientation{0, a < 0};
+    }
+    if (near(0) || near(360)) {
+        // Upright, or flipped top to bottom (vflip: a mirror turned half way).
+        return d < 0 ? Orientation{180, true} : Orientation{};
+    }
+    // Another angle keeps the frame's shape and counts as none, as for the angle alone.
+    return {};
+}
+
+double MediaStreamInfo::sampleAspect() const {
+    return sampleAspectNum > 0 && sampleAspectDen > 0 ? double(sampleAspectNum) / sampleAspectDen : 1.0;
+}
+
+double MediaStreamInfo::uprightSampleAspect() const {
+    return rotation == 90 || rotation == 270 ? 1.0 / sampleAspect() : sampleAspect();
+}
+
+QSize MediaStreamInfo::shownSize() const {
+    const QSize upright = displaySize();
+    return QSize(std::max(1, int(std::lround(upright.width() * uprightSampleAspect()))), upright.height());
 }
 
 std::optional<MediaStreamInfo> MediaProbe::firstStream(MediaStreamKind kind) const {
@@ -115,6 +197,7 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
     probe.durationMs = millisecondsOf(format.value(QLatin1String("duration")));
     probe.size = integerOf(format.value(QLatin1String("size")));
     probe.bitRate = integerOf(format.value(QLatin1String("bit_rate")));
+    probe.startMs = millisecondsOf(format.value(QLatin1String("start_time")));
     qint64 longestStream = 0;
     for (const QJsonValue& value : root.value(QLatin1String("streams")).toArray()) {
         const QJsonObject object = value.toObject();
@@ -128,10 +211,13 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
         if (stream.kind == MediaStreamKind::Video) {
-            if (const std::optional<double> angle = displayMatrixAngleOf(object)) {
-                stream.rotation = MediaStreamInfo::rotationOfDisplayMatrixAngle(*angle);
+            if (const std::optional<MediaStreamInfo::Orientation> orientation = displayMatrixOf(object)) {
+                stream.rotation = orientation->rotation;
+                stream.mirrored = orientation->mirrored;
             }
+            readSampleAspect(object.value(QLatin1String("sample_aspect_ratio")), stream);
         }
+        stream.startMs = millisecondsOf(object.value(QLatin1String("start_time")));
         stream.attachedPicture = object.value(QLatin1String("disposition"))
                                      .toObject()
                                      .value(QLatin1String("attached_pic"))

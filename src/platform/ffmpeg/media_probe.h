@@ -22,6 +22,16 @@ struct MediaStreamInfo {
     // turns its frames the same way before any filter sees them: a phone's portrait clip is
     // stored 1920x1080 with a turn of 90.
     int rotation = 0;
+    // Video only: whether the display matrix also mirrors the picture left to right (a front
+    // camera's). The shown picture is the stored one mirrored first, then turned by `rotation`.
+    bool mirrored = false;
+    // Video only: the width of one stored pixel over its height (4:3 stretches a 1440x1080
+    // picture to 16:9 on every player); 0 when the stream does not say (square).
+    int sampleAspectNum = 0;
+    int sampleAspectDen = 0;
+    // Where the stream begins on the file's clock (0 when not reported or before zero): a
+    // camera's clip or a cut can begin well after zero.
+    qint64 startMs = 0;
     // A still picture the file carries as its cover (a video stream with the attached_pic
     // disposition: an MP3's APIC, an M4A's covr, a FLAC picture), not a moving picture.
     bool attachedPicture = false;
@@ -35,6 +45,24 @@ struct MediaStreamInfo {
     // and counts as none here.
     static int rotationOfDisplayMatrixAngle(double counterClockwiseDegrees);
 
+    // The turn and mirror of a whole display matrix (its entries a, b, c, d: the first two of
+    // the first two rows, any fixed-point scale), settled as ffmpeg settles it when it stands
+    // frames upright: a quarter turn with the x and y axes swapped is a mirror and the other
+    // quarter turn, a half turn with one axis kept is a mirror, and so on.
+    struct Orientation {
+        int rotation = 0;
+        bool mirrored = false;
+    };
+    static Orientation orientationOfDisplayMatrix(double a, double b, double c, double d);
+
+    // The stored pixel's width over its height, 1 when the stream does not say.
+    double sampleAspect() const;
+    // The same for the upright picture: a quarter turn swaps a pixel's sides.
+    double uprightSampleAspect() const;
+    // The picture as players show it: upright and in square pixels, its rows kept (the stored
+    // 1440x1080 of a 4:3 pixel is 1920x1080; turned a quarter, 810x1440).
+    QSize shownSize() const;
+
     // The largest step between two of its packets, where it starts and the mean step, where the
     // container lists every packet (MP4, MOV) and the file was read in-process; 0 otherwise.
     qint64 largestStepMs = 0;
@@ -46,7 +74,8 @@ struct MediaStreamInfo {
         return index == other.index && kind == other.kind && codecName == other.codecName &&
                width == other.width && height == other.height && durationMs == other.durationMs &&
                sampleRate == other.sampleRate && channels == other.channels && rotation == other.rotation &&
-               attachedPicture == other.attachedPicture;
+               mirrored == other.mirrored && sampleAspect() == other.sampleAspect() &&
+               startMs == other.startMs && attachedPicture == other.attachedPicture;
     }
 };
 
@@ -56,6 +85,9 @@ struct MediaProbe {
     qint64 durationMs = 0;  // of the container (else the longest stream); 0 when not known
     qint64 size = 0;        // bytes; 0 when not reported
     qint64 bitRate = 0;     // bit/s; 0 when not reported
+    // The earliest stream's start (0 when not reported or before zero). ffmpeg's input seek
+    // counts from here, and so do the editors' times.
+    qint64 startMs = 0;
     QList<MediaStreamInfo> streams;
     // Where the media really ends: the last packets' time, read at the end of a Matroska or
     // WebM file, whose header keeps the full length even when the file was cut off behind it;
@@ -78,6 +110,6 @@ struct MediaProbe {
 
     bool operator==(const MediaProbe& other) const {
         return formatName == other.formatName && durationMs == other.durationMs && size == other.size &&
-               bitRate == other.bitRate && streams == other.streams;
+               bitRate == other.bitRate && startMs == other.startMs && streams == other.streams;
     }
 };

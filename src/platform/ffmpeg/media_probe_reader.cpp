@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavformat/version.h>
 #include <libavutil/avutil.h>
-#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/version.h>
@@ -50,7 +50,6 @@ struct AvApi {
     decltype(&::av_log_set_callback) logSetCallback = nullptr;
     decltype(&::av_log_default_callback) logDefaultCallback = nullptr;
     decltype(&::av_stream_get_side_data) streamSideData = nullptr;
-    decltype(&::av_display_rotation_get) displayRotation = nullptr;
     decltype(&::avformat_index_get_entries_count) indexCount = nullptr;
     decltype(&::avformat_index_get_entry) indexEntry = nullptr;
 };
@@ -133,7 +132,6 @@ const AvApi* loadApi() {
         resolve(library, "av_log_set_callback", api.logSetCallback) &&
         resolve(library, "av_log_default_callback", api.logDefaultCallback) &&
         resolve(library, "av_stream_get_side_data", api.streamSideData) &&
-        resolve(library, "av_display_rotation_get", api.displayRotation) &&
         resolve(library, "avformat_index_get_entries_count", api.indexCount) &&
         resolve(library, "avformat_index_get_entry", api.indexEntry);
     if (!complete) {
@@ -223,10 +221,23 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
         size_t size = 0;
         const uint8_t* matrix = api.streamSideData(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
         if (matrix && size >= 9 * sizeof(int32_t)) {
-            info.rotation = MediaStreamInfo::rotationOfDisplayMatrixAngle(
-                api.displayRotation(reinterpret_cast<const int32_t*>(matrix)));
+            // Read whole: a front camera's matrix mirrors as well as turns.
+            int32_t entries[9];
+            memcpy(entries, matrix, sizeof entries);
+            const MediaStreamInfo::Orientation orientation =
+                MediaStreamInfo::orientationOfDisplayMatrix(entries[0], entries[1], entries[3], entries[4]);
+            info.rotation = orientation.rotation;
+            info.mirrored = orientation.mirrored;
+        }
+        // As ffprobe guesses it: the container's word first, else the codec's.
+        const AVRational sampleAspect =
+            stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : parameters.sample_aspect_ratio;
+        if (sampleAspect.num > 0 && sampleAspect.den > 0) {
+            info.sampleAspectNum = sampleAspect.num;
+            info.sampleAspectDen = sampleAspect.den;
         }
     }
+    info.startMs = millisecondsOf(stream.start_time, stream.time_base);
     if (info.kind == MediaStreamKind::Audio) {
         info.sampleRate = parameters.sample_rate;
         info.channels = parameters.ch_layout.nb_channels;
@@ -348,6 +359,7 @@ MediaProbe probeOf(const AvApi& api, AVFormatContext& context) {
     probe.durationMs = millisecondsOf(context.duration, AVRational{1, AV_TIME_BASE});
     probe.size = context.pb ? std::max<int64_t>(api.ioSize(context.pb), 0) : 0;
     probe.bitRate = std::max<int64_t>(context.bit_rate, 0);
+    probe.startMs = millisecondsOf(context.start_time, AVRational{1, AV_TIME_BASE});
     qint64 longestStream = 0;
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         MediaStreamInfo stream = streamInfo(api, *context.streams[i]);

@@ -1,15 +1,41 @@
 #include "platform/media/qt_video_controller.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/app_exception.h"
 #include "platform/core/next_emission.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/logging/logger.h"
 #include "platform/media/threaded_media_player.h"
 #include "platform/network/fetchable_url.h"
+#include "platform/paths/app_paths.h"
 
 namespace {
+// How long a loaded file may take to preroll its first picture before ffmpeg is asked for it.
+constexpr int kPictureGraceMs = 2000;
+
+// A frame holding `image`, for the sink's place.
+QVideoFrame frameOf(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGBA8888);
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_RGBA8888));
+    if (image.isNull() || !frame.map(QVideoFrame::WriteOnly)) {
+        return {};
+    }
+    const int rowBytes = std::min<int>(frame.bytesPerLine(0), int(image.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y) {
+        memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), image.constScanLine(y),
+               size_t(rowBytes));
+    }
+    frame.unmap();
+    return frame;
+}
+
 // A stream URL as error texts show it: signed stream URLs carry their tokens in the query.
 QString shownUrl(const QString& url) {
     return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -20,17 +46,8 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
     : VideoController(parent), m_filePath(std::move(filePath)) {
     // Nothing of the media stack exists until initialize() gives the player its source.
     m_player = new ThreadedMediaPlayer(true, this);
-    connect(m_player, &ThreadedMediaPlayer::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!frame.isValid()) {
-            return;
-        }
-        m_frame = frame;
-        Q_EMIT frameChanged();
-        if (m_initializing) {
-            // The paused pipeline has prerolled its first picture: opened.
-            finishInitialize(QString());
-        }
-    });
+    connect(m_player, &ThreadedMediaPlayer::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) { takeFrame(frame); });
     connect(m_player, &ThreadedMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
@@ -47,6 +64,17 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
                 }
                 if (status == QMediaPlayer::EndOfMedia) {
                     Q_EMIT changed();
+                }
+                if (!m_network && m_initializing && !m_attemptAnswered &&
+                    (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+                    // Loaded: a picture normally follows at once. One that does not is taken
+                    // from ffmpeg (initialize() waits for this as for an answer).
+                    QTimer::singleShot(kPictureGraceMs, this, [this] {
+                        if (m_initializing && !m_attemptAnswered && !m_pictureOverdue) {
+                            m_pictureOverdue = true;
+                            Q_EMIT initializeFinished(QString());
+                        }
+                    });
                 }
             });
     connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
@@ -78,6 +106,71 @@ VideoControllerFactory QtVideoController::factory() {
 
 VideoControllerFactory QtVideoController::networkFactory() {
     return [](const QString& url) -> std::unique_ptr<VideoController> { return forNetworkUrl(url); };
+}
+
+void QtVideoController::takeFrame(QVideoFrame frame) {
+    if (!frame.isValid()) {
+        return;
+    }
+    if (m_stream) {
+        // Qt would turn the picture by the player's reading of the matrix, which misses a
+        // mirror; the stored picture is handed on and turned by what FFmpeg read.
+        frame.setRotationAngle(QVideoFrame::Rotation0);
+        frame.setMirrored(false);
+    }
+    m_frame = frame;
+    Q_EMIT frameChanged();
+    if (m_initializing) {
+        // The paused pipeline has prerolled its first picture: opened.
+        finishInitialize(QString());
+    }
+}
+
+QCoro::Task<> QtVideoController::readSource() {
+    QPointer<QtVideoController> self(this);
+    try {
+        auto probing = FFmpegRunner::instance().probe(QFileInfo(m_filePath).absoluteFilePath());
+        const MediaProbe probe = co_await std::move(probing);
+        if (!self) {
+            co_return;
+        }
+        m_stream = probe.firstVideo();
+        // Only an MP4's (QuickTime's) demuxer plays a late start as a gap from zero; the others
+        // begin the player's clock at the first packet, as ffmpeg counts.
+        m_startOffsetMs = m_stream && probe.formatName.startsWith(QLatin1String("mov")) ? probe.startMs : 0;
+    } catch (...) {
+        Logger::debug(QStringLiteral("[VideoController] Not read with FFmpeg: ") +
+                      describeCurrentException());
+    }
+}
+
+QCoro::Task<QVideoFrame> QtVideoController::decodePoster() {
+    QTemporaryDir folder(AppPaths::temporaryDir() + QStringLiteral("/poster-XXXXXX"));
+    if (!folder.isValid()) {
+        co_return QVideoFrame();
+    }
+    const QString picture = folder.filePath(QStringLiteral("first.png"));
+    // The stored picture (no turn): it is turned like the player's frames.
+    // Built step by step: a braced list of temporaries in a coroutine trips g++ 12.
+    QStringList arguments;
+    arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-noautorotate")
+              << QStringLiteral("-i") << QFileInfo(m_filePath).absoluteFilePath() << QStringLiteral("-map")
+              << QStringLiteral("0:v:0") << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-f") << QStringLiteral("image2") << QStringLiteral("-c:v")
+              << QStringLiteral("png") << QStringLiteral("-y") << picture;
+    try {
+        auto decoding = FFmpegRunner::instance().execute(arguments);
+        const FFmpegSessionResult result = co_await std::move(decoding);
+        if (!result.isSuccess()) {
+            Logger::debug(QStringLiteral("[VideoController] No first picture from ffmpeg: ") + result.logs);
+            co_return QVideoFrame();
+        }
+    } catch (...) {
+        Logger::debug(QStringLiteral("[VideoController] No first picture from ffmpeg: ") +
+                      describeCurrentException());
+        co_return QVideoFrame();
+    }
+    co_return frameOf(QImage(picture));
 }
 
 void QtVideoController::reportPlaybackError(const QString& error) {
@@ -122,16 +215,28 @@ QCoro::Task<> QtVideoController::initialize() {
         }
         source = QUrl::fromLocalFile(m_filePath);
     }
+    QPointer<QtVideoController> self(this);
     m_initializing = true;
     m_attemptAnswered = false;
+    m_pictureOverdue = false;
     m_lastError.clear();
-    QPointer<QtVideoController> self(this);
     m_player->setSource(source);
     // Paused, the pipeline prerolls and hands the sink its first frame without playing. Playing
     // and pausing again on that frame raced the preroll: the pipeline could stall for good on
     // the next play.
     m_player->pause();
-    if (!m_attemptAnswered) {
+    if (!m_network) {
+        // Read while the player opens: its first picture may come first, turned by the player.
+        auto reading = readSource();
+        co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        if (m_stream && m_frame.isValid()) {
+            takeFrame(m_frame);
+        }
+    }
+    if (!m_attemptAnswered && !m_pictureOverdue) {
         const auto answer =
             co_await nextEmission(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
         if (!self) {
@@ -140,6 +245,24 @@ QCoro::Task<> QtVideoController::initialize() {
         if (!answer.has_value()) {
             finishInitialize(QStringLiteral("timed out opening ") +
                              (m_network ? shownUrl(m_filePath) : m_filePath));
+        }
+    }
+    if (m_initializing && m_pictureOverdue) {
+        // Loaded, but the paused pipeline holds no picture (GStreamer prerolls none over an
+        // MP4's leading gap); it plays all the same. The first picture comes from ffmpeg.
+        auto decoding = decodePoster();
+        const QVideoFrame poster = co_await std::move(decoding);
+        if (!self) {
+            co_return;
+        }
+        if (m_initializing) {
+            if (poster.isValid()) {
+                m_frame = poster;
+                Q_EMIT frameChanged();
+                finishInitialize(QString());
+            } else {
+                finishInitialize(QStringLiteral("no picture in ") + m_filePath);
+            }
         }
     }
     if (!m_lastError.isEmpty()) {
@@ -160,11 +283,12 @@ double QtVideoController::aspectRatio() const {
 }
 
 qint64 QtVideoController::positionMs() const {
-    return m_player->position();
+    return std::max<qint64>(0, m_player->position() - m_startOffsetMs);
 }
 
 qint64 QtVideoController::durationMs() const {
-    return m_player->duration();
+    const qint64 duration = m_player->duration();
+    return duration > m_startOffsetMs ? duration - m_startOffsetMs : duration;
 }
 
 QCoro::Task<> QtVideoController::play() {
@@ -172,7 +296,7 @@ QCoro::Task<> QtVideoController::play() {
         co_return;
     }
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
-        m_player->setPosition(0);
+        m_player->setPosition(m_startOffsetMs);
     }
     m_player->play();
     co_return;
@@ -184,7 +308,7 @@ QCoro::Task<> QtVideoController::pause() {
 }
 
 QCoro::Task<> QtVideoController::seekTo(qint64 positionMs) {
-    m_player->setPosition(std::max<qint64>(positionMs, 0));
+    m_player->setPosition(std::max<qint64>(positionMs, 0) + m_startOffsetMs);
     co_return;
 }
 
@@ -193,6 +317,9 @@ void QtVideoController::setVolume(double volume) {
 }
 
 QSize QtVideoController::videoSize() const {
+    if (m_stream && m_stream->width > 0 && m_stream->height > 0) {
+        return m_stream->shownSize();
+    }
     if (!m_frame.isValid()) {
         return QSize();
     }
@@ -201,7 +328,14 @@ QSize QtVideoController::videoSize() const {
 }
 
 int QtVideoController::displayRotation() const {
+    if (m_stream) {
+        return m_stream->rotation;
+    }
     // GStreamer's demuxer reads the track's matrix into an orientation tag, which Qt hands on
     // as every frame's rotation angle (the frame's size stays the stored one).
     return m_frame.isValid() ? int(m_frame.rotationAngle()) : 0;
+}
+
+bool QtVideoController::displayMirrored() const {
+    return m_stream ? m_stream->mirrored : m_frame.isValid() && m_frame.mirrored();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <optional>
 
+#include "platform/ffmpeg/media_probe.h"
 #include "platform/media/video_controller.h"
 
 class ThreadedMediaPlayer;
@@ -9,6 +11,12 @@ class ThreadedMediaPlayer;
 // VideoController over Qt Multimedia: QMediaPlayer decoding into a QVideoSink (painted by
 // a widget of ours) with a QAudioOutput attached, all on a thread of their own
 // (ThreadedMediaPlayer). Plays a local file, or an http(s) stream when made for a network URL.
+//
+// A local file is also read with FFmpeg's libraries first: its display matrix (turn and
+// mirror), pixel shape and start are taken from there, so the picture is shown as ffmpeg
+// writes it and times count as ffmpeg's seeks do; the player's own reading stands only where
+// the file cannot be read so. When the player opens a file but prerolls no picture (an MP4
+// whose streams begin after zero), the first picture comes from ffmpeg.
 class QtVideoController : public VideoController {
     Q_OBJECT
 public:
@@ -35,6 +43,7 @@ public:
     void setVolume(double volume) override;
     QSize videoSize() const override;
     int displayRotation() const override;
+    bool displayMirrored() const override;
     QString errorDescription() const override { return m_errorDescription; }
 
 Q_SIGNALS:
@@ -44,6 +53,10 @@ Q_SIGNALS:
 private:
     void finishInitialize(const QString& error);
     void reportPlaybackError(const QString& error);
+    void takeFrame(QVideoFrame frame);
+    QCoro::Task<> readSource();
+    // The first picture as ffmpeg decodes it, in the stored shape; invalid when it cannot.
+    QCoro::Task<QVideoFrame> decodePoster();
 
     QString m_filePath;
     bool m_network = false;
@@ -54,4 +67,11 @@ private:
     bool m_attemptAnswered = false;
     QString m_lastError;
     QString m_errorDescription;
+    // The file's video stream as FFmpeg reads it; absent for streams and unreadable files.
+    std::optional<MediaStreamInfo> m_stream;
+    // Where the player's clock stands at the file's start: an MP4's leading empty edit is
+    // played as a gap, so its clock begins before the media.
+    qint64 m_startOffsetMs = 0;
+    // Set once the media is loaded and still shows no picture after a while.
+    bool m_pictureOverdue = false;
 };

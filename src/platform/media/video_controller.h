@@ -24,6 +24,7 @@ public:
     virtual bool isPlaying() const = 0;
     // Width / height of the picture as it is shown, upright (1 until known).
     virtual double aspectRatio() const = 0;
+    // Times count from the start of the file's media, also where its streams begin after zero.
     virtual qint64 positionMs() const = 0;
     virtual qint64 durationMs() const = 0;
     virtual QVideoFrame currentFrame() const = 0;
@@ -37,11 +38,15 @@ public:
     // The sound level, 0 (silent) to 1 (full).
     virtual void setVolume(double volume) { Q_UNUSED(volume); }
     // The picture's size in pixels as it is shown: upright, a quarter turn swapping the stored
-    // width and height (empty until known).
+    // width and height, and in square pixels, its rows kept (a 1440x1080 picture of 4:3 pixels
+    // is 1920x1080); empty until known.
     virtual QSize videoSize() const { return QSize(); }
     // The clockwise turn (0, 90, 180 or 270 degrees) that stands the stored frames upright,
     // from the file's display matrix; a phone's portrait clip is stored sideways.
     virtual int displayRotation() const { return 0; }
+    // Whether the display matrix mirrors the stored frames left to right before the turn (a
+    // front camera's clip), as ffmpeg writes them when it stands them upright.
+    virtual bool displayMirrored() const { return false; }
     // What went wrong after opening (a stream that broke off, a decoder error); empty while
     // playback is sound. A change is announced through changed().
     virtual QString errorDescription() const { return QString(); }

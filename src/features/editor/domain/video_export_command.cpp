@@ -43,6 +43,13 @@ QPoint VideoExportCommand::overlayPlacement(QPointF previewTopLeft, QSizeF previ
     return {std::clamp(x, 0, maxX), std::clamp(y, 0, maxY)};
 }
 
+QSize VideoExportCommand::overlayPixels(QSize drawn, double sampleAspect) {
+    if (drawn.isEmpty() || !(sampleAspect > 0)) {
+        return drawn;
+    }
+    return QSize(std::max(1, roundHalfAwayFromZero(drawn.width() / sampleAspect)), drawn.height());
+}
+
 void VideoExportCommand::applyVideoExportFormatArgs(QStringList& arguments, const QString& formatKey,
                                                     double compressionLevel) {
     arguments << VideoFormatTable::videoCodecArgs(formatKey, compressionLevel);
@@ -67,8 +74,13 @@ QStringList VideoExportCommand::build(const Settings& settings) {
                   // Clipped to the frame the filter meets (W x H, the picture w x h): a place
                   // worked out for another shape never puts the mark outside the picture.
                   << QStringLiteral(
-                         "[1:v]format=rgba[wm];[0:v][wm]overlay=x='clip(%1,0,max(0,W-w))':"
-                         "y='clip(%2,0,max(0,H-h))':format=auto,format=yuv420p[vout]")
+                         "[1:v]format=rgba%1[wm];[0:v][wm]overlay=x='clip(%2,0,max(0,W-w))':"
+                         "y='clip(%3,0,max(0,H-h))':format=auto,format=yuv420p[vout]")
+                         .arg(settings.overlay->width > 0 && settings.overlay->height > 0
+                                  ? QStringLiteral(",scale=%1:%2")
+                                        .arg(settings.overlay->width)
+                                        .arg(settings.overlay->height)
+                                  : QString())
                          .arg(settings.overlay->x)
                          .arg(settings.overlay->y)
                   << QStringLiteral("-map") << QStringLiteral("[vout]");

@@ -36,11 +36,19 @@ public:
     // The watermark's picture and its top-left in the output frame. ffmpeg turns a sideways
     // stored clip upright before the overlay filter sees it, so the place is one in the upright
     // frame; the filter still keeps the whole picture inside whatever frame it meets.
+    // The picture is drawn in square pixels; where the frame's pixels are not square (4:3 on a
+    // 1440x1080 picture), it is first scaled to `width` x `height` of the frame's pixels so that
+    // players stretch it back to the shape it was drawn in (0: kept as it is).
     struct Overlay {
         QString imagePath;
         int x = 0;
         int y = 0;
+        int width = 0;
+        int height = 0;
     };
+    // The size in the frame's pixels of an overlay drawn `drawn` in square pixels, for a frame
+    // whose pixel is `sampleAspect` (width over height) wide.
+    static QSize overlayPixels(QSize drawn, double sampleAspect);
     // The overlay's place in the upright output `frame`: its top-left over the preview
     // (`previewTopLeft` within `preview`, which shows the picture upright) carried over, then
     // pulled in so that all of `overlay` lies inside the frame (at 0 where it is larger).

@@ -180,6 +180,7 @@ QCoro::Task<> VideoEditorPage::initVideo() {
         const QString error = AppException(QStringLiteral("No file at ") + m_filePath).text();
         Logger::debug(QStringLiteral("Error initializing video: ") + error);
         showSnackBar(AppLocalizations::of(this).editorErrorLoadingVideo(error), std::nullopt);
+        showLoadFailure(LoadFailure::cannotOpen);
         co_return;
     }
     QPointer<VideoEditorPage> self(this);
@@ -194,6 +195,7 @@ QCoro::Task<> VideoEditorPage::initVideo() {
         if (source && !source->hasVideo() && source->hasAudio()) {
             Logger::debug(QStringLiteral("Error initializing video: no video stream in ") + m_filePath);
             showSnackBar(AppLocalizations::of(this).mediaAudioOnlyNoVideo(), std::nullopt);
+            showLoadFailure(LoadFailure::audioOnly);
             co_return;
         }
     }
@@ -207,6 +209,8 @@ QCoro::Task<> VideoEditorPage::initVideo() {
         if (self) {
             showSnackBar(AppLocalizations::of(this).editorErrorLoadingVideo(QString::fromUtf8(error.what())),
                          std::nullopt);
+            // Never an endless progress indicator: the page says so and offers the way back.
+            showLoadFailure(LoadFailure::cannotOpen);
         }
         co_return;
     }
@@ -429,13 +433,54 @@ QString VideoEditorPage::compressionLabel() const {
 
 void VideoEditorPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_content) {
+    if (event->type() == QEvent::LanguageChange && (m_content || m_loadFailure)) {
         buildContent();
     }
 }
 
+void VideoEditorPage::showLoadFailure(LoadFailure failure) {
+    m_loadFailure = failure;
+    buildContent();
+}
+
+std::optional<QString> VideoEditorPage::loadFailure() const {
+    if (!m_loadFailure) {
+        return std::nullopt;
+    }
+    const AppLocalizations& l10n = AppLocalizations::of(this);
+    return *m_loadFailure == LoadFailure::audioOnly ? l10n.mediaAudioOnlyNoVideo()
+                                                    : l10n.editorVideoCannotOpen();
+}
+
+QWidget* VideoEditorPage::buildLoadFailure() {
+    auto* failure = new QWidget(this);
+    failure->setObjectName(QStringLiteral("videoEditorLoadFailure"));
+    auto* column = new QVBoxLayout(failure);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto* icon = new IconView(MaterialIcons::errorOutline, 44, QColor::fromRgba(AppPalette::coral));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* message = new AppText(loadFailure().value_or(QString()), AppTypography::sora(16, 700));
+    message->setObjectName(QStringLiteral("loadFailureMessage"));
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message);
+    auto* back = new ActionButton(QColor::fromRgba(AppPalette::coral), failure);
+    back->setObjectName(QStringLiteral("loadFailureBack"));
+    back->setChild(buttonLabel(AppLocalizations::of(this).editorBack(), false));
+    back->setAccessibleName(AppLocalizations::of(this).editorBack());
+    QPointer<VideoEditorPage> self(this);
+    back->setAction([self] { spawn(runBackHandler(self), QStringLiteral("VideoEditorPage")); });
+    back->setMinimumWidth(180);
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    return failure;
+}
+
 void VideoEditorPage::buildContent() {
     if (m_loading) {
+        m_loading->hide();
         m_loading->deleteLater();
         m_loading = nullptr;
     }
@@ -456,6 +501,12 @@ void VideoEditorPage::buildContent() {
         m_formatChips = nullptr;
         m_formatChipList.clear();
         m_watermarkCard = nullptr;
+    }
+    if (!m_isVideoInitialized && m_loadFailure) {
+        m_loading = buildLoadFailure();
+        m_layout->addWidget(m_loading);
+        m_loading->show();
+        return;
     }
     if (!m_isVideoInitialized) {
         auto* loading = new QWidget(this);

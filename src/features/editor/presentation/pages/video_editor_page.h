@@ -56,6 +56,9 @@ public:
     VideoController* videoController() const { return m_videoController.get(); }
     const std::shared_ptr<FFmpegSession>& exportSession() const { return m_export.session; }
     bool isVideoInitialized() const { return m_isVideoInitialized; }
+    // Why the video could not be opened, in plain words, once that is settled: the page then
+    // shows it with a way back instead of its progress indicator.
+    std::optional<QString> loadFailure() const;
     bool isExporting() const { return m_export.isExporting; }
     bool isCancelling() const { return m_export.isCancelling; }
     bool isStopDialogOpen() const { return m_export.isStopDialogOpen; }
@@ -141,6 +144,11 @@ protected:
 
 private:
     QCoro::Task<> initVideo();
+    // What stops the video from opening, said plainly.
+    enum class LoadFailure { cannotOpen, audioOnly };
+    // Settles the loading: the plain message and a way back stand in the progress's place.
+    void showLoadFailure(LoadFailure failure);
+    QWidget* buildLoadFailure();
     // Starts the run; the page, when still there, keeps the handle and applies an early stop.
     static QCoro::Task<std::shared_ptr<FFmpegSession>> startVideoExportSession(QPointer<VideoEditorPage> self,
                                                                                VideoEditorServices services,
@@ -173,6 +181,7 @@ private:
     // The export run's flags and session, the same in both editors.
     EditorExportState m_export;
     bool m_isVideoInitialized = false;
+    std::optional<LoadFailure> m_loadFailure;
     qint64 m_videoDurationMs = 0;
     qint64 m_currentPositionMs = 0;
     qint64 m_trimStartMs = 0;

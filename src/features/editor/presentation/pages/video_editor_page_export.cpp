@@ -37,12 +37,23 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-// The size of the frames the overlay filter meets: the input's picture turned upright, as
-// ffmpeg turns it before any filter. Empty when the input could not be read.
-QSize uprightFrameSize(const std::optional<MediaProbe>& source) {
-    const std::optional<MediaStreamInfo> video =
-        source ? source->firstStream(MediaStreamKind::Video) : std::nullopt;
-    return video ? video->displaySize() : QSize();
+// The frames the overlay filter meets: the input's picture turned upright, as ffmpeg turns it
+// before any filter, in its own pixels, which need not be square. Empty when the input could
+// not be read.
+struct UprightFrame {
+    QSize size;
+    // The pixel's width over its height (ffmpeg's turn swaps a pixel's sides with the frame's).
+    double sampleAspect = 1;
+    // The picture as players show it, in square pixels.
+    QSize shown;
+};
+
+UprightFrame uprightFrameOf(const std::optional<MediaProbe>& source) {
+    const std::optional<MediaStreamInfo> video = source ? source->firstVideo() : std::nullopt;
+    if (!video) {
+        return {};
+    }
+    return {video->displaySize(), video->uprightSampleAspect(), video->shownSize()};
 }
 
 QCoro::Task<> closeAfterCancel(QPointer<VideoEditorPage> page) {
@@ -116,20 +127,23 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             const QSizeF preview = *m_previewSize;
             const QPointF box = calculateWatermarkPosition(preview);
             const QSize shown = m_videoController ? m_videoController->videoSize() : QSize();
-            QSize frame = uprightFrameSize(source);
-            if (frame.isEmpty()) {
+            UprightFrame frame = uprightFrameOf(source);
+            if (frame.size.isEmpty()) {
                 // Unreadable here; the player's picture is the same upright one.
-                frame = shown.isEmpty() ? preview.toSize() : shown;
+                const QSize size = shown.isEmpty() ? preview.toSize() : shown;
+                frame = UprightFrame{size, 1, size};
             } else if (!shown.isEmpty() &&
-                       (frame.width() > frame.height()) != (shown.width() > shown.height())) {
+                       (frame.shown.width() > frame.shown.height()) != (shown.width() > shown.height())) {
                 Logger::debug(QStringLiteral("[VideoEditor] The player shows %1x%2, ffmpeg turns %3 to %4x%5")
                                   .arg(shown.width())
                                   .arg(shown.height())
                                   .arg(settings.inputPath)
-                                  .arg(frame.width())
-                                  .arg(frame.height()));
+                                  .arg(frame.shown.width())
+                                  .arg(frame.shown.height()));
             }
-            const double scale = frame.width() / preview.width();
+            // The mark is drawn as the preview shows it, in the square pixels players show, and
+            // then given the frame's own pixels.
+            const double scale = frame.shown.width() / preview.width();
             // The overlay of a running export lies in the app's private temporary folder.
             const QString overlayFolder = services.temporaryFolder ? services.temporaryFolder() : documents;
             auto rendering = createWatermarkOverlayFile(overlayFolder, preview, scale);
@@ -139,9 +153,14 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
                 // The page went while the overlay was drawn: no session is started for it.
                 co_return;
             }
-            const QPoint place =
-                VideoExportCommand::overlayPlacement(box, preview, frame, QImageReader(overlayPath).size());
+            const QSize drawn = QImageReader(overlayPath).size();
+            const QSize pixels = VideoExportCommand::overlayPixels(drawn, frame.sampleAspect);
+            const QPoint place = VideoExportCommand::overlayPlacement(box, preview, frame.size, pixels);
             settings.overlay = VideoExportCommand::Overlay{overlayPath, place.x(), place.y()};
+            if (pixels != drawn && !pixels.isEmpty()) {
+                settings.overlay->width = pixels.width();
+                settings.overlay->height = pixels.height();
+            }
         }
         if (const auto audio = source ? source->firstStream(MediaStreamKind::Audio) : std::nullopt) {
             settings.sourceSampleRate = audio->sampleRate;

@@ -50,11 +50,19 @@ void VideoFrameView::paintEvent(QPaintEvent*) {
     if (image.isNull()) {
         return;
     }
-    // The picture is drawn upright. Qt turns it by the frame's rotation angle while converting
-    // it; one handed over in its stored shape is turned here.
+    // The picture is drawn upright, as ffmpeg writes it: mirrored first where the display
+    // matrix says so, then turned. A frame that carries its own turn has been turned by Qt
+    // while converting; one handed over in its stored shape is turned here.
     const int rotation = m_controller->displayRotation();
-    if ((rotation == 90 || rotation == 270) && image.size() == frame.size() &&
-        image.width() != image.height()) {
+    if (frame.rotationAngle() == QVideoFrame::Rotation0 && !frame.mirrored()) {
+        if (m_controller->displayMirrored()) {
+            image = image.mirrored(true, false);
+        }
+        if (rotation == 90 || rotation == 180 || rotation == 270) {
+            image = image.transformed(QTransform().rotate(rotation));
+        }
+    } else if ((rotation == 90 || rotation == 270) && image.size() == frame.size() &&
+               image.width() != image.height()) {
         image = image.transformed(QTransform().rotate(rotation));
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
