@@ -316,10 +316,10 @@ private Q_SLOTS:
         QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
         for (const int width : ViewRows::widths()) {
             m_window->window->resize(width, 600);
+            card->resize(width - 40, card->heightForWidth(width - 40));
             QCoreApplication::processEvents();
-            m_window->shot(QStringLiteral("history_card_broken_picture_%1_%2_%3.png")
-                               .arg(QTest::currentDataTag())
-                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+            m_window->shot(QStringLiteral("history_card_broken_picture_%1_%2.png")
+                               .arg(QString::fromLatin1(QTest::currentDataTag()))
                                .arg(width)
                                .replace(QStringLiteral(", "), QStringLiteral("_")));
         }
