@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_item_parts.h"
@@ -120,13 +121,16 @@ private Q_SLOTS:
             QCOMPARE(m_server.requestCount(thumbPath(i)), 1);
         }
         const QString firstId = data.downloads.first().id;
-        QVERIFY(std::none_of(view->cards().cbegin(), view->cards().cend(),
-                             [&](HistoryItem* card) { return card->params().download.id == firstId; }));
+        const auto showsFirst = [view, firstId] {
+            const QList<HistoryItem*> cards = view->cards();
+            return std::any_of(cards.cbegin(), cards.cend(),
+                               [&](HistoryItem* card) { return card->params().download.id == firstId; });
+        };
+        QVERIFY(!showsFirst());
 
         // Back at the top the first cards are made again and show their pictures at once.
         bar->setValue(0);
-        QTRY_VERIFY(std::any_of(view->cards().cbegin(), view->cards().cend(),
-                                [&](HistoryItem* card) { return card->params().download.id == firstId; }));
+        QTRY_VERIFY(showsFirst());
         QTRY_VERIFY(!view->isBuilding());
         for (HistoryItem* card : view->cards()) {
             HistoryThumbnailView* thumb = shownThumbnail(card);
