@@ -37,16 +37,6 @@ QByteArray pictureBytes(int seed) {
 QString thumbPath(int i) {
     return QStringLiteral("/thumbs/%1.jpg").arg(i);
 }
-
-HistoryThumbnailView* shownThumbnail(HistoryItem* card) {
-    const QList<HistoryThumbnailView*> views = card->findChildren<HistoryThumbnailView*>();
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        if ((*it)->isVisibleTo(card)) {
-            return *it;
-        }
-    }
-    return nullptr;
-}
 }  // namespace
 
 class RecordsViewSharpScreenTest : public QObject {
@@ -102,7 +92,7 @@ private Q_SLOTS:
                 return false;
             }
             for (HistoryItem* card : view->cards()) {
-                HistoryThumbnailView* thumb = shownThumbnail(card);
+                HistoryThumbnailView* thumb = HistoryViews::thumbnailOf(card);
                 if (thumb && thumb->isVisible() && thumb->mode() != HistoryThumbnailView::Mode::Image) {
                     return false;
                 }
@@ -133,7 +123,7 @@ private Q_SLOTS:
         QTRY_VERIFY(showsFirst());
         QTRY_VERIFY(!view->isBuilding());
         for (HistoryItem* card : view->cards()) {
-            HistoryThumbnailView* thumb = shownThumbnail(card);
+            HistoryThumbnailView* thumb = HistoryViews::thumbnailOf(card);
             if (thumb && thumb->isVisible()) {
                 QCOMPARE(thumb->mode(), HistoryThumbnailView::Mode::Image);
             }

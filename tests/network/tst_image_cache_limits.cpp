@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+#include "picture_fixtures.h"
 #include "platform/core/app_exception.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/image/thumbnail_decoder.h"
@@ -19,6 +20,9 @@
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
+
+using PictureFixtures::encoded;
+using PictureFixtures::noisy;
 
 namespace {
 const QString kTooLarge = QStringLiteral("image larger than allowed");
@@ -49,26 +53,9 @@ std::shared_ptr<Result> startLoad(NetworkImageCache& cache, const QString& url, 
     return result;
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
 // A small real JPEG whose frame header claims `width` x `height`.
 QByteArray jpegClaiming(int width, int height) {
-    QImage image(120, 90, QImage::Format_RGB32);
-    QRandomGenerator random(3);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-        }
-    }
-    QByteArray bytes = encoded(image, "jpeg", 85);
+    QByteArray bytes = encoded(noisy(120, 90, 3), "jpeg", 85);
     const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
     if (frame < 0) {
         return {};
@@ -86,18 +73,6 @@ TestHttpResponse picture(const QByteArray& body, const QByteArray& type = "image
     response.body = body;
     response.headers.append(qMakePair(QByteArray("Content-Type"), type));
     return response;
-}
-
-// A picture whose pixels differ (so its JPEG has real entropy-coded data to cut).
-QImage noisy(int width, int height, quint32 seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-        }
-    }
-    return image;
 }
 
 // Whether the cache folder holds an answer for `url` (another reader of the folder, as the

@@ -1,10 +1,9 @@
 // What the bytes of a picture say about their own end: whole pictures of each walked format,
 // the same cut anywhere, bytes after the end, and pictures of formats no reader here decodes.
-#include <QBuffer>
 #include <QImageWriter>
-#include <QRandomGenerator>
 #include <QTest>
 
+#include "picture_fixtures.h"
 #include "platform/image/picture_bytes.h"
 
 using PictureBytes::Ending;
@@ -12,20 +11,7 @@ Q_DECLARE_METATYPE(PictureBytes::Ending)
 
 namespace {
 QByteArray encoded(const char* format, bool progressive = false) {
-    QImage image(96, 64, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
+    return PictureFixtures::encoded(PictureFixtures::noisy(96, 64, 11), format, -1, progressive);
 }
 
 // A 2x1 GIF: header, screen with a 2-colour table, a comment, one image, the trailer.
