@@ -404,6 +404,7 @@ private Q_SLOTS:
         QTest::newRow("cut JPEG ended by closing") << "cut-jpeg" << false;
         QTest::newRow("cut PNG ended by closing") << "cut-png" << false;
         QTest::newRow("HTML page with a day's cache header") << "html" << false;
+        QTest::newRow("HTML page with a day's cache header, behind a redirect") << "html-redirected" << false;
         QTest::newRow("whole JPEG ended by closing") << "jpeg" << true;
         QTest::newRow("JPEG with bytes after its end, ended by closing") << "jpeg-trailer" << true;
         QTest::newRow("whole PNG ended by closing") << "png" << true;
@@ -420,20 +421,28 @@ private Q_SLOTS:
             first = jpeg.left(jpeg.size() / 2);
         } else if (kind == QLatin1String("cut-png")) {
             first = png.left(png.size() / 2);
-        } else if (kind == QLatin1String("html")) {
+        } else if (kind.startsWith(QLatin1String("html"))) {
             first = "<html><body><h1>Service busy</h1></body></html>";
         } else if (kind == QLatin1String("jpeg-trailer")) {
             first = jpeg + QByteArray(300, '\x5a');
         } else {
             first = isPng ? png : jpeg;
         }
-        TestHttpResponse answer = picture(
-            first, kind == QLatin1String("html") ? QByteArray("text/html") : QByteArray("image/jpeg"));
-        answer.closeDelimited = kind != QLatin1String("html");
+        const bool html = kind.startsWith(QLatin1String("html"));
+        TestHttpResponse answer = picture(first, html ? QByteArray("text/html") : QByteArray("image/jpeg"));
+        answer.closeDelimited = !html;
         answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        // `path` answers; `url` is what the cache is asked for (a redirect to `path`, or it).
         const QString path = QStringLiteral("/kept/%1.jpg").arg(kind);
         m_server.routeResponse("GET", path, answer);
-        const QString url = m_server.url(path);
+        QString url = m_server.url(path);
+        if (kind.endsWith(QLatin1String("redirected"))) {
+            TestHttpResponse hop;
+            hop.status = 302;
+            hop.headers.append(qMakePair(QByteArray("Location"), url.toUtf8()));
+            m_server.routeResponse("GET", QStringLiteral("/hop") + path, hop);
+            url = m_server.url(QStringLiteral("/hop") + path);
+        }
         QTemporaryDir disk;
         const QSize size(160, 120);
         {
@@ -441,7 +450,7 @@ private Q_SLOTS:
             const auto result = startLoad(cache, url, size);
             QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
             QCOMPARE(result->image.isNull(), !whole);
-            QCOMPARE(onDisk(disk.path(), url), whole);
+            QCOMPARE(onDisk(disk.path(), m_server.url(path)), whole);
             // The failure is remembered for a while: a card made meanwhile does not ask again.
             cache.clearMemory();
             const auto again = startLoad(cache, url, size);
@@ -462,7 +471,7 @@ private Q_SLOTS:
         QVERIFY2(!result->image.isNull(), qPrintable(result->error));
         QCOMPARE(result->image.size(), size);
         QCOMPARE(m_server.requestCount(path), 2);
-        QVERIFY(onDisk(disk.path(), url));
+        QVERIFY(onDisk(disk.path(), m_server.url(path)));
     }
 
     // Destroyed with many decodes queued, the cache abandons them: at most the one running

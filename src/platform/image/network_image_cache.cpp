@@ -28,6 +28,7 @@ namespace {
 const QString kTooLarge = QStringLiteral("image larger than allowed");
 const QString kNoLongerWanted = QStringLiteral("image no longer wanted");
 const QString kCacheGone = QStringLiteral("image cache went away");
+constexpr qsizetype kAnswersFollowed = 1024;
 const QString kCutShort = QStringLiteral("image cut short: the connection closed before its end");
 
 QString keyOf(const QString& url, QSize shown) {
@@ -466,6 +467,12 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
             finishRequest(key, Outcome{QImage(), error});
         }
     } else {
+        if (reply->url() != QUrl(fetch->url)) {
+            if (m_answeredAt.size() >= kAnswersFollowed) {
+                m_answeredAt.clear();  // decodes dropped before they ran left theirs
+            }
+            m_answeredAt.insert(fetch->url, reply->url());
+        }
         // Kept for a card that shows the picture again after its decode was dropped, so the
         // server is asked once; the requests still wanted decode now.
         m_bodies.insert(fetch->url, new QByteArray(body), int(qMax<qint64>(1, body.size() / 1024)));
@@ -517,17 +524,22 @@ void NetworkImageCache::onDecoded(const QString& key, const ThumbnailDecoder::Re
         // next fetch asks the server. A picture in a format no reader decodes stays as it
         // is; it fails at once for the rest of the run.
         m_bodies.remove(url);
+        const QUrl answeredAt = m_answeredAt.take(url);
         if (result.failure == ThumbnailDecoder::Failure::UnreadableFormat) {
             rememberUnreadable(url, error);
         } else {
             if (m_disk && result.failure == ThumbnailDecoder::Failure::Broken) {
                 m_disk->forget(QUrl(url));
+                if (!answeredAt.isEmpty()) {
+                    m_disk->forget(answeredAt);
+                }
             }
             rememberFailure(url, error);
         }
         finishRequest(key, Outcome{QImage(), error});
         return;
     }
+    m_answeredAt.remove(url);
     m_memory.insert(key, new QImage(result.image), int(qMax<qint64>(1, result.image.sizeInBytes() / 1024)));
     finishRequest(key, Outcome{result.image, QString()});
 }

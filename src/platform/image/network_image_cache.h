@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QUrl>
 #include <memory>
 
 #include "platform/image/thumbnail_decoder.h"
@@ -139,8 +140,11 @@ private:
     QHash<QString, std::shared_ptr<Fetch>> m_fetches;     // by URL
     QHash<QString, int> m_fetchesRunning;                 // by host
     QHash<QString, QList<std::shared_ptr<Fetch>>> m_fetchesWaiting;
-    QHash<QString, Failure> m_failures;    // by URL
-    QList<QString> m_failureOrder;         // oldest first
+    QHash<QString, Failure> m_failures;  // by URL
+    QList<QString> m_failureOrder;       // oldest first
+    // Where a redirected URL's answer came from (the disk cache keeps it under that URL), until
+    // its bytes have decoded.
+    QHash<QString, QUrl> m_answeredAt;
     QHash<QString, QString> m_unreadable;  // by URL, for the run
     QList<QString> m_unreadableOrder;
     int m_decodesDropped = 0;
