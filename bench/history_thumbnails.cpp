@@ -12,8 +12,11 @@
 //   cards' requests (their pictures are decoding or waiting to), SIGTERM; the time until the
 //   process has exited, through the app's normal quit path.
 //
+// The view runs go at device pixel ratio 1 and 2 (QT_SCALE_FACTOR), where every picture costs
+// four times the bytes, and once more with a 2,000-record History of ordinary thumbnails.
+//
 // Goals: the UI thread never silent for 100 ms, the peak RSS within 150 MB of ordinary
-// thumbnails, a quit under 1 s.
+// thumbnails, a quit under 1 s, and no picture fetched twice in a trip to the end and back.
 //
 //   bench_history_thumbnails [rounds]
 //   bench_history_thumbnails --view|--quit <count> photos|ordinary <fixtures folder>   one run
@@ -229,9 +232,12 @@ struct ViewFigures {
     double pageMs = 0;
 };
 
-ViewFigures runViewChild(int count, const QString& kind, const QString& fixtures) {
+ViewFigures runViewChild(int count, const QString& kind, const QString& fixtures, int ratio) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--view"), QString::number(count), kind, fixtures});
     child.waitForFinished(-1);
@@ -338,33 +344,46 @@ int main(int argc, char** argv) {
                 kVariants, QFileInfo(fixtureOf(fixtures.path(), QStringLiteral("photos"), 0)).size() / 1e6,
                 kVariants, making.elapsed() / 1e3);
     std::printf(
-        "\n| thumbnails | cards | longest UI silence (goal < 100 ms) | most UI CPU in one silence | peak RSS "
-        "| "
-        "over ordinary (goal < 150 MB) | page built and painted | first screen of pictures | whole run | "
-        "requests "
-        "|\n|---|---|---|---|---|---|---|---|---|---|\n");
+        "\n| thumbnails | device pixel ratio | cards | longest UI silence (goal < 100 ms) | most UI CPU in "
+        "one "
+        "silence | peak RSS | over ordinary (goal < 150 MB) | page built and painted | first screen of "
+        "pictures | whole run | requests (goal: at most one per card) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     bool allMet = true;
     for (int round = 0; round < rounds; ++round) {
-        for (int count : {40, 200}) {
-            const ViewFigures ordinary = runViewChild(count, QStringLiteral("ordinary"), fixtures.path());
-            const ViewFigures photos = runViewChild(count, QStringLiteral("photos"), fixtures.path());
-            for (const auto& [name, f] : {std::pair{"ordinary", ordinary}, std::pair{"photos", photos}}) {
-                const bool isPhotos = std::string_view(name) == "photos";
-                const double over = f.peakMb - ordinary.peakMb;
-                const bool met = f.settled && f.gapMs < 100 && (!isPhotos || over < 150);
-                allMet = allMet && met;
-                std::printf(
-                    "| %s | %d | %.0f ms %s | %.0f ms | %.0f MB | %s | %.0f ms | %.0f ms | %.0f ms%s | %d "
-                    "|\n",
-                    name, count, f.gapMs, f.gapMs < 100 ? "(met)" : "(missed)", f.busyMs, f.peakMb,
-                    isPhotos ? qPrintable(QStringLiteral("%1%2 MB %3")
-                                              .arg(over >= 0 ? "+" : "")
-                                              .arg(over, 0, 'f', 0)
-                                              .arg(over < 150 ? "(met)" : "(missed)"))
-                             : "-",
-                    f.pageMs, f.firstMs, f.totalMs, f.settled ? "" : " (not every card settled)", f.requests);
-                std::fflush(stdout);
+        for (const int ratio : {1, 2}) {
+            for (int count : {40, 200, 2000}) {
+                const ViewFigures ordinary =
+                    runViewChild(count, QStringLiteral("ordinary"), fixtures.path(), ratio);
+                // Two thousand photos of 8000x8000 take minutes to decode: that History has
+                // ordinary thumbnails only.
+                const ViewFigures photos =
+                    count > 200 ? ViewFigures{}
+                                : runViewChild(count, QStringLiteral("photos"), fixtures.path(), ratio);
+                for (const auto& [name, f] : {std::pair{"ordinary", ordinary}, std::pair{"photos", photos}}) {
+                    const bool isPhotos = std::string_view(name) == "photos";
+                    if (isPhotos && count > 200) {
+                        continue;
+                    }
+                    const double over = f.peakMb - ordinary.peakMb;
+                    const bool once = f.requests <= count;
+                    const bool met = f.settled && f.gapMs < 100 && once && (!isPhotos || over < 150);
+                    allMet = allMet && met;
+                    std::printf(
+                        "| %s | %d | %d | %.0f ms %s | %.0f ms | %.0f MB | %s | %.0f ms | %.0f ms | %.0f "
+                        "ms%s | "
+                        "%d %s |\n",
+                        name, ratio, count, f.gapMs, f.gapMs < 100 ? "(met)" : "(missed)", f.busyMs, f.peakMb,
+                        isPhotos ? qPrintable(QStringLiteral("%1%2 MB %3")
+                                                  .arg(over >= 0 ? "+" : "")
+                                                  .arg(over, 0, 'f', 0)
+                                                  .arg(over < 150 ? "(met)" : "(missed)"))
+                                 : "-",
+                        f.pageMs, f.firstMs, f.totalMs, f.settled ? "" : " (not every card settled)",
+                        f.requests, once ? "(met)" : "(missed)");
+                    std::fflush(stdout);
+                }
             }
         }
     }

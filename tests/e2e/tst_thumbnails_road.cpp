@@ -19,6 +19,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/shared/views/cubit_provider.h"
+#include "support/history_views.h"
 #include "support/test_http_server.h"
 #include "support/wait_for_task.h"
 
@@ -39,17 +40,6 @@ QByteArray pictureOf(int index) {
     return bytes;
 }
 
-// The newest build's thumbnail of a card (an older one may still wait for deletion).
-HistoryThumbnailView* thumbnailOf(HistoryItem* card) {
-    const QList<HistoryThumbnailView*> views = card->findChildren<HistoryThumbnailView*>();
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        if ((*it)->isVisibleTo(card)) {
-            return *it;
-        }
-    }
-    return nullptr;
-}
-
 // Every card that exists (those in and near the visible range) shows its picture.
 bool everyCardShowsItsPicture(const HistoryRecordsView* records) {
     const QList<HistoryItem*> cards = records->cards();
@@ -57,7 +47,7 @@ bool everyCardShowsItsPicture(const HistoryRecordsView* records) {
         return false;
     }
     for (HistoryItem* card : cards) {
-        const HistoryThumbnailView* thumbnail = thumbnailOf(card);
+        const HistoryThumbnailView* thumbnail = HistoryViews::thumbnailOf(card);
         if (!thumbnail || thumbnail->mode() != HistoryThumbnailView::Mode::Image) {
             return false;
         }

@@ -2,6 +2,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <string_view>
 
 #include "features/history/presentation/widgets/history_item.h"
@@ -276,6 +277,55 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(QStringLiteral("/gone.png")), 1);
     }
 
+    // A picture that failed shows the broken-picture icon standing out from its box (3:1 or
+    // more), whatever the status colour of the frame, in both themes; never a plain square.
+    void failedThumbnailIconStandsOut_data() {
+        QTest::addColumn<DownloadStatus>("status");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            QTest::addRow("completed, %s", theme) << DownloadStatus::completed << dark;
+            QTest::addRow("downloading, %s", theme) << DownloadStatus::downloading << dark;
+            QTest::addRow("paused, %s", theme) << DownloadStatus::paused << dark;
+            QTest::addRow("failed, %s", theme) << DownloadStatus::failed << dark;
+        }
+    }
+    void failedThumbnailIconStandsOut() {
+        QFETCH(DownloadStatus, status);
+        QFETCH(bool, dark);
+        m_window->useTheme(dark);
+        DownloadHistoryModel r = record(QStringLiteral("broken"), status);
+        r.thumbnail = QStringLiteral("file:///nowhere/picture.png");
+        auto* card = makeCard(r);
+        QTRY_COMPARE(thumb(card)->mode(), HistoryThumbnailView::Mode::Failed);
+        QTRY_VERIFY(!thumb(card)->isHidden() && thumb(card)->isVisible());
+        // The frame as it is painted: its face in the status colour, the box over it.
+        auto* frame = card->findChild<NeoContainer*>(QStringLiteral("historyThumbnailFrame"));
+        QVERIFY(frame);
+        const QImage painted = frame->grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
+        const QRect square(thumb(card)->mapTo(frame, QPoint(0, 0)) * ratio, thumb(card)->size() * ratio);
+        const QColor box = painted.pixelColor(square.left() + int(4 * ratio), square.center().y());
+        QVERIFY2(box != frame->color(), "the box is a plain square of the frame's colour");
+        double best = 1;
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x) {
+                best = qMax(best, contrast(painted.pixelColor(x, y), box));
+            }
+        }
+        QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
+        for (const int width : ViewRows::widths()) {
+            m_window->window->resize(width, 600);
+            card->resize(width - 40, card->heightForWidth(width - 40));
+            QCoreApplication::processEvents();
+            m_window->shot(QStringLiteral("history_card_broken_picture_%1_%2.png")
+                               .arg(QString::fromLatin1(QTest::currentDataTag()))
+                               .arg(width)
+                               .replace(QStringLiteral(", "), QStringLiteral("_")));
+        }
+        m_window->useTheme(false);
+    }
+
     void nonHttpThumbnailIsNeverFetched() {
         DownloadHistoryModel r = record(QStringLiteral("6"), DownloadStatus::completed);
         r.thumbnail = QStringLiteral("file:///etc/passwd");
@@ -398,6 +448,18 @@ private Q_SLOTS:
     }
 
 private:
+    // The contrast of two colours (WCAG), computed here on its own.
+    static double contrast(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto lin = [](double v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
     HistoryItem* makeCard(const DownloadHistoryModel& r) {
         HistoryItem::Params params;
         params.download = r;

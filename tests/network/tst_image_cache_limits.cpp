@@ -4,6 +4,7 @@
 // decodes whose requesters went, a cache destroyed with decodes queued.
 #include <QBuffer>
 #include <QImageWriter>
+#include <QNetworkDiskCache>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+#include "picture_fixtures.h"
 #include "platform/core/app_exception.h"
 #include "platform/image/network_image_cache.h"
 #include "platform/image/thumbnail_decoder.h"
@@ -18,6 +20,9 @@
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
+
+using PictureFixtures::encoded;
+using PictureFixtures::noisy;
 
 namespace {
 const QString kTooLarge = QStringLiteral("image larger than allowed");
@@ -48,26 +53,9 @@ std::shared_ptr<Result> startLoad(NetworkImageCache& cache, const QString& url, 
     return result;
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
 // A small real JPEG whose frame header claims `width` x `height`.
 QByteArray jpegClaiming(int width, int height) {
-    QImage image(120, 90, QImage::Format_RGB32);
-    QRandomGenerator random(3);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, random.generate() | 0xff000000u);
-        }
-    }
-    QByteArray bytes = encoded(image, "jpeg", 85);
+    QByteArray bytes = encoded(noisy(120, 90, 3), "jpeg", 85);
     const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
     if (frame < 0) {
         return {};
@@ -85,6 +73,14 @@ TestHttpResponse picture(const QByteArray& body, const QByteArray& type = "image
     response.body = body;
     response.headers.append(qMakePair(QByteArray("Content-Type"), type));
     return response;
+}
+
+// Whether the cache folder holds an answer for `url` (another reader of the folder, as the
+// next start of the application would be).
+bool onDisk(const QString& dir, const QString& url) {
+    QNetworkDiskCache disk;
+    disk.setCacheDirectory(dir);
+    return disk.metaData(QUrl(url)).isValid();
 }
 
 // Holds the one thread of a decode pool until released, so the decodes queue behind it.
@@ -114,11 +110,24 @@ private Q_SLOTS:
             !MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("square.jpg")), 8000, 8000, 1).isEmpty());
         QVERIFY(
             !MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("wide.jpg")), 8000, 4000, 2).isEmpty());
+        QVERIFY(
+            !MediaFixtures::makePhoto(m_dir.filePath(QStringLiteral("tall.jpg")), 1080, 20000, 3).isEmpty());
+        // A strip whose middle third is green between red and blue: what a card crops from it.
+        QImage strip(6000, 300, QImage::Format_RGB32);
+        strip.fill(Qt::red);
+        for (int y = 0; y < strip.height(); ++y) {
+            for (int x = 2000; x < 6000; ++x) {
+                strip.setPixel(x, y, x < 4000 ? 0xff00ff00u : 0xff0000ffu);
+            }
+        }
+        m_server.routeResponse("GET", QStringLiteral("/strip.png"),
+                               picture(encoded(strip, "png"), "image/png"));
         QImage small(64, 36, QImage::Format_RGB32);
         small.fill(Qt::darkCyan);
         m_server.routeResponse("GET", QStringLiteral("/small.png"),
                                picture(encoded(small, "png"), "image/png"));
-        for (const QString& name : {QStringLiteral("square"), QStringLiteral("wide")}) {
+        for (const QString& name :
+             {QStringLiteral("square"), QStringLiteral("wide"), QStringLiteral("tall")}) {
             TestHttpResponse photo;
             photo.filePath = m_dir.filePath(name + QStringLiteral(".jpg"));
             photo.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
@@ -133,6 +142,13 @@ private Q_SLOTS:
                                picture(jpegClaiming(12000, 12000)));
         m_server.routeResponse("GET", QStringLiteral("/missing.jpg"), TestHttpResponse::text("no", 404));
         m_server.routeResponse("GET", QStringLiteral("/junk.jpg"), picture("this is not a picture"));
+        // The start of an AVIF file: its brands box, then bytes no reader here takes.
+        m_server.routeResponse("GET", QStringLiteral("/photo.avif"),
+                               picture(QByteArray("\0\0\0\x1c"
+                                                  "ftypavif\0\0\0\0avifmif1miaf",
+                                                  28) +
+                                           QByteArray(2000, '\x11'),
+                                       "image/avif"));
         m_server.routeResponse("GET", QStringLiteral("/big.jpg"), picture(QByteArray(3 * kLimit, 'x')));
         QVERIFY(m_server.listen());
         TestHttpResponse loop;
@@ -177,6 +193,11 @@ private Q_SLOTS:
         QTest::newRow("8000x8000 photo in a card") << "/square.jpg" << kCard << kCard;
         QTest::newRow("8000x4000 photo in a sheet's 80x60") << "/wide.jpg" << QSize(80, 60) << QSize(120, 60);
         QTest::newRow("small picture, not enlarged") << "/small.png" << kCard << QSize(64, 36);
+        // Far taller or wider than the box: only what the card crops from it is decoded.
+        QTest::newRow("1080x20000 screenshot in a card") << "/tall.jpg" << kCard << kCard;
+        QTest::newRow("6000x300 PNG strip in a card") << "/strip.png" << kCard << kCard;
+        QTest::newRow("6000x300 PNG strip in a sheet's 80x60")
+            << "/strip.png" << QSize(80, 60) << QSize(80, 60);
     }
     void decodedToTheSizeShown() {
         QFETCH(QString, path);
@@ -192,6 +213,12 @@ private Q_SLOTS:
         QCOMPARE(kept.size(), decoded);
         QCOMPARE(kept.constBits(), result->image.constBits());
         QVERIFY(cache.cached(url).isNull());
+        if (path == QLatin1String("/strip.png")) {
+            // The middle of the strip, as the card's own centred crop shows it.
+            for (const QPoint at : {QPoint(0, 0), QPoint(decoded.width() - 1, decoded.height() - 1)}) {
+                QCOMPARE(kept.pixelColor(at).green(), 255);
+            }
+        }
         // Another card of the same size shares it without a transfer.
         const auto again = startLoad(cache, url, shown);
         QTRY_VERIFY(again->ended);
@@ -210,6 +237,9 @@ private Q_SLOTS:
         QTest::newRow("undecodable") << "/junk.jpg" << 60000 << false;
         QTest::newRow("too big") << "/big.jpg" << 60000 << false;
         QTest::newRow("404, not remembered") << "/missing.jpg" << 0 << true;
+        QTest::newRow("not a picture, not remembered") << "/junk.jpg" << 0 << true;
+        // No reader here decodes AVIF: it is not fetched again while the application runs.
+        QTest::newRow("AVIF without a reader, other failures not remembered") << "/photo.avif" << 0 << false;
     }
     void failuresRemembered() {
         QFETCH(QString, path);
@@ -363,6 +393,85 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(larger->ended, 20000);
         QVERIFY2(larger->image.size() == kCard * 2, qPrintable(larger->error));
         QCOMPARE(m_server.requestCount(path), 1);
+    }
+
+    // A body ended by the server closing the connection is whole only when the picture is; a
+    // cut one, and an answer that is no picture, fail, stay off the disk cache and are fetched
+    // again (here: by the next start, once the server sends the picture). A whole body is kept.
+    void cutOrWrongBodyNotKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("cut JPEG ended by closing") << "cut-jpeg" << false;
+        QTest::newRow("cut PNG ended by closing") << "cut-png" << false;
+        QTest::newRow("HTML page with a day's cache header") << "html" << false;
+        QTest::newRow("HTML page with a day's cache header, behind a redirect") << "html-redirected" << false;
+        QTest::newRow("whole JPEG ended by closing") << "jpeg" << true;
+        QTest::newRow("JPEG with bytes after its end, ended by closing") << "jpeg-trailer" << true;
+        QTest::newRow("whole PNG ended by closing") << "png" << true;
+    }
+    void cutOrWrongBodyNotKept() {
+        QFETCH(QString, kind);
+        QFETCH(bool, whole);
+        const QImage source = noisy(160, 120, 7);
+        const QByteArray jpeg = encoded(source, "jpeg", 90);
+        const QByteArray png = encoded(source, "png");
+        const bool isPng = kind.endsWith(QLatin1String("png"));
+        QByteArray first;
+        if (kind == QLatin1String("cut-jpeg")) {
+            first = jpeg.left(jpeg.size() / 2);
+        } else if (kind == QLatin1String("cut-png")) {
+            first = png.left(png.size() / 2);
+        } else if (kind.startsWith(QLatin1String("html"))) {
+            first = "<html><body><h1>Service busy</h1></body></html>";
+        } else if (kind == QLatin1String("jpeg-trailer")) {
+            first = jpeg + QByteArray(300, '\x5a');
+        } else {
+            first = isPng ? png : jpeg;
+        }
+        const bool html = kind.startsWith(QLatin1String("html"));
+        TestHttpResponse answer = picture(first, html ? QByteArray("text/html") : QByteArray("image/jpeg"));
+        answer.closeDelimited = !html;
+        answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        // `path` answers; `url` is what the cache is asked for (a redirect to `path`, or it).
+        const QString path = QStringLiteral("/kept/%1.jpg").arg(kind);
+        m_server.routeResponse("GET", path, answer);
+        QString url = m_server.url(path);
+        if (kind.endsWith(QLatin1String("redirected"))) {
+            TestHttpResponse hop;
+            hop.status = 302;
+            hop.headers.append(qMakePair(QByteArray("Location"), url.toUtf8()));
+            m_server.routeResponse("GET", QStringLiteral("/hop") + path, hop);
+            url = m_server.url(QStringLiteral("/hop") + path);
+        }
+        QTemporaryDir disk;
+        const QSize size(160, 120);
+        {
+            NetworkImageCache cache(disk.path(), NetworkImageCache::Limits{});
+            const auto result = startLoad(cache, url, size);
+            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+            QCOMPARE(result->image.isNull(), !whole);
+            QCOMPARE(onDisk(disk.path(), m_server.url(path)), whole);
+            // The failure is remembered for a while: a card made meanwhile does not ask again.
+            cache.clearMemory();
+            const auto again = startLoad(cache, url, size);
+            QTRY_VERIFY(again->ended);
+            QCOMPARE(again->image.isNull(), !whole);
+            QCOMPARE(m_server.requestCount(path), 1);
+            if (whole) {
+                return;
+            }
+        }
+        // The next start asks the server again, which now sends the picture, and keeps it.
+        TestHttpResponse healed = picture(isPng ? png : jpeg, isPng ? "image/png" : "image/jpeg");
+        healed.headers = answer.headers;
+        m_server.routeResponse("GET", path, healed);
+        NetworkImageCache restarted(disk.path(), NetworkImageCache::Limits{});
+        const auto result = startLoad(restarted, url, size);
+        QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+        QVERIFY2(!result->image.isNull(), qPrintable(result->error));
+        QCOMPARE(result->image.size(), size);
+        QCOMPARE(m_server.requestCount(path), 2);
+        QVERIFY(onDisk(disk.path(), m_server.url(path)));
     }
 
     // Destroyed with many decodes queued, the cache abandons them: at most the one running

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -11,12 +12,15 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRunnable>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 #include "platform/core/app_exception.h"
 #include "platform/core/queued_future.h"
+#include "platform/image/picture_bytes.h"
 #include "platform/network/fetchable_url.h"
 #include "platform/paths/app_paths.h"
 
@@ -24,6 +28,8 @@ namespace {
 const QString kTooLarge = QStringLiteral("image larger than allowed");
 const QString kNoLongerWanted = QStringLiteral("image no longer wanted");
 const QString kCacheGone = QStringLiteral("image cache went away");
+constexpr qsizetype kAnswersFollowed = 1024;
+const QString kCutShort = QStringLiteral("image cut short: the connection closed before its end");
 
 QString keyOf(const QString& url, QSize shown) {
     if (shown.isEmpty()) {
@@ -39,8 +45,72 @@ QString hostOf(const QString& url) {
            QString::number(parsed.port(parsed.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
+// A body without a length ends wherever the connection closed, its end never announced:
+// closed early, the bytes are a cut picture all the same.
+bool endedByItsLength(const QNetworkReply* reply) {
+    return reply->hasRawHeader("Content-Length") ||
+           reply->rawHeader("Transfer-Encoding").toLower().contains("chunked") ||
+           reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+}
+
 NetworkImageCache* s_instance = nullptr;
 }  // namespace
+
+// The network access writes each answer it may keep as it arrives and hands it over at the
+// transfer's end, before the cache has seen the body. It is held here until the cache has:
+// only a whole answer goes into the folder; a cut one is thrown away unwritten.
+class NetworkImageCache::CheckedDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override {
+        QIODevice* device = QNetworkDiskCache::prepare(metaData);
+        if (device) {
+            m_preparing.insert(device, keyOf(metaData.url()));
+        }
+        return device;
+    }
+    void insert(QIODevice* device) override {
+        const QUrl url = m_preparing.take(device);
+        if (url.isEmpty()) {
+            QNetworkDiskCache::insert(device);
+            return;
+        }
+        if (m_held.contains(url)) {
+            settle(url, false);
+        }
+        m_held.insert(url, device);
+    }
+    bool remove(const QUrl& url) override {
+        // Also how the network access cancels an answer it was writing.
+        const QUrl key = keyOf(url);
+        for (auto it = m_preparing.begin(); it != m_preparing.end();) {
+            it = it.value() == key ? m_preparing.erase(it) : std::next(it);
+        }
+        m_held.remove(key);
+        return QNetworkDiskCache::remove(url);
+    }
+    // The body of `url` was looked at: a held answer is written (whole) or dropped.
+    void settle(const QUrl& url, bool keep) {
+        QIODevice* device = m_held.take(keyOf(url));
+        if (device && keep) {
+            QNetworkDiskCache::insert(device);
+        } else if (device) {
+            QNetworkDiskCache::remove(url);  // cancels the answer being written
+        }
+    }
+    // Drops what the folder holds for `url` (an answer that did not decode).
+    void forget(const QUrl& url) {
+        settle(url, false);
+        QNetworkDiskCache::remove(url);
+    }
+
+private:
+    static QUrl keyOf(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
+
+    QHash<QIODevice*, QUrl> m_preparing;
+    QHash<QUrl, QIODevice*> m_held;
+};
 
 // One decode on the pool. `queued` is the runnable while it waits in the pool's queue, so the
 // cache can take it back; the runnable clears it as it starts.
@@ -86,17 +156,17 @@ NetworkImageCache::NetworkImageCache(const QString& diskCacheDir, Limits limits,
     : QObject(parent), m_limits(limits) {
     // Decoding refuses pictures whose pixels would need more than this many MiB.
     QImageReader::setAllocationLimit(256);
-    m_memory.setMaxCost(m_limits.memoryCacheKiB);
     m_bodies.setMaxCost(m_limits.bytesCacheKiB);
+    followScreens();
     m_decoders.setMaxThreadCount(qMax(1, m_limits.decodeThreads));
     m_decoders.setObjectName(QStringLiteral("image decoders"));
     m_network = new QNetworkAccessManager(this);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!diskCacheDir.isEmpty()) {
-        auto* disk = new QNetworkDiskCache(m_network);
-        disk->setCacheDirectory(diskCacheDir);
-        disk->setMaximumCacheSize(100 * 1024 * 1024);
-        m_network->setCache(disk);
+        m_disk = new CheckedDiskCache(m_network);
+        m_disk->setCacheDirectory(diskCacheDir);
+        m_disk->setMaximumCacheSize(m_limits.diskCacheBytes);
+        m_network->setCache(m_disk);
     }
 }
 
@@ -143,7 +213,34 @@ QImage NetworkImageCache::cached(const QString& url, QSize shown) const {
     return image ? *image : QImage();
 }
 
+void NetworkImageCache::setDevicePixelRatio(qreal ratio) {
+    m_devicePixelRatio = qMax<qreal>(1, ratio);
+    const qreal scaled = m_limits.memoryCacheKiB * m_devicePixelRatio * m_devicePixelRatio;
+    m_memory.setMaxCost(int(qMin<qreal>(scaled, std::numeric_limits<int>::max())));
+}
+
+void NetworkImageCache::followScreens() {
+    const auto apply = [this] {
+        qreal ratio = 1;
+        if (qGuiApp) {
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                ratio = qMax(ratio, screen->devicePixelRatio());
+            }
+        }
+        setDevicePixelRatio(ratio);
+    };
+    apply();
+    if (qGuiApp) {
+        // A sharper screen plugged in later: its cards ask for pictures of more pixels.
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, apply);
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, apply);
+    }
+}
+
 QString NetworkImageCache::rememberedFailure(const QString& url) const {
+    if (const auto unreadable = m_unreadable.constFind(url); unreadable != m_unreadable.cend()) {
+        return *unreadable;
+    }
     const auto failure = m_failures.constFind(url);
     if (failure == m_failures.cend() || failure->expires.hasExpired()) {
         return QString();
@@ -178,6 +275,17 @@ void NetworkImageCache::rememberFailure(const QString& url, const QString& error
     m_failureOrder.append(url);
     while (m_failureOrder.size() > m_limits.failuresRemembered) {
         m_failures.remove(m_failureOrder.takeFirst());
+    }
+}
+
+void NetworkImageCache::rememberUnreadable(const QString& url, const QString& error) {
+    if (m_limits.unreadableRemembered <= 0 || m_unreadable.contains(url)) {
+        return;
+    }
+    m_unreadable.insert(url, error);
+    m_unreadableOrder.append(url);
+    while (m_unreadableOrder.size() > m_limits.unreadableRemembered) {
+        m_unreadable.remove(m_unreadableOrder.takeFirst());
     }
 }
 
@@ -317,6 +425,9 @@ void NetworkImageCache::startFetch(const std::shared_ptr<Fetch>& fetch) {
 void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNetworkReply* reply) {
     reply->deleteLater();
     if (m_fetches.value(fetch->url) != fetch) {
+        if (m_disk) {
+            m_disk->settle(reply->url(), false);
+        }
         return;
     }
     m_fetches.remove(fetch->url);
@@ -336,7 +447,17 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
             fetch->body += reply->readAll();
             if (fetch->body.size() > m_limits.maxBytes) {
                 error = kTooLarge;
+            } else if (!endedByItsLength(reply) &&
+                       PictureBytes::endingOf(fetch->body) == PictureBytes::Ending::Cut) {
+                error = kCutShort;
             }
+        }
+    }
+    if (m_disk) {
+        // The answer as the network access wrote it, under the URL it asked for last.
+        m_disk->settle(reply->url(), error.isEmpty());
+        if (error == kCutShort) {
+            m_disk->forget(reply->url());  // an answer kept before this check existed
         }
     }
     const QByteArray body = std::exchange(fetch->body, {});
@@ -346,6 +467,12 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
             finishRequest(key, Outcome{QImage(), error});
         }
     } else {
+        if (reply->url() != QUrl(fetch->url)) {
+            if (m_answeredAt.size() >= kAnswersFollowed) {
+                m_answeredAt.clear();  // decodes dropped before they ran left theirs
+            }
+            m_answeredAt.insert(fetch->url, reply->url());
+        }
         // Kept for a card that shows the picture again after its decode was dropped, so the
         // server is asked once; the requests still wanted decode now.
         m_bodies.insert(fetch->url, new QByteArray(body), int(qMax<qint64>(1, body.size() / 1024)));
@@ -392,12 +519,27 @@ void NetworkImageCache::onDecoded(const QString& key, const ThumbnailDecoder::Re
     const QString url = request ? request->url : key.section(u'\n', 0, 0);
     if (result.image.isNull()) {
         const QString error = QStringLiteral("cannot decode image: ") + result.error;
-        // Fetched again once the failure is forgotten, not decoded from these bytes again.
+        // Fetched again once the failure is forgotten, not decoded from these bytes again:
+        // bytes that are no picture, or a damaged one, are not kept on disk either, so the
+        // next fetch asks the server. A picture in a format no reader decodes stays as it
+        // is; it fails at once for the rest of the run.
         m_bodies.remove(url);
-        rememberFailure(url, error);
+        const QUrl answeredAt = m_answeredAt.take(url);
+        if (result.failure == ThumbnailDecoder::Failure::UnreadableFormat) {
+            rememberUnreadable(url, error);
+        } else {
+            if (m_disk && result.failure == ThumbnailDecoder::Failure::Broken) {
+                m_disk->forget(QUrl(url));
+                if (!answeredAt.isEmpty()) {
+                    m_disk->forget(answeredAt);
+                }
+            }
+            rememberFailure(url, error);
+        }
         finishRequest(key, Outcome{QImage(), error});
         return;
     }
+    m_answeredAt.remove(url);
     m_memory.insert(key, new QImage(result.image), int(qMax<qint64>(1, result.image.sizeInBytes() / 1024)));
     finishRequest(key, Outcome{result.image, QString()});
 }

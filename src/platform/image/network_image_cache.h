@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QUrl>
 #include <memory>
 
 #include "platform/image/thumbnail_decoder.h"
@@ -31,7 +32,15 @@ class QNetworkReply;
 // A transfer is bounded in bytes (counted as they arrive, with or without a length), in
 // silence and in total time; at most a few run per host at once (the network access's own
 // connections per host), so a deadline counts from the moment a transfer has a connection. A
-// URL that failed is remembered for a while and fails again at once instead of being fetched.
+// URL that failed is remembered for a while and fails again at once instead of being fetched;
+// one whose picture is in a format no reader here decodes, for as long as the cache lives.
+//
+// Only a whole answer is kept: a body without a length (ended by the server closing the
+// connection) whose picture stops before its end is a failed transfer, and a body that does
+// not decode is dropped from memory and from the disk cache, so a later fetch asks the server.
+//
+// The budgets in memory are given for device pixel ratio 1 and grow with the square of the
+// sharpest screen's ratio, as the pictures decoded for it do.
 //
 // Every load of a URL awaits the one result of its request (a future the cache fulfils), so
 // no load depends on a signal reaching it; a load touches nothing of the cache after its wait.
@@ -48,12 +57,16 @@ public:
         int maxSourceSide = 20000;          // a header claiming more is refused undecoded
         qint64 maxSourcePixels = 100'000'000;
         qint64 maxWholeDecodePixels = 24'000'000;  // formats that cannot decode scaled (all but JPEG)
-        int memoryCacheKiB = 64 * 1024;            // the decoded pictures kept
+        int memoryCacheKiB = 64 * 1024;            // the decoded pictures kept (at ratio 1)
         int bytesCacheKiB = 16 * 1024;             // the fetched bodies kept for decoding again
+        // On disk: a large History's thumbnails as servers send them (some send photos of
+        // hundreds of KiB), so scrolling it through asks the server once per picture.
+        qint64 diskCacheBytes = qint64(1024) * 1024 * 1024;
         int decodeThreads = 2;
         int connectionsPerHost = 6;
         int failureMemoryMs = 120000;  // a failed URL fails at once for this long
         int failuresRemembered = 512;
+        int unreadableRemembered = 4096;  // pictures in a format no reader decodes, for the run
     };
 
     explicit NetworkImageCache(QObject* parent = nullptr);
@@ -83,6 +96,9 @@ public:
     int decodesDropped() const { return m_decodesDropped; }
     // The pool the pictures are decoded on (benches and tests look at it).
     QThreadPool& decodePool() { return m_decoders; }
+    // The device pixel ratio the memory budget is sized for (the sharpest screen's unless set).
+    qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    void setDevicePixelRatio(qreal ratio);
 
 private:
     struct Outcome {
@@ -96,6 +112,7 @@ private:
         QString error;
         QDeadlineTimer expires;
     };
+    class CheckedDiskCache;
 
     std::shared_ptr<Request> requestFor(const QString& url, QSize shown);
     void addRequester(const std::shared_ptr<Request>& request, QObject* requester);
@@ -108,9 +125,13 @@ private:
     void onDecoded(const QString& key, const ThumbnailDecoder::Result& result);
     void finishRequest(const QString& key, const Outcome& outcome);
     void rememberFailure(const QString& url, const QString& error);
+    void rememberUnreadable(const QString& url, const QString& error);
+    void followScreens();
 
     QNetworkAccessManager* m_network = nullptr;
+    CheckedDiskCache* m_disk = nullptr;
     Limits m_limits;
+    qreal m_devicePixelRatio = 1;
     QCache<QString, QImage> m_memory;
     // Bodies as fetched, by URL: a picture whose decode was dropped (its card scrolled away)
     // or that is wanted at another size is decoded again without a second transfer.
@@ -121,6 +142,11 @@ private:
     QHash<QString, QList<std::shared_ptr<Fetch>>> m_fetchesWaiting;
     QHash<QString, Failure> m_failures;  // by URL
     QList<QString> m_failureOrder;       // oldest first
+    // Where a redirected URL's answer came from (the disk cache keeps it under that URL), until
+    // its bytes have decoded.
+    QHash<QString, QUrl> m_answeredAt;
+    QHash<QString, QString> m_unreadable;  // by URL, for the run
+    QList<QString> m_unreadableOrder;
     int m_decodesDropped = 0;
     QThreadPool m_decoders;
 };

@@ -9,7 +9,8 @@
 // The header is read first: a picture whose claimed size would cost more than the limits allow
 // is refused before a pixel is decoded. The rest is decoded already scaled (JPEG scales for
 // almost nothing while decoding, 1/2 to 1/8), to the smallest size that still covers the box
-// asked for. Runs on any thread.
+// asked for. A picture far taller or wider than the box is decoded only in the part a view
+// covering the box shows (its centre, at the box's proportions). Runs on any thread.
 class ThumbnailDecoder {
 public:
     struct Limits {
@@ -19,9 +20,16 @@ public:
         // Formats that cannot decode scaled hold every pixel of the source for a moment.
         qint64 maxWholeDecodePixels = 24'000'000;
     };
+    enum class Failure {
+        None,
+        Broken,            // not a picture, or a damaged one: other bytes may do
+        Refused,           // a picture larger than the limits allow
+        UnreadableFormat,  // a picture format no reader here decodes
+    };
     struct Result {
         QImage image;
         QString error;  // why there is no image
+        Failure failure = Failure::None;
     };
 
     // The picture in `bytes`, covering `box` (device pixels) and never larger than the source;

@@ -286,7 +286,7 @@ QWidget* HistoryItem::buildThumbnail(QWidget* parent) {
     } else if (m_thumbnailState == ThumbnailState::Loaded) {
         view->showImage(m_thumbnail);
     } else if (m_thumbnailState == ThumbnailState::Failed) {
-        view->showFailed(status);
+        view->showFailed(status, AppThemeContextX::surfaces(this).card);
     } else {
         view->showLoading();
     }

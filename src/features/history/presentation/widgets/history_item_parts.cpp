@@ -9,7 +9,9 @@
 
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/color_contrast.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 
@@ -19,6 +21,9 @@ namespace {
 QFont iconFont(qreal size) {
     return AppFonts::iconFont(size);
 }
+
+// The broken-picture icon against its box: what a mark that must be seen needs.
+constexpr double kFailedIconContrast = 3.2;
 }  // namespace
 
 QSize partSize(const QWidget* part) {
@@ -48,10 +53,21 @@ void HistoryThumbnailView::showLoading() {
     update();
 }
 
-void HistoryThumbnailView::showFailed(const QColor& statusColor) {
+void HistoryThumbnailView::showFailed(const QColor& statusColor, const QColor& surface) {
     m_mode = Mode::Failed;
     m_statusColor = statusColor;
+    m_surface = surface;
     update();
+}
+
+QColor HistoryThumbnailView::failedFill() const {
+    // Painted over the frame, which has the status colour itself: the tint is laid on the
+    // card's surface, or the box would be a plain square of the status colour.
+    return lerpColor(m_surface, m_statusColor, 0.2);
+}
+
+QColor HistoryThumbnailView::failedIconColor() const {
+    return ColorContrast::shadeReaching(m_statusColor, failedFill(), kFailedIconContrast);
 }
 
 void HistoryThumbnailView::showSite(Site site) {
@@ -88,11 +104,9 @@ void HistoryThumbnailView::paintEvent(QPaintEvent*) {
             break;
         }
         case Mode::Failed: {
-            QColor fill = m_statusColor;
-            fill.setAlphaF(0.2);
-            painter.fillRect(box, fill);
+            painter.fillRect(box, failedFill());
             painter.setFont(iconFont(24));
-            painter.setPen(m_statusColor);
+            painter.setPen(failedIconColor());
             painter.drawText(box, Qt::AlignCenter, QString(QChar(MaterialIcons::brokenImage)));
             break;
         }

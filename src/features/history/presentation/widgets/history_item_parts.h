@@ -17,7 +17,8 @@ QSize partSize(const QWidget* part);
 int partHeightAt(const QWidget* part, int width);
 
 // The thumbnail square: a picture cropped to cover, the loading box, the broken-picture box
-// in the status colour, or the site icon on light grey. Corners rounded by 8.
+// (the status colour over the card's own surface, its icon a shade of the status colour that
+// stands out from it), or the site icon on light grey. Corners rounded by 8.
 class HistoryThumbnailView : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +27,10 @@ public:
     HistoryThumbnailView(int size, QWidget* parent = nullptr);
     void showImage(const QImage& image);
     void showLoading();
-    void showFailed(const QColor& statusColor);
+    void showFailed(const QColor& statusColor, const QColor& surface);
+    // The broken-picture box's fill and icon colours.
+    QColor failedFill() const;
+    QColor failedIconColor() const;
     void showSite(HistoryItemFormat::Site site);
     Mode mode() const { return m_mode; }
     HistoryItemFormat::Site site() const { return m_site; }
@@ -40,6 +44,7 @@ private:
     Mode m_mode = Mode::Site;
     QImage m_image;
     QColor m_statusColor;
+    QColor m_surface;
     HistoryItemFormat::Site m_site = HistoryItemFormat::Site::None;
 };
 
