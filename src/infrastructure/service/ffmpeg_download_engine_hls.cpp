@@ -227,10 +227,12 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
             co_return std::unexpected(
                 DownloadHlsFailure{QStringLiteral("the chosen playlist is a master playlist itself"), true});
         }
-        for (const FetchedPlaylist* media : {&*variant, audio ? &*audio : nullptr}) {
-            if (const auto refused = media ? refusalOf(media->playlist, media->url) : std::nullopt) {
-                co_return std::unexpected(*refused);
-            }
+        std::optional<DownloadHlsFailure> refused = refusalOf(variant->playlist, variant->url);
+        if (!refused && audio) {
+            refused = refusalOf(audio->playlist, audio->url);
+        }
+        if (refused) {
+            co_return std::unexpected(*refused);
         }
         Logger::debug(
             QStringLiteral("📥 [Download] HLS variant chosen: ") + choice.variant.uri.toString() +

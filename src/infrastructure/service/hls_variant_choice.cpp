@@ -1,5 +1,7 @@
 #include "infrastructure/service/hls_variant_choice.h"
 
+#include "infrastructure/service/download_hls_plan.h"
+
 namespace {
 qint64 areaOf(const HlsVariant& variant) {
     return variant.resolution.isValid()
@@ -7,9 +9,17 @@ qint64 areaOf(const HlsVariant& variant) {
                : 0;
 }
 
+// Whether the master says a variant has no picture: codecs named, none of them a video one.
+bool soundOnly(const HlsVariant& variant) {
+    return !variant.resolution.isValid() && !variant.codecs.isEmpty() && !hlsCodecsNameVideo(variant.codecs);
+}
+
 // Whether `candidate` is chosen over `best`. A variant that gives no RESOLUTION may be the
 // larger picture: only two declared pictures are compared as pictures.
 bool beats(const HlsVariant& candidate, const HlsVariant& best) {
+    if (soundOnly(candidate) != soundOnly(best)) {
+        return soundOnly(best);
+    }
     const qint64 area = areaOf(candidate);
     const qint64 bestArea = areaOf(best);
     if (area > 0 && bestArea > 0 && area != bestArea) {

@@ -4,10 +4,10 @@
 
 #include "infrastructure/service/hls_playlist.h"
 
-// What a download of a master playlist copies: the variant with the largest picture (by
-// RESOLUTION where both variants declare one, else by BANDWIDTH; equal pictures by BANDWIDTH;
-// then the first listed) and, when it names an audio group, that group's DEFAULT rendition,
-// else its first.
+// What a download of a master playlist copies: the variant with the largest picture (a
+// picture before a variant whose CODECS name sound only; then by RESOLUTION where both
+// variants declare one, else by BANDWIDTH; equal pictures by BANDWIDTH; then the first listed) and, when it
+// names an audio group, that group's DEFAULT rendition, else its first.
 struct HlsVariantChoice {
     HlsVariant variant;
     // The chosen audio rendition when it is a playlist of its own; none when the variant
