@@ -11,11 +11,14 @@
 
 #include "engine_fixture.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
 #include "platform/paths/app_paths.h"
 #include "support/media_fixtures.h"
 #include "support/stub_ffmpeg.h"
 
 namespace {
+// A playlist line: the EXTINF text and URI of a segment, or a tag (starting with #) and nothing.
+using Line = QPair<QString, QString>;
 // Playlists longer than this (4 MiB) were refused: a long programme with signed links.
 constexpr int kLongSegments = 1500;
 constexpr int kSignatureChars = 3000;
@@ -43,8 +46,7 @@ double secondsOf(const QString& path, const QString& entry) {
 }
 
 // A media playlist of `segments` ("<uri>" with its EXTINF text, or a tag line starting with #).
-QByteArray mediaPlaylist(const QList<QPair<QString, QString>>& segments, const QByteArray& head,
-                         bool ended = true) {
+QByteArray mediaPlaylist(const QList<Line>& segments, const QByteArray& head, bool ended = true) {
     QByteArray text = "#EXTM3U\n" + head;
     for (const auto& [length, uri] : segments) {
         if (length.startsWith(u'#')) {
@@ -57,10 +59,10 @@ QByteArray mediaPlaylist(const QList<QPair<QString, QString>>& segments, const Q
 }
 
 // The main clip's segments first to last (of 8), with a stated length.
-QList<QPair<QString, QString>> mainSegments(int first, int last, const QString& length = "1.000000") {
-    QList<QPair<QString, QString>> segments;
+QList<Line> mainSegments(int first, int last, const QString& length = "1.000000") {
+    QList<Line> segments;
     for (int at = first; at <= last; ++at) {
-        segments.append({length, QStringLiteral("/m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+        segments.append(Line{length, QStringLiteral("/m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
     }
     return segments;
 }
@@ -74,6 +76,7 @@ class DownloadHlsShapesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
+        LocaleController::instance().setLocale(QStringLiteral("en"));
         QVERIFY(m_media.isValid());
         const QString root = m_media.path();
         // Eight seconds of picture and sound in one-second segments, two of another clip (an
@@ -192,7 +195,7 @@ private Q_SLOTS:
         const auto serve = [&f](const QString& path, const QByteArray& text) {
             f.server.routeResponse("GET", path, TestHttpResponse::text(text));
         };
-        QList<QPair<QString, QString>> main = mainSegments(0, 7);
+        QList<Line> main = mainSegments(0, 7);
         if (shape == "sample-aes-ctr") {
             main.prepend(
                 {"#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI=\"/keys/k.bin\",KEYFORMAT=\"urn:uuid:edef8ba9\"", ""});
@@ -207,7 +210,7 @@ private Q_SLOTS:
                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90\nv.m3u8\n");
             serve("/hls/v.m3u8", mediaPlaylist(main, kHead));
         } else if (shape == "file-key") {
-            main.prepend({"#EXT-X-KEY:METHOD=AES-128,URI=\"file:///etc/hostname\"", ""});
+            main.prepend(Line{"#EXT-X-KEY:METHOD=AES-128,URI=\"file:///etc/hostname\"", ""});
             serve("/hls/index.m3u8", mediaPlaylist(main, kHead));
         } else if (shape == "live") {
             serve("/hls/index.m3u8", mediaPlaylist(mainSegments(0, 2), kHead, false));
@@ -225,20 +228,20 @@ private Q_SLOTS:
                     mainSegments(0, listed - 1), kHead + "#EXT-X-PLAYLIST-TYPE:EVENT\n", listed == 8));
             });
         } else if (shape == "ad") {
-            QList<QPair<QString, QString>> segments = mainSegments(0, 3);
-            segments.append({"#EXT-X-DISCONTINUITY", ""});
-            segments.append({"1.000000", "/m/ad/seg_000.ts"});
-            segments.append({"1.000000", "/m/ad/seg_001.ts"});
-            segments.append({"#EXT-X-DISCONTINUITY", ""});
+            QList<Line> segments = mainSegments(0, 3);
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
+            segments.append(Line{"1.000000", "/m/ad/seg_000.ts"});
+            segments.append(Line{"1.000000", "/m/ad/seg_001.ts"});
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
             segments.append(mainSegments(4, 7));
             serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
         } else if (shape == "jump") {
-            QList<QPair<QString, QString>> segments = mainSegments(0, 1);
-            segments.append({"#EXT-X-DISCONTINUITY", ""});
+            QList<Line> segments = mainSegments(0, 1);
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
             segments.append(mainSegments(5, 7));
             serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
         } else if (shape == "coarse") {
-            QList<QPair<QString, QString>> segments;
+            QList<Line> segments;
             for (int at = 0; at < 5; ++at) {
                 segments.append(
                     {"1", QStringLiteral("/m/coarse/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
@@ -246,7 +249,7 @@ private Q_SLOTS:
             serve("/hls/index.m3u8", mediaPlaylist(segments, kIntegerHead));
         } else if (shape == "last-page" || shape == "last-page-coarse") {
             const bool coarse = shape == "last-page-coarse";
-            const QList<QPair<QString, QString>> segments = mainSegments(0, 7, coarse ? "1" : "1.000000");
+            const QList<Line> segments = mainSegments(0, 7, coarse ? "1" : "1.000000");
             serve("/hls/index.m3u8", mediaPlaylist(segments, coarse ? kIntegerHead : kHead));
             f.server.routeResponse("GET", "/m/main/seg_007.ts", TestHttpResponse::text(kExpiredPage));
         } else if (shape == "redundant") {
@@ -267,7 +270,7 @@ private Q_SLOTS:
             // Each segment's link signed, as CDNs sign them.
             const QString signature =
                 QStringLiteral("?Policy=%1&Signature=x").arg(QString(kSignatureChars, u'a'));
-            QList<QPair<QString, QString>> segments;
+            QList<Line> segments;
             for (int at = 0; at < kLongSegments; ++at) {
                 segments.append(
                     {"1.000000",
@@ -283,10 +286,19 @@ private Q_SLOTS:
         const QString runsFile = work.filePath("runs");
         StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
 
+        LogCapture logDebug;
         const DownloadHistoryModel started = f.start(link, "Best Quality", "Show", qint64(seconds));
         QVERIFY(f.waitForEnd(started.id, 120000));
 
         const DownloadProgress last = f.eventsOf(started.id).last();
+        if (qEnvironmentVariableIsSet("HLS_DEBUG")) {
+            for (const TestHttpRequest& request : f.server.requests()) {
+                qWarning("request %s", qPrintable(request.path));
+            }
+            for (const QString& line : logDebug.lines(LogChannel::Stdout)) {
+                qWarning("%s", qPrintable(line.left(600)));
+            }
+        }
         if (runs >= 0) {
             QCOMPARE(runsIn(runsFile), runs);
         }
@@ -296,10 +308,9 @@ private Q_SLOTS:
                      qPrintable(last.errorMessage.value_or("-")));
             QVERIFY2(!last.errorMessage->contains("Conversion failed") || runs > 0,
                      qPrintable(*last.errorMessage));
-            if (runs == 0) {
-                // What cannot change is not asked again.
-                QVERIFY(!last.errorMessage->contains("attempts"));
-            }
+            // What cannot change is not asked again; a segment that answered with a page may
+            // answer with media a moment later.
+            QCOMPARE(last.errorMessage->endsWith("after 3 attempts"), shape == "last-page-coarse");
             QCOMPARE(savedFiles(), QStringList());
             return;
         }

@@ -262,6 +262,39 @@ private Q_SLOTS:
         QCOMPARE(describe(HlsVariantChoice::choose(*playlist)), chosen);
     }
 
+    // How FFmpeg is told to read a media playlist: timestamps joined only where the list has a
+    // discontinuity, an event from its first segment until it stops changing.
+    void mediaPlaylistReading_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("options");
+        const QByteArray segment = "#EXTINF:1.0,\n0.ts\n";
+        QTest::newRow("whole list") << "#EXTM3U\n" + segment + "#EXT-X-ENDLIST\n"
+                                    << "";
+        QTest::newRow("discontinuity")
+            << "#EXTM3U\n" + segment + "#EXT-X-DISCONTINUITY\n" + segment + "#EXT-X-ENDLIST\n"
+            << "-dts_delta_threshold 1";
+        QTest::newRow("discontinuity sequence only")
+            << "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n" + segment + "#EXT-X-ENDLIST\n"
+            << "";
+        QTest::newRow("event being written") << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment
+                                             << "-live_start_index 0 -m3u8_hold_counters 10";
+        QTest::newRow("event that ended")
+            << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment + "#EXT-X-ENDLIST\n"
+            << "";
+    }
+    void mediaPlaylistReading() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, options);
+        const DownloadHlsPlan plan =
+            DownloadHlsPlan::ofMediaPlaylist(kBase, *HlsPlaylist::parse(text, kBase));
+        const QList<DownloadInput> inputs = plan.inputs(DownloadProcessingCommand::Kind::copy);
+        QCOMPARE(inputs.size(), 1);
+        QCOMPARE(inputs.first().options.join(' '), options);
+        const QStringList arguments =
+            buildDownloadProcessingCommand("Best Quality", inputs, "/d/out.mp4").arguments;
+        QVERIFY(options.isEmpty() || arguments.join(' ').contains(options + " -i " + kBase.toString()));
+    }
+
     // What FFmpeg is given of a choice, and what the saved file must then hold: each chosen
     // stream as long as its playlist; an MP3 reads only what carries the sound.
     void planOfAChoice_data() {
