@@ -83,8 +83,8 @@ QList<QUrl> DownloadHlsPlan::endSegmentsToCheck() const {
         }
         const qint64 shortestEnd =
             std::min(playlist.segmentDurationsMs.first(), playlist.segmentDurationsMs.last());
-        if (playlist.durationPrecisionMs + kLengthSlackMs < shortestEnd) {
-            continue;  // the length check finds either end gone
+        if (shortestEnd <= 0 || playlist.durationPrecisionMs + kLengthSlackMs < shortestEnd) {
+            continue;  // the length check finds either end gone, or there is none to check
         }
         for (const QUrl& segment : {playlist.segments.first(), playlist.segments.last()}) {
             if (!segments.contains(segment)) {
