@@ -23,24 +23,6 @@ using Line = QPair<QString, QString>;
 constexpr int kLongSegments = 1500;
 constexpr int kSignatureChars = 3000;
 
-QStringList savedFiles() {
-    return QDir(AppPaths::documentsDir()).entryList(QDir::Files | QDir::Hidden);
-}
-
-int runsIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts).size();
-}
-
-// The real ffmpeg behind a stub that first writes a line to `runs`, one a run.
-QString countedFfmpeg(const QString& runs) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
-}
-
 double secondsOf(const QString& path, const QString& entry) {
     return MediaFixtures::probe(path, entry).section('\n', 0, 0).section('=', 1).toDouble();
 }
@@ -70,6 +52,17 @@ QList<Line> mainSegments(int first, int last, const QString& length = "1.000000"
 const QByteArray kHead = "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
 const QByteArray kIntegerHead = "#EXT-X-VERSION:2\n#EXT-X-TARGETDURATION:2\n";
 const QByteArray kExpiredPage = "<html><body>403 token expired</body></html>";
+// Encodes lavfi sources with ffmpeg as HLS in one-second segments in `folder` (index.m3u8,
+// seg_0000.ts, ...); `arguments` (split at spaces) name the sources and filters.
+bool encodeHls(const QString& folder, const QString& arguments) {
+    QDir().mkpath(folder);
+    return MediaFixtures::run(
+        QStringLiteral("ffmpeg"),
+        QStringList{"-v", "error"} + arguments.split(u' ') +
+            QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-hls_time", "1",
+                        "-hls_list_size", "0", "-hls_segment_filename", folder + "/seg_%04d.ts", "-f", "hls",
+                        folder + "/index.m3u8"});
+}
 }  // namespace
 
 class DownloadHlsShapesTest : public QObject {
@@ -88,67 +81,15 @@ private Q_SLOTS:
         QVERIFY(!MediaFixtures::makeHls(root + "/small", 2.0, 1.0, 160, 90).isEmpty());
         QVERIFY(!MediaFixtures::makeHls(root + "/large", 2.0, 1.0, 320, 180).isEmpty());
         // Six seconds whose picture holds still from 3.0 to 4.6 s (variable frame rate), with
-        // its sound throughout.
-        QDir().mkpath(root + "/still");
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-v",
-                                              "error",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "testsrc=size=160x90:rate=25:duration=6",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "sine=frequency=440:duration=6",
-                                              "-vf",
-                                              "select='not(between(t,3,4.6))'",
-                                              "-vsync",
-                                              "vfr",
-                                              "-c:v",
-                                              "libx264",
-                                              "-preset",
-                                              "ultrafast",
-                                              "-pix_fmt",
-                                              "yuv420p",
-                                              "-force_key_frames",
-                                              "expr:gte(t,n_forced*1)",
-                                              "-c:a",
-                                              "aac",
-                                              "-hls_time",
-                                              "1",
-                                              "-hls_list_size",
-                                              "0",
-                                              "-hls_segment_filename",
-                                              root + "/still/seg_%03d.ts",
-                                              "-f",
-                                              "hls",
-                                              root + "/still/index.m3u8"}));
-        // A long programme: one frame a second, one segment a second.
-        QDir().mkpath(root + "/long");
-        QVERIFY(MediaFixtures::run(
-            "ffmpeg", {"-v",
-                       "error",
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       QStringLiteral("testsrc=size=160x90:rate=1:duration=%1").arg(kLongSegments),
-                       "-c:v",
-                       "libx264",
-                       "-preset",
-                       "ultrafast",
-                       "-pix_fmt",
-                       "yuv420p",
-                       "-g",
-                       "1",
-                       "-hls_time",
-                       "1",
-                       "-hls_list_size",
-                       "0",
-                       "-hls_segment_filename",
-                       root + "/long/s%04d.ts",
-                       "-f",
-                       "hls",
-                       root + "/long/index.m3u8"}));
+        // its sound throughout; and a long programme, one frame a second, a segment a second.
+        QVERIFY(encodeHls(
+            root + "/still",
+            "-f lavfi -i testsrc=size=160x90:rate=25:duration=6 -f lavfi -i sine=duration=6 "
+            "-vf select='not(between(t,3,4.6))' -vsync vfr -force_key_frames expr:gte(t,n_forced*1) "
+            "-c:a aac"));
+        QVERIFY(encodeHls(
+            root + "/long",
+            QStringLiteral("-f lavfi -i testsrc=size=160x90:rate=1:duration=%1 -g 1").arg(kLongSegments)));
     }
 
     void shapes_data() {
@@ -274,7 +215,7 @@ private Q_SLOTS:
             for (int at = 0; at < kLongSegments; ++at) {
                 segments.append(
                     {"1.000000",
-                     QStringLiteral("/m/long/s%1.ts").arg(at, 4, 10, QLatin1Char('0')) + signature});
+                     QStringLiteral("/m/long/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0')) + signature});
             }
             serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
         } else if (shape == "still") {
@@ -300,7 +241,7 @@ private Q_SLOTS:
             }
         }
         if (runs >= 0) {
-            QCOMPARE(runsIn(runsFile), runs);
+            QCOMPARE(linesOf(runsFile).size(), runs);
         }
         if (!completed) {
             QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
@@ -311,7 +252,7 @@ private Q_SLOTS:
             // What cannot change is not asked again; a segment that answered with a page may
             // answer with media a moment later.
             QCOMPARE(last.errorMessage->endsWith("after 3 attempts"), shape == "last-page-coarse");
-            QCOMPARE(savedFiles(), QStringList());
+            QCOMPARE(savedDownloads(), QStringList());
             return;
         }
         QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));

@@ -57,21 +57,6 @@ QString serveLivePlaylist(EngineFixture& f) {
                            TestHttpResponse::text("#EXTM3U\n#EXTINF:0,\nseg_000.ts\n#EXT-X-ENDLIST\n"));
     return f.server.url(QStringLiteral("/live/index.m3u8"));
 }
-
-// The lines of a file a stub wrote, one per run.
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// The real ffmpeg behind a stub that first writes its process id to `runs`, one line a run.
-QString countedFfmpeg(const QString& runs) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
-}
 }  // namespace
 
 Q_DECLARE_METATYPE(MediaProbe)

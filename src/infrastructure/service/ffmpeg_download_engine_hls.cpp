@@ -85,6 +85,30 @@ QString headText(const QByteArray& head) {
     return text.isEmpty() ? QStringLiteral("nothing") : u'"' + text + u'"';
 }
 
+// One small request of the HLS road: the link's own headers, the job's cancel token, a bound
+// on the reply and on every wait.
+HttpRequest smallRequest(const QString& link, const DownloadRequestConfig& config, const CancelToken& token,
+                         qint64 maxBytes) {
+    HttpRequest request;
+    request.path = link;
+    if (config.headers) {
+        request.headers = *config.headers;
+    }
+    request.cancelToken = token;
+    request.maxBodyBytes = maxBytes;
+    HttpTimeouts timeouts;
+    timeouts.connect = kPlaylistTimeout;
+    timeouts.receive = kPlaylistTimeout;
+    timeouts.transfer = kPlaylistTimeout;
+    request.timeouts = timeouts;
+    return request;
+}
+
+// Only a reply past the size limit fails as a bad response without a response.
+bool isTooLarge(const HttpError& error) {
+    return error.kind == HttpErrorKind::BadResponse && !error.response;
+}
+
 struct ParsedPlaylist {
     std::optional<HlsPlaylist> playlist;
     QList<HlsVariantChoice> choices;  // of a master
@@ -99,28 +123,16 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
             QStringLiteral("the playlist %1 is refused: Only http and https URLs can be fetched").arg(link),
             true});
     }
-    HttpRequest request;
-    request.path = link;
-    if (config.headers) {
-        request.headers = *config.headers;
-    }
-    request.cancelToken = job->token;
-    request.maxBodyBytes = kPlaylistMaxBytes;
-    HttpTimeouts timeouts;
-    timeouts.connect = kPlaylistTimeout;
-    timeouts.receive = kPlaylistTimeout;
-    timeouts.transfer = kPlaylistTimeout;
-    request.timeouts = timeouts;
-    const HttpResult result = co_await m_http->send(request);
+    const HttpResult result =
+        co_await m_http->send(smallRequest(link, config, job->token, kPlaylistMaxBytes));
     if (!result) {
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
             throw error;
         }
-        // Only a reply past the size limit fails as a bad response without a response.
-        const bool tooLarge = error.kind == HttpErrorKind::BadResponse && !error.response;
         co_return std::unexpected(DownloadHlsFailure{
-            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message), tooLarge});
+            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message),
+            isTooLarge(error)});
     }
     const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
     // Megabytes of playlist take seconds to read: never on the UI thread.
@@ -146,26 +158,15 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
     if (!isHttpLink(segment)) {
         co_return std::nullopt;  // FFmpeg refuses it by its protocol list, and says so
     }
-    HttpRequest request;
-    request.path = link;
-    if (config.headers) {
-        request.headers = *config.headers;
-    }
+    HttpRequest request = smallRequest(link, config, job->token, kSegmentMaxBytes);
     request.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
-    request.cancelToken = job->token;
-    request.maxBodyBytes = kSegmentMaxBytes;
-    HttpTimeouts timeouts;
-    timeouts.connect = kPlaylistTimeout;
-    timeouts.receive = kPlaylistTimeout;
-    timeouts.transfer = kPlaylistTimeout;
-    request.timeouts = timeouts;
     const HttpResult result = co_await m_http->send(request);
     if (!result) {
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
             throw error;
         }
-        if (error.kind == HttpErrorKind::BadResponse && !error.response) {
+        if (isTooLarge(error)) {
             co_return std::nullopt;  // megabytes: no page
         }
         co_return DownloadHlsFailure{
@@ -292,13 +293,8 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
 QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
     DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job) {
-    std::optional<MediaProbe> source;
-    try {
-        auto probing = FFmpegRunner::instance().probe(input);
-        source = co_await std::move(probing);
-    } catch (...) {
-        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
-    }
+    auto probing = probeDownloadInput(input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
         // The event is whole once its list ends: its length is known only then.
         auto following = followEvent(std::move(plan), config, job);

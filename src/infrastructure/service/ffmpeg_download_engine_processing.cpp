@@ -36,13 +36,8 @@ bool isHttpUrl(const QString& text) {
 // Reads the fetched file while FFmpeg runs and answers what the saved file must hold.
 QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
                                                     QString savePath, qint64 linkDurationMs) {
-    std::optional<MediaProbe> source;
-    try {
-        auto probing = FFmpegRunner::instance().probe(input);
-        source = co_await std::move(probing);
-    } catch (...) {
-        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
-    }
+    auto probing = probeDownloadInput(input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
     co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
 }
 
