@@ -29,6 +29,7 @@
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
 #include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
 
@@ -62,19 +63,38 @@ double median(QList<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+// Whole media, as a direct download must be to be saved: a second of video, then a "free" box
+// (which readers step over) of noise up to the size.
 bool makeBigFile(const QString& path) {
+    const QString clipPath = path + QStringLiteral(".clip.mp4");
+    if (MediaFixtures::makeVideo(clipPath, 1.0, 64, 48).isEmpty()) {
+        return false;
+    }
+    QFile clip(clipPath);
+    if (!clip.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray media = clip.readAll();
+    clip.remove();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size()) {
+        return false;
+    }
+    const auto boxSize = static_cast<quint32>(kBigSize - media.size());
+    const char box[8] = {
+        char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f', 'r', 'e', 'e'};
+    if (file.write(box, sizeof box) != qint64(sizeof box)) {
         return false;
     }
     QByteArray block(1 << 20, Qt::Uninitialized);
     quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 written = 0; written < kBigSize; written += block.size()) {
+    for (qint64 written = media.size() + qint64(sizeof box); written < kBigSize; written += block.size()) {
+        block.resize(std::min<qint64>(1 << 20, kBigSize - written));
         for (int i = 0; i < block.size(); i += 8) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
-            memcpy(block.data() + i, &state, 8);
+            memcpy(block.data() + i, &state, std::min<size_t>(8, size_t(block.size() - i)));
         }
         if (file.write(block) != block.size()) {
             return false;

@@ -13,6 +13,7 @@
 #include "infrastructure/service/ffmpeg_download_service.h"
 #include "platform/core/single_instance.h"
 #include "platform/paths/app_paths.h"
+#include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/test_http_server.h"
 #include "support/wait_for_task.h"
@@ -59,13 +60,10 @@ private Q_SLOTS:
             QSKIP("the program is not built");
         }
         E2eApp app;
-        const QByteArray served = [] {
-            QByteArray bytes(1'500'000, Qt::Uninitialized);
-            for (qsizetype i = 0; i < bytes.size(); ++i) {
-                bytes[i] = char((i * 131 + i / 7) & 0xFF);
-            }
-            return bytes;
-        }();
+        // Whole media: a file saved as fetched must read as such.
+        const QByteArray served =
+            MediaFixtures::videoOfSize(app.env().root() + QStringLiteral("/served.mp4"), 1'500'000);
+        QVERIFY(!served.isEmpty());
         TestHttpServer server;
         TestHttpResponse slow;
         slow.body = served;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
@@ -21,6 +22,13 @@ QByteArray randomBytes(int size) {
         c = static_cast<char>(generator.bounded(256));
     }
     return bytes;
+}
+
+// Whole media of (at least) `size` bytes: a direct download saves only what reads as media.
+QByteArray mediaBytes(qint64 size) {
+    static QTemporaryDir dir;
+    static int made = 0;
+    return MediaFixtures::videoOfSize(dir.filePath(QString::number(++made) + ".mp4"), size);
 }
 
 // Files left in the documents folder.
@@ -49,7 +57,7 @@ private Q_SLOTS:
         // The client reports every 64 KiB or more: at 128 KiB a percent and 20 kB a throttle tick,
         // most percents are seen, but a reader thread held off the CPU takes several ticks at once
         // and skips some. Every percent seen is stored and notified on the multiples of 5.
-        const QByteArray body = randomBytes(49 * 128 * 1024);
+        const QByteArray body = mediaBytes(49 * 128 * 1024);
         f.server.routeResponse("GET", "/media/clip.mp4", throttled(body, 2'000'000));
         LogCapture log;
 
@@ -109,7 +117,7 @@ private Q_SLOTS:
 
     void chunkedWithoutLengthReportsUnknownProgress() {
         EngineFixture f;
-        TestHttpResponse response = throttled(randomBytes(600'000), 2'000'000);
+        TestHttpResponse response = throttled(mediaBytes(600'000), 2'000'000);
         response.chunked = true;
         f.server.routeResponse("GET", "/media/live.mp4", response);
 
@@ -204,7 +212,7 @@ private Q_SLOTS:
 
     void cancelAfterTheEndChangesNothing() {
         EngineFixture f;
-        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("0123456789"));
+        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text(mediaBytes(0)));
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "Best Quality");
         QVERIFY(f.waitForEnd(started.id));
         awaitTask(f.engine->cancelDownload(started.id));
@@ -213,7 +221,7 @@ private Q_SLOTS:
 
     void tiktokProxyStreamIsPostedAndSavedDirectly() {
         EngineFixture f;
-        const QByteArray body = randomBytes(20'000);
+        const QByteArray body = mediaBytes(20'000);
         f.server.routeResponse("POST", "/api/tiktok/stream", throttled(body, 400'000));
         LogCapture log;
 
@@ -240,7 +248,7 @@ private Q_SLOTS:
 
     void youtubeSwitchesToTheProxyOnce() {
         EngineFixture f;
-        const QByteArray body = randomBytes(10'000);
+        const QByteArray body = mediaBytes(10'000);
         f.server.routeResponse("GET", "/yt/direct.mp4", TestHttpResponse::text("forbidden", 403));
         f.server.routeResponse("GET", "/yt/proxy.mp4", TestHttpResponse::text(body));
         auto session = YoutubeSourceSession::maybeCreate(f.server.url("/yt/direct.mp4"), "data:1",
@@ -283,7 +291,7 @@ private Q_SLOTS:
 
     void folderMoveDuringDownloadSurvives() {
         EngineFixture f;
-        f.server.routeResponse("GET", "/media/slow.mp4", throttled(randomBytes(500'000), 1'000'000));
+        f.server.routeResponse("GET", "/media/slow.mp4", throttled(mediaBytes(500'000), 1'000'000));
         const DownloadHistoryModel started = f.start(f.server.url("/media/slow.mp4"), "Best Quality");
         DownloadHistoryChanges move;
         move.folderId = std::optional<QString>(QStringLiteral("folder-1"));
@@ -312,7 +320,7 @@ private Q_SLOTS:
     // never showing the figure the failed run had reached.
     void aRetryStartsFromNothing() {
         EngineFixture f;
-        const QByteArray body = randomBytes(49 * 128 * 1024);
+        const QByteArray body = mediaBytes(49 * 128 * 1024);
         TestHttpResponse broken = throttled(body, 4'000'000);
         broken.closeAfterBytes = body.size() * 6 / 10;
         f.server.routeResponse("GET", "/media/broken.mp4", broken);
@@ -351,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForEnd(started.id));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
 
-        const QByteArray body = randomBytes(5'000);
+        const QByteArray body = mediaBytes(5'000);
         f.server.routeResponse("GET", "/media/flaky.mp4", TestHttpResponse::text(body));
         f.events.clear();
         awaitTask(f.engine->resumeDownload(started.id));

@@ -31,6 +31,8 @@ QString serveClip(EngineFixture& f, const QString& dir, const QString& name, dou
 }
 
 const char* kLastArgument = StubFfmpeg::kLastArgument;
+// Bytes that are neither media nor text: FFmpeg is handed them and refuses them.
+const QByteArray kNotMedia("\x01\x02\x03\x04not a video at all\x7f", 23);
 }  // namespace
 
 class DownloadLossesTest : public QObject {
@@ -98,7 +100,7 @@ private Q_SLOTS:
     // reads as a full disk is no full disk. The download fails with ffmpeg's own reason.
     void titleReadingAsAFullDiskIsNoFullDisk() {
         EngineFixture f;
-        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
+        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text(kNotMedia));
         const DownloadHistoryModel started =
             f.start(f.server.url("/media/garbage.mp4"), "720p", "No space left on device", 2);
         QVERIFY(QFileInfo(started.savePath).fileName().startsWith("No space left on device"));
@@ -222,7 +224,10 @@ private Q_SLOTS:
         auto full = std::make_shared<FullDiskRepository>(f.repository);
         auto retrying = std::make_shared<RetryingHistoryRepository>(full);
         DownloadHistoryRepository::setInstance(retrying);
-        f.server.routeResponse("GET", "/media/a.bin", TestHttpResponse::text("media bytes"));
+        QTemporaryDir media;
+        f.server.routeResponse(
+            "GET", "/media/a.bin",
+            TestHttpResponse::text(MediaFixtures::videoOfSize(media.filePath("a.mp4"), 0)));
         f.server.routeResponse("GET", "/media/missing.bin", TestHttpResponse::text("gone", 404));
         const DownloadHistoryModel started = f.start(f.server.url("/media/missing.bin"), "Best Quality", "A");
         QVERIFY(f.waitForEnd(started.id));
@@ -251,7 +256,9 @@ private Q_SLOTS:
         auto full = std::make_shared<FullDiskRepository>(f.repository);
         auto retrying = std::make_shared<RetryingHistoryRepository>(full);
         DownloadHistoryRepository::setInstance(retrying);
-        f.server.routeResponse("GET", "/media/a.bin", TestHttpResponse::text("media bytes"));
+        QTemporaryDir media;
+        const QByteArray body = MediaFixtures::videoOfSize(media.filePath("a.mp4"), 0);
+        f.server.routeResponse("GET", "/media/a.bin", TestHttpResponse::text(body));
 
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.bin"), "Best Quality", "A");
         full->full = true;
@@ -261,11 +268,11 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(started.savePath));
         const DownloadHistoryModel shown = *awaitTask(retrying->getById(started.id));
         QCOMPARE(shown.status, DownloadStatus::completed);
-        QCOMPARE(shown.fileSize, 11);
+        QCOMPARE(shown.fileSize, body.size());
         full->full = false;
         QVERIFY(awaitTask(retrying->flush()));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
-        QCOMPARE(f.record(started.id)->fileSize, 11);
+        QCOMPARE(f.record(started.id)->fileSize, body.size());
         DownloadHistoryRepository::setInstance(f.repository);
     }
 };

@@ -12,6 +12,9 @@
 #include "support/recording_file_system.h"
 
 namespace {
+// Bytes that are neither media nor text: FFmpeg is handed them (and the real one refuses them).
+const QByteArray kNotMedia("\x01\x02\x03\x04not a video at all\x7f", 23);
+
 QStringList savedFiles() {
     return QDir(AppPaths::documentsDir()).entryList(QDir::Files);
 }
@@ -170,7 +173,7 @@ private Q_SLOTS:
 
     void ffmpegFailureFailsTheDownload() {
         EngineFixture f;
-        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text("not a video at all"));
+        f.server.routeResponse("GET", "/media/garbage.mp4", TestHttpResponse::text(kNotMedia));
         LogCapture log;
         const DownloadHistoryModel started = f.start(f.server.url("/media/garbage.mp4"), "720p", "Bad", 2);
         QVERIFY(f.waitForEnd(started.id));
@@ -193,7 +196,7 @@ private Q_SLOTS:
         EngineFixture f;
         auto runner = runnerWithOneHeldRun({500, 1000});
         FakeRunnerScope scope(runner);
-        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text(kNotMedia));
 
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "720p", "A", 2);
         QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
@@ -218,7 +221,7 @@ private Q_SLOTS:
             auto runner = runnerWithOneHeldRun();
             runner->holdProbes();
             FakeRunnerScope scope(runner);
-            f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+            f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text(kNotMedia));
 
             const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "720p", "A", 2);
             QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);
@@ -255,7 +258,7 @@ private Q_SLOTS:
         EngineFixture f;
         auto runner = runnerWithOneHeldRun();
         FakeRunnerScope scope(runner);
-        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text("bytes"));
+        f.server.routeResponse("GET", "/media/a.mp4", TestHttpResponse::text(kNotMedia));
 
         const DownloadHistoryModel started = f.start(f.server.url("/media/a.mp4"), "MP3 128kbps", "A", 2);
         QTRY_VERIFY_WITH_TIMEOUT(!runner->runningIds().isEmpty(), 20000);

@@ -12,6 +12,7 @@
 #include "features/gallery/presentation/widgets/gallery_trim_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_watermark_sheet.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "platform/core/app_exception.h"
 #include "platform/paths/app_paths.h"
@@ -49,8 +50,7 @@ public:
         if (probeFailure) {
             throw AppException(*probeFailure);
         }
-        MediaProbe probe;
-        probe.durationMs = durationMs;
+        MediaProbe probe = videoWithSound(durationMs);
         // A trim's output lasts what its "-t" kept.
         if (input.endsWith(QLatin1String("_tmp.tmp")) && !calls().isEmpty()) {
             const QStringList last = calls().last();
@@ -60,12 +60,6 @@ public:
                 probe.durationMs = kept.isValid() ? kept.msecsSinceStartOfDay() : durationMs;
             }
         }
-        MediaStreamInfo video;
-        video.kind = MediaStreamKind::Video;
-        MediaStreamInfo audio;
-        audio.kind = MediaStreamKind::Audio;
-        audio.index = 1;
-        probe.streams << video << audio;
         co_return probe;
     }
 };
@@ -232,8 +226,9 @@ private Q_SLOTS:
         QVERIFY(m_runner->calls().first().join(' ').contains("-f webm"));
     }
 
-    // While a run goes, every sheet's options and its Cancel are disabled and drawn faded;
-    // when it ends (here failing, so the sheet stays) they are back, in full ink.
+    // While a run goes, every sheet's options and its Cancel are disabled and drawn in the
+    // disabled colours; when it ends (here failing, so the sheet stays) they are back, in full
+    // ink.
     void busySheetsDisableTheirOptions_data() {
         QTest::addColumn<QString>("which");
         for (const char* which : {"convert", "compress", "remove audio", "trim", "watermark"}) {
@@ -302,6 +297,10 @@ private Q_SLOTS:
         };
         const QString name = QString(which).replace(' ', '-');
         const QList<int> idle = look("gallery-" + name + "-idle.png");
+        QList<QImage> idleImages;
+        for (QWidget* control : controls) {
+            idleImages << control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
         for (int ink : idle) {
             QVERIFY2(ink < 50, qPrintable(described(idle)));
         }
@@ -315,9 +314,22 @@ private Q_SLOTS:
         for (QWidget* control : controls) {
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         }
-        const QList<int> busy = look("gallery-" + name + "-busy.png");
-        for (int ink : busy) {
-            QVERIFY2(ink > 100, qPrintable(described(busy)));
+        look("gallery-" + name + "-busy.png");
+        // Each looks different, and shows the disabled ink (its label, thumb or outline).
+        const QColor disabledInk = ControlTheme::light().disabledInk;  // the sheets keep the light look
+        for (int i = 0; i < controls.size(); ++i) {
+            const QImage busy = controls[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(busy != idleImages[i], qPrintable(controls[i]->objectName()));
+            bool inked = false;
+            for (int y = 0; y < busy.height() && !inked; ++y) {
+                for (int x = 0; x < busy.width() && !inked; ++x) {
+                    const QColor seen = busy.pixelColor(x, y);
+                    inked = std::abs(seen.red() - disabledInk.red()) <= 4 &&
+                            std::abs(seen.green() - disabledInk.green()) <= 4 &&
+                            std::abs(seen.blue() - disabledInk.blue()) <= 4;
+                }
+            }
+            QVERIFY2(inked, qPrintable(controls[i]->objectName() + " shows no disabled ink"));
         }
         // Cancel does nothing, and a click on it is not taken.
         UiTestKit::click(cancel);
@@ -335,6 +347,62 @@ private Q_SLOTS:
             QVERIFY2(ink < 50, qPrintable(described(after)));
         }
         QVERIFY(!outcome->done);
+    }
+
+    // A click on a slider, a trim thumb or a position cell gives it the focus but draws no
+    // focus mark; the keyboard's Tab and a key draw it.
+    void aClickLeavesNoFocusMark_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* control :
+             {"compress slider", "trim start thumb", "trim end thumb", "position cell"}) {
+            QTest::newRow(control) << QString::fromLatin1(control);
+        }
+    }
+    void aClickLeavesNoFocusMark() {
+        QFETCH(QString, control);
+        QWidget* context = m_window->window.get();
+        std::shared_ptr<UiTestKit::TextOutcome> outcome;
+        QWidget* target = nullptr;
+        QPoint at;
+        if (control == "compress slider") {
+            outcome = UiTestKit::captureText(GalleryMediaActionSheet::showCompress(
+                context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+            GallerySlider* slider = m_window->top<GalleryMediaActionSheet>()->slider();
+            target = slider;
+            at = QPoint(slider->width() / 4, slider->height() / 2);
+        } else if (control.startsWith("trim")) {
+            outcome = UiTestKit::captureText(
+                GalleryTrimSheet::show(context, *m_runner, "/m/clip.mp4", GalleryMediaKind::video));
+            auto* sheet = m_window->top<GalleryTrimSheet>();
+            QTRY_VERIFY(!sheet->isLoading());
+            sheet->setSelectedRange(400, 1600);
+            settleViews();
+            target = sheet->slider();
+            at = sheet->slider()->thumbCentre(control == "trim start thumb" ? 0 : 1).toPoint();
+        } else if (control == "position cell") {
+            outcome = UiTestKit::captureText(GalleryWatermarkSheet::show(context, *m_runner, "/m/clip.mp4"));
+            target = m_window->top<GalleryWatermarkSheet>()->cells().at(4);
+            at = target->rect().center();
+        }
+        QVERIFY(target);
+        settleViews();
+        UiTestKit::click(target, at);
+        QTRY_VERIFY(target->hasFocus());
+        settleViews();
+        const QImage afterClick = target->grab().toImage();
+        target->clearFocus();
+        settleViews();
+        const QImage unfocused = target->grab().toImage();
+        m_window->shot("gallery-clicked-" + QString(control).replace(' ', '-') + ".png");
+        QVERIFY2(afterClick == unfocused, "a focus mark after a click");
+
+        // The keyboard shows it.
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_F13);
+        settleViews();
+        QVERIFY2(target->grab().toImage() != unfocused, "no focus mark from the keyboard");
+        OverlayHost::pop(m_window->topContent());
+        QTRY_VERIFY(outcome->done);
     }
 
     void compressRunsAtDefaultLevelAndCloses() {

@@ -47,16 +47,7 @@ public:
 // Every output probes as a usable video with audio.
 class UsableRunner : public FakeFFmpegRunner {
 public:
-    QCoro::Task<MediaProbe> probe(QString) override {
-        MediaProbe probe;
-        probe.durationMs = 2000;
-        MediaStreamInfo video;
-        video.kind = MediaStreamKind::Video;
-        MediaStreamInfo audio;
-        audio.kind = MediaStreamKind::Audio;
-        probe.streams << video << audio;
-        co_return probe;
-    }
+    QCoro::Task<MediaProbe> probe(QString) override { co_return videoWithSound(2000); }
 };
 
 DownloadHistoryModel record(const QString& id, const QString& path, DownloadStatus status, qint64 size = 0,

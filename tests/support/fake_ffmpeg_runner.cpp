@@ -89,6 +89,18 @@ void FakeFFmpegRunner::releaseProbes() {
     Q_EMIT probesReleased();
 }
 
+MediaProbe FakeFFmpegRunner::videoWithSound(qint64 durationMs) {
+    MediaProbe probe;
+    probe.durationMs = durationMs;
+    MediaStreamInfo video;
+    video.kind = MediaStreamKind::Video;
+    MediaStreamInfo audio;
+    audio.kind = MediaStreamKind::Audio;
+    audio.index = 1;
+    probe.streams << video << audio;
+    return probe;
+}
+
 QCoro::Task<MediaProbe> FakeFFmpegRunner::probe(QString input) {
     m_probeCalls.append(input);
     // A page reads its input as it opens; a test may drop this runner before the answer comes.

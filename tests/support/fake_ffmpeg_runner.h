@@ -28,6 +28,8 @@ class FakeFFmpegRunner : public QObject, public FFmpegRunner {
     Q_OBJECT
 public:
     void enqueue(FakeFFmpegScript script) { m_scripts.append(std::move(script)); }
+    // What ffprobe says of a video with a sound track (streams 0 and 1) lasting `durationMs`.
+    static MediaProbe videoWithSound(qint64 durationMs = 2000);
     // Probing an input without a probe set here throws like a failing ffprobe.
     void setProbe(const QString& input, MediaProbe probe) { m_probes.insert(input, std::move(probe)); }
 

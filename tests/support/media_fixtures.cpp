@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "platform/ffmpeg/media_probe.h"
 
@@ -65,6 +66,38 @@ QString makeVideo(const QString& path, double seconds, int width, int height, bo
     }
     args << QStringLiteral("-shortest");
     return ffmpeg(path, args);
+}
+
+QByteArray videoOfSize(const QString& path, qint64 size) {
+    if (makeVideo(path, 1.0, 64, 48).isEmpty()) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    // A "free" box (32-bit size, type, filler) after the last one: readers step over it.
+    const qint64 filler = std::max<qint64>(size - bytes.size(), 8);
+    if (filler > 0xFFFFFFFFLL) {
+        return {};
+    }
+    QByteArray box(filler, Qt::Uninitialized);
+    const auto boxSize = static_cast<quint32>(filler);
+    box[0] = char(boxSize >> 24);
+    box[1] = char(boxSize >> 16);
+    box[2] = char(boxSize >> 8);
+    box[3] = char(boxSize);
+    box.replace(4, 4, "free");
+    for (qsizetype i = 8; i < box.size(); ++i) {
+        box[i] = char((i * 131 + i / 7) & 0xFF);
+    }
+    bytes += box;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        return {};
+    }
+    return bytes;
 }
 
 QString makeAudio(const QString& path, double seconds) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -14,6 +15,9 @@ namespace MediaFixtures {
 // otherwise: .webm, .mkv, .mov also work).
 QString makeVideo(const QString& path, double seconds = 1.0, int width = 160, int height = 120,
                   bool withAudio = true);
+// A second of small video (MP4) grown to `size` bytes by a box that readers skip, written to
+// `path`: a body of a chosen size that is whole media. Its bytes, or empty when ffmpeg failed.
+QByteArray videoOfSize(const QString& path, qint64 size);
 // A sine-tone audio file; the codec follows the suffix (.mp3, .m4a, .wav, .ogg, .flac).
 QString makeAudio(const QString& path, double seconds = 1.0);
 // A small PNG/JPEG picture.

@@ -126,7 +126,7 @@ private:
             hasType = hasType || name.toLower() == "content-type";
             head += name + ": " + value + "\r\n";
         }
-        if (!hasType) {
+        if (!hasType && !m_response.withoutContentType) {
             head += "Content-Type: application/octet-stream\r\n";
         }
         const qint64 announced = m_response.declaredLength >= 0 ? m_response.declaredLength : m_total;

@@ -38,6 +38,8 @@ struct TestHttpResponse {
     qint64 declaredLength = -1;   // Content-Length to announce instead of the real one (-1: the real one)
     bool closeDelimited = false;  // no Content-Length and not chunked: closing the connection ends the body
     qint64 closeAfterBytes = -1;  // close the connection after this many body bytes
+    bool withoutContentType =
+        false;  // no Content-Type at all (else application/octet-stream when none is set)
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);

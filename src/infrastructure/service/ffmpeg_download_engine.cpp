@@ -5,10 +5,12 @@
 
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/env/app_config.h"
+#include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_file_name.h"
 #include "infrastructure/service/notification_service.h"
 #include "infrastructure/service/storage_permission.h"
 #include "infrastructure/service/youtube_source_session.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/data_folder_lock.h"
@@ -485,6 +487,7 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
     }
     co_await emitTransferStatus(record, kConnecting);
 
+    DownloadFetchedBody fetched = DownloadFetchedBody::media;
     if (!config.isHls) {
         Logger::debug(QStringLiteral("downloaddd"));
         job->lastTransferValue = 1;
@@ -508,11 +511,22 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
         // The transfer's last progress writes come before the processing notification.
         co_await job->writes.lock();
         job->writes.unlock();
+        fetched = classifyDownloadBody(result->headers.value("Content-Type"), readDownloadBodyHead(tempPath));
     }
 
     throwIfCancelled(*job);
-    if (config.saveDirectly) {
-        co_await renameIntoPlace(tempPath, record.savePath);
+    if (fetched == DownloadFetchedBody::hlsPlaylist && config.method == "GET" && !config.body) {
+        // A playlist behind a link that does not say so: read as HLS, from the same link.
+        Logger::debug(QStringLiteral("📥 [Download] The reply is an HLS playlist: ") + config.downloadUrl);
+        removeFile(tempPath);
+        co_await processWithFfmmpeg(record, config.downloadUrl, true, config, job);
+    } else if (fetched != DownloadFetchedBody::media) {
+        // An error page, a JSON message, a playlist relayed by a proxy: never saved as media.
+        Logger::error(QStringLiteral("❌ [Download] The server sent text instead of media: ") +
+                      QString::fromUtf8(readDownloadBodyHead(tempPath).left(200)));
+        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadServerSentPage());
+    } else if (config.saveDirectly) {
+        co_await placeFetchedFile(record, tempPath);
     } else if (config.isHls) {
         co_await processWithFfmmpeg(record, config.realUrl, true, config, job);
     } else {

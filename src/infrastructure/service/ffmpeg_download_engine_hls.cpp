@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 
+#include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "l10n/app_localizations.h"
@@ -40,7 +41,7 @@ bool isHttpLink(const QUrl& url) {
 // outside the web, a live list.
 std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const QUrl& url) {
     if (playlist.drmProtected) {
-        return DownloadHlsFailure{AppLocalizations::of().downloadProtectedStream(), true};
+        return DownloadHlsFailure{downloadMessages().downloadProtectedStream(), true};
     }
     for (const QUrl& key : playlist.keyUris) {
         if (!isHttpLink(key)) {
@@ -52,7 +53,7 @@ std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const Q
         }
     }
     if (!playlist.isMaster() && !playlist.ended && !playlist.event) {
-        return DownloadHlsFailure{AppLocalizations::of().downloadLiveStream(), true};
+        return DownloadHlsFailure{downloadMessages().downloadLiveStream(), true};
     }
     return std::nullopt;
 }
@@ -283,7 +284,7 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
             if (reloaded && reloaded->playlist.ended) {
                 source.playlist = std::move(reloaded->playlist);
             } else if (sinceChange.elapsed() >= kHlsEventStallTargets * reloadMs) {
-                throw AppException(AppLocalizations::of().downloadLiveStreamStopped());
+                throw AppException(downloadMessages().downloadLiveStreamStopped());
             }
         }
     }

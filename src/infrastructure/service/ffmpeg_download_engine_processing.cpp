@@ -6,10 +6,12 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
 #include "infrastructure/service/download_processing_command.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "infrastructure/service/notification_service.h"
+#include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
@@ -41,6 +43,26 @@ QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProce
     co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
 }
 
+// What keeps a readable fetched file from being whole media, or nothing.
+QString fetchedMediaFlaw(const MediaProbe& probe) {
+    if (!probe.hasVideo() && !probe.hasAudio()) {
+        return QStringLiteral("it holds neither picture nor sound");
+    }
+    // Where the file's data ends before the length it claims: a body cut off behind a length
+    // that lied, or by a connection that closed early. An MP4's index names every packet, so
+    // one past the end of the file is a loss; a Matroska file's last packets are read near its
+    // end, within a frame or two of its length.
+    const bool cut = probe.formatName.startsWith(QLatin1String("mov"))
+                         ? probe.contentEndMs > 0
+                         : probe.contentEndMs > 0 && probe.durationMs - probe.contentEndMs > 250;
+    if (cut) {
+        return QStringLiteral("its data ends at %1 s of its %2 s")
+            .arg(QString::number(double(probe.contentEndMs) / 1000.0, 'f', 1),
+                 QString::number(double(probe.durationMs) / 1000.0, 'f', 1));
+    }
+    return {};
+}
+
 QCoro::Task<> showProcessingNotification(int id, int percent) {
     co_await NotificationService::instance().showDownloadProgress(
         id, percent, kProcessing + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
@@ -59,6 +81,19 @@ QCoro::Task<> FfmpegDownloadEngine::renameIntoPlace(QString from, QString to) {
     // The download counts as saved only once its data and its name survive a power cut.
     auto flushing = flushFileAndFolder(to);
     co_await std::move(flushing);
+}
+
+QCoro::Task<> FfmpegDownloadEngine::placeFetchedFile(DownloadHistoryModel record, QString fetched) {
+    // Whatever the format: a picture or sound with a length (a 2xx body may be anything).
+    auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), fetched, FFmpegOutputExpectation{});
+    const FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
+    const QString flaw = verdict.proven ? fetchedMediaFlaw(*verdict.probe) : verdict.reason;
+    if (!flaw.isEmpty()) {
+        Logger::error(QStringLiteral("❌ [Download] The fetched file is not whole media (") + flaw +
+                      QStringLiteral("): ") + record.id);
+        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadIncompleteMedia());
+    }
+    co_await renameIntoPlace(fetched, record.savePath);
 }
 
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
@@ -83,7 +118,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     const DownloadProcessingCommand::Kind kind = downloadProcessingKind(record.format);
     if (!inputIsUrl && kind == DownloadProcessingCommand::Kind::copy) {
         // The fetched file is the saved file: no FFmpeg step, no staging file.
-        co_await renameIntoPlace(input, record.savePath);
+        co_await placeFetchedFile(record, input);
         co_return;
     }
     // FFmpeg writes beside the save path; only an output proven good is moved onto it.

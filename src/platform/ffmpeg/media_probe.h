@@ -58,8 +58,10 @@ struct MediaProbe {
     qint64 bitRate = 0;     // bit/s; 0 when not reported
     QList<MediaStreamInfo> streams;
     // Where the media really ends: the last packets' time, read at the end of a Matroska or
-    // WebM file, whose header keeps the full length even when the file was cut off behind it.
-    // 0 when not read (ffprobe's JSON has no such field, so equality leaves it out).
+    // WebM file, whose header keeps the full length even when the file was cut off behind it;
+    // for an MP4/MOV file, where the packets its index names run past the end of the file (0
+    // when none does). 0 when not read (ffprobe's JSON has no such field, so equality leaves it
+    // out).
     qint64 contentEndMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;

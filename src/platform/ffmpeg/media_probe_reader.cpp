@@ -272,6 +272,40 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     return end;
 }
 
+// Where the data of an MP4/MOV file runs out: the time of the first audio or video packet its
+// index places (wholly or partly) past the end of the file. A file cut off behind its header
+// (the index at the front) still claims its whole length there. 0 when every packet is there.
+qint64 indexedContentEndOf(const AvApi& api, const AVFormatContext& context, qint64 size) {
+    if (!QLatin1String(context.iformat->name).startsWith(QLatin1String("mov")) || size <= 0) {
+        return 0;
+    }
+    qint64 end = 0;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVStream* stream = context.streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) {
+            continue;
+        }
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const int count = api.indexCount(stream);
+        for (int at = 0; at < count; ++at) {
+            const AVIndexEntry* entry = api.indexEntry(stream, at);
+            if (!entry || entry->pos < 0 || entry->pos + entry->size <= size) {
+                continue;
+            }
+            const qint64 missingFrom =
+                entry->timestamp == AV_NOPTS_VALUE
+                    ? 0
+                    : millisecondsOf(std::max<int64_t>(0, entry->timestamp - start), stream->time_base);
+            // At least a millisecond: 0 stands for "nothing missing".
+            const qint64 cut = std::max<qint64>(1, missingFrom);
+            end = end == 0 ? cut : std::min(end, cut);
+            break;
+        }
+    }
+    return end;
+}
+
 // The largest step between two packets of a stream, where it begins and the mean step, read
 // from the index
 // of a format that lists every packet in its header (MP4, MOV): a part missing from a copy
@@ -385,6 +419,9 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
         if (result >= 0) {
             outcome.probe = probeOf(*api, *context);
             outcome.probe.contentEndMs = contentEndOf(*api, *context, outcome.probe.size);
+            if (outcome.probe.contentEndMs == 0) {
+                outcome.probe.contentEndMs = indexedContentEndOf(*api, *context, outcome.probe.size);
+            }
             outcome.status = Status::Read;
         }
         api->closeInput(&context);

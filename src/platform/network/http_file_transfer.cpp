@@ -18,6 +18,27 @@ bool isHttps(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// Whether a Content-Range ("bytes 0-999/1000") names every byte of the file: some servers
+// answer a plain GET so, with all of it.
+bool spansWholeFile(const QByteArray& contentRange) {
+    const QByteArray range = contentRange.trimmed();
+    if (!range.startsWith("bytes ")) {
+        return false;
+    }
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash) {
+        return false;
+    }
+    bool firstOk = false;
+    bool lastOk = false;
+    bool totalOk = false;
+    const qint64 first = range.mid(6, dash - 6).trimmed().toLongLong(&firstOk);
+    const qint64 last = range.mid(dash + 1, slash - dash - 1).trimmed().toLongLong(&lastOk);
+    const qint64 total = range.mid(slash + 1).trimmed().toLongLong(&totalOk);
+    return firstOk && lastOk && totalOk && first == 0 && total > 0 && last == total - 1;
+}
+
 QByteArray acceptLanguage() {
     const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
     if (locale == QLatin1String("C")) {
@@ -249,12 +270,35 @@ bool HttpFileTransfer::onHead() {
         return false;
     }
     if (isSuccess(status)) {
+        if (const std::optional<HttpError> refused = refusedBody(); refused) {
+            fail(*refused);
+            return false;
+        }
         m_target = Target::File;
         return openFile();
     }
     // A refused reply never reaches the file; the start of its body goes with the error.
     m_target = Target::ErrorBody;
     return true;
+}
+
+std::optional<HttpError> HttpFileTransfer::refusedBody() const {
+    // The file is the body as the server meant it: a part that nobody asked for, or bytes in a
+    // coding the request refused, would be saved as if they were the whole file.
+    if (m_parser->statusCode() == 206 && !m_request.headers.contains("Range") &&
+        !spansWholeFile(m_parser->header("Content-Range"))) {
+        return HttpFailures::status(response(),
+                                    QStringLiteral("a part of the file to a request for all of it"));
+    }
+    const QByteArray coding = m_parser->header("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity" && !m_request.headers.contains("Accept-Encoding")) {
+        HttpError error(HttpErrorKind::BadResponse,
+                        QStringLiteral("The server sent the file encoded (%1) instead of as it is.")
+                            .arg(QString::fromLatin1(coding)));
+        error.response = response();
+        return error;
+    }
+    return std::nullopt;
 }
 
 bool HttpFileTransfer::takeBody(const char* data, qint64 size) {

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/network/http_error.h"
 #include "platform/network/http_failures.h"
@@ -58,6 +59,8 @@ private:
     void onDisconnected();
     void onSocketError();
     bool onHead();
+    // Why a 2xx reply's body may not become the file, if it may not.
+    std::optional<HttpError> refusedBody() const;
     bool takeBody(const char* data, qint64 size);
     void replyComplete();
     void follow(const QUrl& target, int status);

@@ -21,6 +21,7 @@ struct ControlInks {
     QRgb surface;
     QRgb text;
     QRgb line;
+    QRgb hint;
     QRgb accent;
     qreal haloAlpha;
     QRgb currentFill;
@@ -36,6 +37,7 @@ ControlTheme fromInks(const ControlInks& inks) {
     t.fieldText = argb(inks.text);
     t.fieldBorder = argb(inks.line);
     t.fieldArrow = argb(inks.line);
+    t.fieldHint = argb(inks.hint);
     t.listFill = argb(inks.surface);
     t.itemText = argb(inks.text);
     t.currentFill = argb(inks.currentFill);
@@ -56,6 +58,7 @@ ControlTheme ControlTheme::light() {
     return fromInks({.surface = AppPalette::white,
                      .text = AppPalette::black87,
                      .line = AppPalette::slate500,
+                     .hint = AppPalette::slate600,
                      .accent = AppPalette::selectedChipBlue,
                      .haloAlpha = 0.12,
                      .currentFill = AppPalette::indigo200,
@@ -69,6 +72,7 @@ ControlTheme ControlTheme::dark() {
     return fromInks({.surface = AppPalette::nightCard,
                      .text = AppPalette::snow,
                      .line = AppPalette::slate400,
+                     .hint = AppPalette::slate400,
                      .accent = AppPalette::lilac,
                      .haloAlpha = 0.2,
                      .currentFill = AppPalette::indigo700,

@@ -8,6 +8,7 @@
 
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/views/focus_ring.h"
 
 AppButton::AppButton(const QString& label, Variant variant, std::function<void()> onPressed, QWidget* parent,
@@ -120,8 +121,8 @@ void AppInputStyle::apply(QLineEdit* field, const TextStyle& textStyle) {
     field->setFont(textStyle.font());
     field->setTextMargins(input.contentPadding);
     QPalette p = field->palette();
-    p.setColor(QPalette::PlaceholderText,
-               input.hintStyle.colorOr(AppThemeContextX::surfaces(field).textSecondary));
+    // The kit's fields sit in a muted box, where the theme's lighter hint would fade.
+    p.setColor(QPalette::PlaceholderText, ControlTheme::of(field).fieldHint);
     if (textStyle.color) {
         p.setColor(QPalette::Text, *textStyle.color);
     }

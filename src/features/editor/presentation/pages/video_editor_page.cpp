@@ -25,6 +25,7 @@
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/focus_ring_theme.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/direction_rules.h"
@@ -88,7 +89,8 @@ protected:
         if (FocusRing::keyboardFocused(this)) {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor::fromRgba(VideoEditorTokens::focusRing), 2));
+            // Around the face, on the bar: the theme's ring colour reads there in either theme.
+            painter.setPen(QPen(FocusRingTheme::of(this).color, 2));
             painter.drawRoundedRect(faceRect().adjusted(-1, -1, 1, 1), 17, 17);
         }
     }

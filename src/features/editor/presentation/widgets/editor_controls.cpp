@@ -13,6 +13,8 @@
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
+#include "infrastructure/shared/theme/focus_ring_theme.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/direction_rules.h"
@@ -27,8 +29,16 @@ bool isActivationKey(const QKeyEvent* event) {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The mark inside a control's own fixed fill (a round button, a framed button's face): navy,
+// which reads on those fills in both themes.
 QColor focusColor() {
     return QColor::fromRgba(AppPalette::trimNavy);
+}
+
+// The ring around a control, on the card it lies on: the theme's focus-ring colour, which
+// reads on that card in either theme.
+QColor ringColor(const QWidget* widget) {
+    return FocusRingTheme::of(widget).color;
 }
 }  // namespace
 
@@ -151,7 +161,7 @@ void EditorFormatChip::paintEvent(QPaintEvent*) {
     painter.setBrush(lerpColor(surfaces.card, QColor::fromRgba(AppPalette::selectedChipBlue), t));
     painter.drawRoundedRect(pill, radius, radius);
     if (FocusRing::keyboardFocused(this)) {
-        painter.setPen(QPen(focusColor(), 2));
+        painter.setPen(QPen(ringColor(this), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
@@ -269,39 +279,43 @@ void EditorSlider::change(double value) {
     }
 }
 
+namespace {
+constexpr double kKnobRadius = 9;
+// The keyboard's ring around the knob: 3 beyond it, its pen 2 wide. The track ends that far
+// from the sides, so the ring of a knob at either end is drawn whole.
+constexpr double kKnobRingRadius = kKnobRadius + 3;
+constexpr double kSliderInset = kKnobRingRadius + 2;
+}  // namespace
+
 void EditorSlider::setFromX(double x) {
-    const double usable = std::max(1.0, double(width()) - 20);
-    change((x - 10) / usable);
+    const double usable = std::max(1.0, double(width()) - 2 * kSliderInset);
+    change((x - kSliderInset) / usable);
 }
 
 QPointF EditorSlider::knobCentre() const {
-    const double usable = std::max(1.0, double(width()) - 20);
-    return {10 + usable * m_value, height() / 2.0};
+    const double usable = std::max(1.0, double(width()) - 2 * kSliderInset);
+    return {kSliderInset + usable * m_value, height() / 2.0};
 }
 
 void EditorSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
-    const double usable = std::max(1.0, double(width()) - 20);
+    const ControlTheme tokens = ControlTheme::of(this);
+    const double usable = std::max(1.0, double(width()) - 2 * kSliderInset);
     const double cy = height() / 2.0;
-    const QColor accent = QColor::fromRgba(AppPalette::trimNavy);
-    QColor rail = surfaces.textSecondary;
-    rail.setAlphaF(0.3f);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(rail);
-    painter.drawRoundedRect(QRectF(10, cy - 2, usable, 4), 2, 2);
-    painter.setBrush(accent);
-    painter.drawRoundedRect(QRectF(10, cy - 2, usable * m_value, 4), 2, 2);
+    painter.setBrush(tokens.track);
+    painter.drawRoundedRect(QRectF(kSliderInset, cy - 2, usable, 4), 2, 2);
+    painter.setBrush(tokens.trackFilled);
+    painter.drawRoundedRect(QRectF(kSliderInset, cy - 2, usable * m_value, 4), 2, 2);
     const QPointF thumb = knobCentre();
+    painter.setBrush(tokens.thumb);
+    painter.drawEllipse(thumb, kKnobRadius, kKnobRadius);
     if (FocusRing::keyboardFocused(this)) {
-        QColor halo = accent;
-        halo.setAlphaF(0.2f);
-        painter.setBrush(halo);
-        painter.drawEllipse(thumb, 14, 14);
+        painter.setPen(QPen(ringColor(this), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(thumb, kKnobRingRadius, kKnobRingRadius);
     }
-    painter.setBrush(accent);
-    painter.drawEllipse(thumb, 9, 9);
 }
 
 void EditorSlider::mousePressEvent(QMouseEvent* event) {
@@ -465,7 +479,7 @@ void EditorSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor::fromRgba(AppPalette::black), 1.5));
     painter.drawEllipse(QRectF(x, track.top() + 4, d, d));
     if (FocusRing::keyboardFocused(this)) {
-        painter.setPen(QPen(focusColor(), 2));
+        painter.setPen(QPen(ringColor(this), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, height() / 2.0);
     }

@@ -6,7 +6,6 @@
 namespace VideoEditorTokens {
 inline constexpr QRgb dashedFrame = 0xFFD1D7EA;  // the watermark image tile's frame
 inline constexpr QRgb playDisc = 0x73000000;     // the play symbol's disc, black at 45 %
-inline constexpr QRgb focusRing = 0xFF6366F1;    // keyboard focus around the editor's controls
 inline constexpr int kCardGap = 20;
 // The options column's inset beside the cards: 12 leaves the cards their room in the
 // narrowest window (640 px beside the expanded sidebar).

@@ -20,6 +20,7 @@
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/theme/control_theme.h"
+#include "infrastructure/shared/theme/focus_ring_theme.h"
 #include "infrastructure/shared/views/app_dropdown.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/direction_rules.h"
@@ -100,14 +101,16 @@ private:
     QString m_full;
 };
 
-void drawFocusRing(QPainter& painter, const QWidget* widget, qreal radius) {
+// The keyboard's ring, in the theme's focus-ring colour: it reads on the card and on the muted
+// box in either theme (the watermark's blue does not on the dark ones). `inset` keeps it off
+// an outline of the widget's own, where it would lie on that outline instead of the card.
+void drawFocusRing(QPainter& painter, const QWidget* widget, qreal radius, qreal inset = 1) {
     if (!FocusRing::keyboardFocused(widget)) {
         return;
     }
-    QColor ring = QColor::fromRgba(WatermarkTokens::accent);
-    painter.setPen(QPen(ring, 2));
+    painter.setPen(QPen(FocusRingTheme::of(widget).color, 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), radius, radius);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 }  // namespace
 
@@ -263,7 +266,8 @@ void WatermarkImageTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     m_frame.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
-    drawFocusRing(painter, this, m_frame.radius());
+    // Inside the dashed frame, on the card.
+    drawFocusRing(painter, this, std::max<qreal>(0, m_frame.radius() - 3), 4);
 }
 
 void WatermarkImageTile::keyPressEvent(QKeyEvent* event) {
@@ -297,8 +301,11 @@ void WatermarkSizeSlider::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     constexpr qreal thumbRadius = 7;
     constexpr qreal track = 6;
-    const qreal left = thumbRadius + 2;
-    const qreal right = width() - thumbRadius - 2;
+    // The keyboard's ring around the thumb, pen 2 wide; the track ends far enough from the
+    // sides to draw it whole at either end.
+    constexpr qreal ringRadius = thumbRadius + 4;
+    const qreal left = ringRadius + 2;
+    const qreal right = width() - ringRadius - 2;
     const qreal cy = height() / 2.0;
     const qreal t = double(value() - minimum()) / std::max(1, maximum() - minimum());
     const qreal x = left + t * (right - left);
@@ -309,13 +316,19 @@ void WatermarkSizeSlider::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(left, cy - track / 2, right - left, track), track / 2, track / 2);
     painter.setBrush(enabled ? tokens.trackFilled : tokens.disabledInk);
     painter.drawRoundedRect(QRectF(left, cy - track / 2, x - left, track), track / 2, track / 2);
-    // The halo while the thumb is dragged, or while the keyboard moves it.
-    if (isSliderDown() || FocusRing::keyboardFocused(this)) {
+    // The halo while the thumb is dragged; a ring that reads on the panel while the keyboard
+    // moves it.
+    if (isSliderDown()) {
         painter.setBrush(tokens.thumbHalo);
         painter.drawEllipse(QPointF(x, cy), thumbRadius * 2, thumbRadius * 2);
     }
     painter.setBrush(enabled ? tokens.thumb : tokens.disabledInk);
     painter.drawEllipse(QPointF(x, cy), thumbRadius, thumbRadius);
+    if (FocusRing::keyboardFocused(this)) {
+        painter.setPen(QPen(FocusRingTheme::of(this).color, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(x, cy), ringRadius, ringRadius);
+    }
 }
 
 // --- WatermarkCard ---
@@ -444,7 +457,8 @@ void WatermarkCard::restyle() {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Text, surfaces.textPrimary);
-    fieldPalette.setColor(QPalette::PlaceholderText, surfaces.textSecondary);
+    // On the muted box the secondary text would fade below a readable hint.
+    fieldPalette.setColor(QPalette::PlaceholderText, ControlTheme::of(this).fieldHint);
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
     // The accent is too dark to read on the dark card: the value takes the slider's light tone there.

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,11 +14,13 @@
 
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/clamped_text.h"
 #include "infrastructure/shared/views/direction_rules.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
@@ -32,14 +33,12 @@ constexpr qreal kPanelRadius = 20;
 }  // namespace
 
 void setGallerySheetControlEnabled(QWidget* control, bool enabled) {
+    // Each control repaints itself in the disabled colours as its enabled state changes.
     control->setEnabled(enabled);
-    if (enabled) {
-        control->setGraphicsEffect(nullptr);  // deletes the fade
-    } else if (!qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect())) {
-        auto* fade = new QGraphicsOpacityEffect(control);
-        fade->setOpacity(GallerySheetPalette::disabledOpacity);
-        control->setGraphicsEffect(fade);
-    }
+}
+
+ControlTheme gallerySheetControls() {
+    return ControlTheme::light();
 }
 
 // --- panel -----------------------------------------------------------------------------------
@@ -232,7 +231,8 @@ void GalleryPressButton::keyPressEvent(QKeyEvent* event) {
 
 void GalleryPressButton::paintEvent(QPaintEvent* event) {
     NeoContainer::paintEvent(event);
-    if (hasFocus() && m_action) {
+    // The keyboard's mark only: a click leaves none.
+    if (FocusRing::keyboardFocused(this) && m_action) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(rgba(GallerySheetPalette::focusRing), 2, Qt::DashLine);
@@ -251,6 +251,13 @@ void GalleryPressButton::focusInEvent(QFocusEvent* event) {
 void GalleryPressButton::focusOutEvent(QFocusEvent* event) {
     NeoContainer::focusOutEvent(event);
     update();
+}
+
+void GalleryPressButton::changeEvent(QEvent* event) {
+    NeoContainer::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        restyle();
+    }
 }
 
 // --- format chip -----------------------------------------------------------------------------
@@ -289,16 +296,25 @@ void GalleryFormatChip::changeEvent(QEvent* event) {
 }
 
 void GalleryFormatChip::restyle() {
-    if (m_current) {
-        m_label->setText(AppLocalizations::of(this).galleryCurrentFormatChip(m_formatKey));
-        setColor(rgba(GallerySheetPalette::chipCurrentFill));
-        m_label->setTextStyle(
-            AppTypography::sora(13, 800).withColor(rgba(GallerySheetPalette::chipCurrentText)));
+    m_label->setText(m_current ? AppLocalizations::of(this).galleryCurrentFormatChip(m_formatKey)
+                               : m_formatKey);
+    QColor fill;
+    QColor ink;
+    if (!isEnabled()) {
+        // While a run has the chips off: the disabled colours, swapped on the format it took.
+        const ControlTheme tokens = gallerySheetControls();
+        const bool taken = m_selected && !m_current;
+        fill = taken ? tokens.disabledInk : tokens.disabledFill;
+        ink = taken ? tokens.disabledFill : tokens.disabledInk;
+    } else if (m_current) {
+        fill = rgba(GallerySheetPalette::chipCurrentFill);
+        ink = rgba(GallerySheetPalette::chipCurrentText);
     } else {
-        m_label->setText(m_formatKey);
-        setColor(rgba(m_selected ? GallerySheetPalette::chipSelected : GallerySheetPalette::panel));
-        m_label->setTextStyle(AppTypography::sora(13, 800).withColor(rgba(GallerySheetPalette::text)));
+        fill = rgba(m_selected ? GallerySheetPalette::chipSelected : GallerySheetPalette::panel);
+        ink = rgba(GallerySheetPalette::text);
     }
+    setColor(fill);
+    m_label->setTextStyle(AppTypography::sora(13, 800).withColor(ink));
 }
 
 // --- edge label ------------------------------------------------------------------------------
@@ -329,6 +345,7 @@ QString GalleryCompressionEdgeLabel::label() const {
 GallerySheetButton::GallerySheetButton(const QString& label, const QColor& background,
                                        const QColor& foreground, int labelWeight, QWidget* parent)
     : GalleryPressButton({background, 12, true, QMargins(12, 14, 12, 14), 3}, nullptr, parent),
+      m_background(background),
       m_foreground(foreground) {
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
@@ -386,6 +403,16 @@ void GallerySheetButton::refresh() {
     m_icon->setVisible(m_icon->glyph() != 0 && !m_loading);
     m_spinner->setVisible(m_loading);
     m_label->setVisible(!(m_loading && m_spinnerReplacesLabel));
+}
+
+void GallerySheetButton::restyle() {
+    // Off while a run goes (Cancel): the disabled colours, whose label still reads.
+    const ControlTheme tokens = gallerySheetControls();
+    const bool enabled = isEnabled();
+    const QColor ink = enabled ? m_foreground : tokens.disabledInk;
+    setColor(enabled ? m_background : tokens.disabledFill);
+    m_label->setTextStyle(m_label->textStyle().withColor(ink));
+    m_icon->setColor(ink);
 }
 
 // --- slider ----------------------------------------------------------------------------------
@@ -460,9 +487,11 @@ void GallerySlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal cy = height() / 2.0;
-    const QColor accent = isEnabled() ? m_accent : rgba(AppPalette::grey400);
+    const ControlTheme tokens = gallerySheetControls();
+    const bool enabled = isEnabled();
+    const QColor accent = enabled ? m_accent : tokens.disabledInk;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(rgba(GallerySheetPalette::sliderTrack));
+    painter.setBrush(enabled ? tokens.track : tokens.disabledFill);
     painter.drawRoundedRect(QRectF(xOf(0), cy - kTrackHeight / 2, xOf(m_maximum) - xOf(0), kTrackHeight),
                             kTrackHeight / 2, kTrackHeight / 2);
     const qreal from = m_range ? xOf(m_start) : xOf(0);
@@ -471,7 +500,8 @@ void GallerySlider::paintEvent(QPaintEvent*) {
                             kTrackHeight / 2, kTrackHeight / 2);
     auto thumb = [&](double value, bool focused) {
         const QPointF centre(xOf(value), cy);
-        if (focused && hasFocus()) {
+        // The keyboard's mark only: a click or a drag leaves none.
+        if (focused && FocusRing::keyboardFocused(this)) {
             painter.setPen(QPen(rgba(GallerySheetPalette::focusRing), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(centre, kFocusRingRadius, kFocusRingRadius);

@@ -18,9 +18,14 @@ class QVBoxLayout;
 // The views every gallery sheet is built from. The sheets keep the fixed light look they were
 // designed with (a white panel with dark text) in both themes.
 
+class ControlTheme;
+
 // Enables or disables one of a sheet's controls with everything in it. A disabled one is drawn
-// faded, so that it looks as it behaves.
+// in the disabled colours, so that it looks as it behaves and its text still reads.
 void setGallerySheetControlEnabled(QWidget* control, bool enabled);
+// The colours of the sheets' sliders and disabled controls: the light set, as the sheets keep
+// their light look in both themes.
+ControlTheme gallerySheetControls();
 
 // The white panel of a gallery sheet: left corners rounded 20, content in one column that
 // scrolls when the panel is too short (or not, for the trim sheet).
@@ -95,6 +100,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Applies the look of the current state (enabled or not).
+    virtual void restyle() {}
 
 private:
     std::function<void()> m_action;
@@ -115,9 +123,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void restyle() override;
 
 private:
-    void restyle();
     QString m_formatKey;
     bool m_selected;
     bool m_current;
@@ -156,11 +164,15 @@ public:
     void setSpinnerColor(const QColor& color);
     QColor spinnerColor() const { return m_spinnerColor; }
 
+protected:
+    void restyle() override;
+
 private:
     void refresh();
     AppText* m_label = nullptr;
     CircularProgress* m_spinner = nullptr;
     IconView* m_icon = nullptr;
+    QColor m_background;
     QColor m_foreground;
     QColor m_spinnerColor;
     bool m_loading = false;

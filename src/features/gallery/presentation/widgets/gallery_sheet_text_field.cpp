@@ -7,8 +7,10 @@
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 
+#include "features/gallery/presentation/widgets/gallery_media_action_sheet_widgets.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
 #include "infrastructure/shared/views/direction_rules.h"
 
@@ -45,6 +47,8 @@ GallerySheetTextField::GallerySheetTextField(QWidget* parent) : QLineEdit(parent
     // The fill and the hint are drawn here: the panel Qt draws stays see-through.
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, rgba(GallerySheetPalette::text));
+    // While a run has it off, the text takes the disabled ink on the disabled fill.
+    colours.setColor(QPalette::Disabled, QPalette::Text, gallerySheetControls().disabledInk);
     colours.setColor(QPalette::PlaceholderText, Qt::transparent);
     colours.setColor(QPalette::Highlight, rgba(GallerySheetPalette::fieldCursor));
     colours.setColor(QPalette::HighlightedText, rgba(AppPalette::black));
@@ -101,8 +105,10 @@ void GallerySheetTextField::paintEvent(QPaintEvent* event) {
         const qreal half = kBorder / 2;
         QPainterPath frame;
         frame.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
-        painter.fillPath(frame, rgba(GallerySheetPalette::fieldFill));
-        painter.strokePath(frame, QPen(rgba(AppPalette::black), kBorder));
+        const ControlTheme tokens = gallerySheetControls();
+        const bool enabled = isEnabled();
+        painter.fillPath(frame, enabled ? rgba(GallerySheetPalette::fieldFill) : tokens.disabledFill);
+        painter.strokePath(frame, QPen(enabled ? rgba(AppPalette::black) : tokens.disabledInk, kBorder));
     }
     QLineEdit::paintEvent(event);
 
@@ -117,7 +123,7 @@ void GallerySheetTextField::paintEvent(QPaintEvent* event) {
         const QFontMetrics metrics(font);
         const QRect line = contents.adjusted(2, 0, -2, 0);
         painter.setFont(font);
-        painter.setPen(rgba(GallerySheetPalette::hint));
+        painter.setPen(isEnabled() ? rgba(GallerySheetPalette::hint) : gallerySheetControls().disabledInk);
         // At the reading start, where the empty field's caret stands too.
         const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         painter.drawText(line, Qt::AlignAbsolute | side | Qt::AlignVCenter,

@@ -29,10 +29,12 @@
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/theme/gallery_sheet_palette.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/direction_rules.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/grapheme_length_validator.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -125,14 +127,25 @@ protected:
         const bool chosen = isChecked();
         const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
         const qreal border = chosen ? 2 : 1.5;
-        painter.setPen(QPen(
-            rgba(chosen ? GallerySheetPalette::cellChosenBorder : GallerySheetPalette::cellBorder), border));
-        painter.setBrush(rgba(chosen ? GallerySheetPalette::cellChosen : GallerySheetPalette::panel));
+        QColor outline =
+            rgba(chosen ? GallerySheetPalette::cellChosenBorder : GallerySheetPalette::cellBorder);
+        QColor fill = rgba(chosen ? GallerySheetPalette::cellChosen : GallerySheetPalette::panel);
+        QColor dot = rgba(chosen ? AppPalette::black87 : GallerySheetPalette::cellDot);
+        if (!isEnabled()) {
+            // While a run has the grid off: the disabled colours, swapped on the chosen cell.
+            const ControlTheme tokens = gallerySheetControls();
+            outline = tokens.disabledInk;
+            fill = chosen ? tokens.disabledInk : tokens.disabledFill;
+            dot = chosen ? tokens.disabledFill : tokens.disabledInk;
+        }
+        painter.setPen(QPen(outline, border));
+        painter.setBrush(fill);
         painter.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(rgba(chosen ? AppPalette::black87 : GallerySheetPalette::cellDot));
+        painter.setBrush(dot);
         painter.drawEllipse(box.center(), 4, 4);
-        if (hasFocus()) {
+        // The keyboard's mark only: a click leaves none.
+        if (FocusRing::keyboardFocused(this)) {
             painter.setPen(QPen(rgba(GallerySheetPalette::focusRing), 2, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
