@@ -227,19 +227,10 @@ private Q_SLOTS:
         const QString runsFile = work.filePath("runs");
         StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
 
-        LogCapture logDebug;
         const DownloadHistoryModel started = f.start(link, "Best Quality", "Show", qint64(seconds));
         QVERIFY(f.waitForEnd(started.id, 120000));
 
         const DownloadProgress last = f.eventsOf(started.id).last();
-        if (qEnvironmentVariableIsSet("HLS_DEBUG")) {
-            for (const TestHttpRequest& request : f.server.requests()) {
-                qWarning("request %s", qPrintable(request.path));
-            }
-            for (const QString& line : logDebug.lines(LogChannel::Stdout)) {
-                qWarning("%s", qPrintable(line.left(600)));
-            }
-        }
         if (runs >= 0) {
             QCOMPARE(linesOf(runsFile).size(), runs);
         }
