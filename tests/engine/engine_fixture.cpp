@@ -1,10 +1,14 @@
 #include "engine_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/notification_service.h"
+#include "platform/paths/app_paths.h"
 #include "support/await_task.h"
 
 QCoro::Task<> RecordingHistoryRepository::insert(DownloadHistoryModel record) {
@@ -133,4 +137,21 @@ TestHttpResponse stalled(const QByteArray& body, qint64 after) {
     response.body = body;
     response.stallAfterBytes = after;
     return response;
+}
+
+QStringList savedDownloads() {
+    return QDir(AppPaths::documentsDir()).entryList(QDir::Files | QDir::Hidden);
+}
+
+QString countedFfmpeg(const QString& runs) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
+}
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }

@@ -83,3 +83,11 @@ private:
 // A response that sends the first `after` bytes of `body` and then keeps the connection open
 // without sending more.
 TestHttpResponse stalled(const QByteArray& body, qint64 after);
+
+// The files in the documents folder, hidden ones too: what a download left there.
+QStringList savedDownloads();
+// A shell body for StubFfmpeg: the real ffmpeg behind a line written to `runs` first (its
+// process id), one a run.
+QString countedFfmpeg(const QString& runs);
+// The lines of a file such a stub wrote (none when there is no file).
+QStringList linesOf(const QString& path);

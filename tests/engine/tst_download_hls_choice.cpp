@@ -17,24 +17,6 @@
 #include "support/stub_ffmpeg.h"
 
 namespace {
-QStringList savedFiles() {
-    return QDir(AppPaths::documentsDir()).entryList(QDir::Files | QDir::Hidden);
-}
-
-// The lines of a file a stub wrote, one per run.
-int runsIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts).size();
-}
-
-// The real ffmpeg behind a stub that first writes a line to `runs`, one a run.
-QString countedFfmpeg(const QString& runs) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
-}
 
 QString entry(const QString& path, const QString& entries) {
     return MediaFixtures::probe(path, entries);
@@ -133,12 +115,12 @@ private Q_SLOTS:
             QVERIFY2(last.errorMessage && last.errorMessage->contains(message) &&
                          last.errorMessage->endsWith("after 3 attempts"),
                      qPrintable(last.errorMessage.value_or("-")));
-            QCOMPARE(savedFiles(), QStringList());
+            QCOMPARE(savedDownloads(), QStringList());
             return;
         }
         QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));
         QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
-        QCOMPARE(runsIn(runs), 1);
+        QCOMPARE(linesOf(runs).size(), 1);
         // Every frame of the largest variant and all of the rendition's sound.
         QCOMPARE(entry(started.savePath, "stream=width").section('\n', 0, 0), "width=320");
         QCOMPARE(entry(started.savePath, "stream=codec_type"), "codec_type=video\ncodec_type=audio");
@@ -232,7 +214,7 @@ private Q_SLOTS:
                      message.endsWith("after 3 attempts"),
                  qPrintable(message));
         QVERIFY(f.server.requestCount("/hls/seg_001.ts") >= 3);
-        QCOMPARE(savedFiles(), QStringList());
+        QCOMPARE(savedDownloads(), QStringList());
     }
 
     // FFmpeg stopped from outside while its read of a segment waits on a silent server: its
@@ -248,7 +230,8 @@ private Q_SLOTS:
 
         const DownloadHistoryModel started =
             f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Live", 6);
-        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/seg_001.ts") >= 1 && runsIn(runs) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/seg_001.ts") >= 1 && linesOf(runs).size() == 1,
+                                 30000);
         // FFmpeg has its tenth of the segment and waits for the rest.
         QTest::qWait(500);
         QFile pids(runs);
@@ -259,8 +242,8 @@ private Q_SLOTS:
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
         const QString message = f.eventsOf(started.id).last().errorMessage.value_or("-");
         QVERIFY2(message.contains("stopped from outside by signal 15 (SIGTERM)"), qPrintable(message));
-        QCOMPARE(runsIn(runs), 1);
-        QCOMPARE(savedFiles(), QStringList());
+        QCOMPARE(linesOf(runs).size(), 1);
+        QCOMPARE(savedDownloads(), QStringList());
     }
 };
 

@@ -50,27 +50,12 @@ void probeOutputAs(const std::shared_ptr<FakeFFmpegRunner>& runner, const MediaP
 
 const QString kGapLine = QStringLiteral("[hls @ 0x55d15347d1c0] Failed to open segment 2 of playlist 0");
 
-// A live media playlist at /live/index.m3u8 (its length says nothing of the output's), for
-// runs of a scripted FFmpeg.
+// A media playlist at /live/index.m3u8 that states no length (so it says nothing of the
+// output's), for runs of a scripted FFmpeg.
 QString serveLivePlaylist(EngineFixture& f) {
     f.server.routeResponse("GET", QStringLiteral("/live/index.m3u8"),
-                           TestHttpResponse::text("#EXTM3U\n#EXTINF:4,\nseg_000.ts\n"));
+                           TestHttpResponse::text("#EXTM3U\n#EXTINF:0,\nseg_000.ts\n#EXT-X-ENDLIST\n"));
     return f.server.url(QStringLiteral("/live/index.m3u8"));
-}
-
-// The lines of a file a stub wrote, one per run.
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// The real ffmpeg behind a stub that first writes its process id to `runs`, one line a run.
-QString countedFfmpeg(const QString& runs) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    return QStringLiteral("echo $$ >> '%1'\nexec '%2' \"$@\"\n").arg(runs, ffmpeg);
 }
 }  // namespace
 

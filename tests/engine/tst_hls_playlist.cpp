@@ -149,6 +149,110 @@ private Q_SLOTS:
             << QByteArray("#EXTM3U\n") + audio + "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"b\"\nv.m3u8\n"
             << "https://cdn.example/show/v.m3u8 + https://cdn.example/show/b.m3u8";
         QTest::newRow("no variants") << QByteArray("#EXTM3U\n#EXTINF:1,\ns.ts\n") << "none";
+        QTest::newRow("larger bandwidth without a resolution beats a declared smaller picture")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=320x180\nsmall.m3u8\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=1100000\nbig.m3u8\n")
+            << "https://cdn.example/show/big.m3u8";
+    }
+
+    // The same stream listed again (same RESOLUTION, BANDWIDTH and CODECS) backs the choice
+    // up, with its own group's sound; a smaller one never does.
+    void redundantVariantsBackTheChoiceUp() {
+        const QByteArray text =
+            "#EXTM3U\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a1\",NAME=\"en\",DEFAULT=YES,URI=\"one/a.m3u8\"\n"
+            "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a2\",NAME=\"en\",DEFAULT=YES,URI=\"two/a.m3u8\"\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360,CODECS=\"avc1.4d401f\",AUDIO=\"a1\"\none/"
+            "v.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=300,RESOLUTION=320x180,CODECS=\"avc1.4d401f\",AUDIO=\"a1\"\none/"
+            "s.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360,CODECS=\"avc1.4d401f\",AUDIO=\"a2\"\ntwo/"
+            "v.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360,CODECS=\"hvc1.1.6.L93\",AUDIO=\"a2\"\nhevc."
+            "m3u8\n";
+        QStringList choices;
+        for (const HlsVariantChoice& choice :
+             HlsVariantChoice::chooseWithBackups(*HlsPlaylist::parse(text, kBase))) {
+            choices << describe(choice);
+        }
+        QCOMPARE(choices,
+                 QStringList({"https://cdn.example/show/one/v.m3u8 + https://cdn.example/show/one/a.m3u8",
+                              "https://cdn.example/show/two/v.m3u8 + https://cdn.example/show/two/a.m3u8"}));
+    }
+
+    // What a media playlist says of how it may be read: protected, live or an event, with
+    // discontinuities, and how precisely it states its lengths (bounded, whatever it writes).
+    void mediaPlaylistTraits_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("traits");
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<qint64>("precisionMs");
+        const QByteArray segments = "#EXTINF:2.000,\n0.ts\n#EXTINF:1.500,\n1.ts\n#EXT-X-ENDLIST\n";
+        QTest::newRow("AES-128, identity keys")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.bin\",IV=0x1\n#EXT-X-KEY:METHOD=AES-128,"
+               "URI=\"https://k.example/2\",KEYFORMAT=\"identity\"\n" +
+                   segments
+            << "ended keys=https://cdn.example/show/k.bin,https://k.example/2" << qint64(3500) << qint64(1);
+        QTest::newRow("SAMPLE-AES") << "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n" + segments
+                                    << "ended drm" << qint64(3500) << qint64(1);
+        QTest::newRow("SAMPLE-AES-CTR") << "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI=\"k\"\n" + segments
+                                        << "ended drm" << qint64(3500) << qint64(1);
+        QTest::newRow("AES-128 with a licence system")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"data:x\",KEYFORMAT=\"urn:uuid:edef8ba9\"\n" +
+                   segments
+            << "ended drm" << qint64(3500) << qint64(1);
+        QTest::newRow("keys switched off")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=NONE\n" + segments << "ended" << qint64(3500) << qint64(1);
+        QTest::newRow("event, discontinuity")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n#EXT-X-TARGETDURATION:6\n#EXT-X-DISCONTINUITY-"
+                   "SEQUENCE:1\n"
+                   "#EXTINF:6.0,\n0.ts\n#EXT-X-DISCONTINUITY\n#EXTINF:6.0,\n1.ts\n")
+            << "event discontinuous target=6000" << qint64(12000) << qint64(100);
+        QTest::newRow("whole seconds")
+            << QByteArray("#EXTM3U\n#EXTINF:10,\n0.ts\n#EXTINF:9,\n1.ts\n#EXT-X-ENDLIST\n") << "ended"
+            << qint64(19000) << qint64(1000);
+        QTest::newRow("lengths past any programme are bounded")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-TARGETDURATION:1e308\n#EXTINF:1e308,\n0.ts\n#EXTINF:-5,\n1.ts\n"
+                   "#EXTINF:nan,\n2.ts\n#EXTINF:inf,\n3.ts\n#EXT-X-ENDLIST\n")
+            << "ended target=86400000" << HlsPlaylist::kLongestStatedMs << qint64(500);
+    }
+    void mediaPlaylistTraits() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, traits);
+        QFETCH(qint64, durationMs);
+        QFETCH(qint64, precisionMs);
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
+        QVERIFY(playlist);
+        QStringList read;
+        if (playlist->ended) {
+            read << "ended";
+        }
+        if (playlist->event) {
+            read << "event";
+        }
+        if (playlist->discontinuous) {
+            read << "discontinuous";
+        }
+        if (playlist->drmProtected) {
+            read << "drm";
+        }
+        if (playlist->targetDurationMs > 0) {
+            read << "target=" + QString::number(playlist->targetDurationMs);
+        }
+        if (!playlist->keyUris.isEmpty()) {
+            QStringList keys;
+            for (const QUrl& key : playlist->keyUris) {
+                keys << key.toString();
+            }
+            read << "keys=" + keys.join(',');
+        }
+        QCOMPARE(read.join(' '), traits);
+        QCOMPARE(playlist->durationMs, durationMs);
+        QCOMPARE(playlist->durationPrecisionMs, precisionMs);
+        QCOMPARE(playlist->segmentDurationsMs.size(), playlist->segments.size());
     }
     void choiceIsWhatFfmpegCopies() {
         QFETCH(QByteArray, text);
@@ -156,6 +260,39 @@ private Q_SLOTS:
         const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
         QVERIFY(playlist);
         QCOMPARE(describe(HlsVariantChoice::choose(*playlist)), chosen);
+    }
+
+    // How FFmpeg is told to read a media playlist: timestamps joined only where the list has a
+    // discontinuity, an event from its first segment until it stops changing.
+    void mediaPlaylistReading_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("options");
+        const QByteArray segment = "#EXTINF:1.0,\n0.ts\n";
+        QTest::newRow("whole list") << "#EXTM3U\n" + segment + "#EXT-X-ENDLIST\n"
+                                    << "";
+        QTest::newRow("discontinuity")
+            << "#EXTM3U\n" + segment + "#EXT-X-DISCONTINUITY\n" + segment + "#EXT-X-ENDLIST\n"
+            << "-dts_delta_threshold 1";
+        QTest::newRow("discontinuity sequence only")
+            << "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n" + segment + "#EXT-X-ENDLIST\n"
+            << "";
+        QTest::newRow("event being written") << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment
+                                             << "-live_start_index 0 -m3u8_hold_counters 10";
+        QTest::newRow("event that ended")
+            << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment + "#EXT-X-ENDLIST\n"
+            << "";
+    }
+    void mediaPlaylistReading() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, options);
+        const DownloadHlsPlan plan =
+            DownloadHlsPlan::ofMediaPlaylist(kBase, *HlsPlaylist::parse(text, kBase));
+        const QList<DownloadInput> inputs = plan.inputs(DownloadProcessingCommand::Kind::copy);
+        QCOMPARE(inputs.size(), 1);
+        QCOMPARE(inputs.first().options.join(' '), options);
+        const QStringList arguments =
+            buildDownloadProcessingCommand("Best Quality", inputs, "/d/out.mp4").arguments;
+        QVERIFY(options.isEmpty() || arguments.join(' ').contains(options + " -i " + kBase.toString()));
     }
 
     // What FFmpeg is given of a choice, and what the saved file must then hold: each chosen

@@ -5,9 +5,13 @@
 #include "infrastructure/service/download_output_expectation.h"
 
 namespace {
-// Longer than any step between two packets of whole media (a frame, an audio packet), short
-// enough to find a segment's worth of media gone.
+// Longer than any step between two audio packets of whole media, short enough to find a
+// segment's worth of media gone.
 constexpr qint64 kLargestHoleMs = 1000;
+// What a copy's length may differ from the playlist's besides the precision of its EXTINF
+// values: a packet or two at either end. Less than a short segment, so none goes missing
+// unnoticed.
+constexpr qint64 kLengthSlackMs = 250;
 }  // namespace
 
 namespace {
@@ -65,6 +69,32 @@ DownloadHlsPlan DownloadHlsPlan::ofChoice(const HlsVariantChoice& choice, HlsPla
     return plan;
 }
 
+bool DownloadHlsPlan::followsEvent() const {
+    return std::any_of(m_sources.begin(), m_sources.end(),
+                       [](const Source& source) { return source.playlist.event && !source.playlist.ended; });
+}
+
+QList<QUrl> DownloadHlsPlan::endSegmentsToCheck() const {
+    QList<QUrl> segments;
+    for (const Source& source : m_sources) {
+        const HlsPlaylist& playlist = source.playlist;
+        if (playlist.segments.isEmpty() || !playlist.keyUris.isEmpty() || playlist.drmProtected) {
+            continue;
+        }
+        const qint64 shortestEnd =
+            std::min(playlist.segmentDurationsMs.first(), playlist.segmentDurationsMs.last());
+        if (shortestEnd <= 0 || playlist.durationPrecisionMs + kLengthSlackMs < shortestEnd) {
+            continue;  // the length check finds either end gone, or there is none to check
+        }
+        for (const QUrl& segment : {playlist.segments.first(), playlist.segments.last()}) {
+            if (!segments.contains(segment)) {
+                segments.append(segment);
+            }
+        }
+    }
+    return segments;
+}
+
 QList<DownloadInput> DownloadHlsPlan::inputs(DownloadProcessingCommand::Kind kind) const {
     QList<DownloadInput> inputs;
     const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
@@ -72,7 +102,20 @@ QList<DownloadInput> DownloadHlsPlan::inputs(DownloadProcessingCommand::Kind kin
         if (soundOnly && !source.givesAudio) {
             continue;
         }
-        DownloadInput input{source.url.toString(), true, {}};
+        DownloadInput input{source.url.toString(), true, {}, {}};
+        if (inputs.isEmpty() && std::any_of(m_sources.begin(), m_sources.end(),
+                                            [](const Source& each) { return each.playlist.discontinuous; })) {
+            // FFmpeg joins timestamps that restart or jump at a discontinuity only past this
+            // many seconds (10 by default): an ad stitched in would leave a frozen hole. Only
+            // where the playlist says so, since elsewhere a jump is a hole the proof looks for.
+            input.options << QStringLiteral("-dts_delta_threshold") << QStringLiteral("1");
+        }
+        if (source.playlist.event && !source.playlist.ended) {
+            // From the first segment on, not the live edge; and a list that stops changing
+            // ends the read instead of holding it for a thousand reloads.
+            input.options << QStringLiteral("-live_start_index") << QStringLiteral("0")
+                          << QStringLiteral("-m3u8_hold_counters") << QString::number(kHlsEventHoldReloads);
+        }
         if (m_choice) {
             // The picture and sound ffmpeg would pick by default, from this playlist only.
             if (source.givesVideo && !soundOnly) {
@@ -94,7 +137,11 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
     FFmpegOutputExpectation expectation = downloadOutputExpectation(kind, savePath, probe, linkDurationMs);
     const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
     qint64 longest = 0;
+    qint64 precision = 0;
+    qint64 longestSegment = 0;
     for (const Source& source : m_sources) {
+        precision = std::max(precision, source.playlist.durationPrecisionMs);
+        longestSegment = std::max(longestSegment, source.playlist.longestSegmentMs());
         // A live list is not whole yet: its length says nothing of the output's.
         const qint64 lasts = source.playlist.ended ? source.playlist.durationMs : 0;
         if (source.givesVideo && !soundOnly) {
@@ -114,16 +161,24 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
         }
     }
     if (longest > 0) {
-        // The playlists say how long the input is, to the segment.
+        // The playlists say how long the input is, as precisely as their EXTINF values are
+        // written: a copy only moves packets, so a segment gone at either end shows, while whole
+        // seconds may each be half a second off.
         expectation.durationMs = longest;
+        const qint64 stated = precision + kLengthSlackMs;
         if (kind == DownloadProcessingCommand::Kind::copy) {
-            expectation.toleranceRatio = 0.01;
+            expectation.toleranceMs = stated;
+            expectation.toleranceRatio = 0;
+        } else {
+            expectation.toleranceMs = std::max(expectation.toleranceMs, stated);
         }
     }
     if (kind == DownloadProcessingCommand::Kind::copy) {
         // A segment read that timed out leaves a hole ffmpeg does not report: the copy keeps
-        // the timestamps around it.
+        // the timestamps around it. The sound tells where there is sound; a picture may hold
+        // still, but no longer than a segment, each of which begins with a frame.
         expectation.largestHoleMs = kLargestHoleMs;
+        expectation.largestStillMs = longestSegment + kLengthSlackMs;
     }
     return expectation;
 }

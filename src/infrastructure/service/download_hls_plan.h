@@ -10,6 +10,14 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
 
+// Why an HLS link could not be planned: the plain reason, and whether asking again could
+// change the answer (a playlist that could not be loaded may load a moment later; a protected
+// or live stream, a refused link or a playlist past the size limit stays so).
+struct DownloadHlsFailure {
+    QString reason;
+    bool final = false;
+};
+
 // What an HLS download reads: the media playlists chosen before FFmpeg runs (read here, so
 // their lengths are known), which of their streams the saved file takes, and what it must
 // then hold. FFmpeg gets exactly these playlists and nothing else of the master.
@@ -40,7 +48,16 @@ public:
                                     std::optional<HlsPlaylist> audio);
 
     const QList<Source>& sources() const { return m_sources; }
+    QList<Source>& sources() { return m_sources; }
     bool isChoice() const { return m_choice; }
+    // Whether a playlist is an event still being written: FFmpeg reads it from its first
+    // segment on until it ends.
+    bool followsEvent() const;
+    // The segments whose answers must be looked at before FFmpeg runs: the first and last of a
+    // playlist whose lengths are too coarse (whole seconds) for the length check to notice one
+    // missing at either end. Encrypted segments cannot be told from anything else and are left
+    // to FFmpeg.
+    QList<QUrl> endSegmentsToCheck() const;
 
     // FFmpeg's inputs for the processing case: an MP3 reads only what gives the sound.
     QList<DownloadInput> inputs(DownloadProcessingCommand::Kind kind) const;
@@ -53,6 +70,13 @@ private:
     QList<Source> m_sources;
     bool m_choice = false;
 };
+
+// How many reloads without a new segment FFmpeg waits for an event list that stopped
+// changing (it reloads every half target duration then), and how long the engine waits, in
+// target durations: FFmpeg gives up a little later, so its partial read is never taken for the
+// end.
+inline constexpr int kHlsEventHoldReloads = 10;
+inline constexpr int kHlsEventStallTargets = 4;
 
 // Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
 bool hlsCodecsNameVideo(const QString& codecs);

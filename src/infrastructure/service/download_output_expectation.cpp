@@ -1,6 +1,9 @@
 #include "infrastructure/service/download_output_expectation.h"
 
 #include "infrastructure/shared/media/media_kind.h"
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/logging/logger.h"
 
 namespace {
 // A copy only moves packets: anything beyond a packet or two at either end is missing media
@@ -28,4 +31,15 @@ FFmpegOutputExpectation downloadOutputExpectation(DownloadProcessingCommand::Kin
         expectation.audio = MediaKind::isAudioPath(savePath);
     }
     return expectation;
+}
+
+QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input) {
+    try {
+        auto probing = FFmpegRunner::instance().probe(input);
+        MediaProbe probe = co_await std::move(probing);
+        co_return probe;
+    } catch (...) {
+        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
+    }
+    co_return std::nullopt;
 }

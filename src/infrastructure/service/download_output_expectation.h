@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <optional>
 
@@ -18,3 +19,7 @@ FFmpegOutputExpectation downloadOutputExpectation(DownloadProcessingCommand::Kin
                                                   const QString& savePath,
                                                   const std::optional<MediaProbe>& source,
                                                   qint64 linkDurationMs);
+
+// Reads a download's input (a fetched file, a playlist link) for its expectation; nothing when
+// it cannot be read (logged), and the expectation goes by the format and the link.
+QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input);

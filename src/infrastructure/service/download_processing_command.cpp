@@ -43,7 +43,7 @@ DownloadProcessingCommand buildDownloadProcessingCommand(const QString& format,
         if (input.isUrl) {
             command.arguments << ffmpegUrlInputOptions();
         }
-        command.arguments << QStringLiteral("-i") << input.location;
+        command.arguments << input.options << QStringLiteral("-i") << input.location;
         for (const QString& streams : input.streams) {
             maps << QStringLiteral("-map") << QString::number(at) + QLatin1Char(':') + streams;
         }

@@ -12,6 +12,8 @@ struct DownloadInput {
     // Stream specifiers of this input for -map ("v:0?", "a:0"); none: ffmpeg's own choice,
     // which is what an only input gets.
     QStringList streams;
+    // Options given just before this input's -i (how its playlist is read).
+    QStringList options;
 
     bool operator==(const DownloadInput&) const = default;
 };

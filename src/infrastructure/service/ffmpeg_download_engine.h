@@ -63,16 +63,32 @@ private:
     // playlists chosen here before each run.
     QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
                                      DownloadRequestConfig config, std::shared_ptr<Job> job);
-    // Reads an HLS link: a media playlist as it is, a master's chosen variant and rendition.
-    // The failure text when a playlist cannot be loaded; throws the cancel error.
-    QCoro::Task<std::expected<DownloadHlsPlan, QString>> planHls(QString url, DownloadRequestConfig config,
-                                                                 std::shared_ptr<Job> job);
+    // Reads an HLS link: a media playlist as it is, a master's chosen variant and rendition (or
+    // a redundant copy of them). The failure when a playlist cannot be loaded or what it holds
+    // cannot be saved; throws the cancel error.
+    QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> planHls(QString url,
+                                                                            DownloadRequestConfig config,
+                                                                            std::shared_ptr<Job> job);
     struct FetchedPlaylist {
         QUrl url;  // after redirects
         HlsPlaylist playlist;
+        QList<HlsVariantChoice> choices;  // of a master: the choice and its backups
     };
-    QCoro::Task<std::expected<FetchedPlaylist, QString>> fetchPlaylist(QUrl url, DownloadRequestConfig config,
+    QCoro::Task<std::expected<FetchedPlaylist, DownloadHlsFailure>> fetchPlaylist(
+        QUrl url, DownloadRequestConfig config, std::shared_ptr<Job> job);
+    // Whether a segment answers with media; the failure names what it answered instead.
+    QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentIsMedia(QUrl segment,
+                                                                       DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
+    // Reloads the plan's event lists until they end; throws when one stops changing first.
+    QCoro::Task<DownloadHlsPlan> followEvent(DownloadHlsPlan plan, DownloadRequestConfig config,
+                                             std::shared_ptr<Job> job);
+    // What the saved file of an HLS plan must hold, read while FFmpeg runs.
+    QCoro::Task<FFmpegOutputExpectation> expectedHlsOutput(QString input,
+                                                           DownloadProcessingCommand::Kind kind,
+                                                           QString savePath, qint64 linkDurationMs,
+                                                           DownloadHlsPlan plan, DownloadRequestConfig config,
+                                                           std::shared_ptr<Job> job);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
     // Whether the file at an interrupted record's save path passes the proof of a finished
     // download.

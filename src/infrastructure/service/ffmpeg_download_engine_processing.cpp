@@ -29,30 +29,17 @@ const QString kProcessing = QStringLiteral("Processing...");
 // often delivers them a moment later: the run is tried again before the download fails.
 constexpr int kInputAttempts = 3;
 constexpr std::chrono::milliseconds kInputRetryPause{1000};
-// A playlist is a few hundred bytes to a few hundred KiB (hours of short segments); its one
-// request may not cost more than this.
-constexpr qint64 kPlaylistMaxBytes = 4 * 1024 * 1024;
-constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
 
 bool isHttpUrl(const QString& text) {
     const QString scheme = QUrl(text).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Reads the first input while FFmpeg runs and answers what the saved file must hold.
+// Reads the fetched file while FFmpeg runs and answers what the saved file must hold.
 QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
-                                                    QString savePath, qint64 linkDurationMs,
-                                                    std::optional<DownloadHlsPlan> plan) {
-    std::optional<MediaProbe> source;
-    try {
-        auto probing = FFmpegRunner::instance().probe(input);
-        source = co_await std::move(probing);
-    } catch (...) {
-        Logger::debug(QStringLiteral("📥 [Download] Input not probed: ") + describeCurrentException());
-    }
-    if (plan) {
-        co_return plan->expectation(kind, savePath, source, linkDurationMs);
-    }
+                                                    QString savePath, qint64 linkDurationMs) {
+    auto probing = probeDownloadInput(input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
     co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
 }
 
@@ -109,73 +96,6 @@ QCoro::Task<> FfmpegDownloadEngine::placeFetchedFile(DownloadHistoryModel record
     co_await renameIntoPlace(fetched, record.savePath);
 }
 
-QCoro::Task<std::expected<FfmpegDownloadEngine::FetchedPlaylist, QString>>
-FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
-    const QString link = url.toString();
-    HttpRequest request;
-    request.path = link;
-    if (config.headers) {
-        request.headers = *config.headers;
-    }
-    request.cancelToken = job->token;
-    request.maxBodyBytes = kPlaylistMaxBytes;
-    HttpTimeouts timeouts;
-    timeouts.connect = kPlaylistTimeout;
-    timeouts.receive = kPlaylistTimeout;
-    timeouts.transfer = kPlaylistTimeout;
-    request.timeouts = timeouts;
-    const HttpResult result = co_await m_http->send(request);
-    if (!result) {
-        if (result.error().kind == HttpErrorKind::Cancelled) {
-            throw result.error();
-        }
-        co_return std::unexpected(
-            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, result.error().message));
-    }
-    const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
-    std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(result->body, finalUrl);
-    if (!playlist) {
-        co_return std::unexpected(QStringLiteral("%1 is not an HLS playlist").arg(link));
-    }
-    co_return FetchedPlaylist{finalUrl, std::move(*playlist)};
-}
-
-QCoro::Task<std::expected<DownloadHlsPlan, QString>> FfmpegDownloadEngine::planHls(
-    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
-    auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
-    const std::expected<FetchedPlaylist, QString> first = co_await std::move(fetchingFirst);
-    if (!first) {
-        co_return std::unexpected(first.error());
-    }
-    if (!first->playlist.isMaster()) {
-        // FFmpeg gets the link it was given; it follows the redirects itself.
-        co_return DownloadHlsPlan::ofMediaPlaylist(QUrl(url), first->playlist);
-    }
-    const std::optional<HlsVariantChoice> choice = HlsVariantChoice::choose(first->playlist);
-    // Only the chosen playlists are read, here and by FFmpeg.
-    auto fetchingVariant = fetchPlaylist(choice->variant.uri, config, job);
-    const std::expected<FetchedPlaylist, QString> variant = co_await std::move(fetchingVariant);
-    if (!variant) {
-        co_return std::unexpected(variant.error());
-    }
-    std::optional<HlsPlaylist> audio;
-    if (choice->audio) {
-        auto fetchingAudio = fetchPlaylist(choice->audio->uri, config, job);
-        const std::expected<FetchedPlaylist, QString> rendition = co_await std::move(fetchingAudio);
-        if (!rendition) {
-            co_return std::unexpected(rendition.error());
-        }
-        audio = rendition->playlist;
-    }
-    if (variant->playlist.isMaster() || (audio && audio->isMaster())) {
-        co_return std::unexpected(QStringLiteral("the chosen playlist is a master playlist itself"));
-    }
-    Logger::debug(
-        QStringLiteral("📥 [Download] HLS variant chosen: ") + choice->variant.uri.toString() +
-        (choice->audio ? QStringLiteral(" with sound ") + choice->audio->uri.toString() : QString()));
-    co_return DownloadHlsPlan::ofChoice(*choice, variant->playlist, audio);
-}
-
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
                                                        bool inputIsUrl, DownloadRequestConfig config,
                                                        std::shared_ptr<Job> job) {
@@ -230,34 +150,46 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     for (int attempt = 1;; ++attempt) {
         // An HLS link is read anew each attempt: FFmpeg gets the playlists chosen here.
         std::optional<DownloadHlsPlan> plan;
-        QString unread;
         if (inputIsUrl) {
             auto planning = planHls(input, config, job);
-            std::expected<DownloadHlsPlan, QString> planned = co_await std::move(planning);
-            if (planned) {
-                plan = std::move(*planned);
-            } else {
-                unread = planned.error();
+            std::expected<DownloadHlsPlan, DownloadHlsFailure> planned = co_await std::move(planning);
+            throwIfCancelled(*job);
+            if (!planned) {
+                // Not FFmpeg's failure: a playlist that could not be loaded, or what cannot be
+                // saved. Only what may load a moment later is asked again.
+                const DownloadHlsFailure& failure = planned.error();
+                Logger::out(QStringLiteral("HLS playlist not read: ") + failure.reason);
+                if (!failure.final && attempt < kInputAttempts) {
+                    co_await QCoro::sleepFor(kInputRetryPause * attempt);
+                    throwIfCancelled(*job);
+                    continue;
+                }
+                throw AppException(failure.final
+                                       ? failure.reason
+                                       : failure.reason + QStringLiteral(" after %1 attempts").arg(attempt));
             }
+            plan = std::move(*planned);
         }
         throwIfCancelled(*job);
+        const QList<DownloadInput> inputs =
+            plan ? plan->inputs(kind) : QList<DownloadInput>{DownloadInput{input, false, {}, {}}};
+        const DownloadProcessingCommand command =
+            buildDownloadProcessingCommand(record.format, inputs, output.stagingPath());
+        Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
+        // What the output must hold, read from the first input while FFmpeg runs.
+        QCoro::Task<FFmpegOutputExpectation> expecting =
+            plan ? expectedHlsOutput(inputs.first().location, kind, record.savePath, record.duration * 1000,
+                                     *plan, config, job)
+                 : expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000);
         FFmpegOutputResult result;
-        if (unread.isEmpty()) {
-            const QList<DownloadInput> inputs =
-                plan ? plan->inputs(kind) : QList<DownloadInput>{DownloadInput{input, false, {}}};
-            const DownloadProcessingCommand command =
-                buildDownloadProcessingCommand(record.format, inputs, output.stagingPath());
-            Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
-            // What the output must hold, read from the first input while FFmpeg runs.
-            QCoro::Task<FFmpegOutputExpectation> expecting =
-                expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000, plan);
+        try {
             auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
             result = co_await std::move(running);
+        } catch (...) {
             job->ffmpegSession.reset();
-        } else {
-            result.fault = FFmpegOutputResult::Fault::InputGap;
-            result.reason = unread;
+            throw;
         }
+        job->ffmpegSession.reset();
 
         if (result.isCommitted()) {
             Logger::out(QStringLiteral("FFmpeg success"));
@@ -269,7 +201,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
             throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
         }
-        Logger::out(QStringLiteral("FFmpeg failed: ") + (unread.isEmpty() ? result.session.logs : unread));
+        Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
         if (result.fault == FFmpegOutputResult::Fault::InputGap && attempt < kInputAttempts) {
             Logger::error(
                 QStringLiteral("❌ [Download] Attempt %1 of %2 missed parts of the input, trying again: ")

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,7 +56,56 @@ bool isYes(const QString& value) {
 QUrl resolved(const QUrl& base, QStringView uri) {
     return base.resolved(QUrl(uri.trimmed().toString()));
 }
+
+// A stated length in milliseconds, held between 0 and the longest a playlist may state (a
+// value such as 1e308 or "nan" never overflows a sum).
+qint64 statedMs(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        return 0;
+    }
+    const double bound = static_cast<double>(HlsPlaylist::kLongestStatedMs);
+    return std::llround(std::min(seconds * 1000.0, bound));
+}
+
+// Half a unit of the last digit a decimal number is written with, in microseconds: "10" 500000,
+// "9.5" 50000, "9.97" 5000; at least 1.
+qint64 halfLastDigitUs(QStringView number) {
+    const qsizetype point = number.indexOf(u'.');
+    const qsizetype decimals = point < 0 ? 0 : number.size() - point - 1;
+    qint64 half = 500000;
+    for (qsizetype digit = 0; digit < decimals && half > 1; ++digit) {
+        half /= 10;
+    }
+    return std::max<qint64>(half, 1);
+}
+
+// An EXT-X-KEY or EXT-X-SESSION-KEY: a DRM system, or an AES-128 key to fetch.
+void readKey(QStringView list, const QUrl& base, HlsPlaylist& playlist) {
+    const auto attributes = attributesOf(list);
+    const QString method = attributes.value(QStringLiteral("METHOD")).toUpper();
+    if (method.isEmpty() || method == QLatin1String("NONE")) {
+        return;
+    }
+    const QString format = attributes.value(QStringLiteral("KEYFORMAT"));
+    if (method != QLatin1String("AES-128") ||
+        (!format.isEmpty() && format.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0)) {
+        playlist.drmProtected = true;
+        return;
+    }
+    const QString uri = attributes.value(QStringLiteral("URI"));
+    if (!uri.isEmpty()) {
+        playlist.keyUris.append(resolved(base, uri));
+    }
+}
 }  // namespace
+
+qint64 HlsPlaylist::longestSegmentMs() const {
+    qint64 longest = 0;
+    for (const qint64 length : segmentDurationsMs) {
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
 
 std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl& base) {
     QString content = QString::fromUtf8(text);
@@ -68,7 +118,8 @@ std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl
     HlsPlaylist playlist;
     std::optional<HlsVariant> pendingVariant;  // a STREAM-INF waiting for its URI line
     bool pendingSegment = false;               // an EXTINF waiting for its URI line
-    double seconds = 0;
+    qint64 pendingLengthMs = 0;
+    qint64 precisionUs = 0;
     for (QStringView line : QStringView(content).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty()) {
@@ -81,6 +132,8 @@ std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl
                 pendingVariant.reset();
             } else if (pendingSegment) {
                 playlist.segments.append(resolved(base, line));
+                playlist.segmentDurationsMs.append(pendingLengthMs);
+                playlist.durationMs += pendingLengthMs;
                 pendingSegment = false;
             }
             continue;
@@ -112,16 +165,31 @@ std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl
             if (comma >= 0) {
                 value = value.left(comma);
             }
+            value = value.trimmed();
             bool ok = false;
-            const double length = value.trimmed().toDouble(&ok);
-            if (ok && std::isfinite(length) && length > 0) {
-                seconds += length;
+            const double length = value.toDouble(&ok);
+            pendingLengthMs = ok ? statedMs(length) : 0;
+            if (pendingLengthMs > 0) {
+                precisionUs += halfLastDigitUs(value);
             }
             pendingSegment = true;
+        } else if (line.startsWith(QLatin1String("#EXT-X-TARGETDURATION:"))) {
+            bool ok = false;
+            const double length = line.mid(22).trimmed().toDouble(&ok);
+            playlist.targetDurationMs = ok ? statedMs(length) : 0;
+        } else if (line.startsWith(QLatin1String("#EXT-X-PLAYLIST-TYPE:"))) {
+            playlist.event = line.mid(21).trimmed().compare(QLatin1String("EVENT"), Qt::CaseInsensitive) == 0;
+        } else if (line.startsWith(QLatin1String("#EXT-X-DISCONTINUITY")) &&
+                   !line.startsWith(QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"))) {
+            playlist.discontinuous = true;
+        } else if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
+            readKey(line.mid(11), base, playlist);
+        } else if (line.startsWith(QLatin1String("#EXT-X-SESSION-KEY:"))) {
+            readKey(line.mid(19), base, playlist);
         } else if (line.startsWith(QLatin1String("#EXT-X-ENDLIST"))) {
             playlist.ended = true;
         }
     }
-    playlist.durationMs = std::llround(seconds * 1000.0);
+    playlist.durationPrecisionMs = (precisionUs + 999) / 1000;
     return playlist;
 }

@@ -4,10 +4,10 @@
 
 #include "infrastructure/service/hls_playlist.h"
 
-// What a download of a master playlist copies, chosen as ffmpeg would choose by default: the
-// variant with the largest picture (RESOLUTION; equal pictures, and variants that give none,
-// by BANDWIDTH; then the first listed) and, when it names an audio group, that group's
-// DEFAULT rendition, else its first.
+// What a download of a master playlist copies: the variant with the largest picture (a
+// picture before a variant whose CODECS name sound only; then by RESOLUTION where both
+// variants declare one, else by BANDWIDTH; equal pictures by BANDWIDTH; then the first listed) and, when it
+// names an audio group, that group's DEFAULT rendition, else its first.
 struct HlsVariantChoice {
     HlsVariant variant;
     // The chosen audio rendition when it is a playlist of its own; none when the variant
@@ -18,4 +18,9 @@ struct HlsVariantChoice {
 
     // Nothing when the master lists no variant.
     static std::optional<HlsVariantChoice> choose(const HlsPlaylist& master);
+    // The choice and then its backups: the variants the master lists again as the same stream
+    // (same RESOLUTION, BANDWIDTH and CODECS, as redundant streams are listed), each with its
+    // own group's rendition, in the order listed; a choice that repeats an earlier one is
+    // left out. Empty when the master lists no variant.
+    static QList<HlsVariantChoice> chooseWithBackups(const HlsPlaylist& master);
 };

@@ -74,10 +74,17 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
         }
     }
     if (expectation.largestHoleMs > 0) {
+        const bool sound = probe->hasAudio();
         for (const MediaStreamInfo& stream : probe->streams) {
-            const bool hole = stream.largestStepMs > expectation.largestHoleMs &&
-                              stream.largestStepMs > 10 * stream.typicalStepMs;
-            if (hole && (stream.kind == MediaStreamKind::Video || stream.kind == MediaStreamKind::Audio)) {
+            const bool video = stream.kind == MediaStreamKind::Video;
+            if ((video && sound) || (!video && stream.kind != MediaStreamKind::Audio)) {
+                continue;  // a picture that holds still has no packets, and lacks nothing
+            }
+            const qint64 largest = video ? std::max(expectation.largestHoleMs, expectation.largestStillMs)
+                                         : expectation.largestHoleMs;
+            const bool hole =
+                stream.largestStepMs > largest && stream.largestStepMs > 10 * stream.typicalStepMs;
+            if (hole) {
                 // Parts of the input never arrived (a read that timed out, say): the input gap
                 // no line of the log told.
                 co_return flawed(

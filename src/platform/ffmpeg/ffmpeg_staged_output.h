@@ -25,10 +25,14 @@ struct FFmpegOutputExpectation {
     // Lengths of single streams, checked within the same tolerance where the output reports
     // the stream's own length.
     QList<FFmpegStreamLength> streamLengths;
-    // A copy of whole media has no hole: no step between two packets of its picture or sound
-    // longer than this (and than ten of its mean steps: a still picture changes seldom). 0: not
-    // checked. Read where the output lists every packet (MP4).
+    // A copy of whole media has no hole: no step between two packets of its sound longer than
+    // this (and than ten of its mean steps). 0: not checked. Read where the output lists every
+    // packet (MP4).
     qint64 largestHoleMs = 0;
+    // How long a picture may hold still (a slide, a screen recording): its steps are judged
+    // only in an output without sound, whose sound would tell a real hole, and only past the
+    // larger of this and largestHoleMs.
+    qint64 largestStillMs = 0;
     // How far the output's duration may be from `durationMs`: the larger of these.
     qint64 toleranceMs = 1500;
     double toleranceRatio = 0.05;

@@ -1,0 +1,305 @@
+// The HLS road of the engine: reading a link's playlists before FFmpeg runs (parsed and chosen
+// off the UI thread), refusing what cannot be saved (protected streams, live lists, links
+// that are not http(s)), falling back to a redundant copy of the chosen stream, looking at
+// the ends of a list whose lengths are too coarse to prove them, and following an event list
+// while FFmpeg reads it.
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include "infrastructure/service/download_fetched_body.h"
+#include "infrastructure/service/download_output_expectation.h"
+#include "infrastructure/service/ffmpeg_download_engine.h"
+#include "l10n/app_localizations.h"
+#include "platform/core/app_exception.h"
+#include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/logging/logger.h"
+#include "platform/network/http_error.h"
+#include "platform/network/http_transport.h"
+
+namespace {
+// A playlist of a real programme: ten hours of one-second segments with signed links of
+// 1.5 kB is about 55 MB. Its one request may not cost more than this.
+constexpr qint64 kPlaylistMaxBytes = 64 * 1024 * 1024;
+constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
+// Enough of a segment's head to tell media from a page; a server that ignores the range sends
+// the whole segment, which is media when it is this large.
+constexpr qint64 kSegmentHeadBytes = 1024;
+constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
+// How often an event list is reloaded while FFmpeg reads it, at most and at least.
+constexpr qint64 kShortestReloadMs = 500;
+constexpr qint64 kLongestReloadMs = 30000;
+
+bool isHttpLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// What cannot be saved whatever is asked again: a protected stream, a key FFmpeg would read
+// outside the web, a live list.
+std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const QUrl& url) {
+    if (playlist.drmProtected) {
+        return DownloadHlsFailure{downloadMessages().downloadProtectedStream(), true};
+    }
+    for (const QUrl& key : playlist.keyUris) {
+        if (!isHttpLink(key)) {
+            return DownloadHlsFailure{
+                QStringLiteral("the key of the playlist %1 is refused: only http and https links are read "
+                               "(got \"%2\")")
+                    .arg(url.toString(), key.scheme().isEmpty() ? key.toString() : key.scheme() + u':'),
+                true};
+        }
+    }
+    if (!playlist.isMaster() && !playlist.ended && !playlist.event) {
+        return DownloadHlsFailure{downloadMessages().downloadLiveStream(), true};
+    }
+    return std::nullopt;
+}
+
+// Whether the first bytes of a segment are media: an MPEG-TS packet, an ISO BMFF box (fMP4,
+// CMAF), packed audio (ID3, ADTS, MPEG audio, AC-3), WebM. A page ("token expired") is not.
+bool looksLikeMedia(const QByteArray& head) {
+    if (head.isEmpty()) {
+        return false;
+    }
+    const auto byte = [&head](qsizetype at) { return static_cast<unsigned char>(head.at(at)); };
+    if (byte(0) == 0x47 || head.startsWith("ID3") || head.startsWith("\x1A\x45\xDF\xA3") ||
+        head.startsWith("\x0B\x77")) {
+        return true;
+    }
+    if (head.size() >= 2 && byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0) {
+        return true;
+    }
+    if (head.size() >= 8) {
+        static const QByteArray kBoxes[] = {"ftyp", "styp", "moof", "sidx", "emsg",
+                                            "prft", "mdat", "moov", "free"};
+        const QByteArray type = head.mid(4, 4);
+        return std::find(std::begin(kBoxes), std::end(kBoxes), type) != std::end(kBoxes);
+    }
+    return false;
+}
+
+QString headText(const QByteArray& head) {
+    QString text = QString::fromUtf8(head.left(40)).simplified();
+    return text.isEmpty() ? QStringLiteral("nothing") : u'"' + text + u'"';
+}
+
+// One small request of the HLS road: the link's own headers, the job's cancel token, a bound
+// on the reply and on every wait.
+HttpRequest smallRequest(const QString& link, const DownloadRequestConfig& config, const CancelToken& token,
+                         qint64 maxBytes) {
+    HttpRequest request;
+    request.path = link;
+    if (config.headers) {
+        request.headers = *config.headers;
+    }
+    request.cancelToken = token;
+    request.maxBodyBytes = maxBytes;
+    HttpTimeouts timeouts;
+    timeouts.connect = kPlaylistTimeout;
+    timeouts.receive = kPlaylistTimeout;
+    timeouts.transfer = kPlaylistTimeout;
+    request.timeouts = timeouts;
+    return request;
+}
+
+// Only a reply past the size limit fails as a bad response without a response.
+bool isTooLarge(const HttpError& error) {
+    return error.kind == HttpErrorKind::BadResponse && !error.response;
+}
+
+struct ParsedPlaylist {
+    std::optional<HlsPlaylist> playlist;
+    QList<HlsVariantChoice> choices;  // of a master
+};
+}  // namespace
+
+QCoro::Task<std::expected<FfmpegDownloadEngine::FetchedPlaylist, DownloadHlsFailure>>
+FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    const QString link = url.toString();
+    if (!isHttpLink(url)) {
+        co_return std::unexpected(DownloadHlsFailure{
+            QStringLiteral("the playlist %1 is refused: Only http and https URLs can be fetched").arg(link),
+            true});
+    }
+    const HttpResult result =
+        co_await m_http->send(smallRequest(link, config, job->token, kPlaylistMaxBytes));
+    if (!result) {
+        const HttpError& error = result.error();
+        if (error.kind == HttpErrorKind::Cancelled) {
+            throw error;
+        }
+        co_return std::unexpected(DownloadHlsFailure{
+            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message),
+            isTooLarge(error)});
+    }
+    const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
+    // Megabytes of playlist take seconds to read: never on the UI thread.
+    QFuture<ParsedPlaylist> parsing = QtConcurrent::run([body = result->body, finalUrl] {
+        ParsedPlaylist parsed;
+        parsed.playlist = HlsPlaylist::parse(body, finalUrl);
+        if (parsed.playlist && parsed.playlist->isMaster()) {
+            parsed.choices = HlsVariantChoice::chooseWithBackups(*parsed.playlist);
+        }
+        return parsed;
+    });
+    ParsedPlaylist parsed = co_await parsing;
+    if (!parsed.playlist) {
+        co_return std::unexpected(
+            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), false});
+    }
+    co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices)};
+}
+
+QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentIsMedia(
+    QUrl segment, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    const QString link = segment.toString();
+    if (!isHttpLink(segment)) {
+        co_return std::nullopt;  // FFmpeg refuses it by its protocol list, and says so
+    }
+    HttpRequest request = smallRequest(link, config, job->token, kSegmentMaxBytes);
+    request.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
+    const HttpResult result = co_await m_http->send(request);
+    if (!result) {
+        const HttpError& error = result.error();
+        if (error.kind == HttpErrorKind::Cancelled) {
+            throw error;
+        }
+        if (isTooLarge(error)) {
+            co_return std::nullopt;  // megabytes: no page
+        }
+        co_return DownloadHlsFailure{
+            QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message), false};
+    }
+    if (!looksLikeMedia(result->body)) {
+        co_return DownloadHlsFailure{QStringLiteral("the segment %1 is no media (it begins with %2)")
+                                         .arg(link, headText(result->body)),
+                                     false};
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEngine::planHls(
+    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
+    const std::expected<FetchedPlaylist, DownloadHlsFailure> first = co_await std::move(fetchingFirst);
+    if (!first) {
+        co_return std::unexpected(first.error());
+    }
+    if (const auto refused = refusalOf(first->playlist, first->url)) {
+        co_return std::unexpected(*refused);
+    }
+    std::optional<DownloadHlsPlan> plan;
+    if (!first->playlist.isMaster()) {
+        // FFmpeg gets the link it was given; it follows the redirects itself.
+        plan = DownloadHlsPlan::ofMediaPlaylist(QUrl(url), first->playlist);
+    }
+    // The chosen stream, then its redundant copies: a player switches to a backup whose
+    // playlist loads, and so does the download; never to a smaller stream.
+    std::optional<DownloadHlsFailure> unloaded;
+    for (qsizetype at = 0; !plan && at < first->choices.size(); ++at) {
+        const HlsVariantChoice& choice = first->choices.at(at);
+        // Only the chosen playlists are read, here and by FFmpeg.
+        auto fetchingVariant = fetchPlaylist(choice.variant.uri, config, job);
+        const std::expected<FetchedPlaylist, DownloadHlsFailure> variant =
+            co_await std::move(fetchingVariant);
+        if (!variant) {
+            if (variant.error().final) {
+                co_return std::unexpected(variant.error());
+            }
+            unloaded = unloaded.value_or(variant.error());
+            continue;
+        }
+        std::optional<FetchedPlaylist> audio;
+        if (choice.audio) {
+            auto fetchingAudio = fetchPlaylist(choice.audio->uri, config, job);
+            std::expected<FetchedPlaylist, DownloadHlsFailure> rendition = co_await std::move(fetchingAudio);
+            if (!rendition) {
+                if (rendition.error().final) {
+                    co_return std::unexpected(rendition.error());
+                }
+                unloaded = unloaded.value_or(rendition.error());
+                continue;
+            }
+            audio = std::move(*rendition);
+        }
+        if (variant->playlist.isMaster() || (audio && audio->playlist.isMaster())) {
+            co_return std::unexpected(
+                DownloadHlsFailure{QStringLiteral("the chosen playlist is a master playlist itself"), true});
+        }
+        std::optional<DownloadHlsFailure> refused = refusalOf(variant->playlist, variant->url);
+        if (!refused && audio) {
+            refused = refusalOf(audio->playlist, audio->url);
+        }
+        if (refused) {
+            co_return std::unexpected(*refused);
+        }
+        Logger::debug(
+            QStringLiteral("📥 [Download] HLS variant chosen: ") + choice.variant.uri.toString() +
+            (choice.audio ? QStringLiteral(" with sound ") + choice.audio->uri.toString() : QString()) +
+            (at > 0 ? QStringLiteral(" (a redundant copy of the first choice)") : QString()));
+        plan = DownloadHlsPlan::ofChoice(choice, variant->playlist,
+                                         audio ? std::optional(audio->playlist) : std::nullopt);
+    }
+    if (!plan) {
+        co_return std::unexpected(unloaded.value_or(
+            DownloadHlsFailure{QStringLiteral("the master playlist %1 lists no stream").arg(url), true}));
+    }
+    for (const QUrl& segment : plan->endSegmentsToCheck()) {
+        auto checking = checkSegmentIsMedia(segment, config, job);
+        if (const std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking)) {
+            co_return std::unexpected(*notMedia);
+        }
+    }
+    co_return std::move(*plan);
+}
+
+QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan plan,
+                                                               DownloadRequestConfig config,
+                                                               std::shared_ptr<Job> job) {
+    for (DownloadHlsPlan::Source& source : plan.sources()) {
+        if (!source.playlist.event || source.playlist.ended) {
+            continue;
+        }
+        const qint64 reloadMs =
+            std::clamp(source.playlist.targetDurationMs, kShortestReloadMs, kLongestReloadMs);
+        qsizetype segments = source.playlist.segments.size();
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        while (!source.playlist.ended) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(reloadMs));
+            throwIfCancelled(*job);
+            auto fetching = fetchPlaylist(source.url, config, job);
+            std::expected<FetchedPlaylist, DownloadHlsFailure> reloaded = co_await std::move(fetching);
+            if (!reloaded && reloaded.error().final) {
+                throw AppException(reloaded.error().reason);
+            }
+            // A reload that fails is a reload without news.
+            if (reloaded && reloaded->playlist.segments.size() > segments) {
+                segments = reloaded->playlist.segments.size();
+                sinceChange.restart();
+            }
+            if (reloaded && reloaded->playlist.ended) {
+                source.playlist = std::move(reloaded->playlist);
+            } else if (sinceChange.elapsed() >= kHlsEventStallTargets * reloadMs) {
+                throw AppException(downloadMessages().downloadLiveStreamStopped());
+            }
+        }
+    }
+    co_return plan;
+}
+
+QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
+    QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
+    DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    auto probing = probeDownloadInput(input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    if (plan.followsEvent()) {
+        // The event is whole once its list ends: its length is known only then.
+        auto following = followEvent(std::move(plan), config, job);
+        plan = co_await std::move(following);
+    }
+    co_return plan.expectation(kind, savePath, source, linkDurationMs);
+}

@@ -1,0 +1,262 @@
+// HLS as streaming servers and CDNs publish it, served by the local server and copied by the
+// real ffmpeg: what is saved is what was offered, whole and playable, or the download fails
+// plainly, without asking again what cannot change. Segments of one second (160x90, a tone).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "engine_fixture.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_controller.h"
+#include "platform/paths/app_paths.h"
+#include "support/media_fixtures.h"
+#include "support/stub_ffmpeg.h"
+
+namespace {
+// A playlist line: the EXTINF text and URI of a segment, or a tag (starting with #) and nothing.
+using Line = QPair<QString, QString>;
+// Playlists longer than this (4 MiB) were refused: a long programme with signed links.
+constexpr int kLongSegments = 1500;
+constexpr int kSignatureChars = 3000;
+
+double secondsOf(const QString& path, const QString& entry) {
+    return MediaFixtures::probe(path, entry).section('\n', 0, 0).section('=', 1).toDouble();
+}
+
+// A media playlist of `segments` ("<uri>" with its EXTINF text, or a tag line starting with #).
+QByteArray mediaPlaylist(const QList<Line>& segments, const QByteArray& head, bool ended = true) {
+    QByteArray text = "#EXTM3U\n" + head;
+    for (const auto& [length, uri] : segments) {
+        if (length.startsWith(u'#')) {
+            text += length.toUtf8() + '\n';
+            continue;
+        }
+        text += "#EXTINF:" + length.toUtf8() + ",\n" + uri.toUtf8() + '\n';
+    }
+    return ended ? text + "#EXT-X-ENDLIST\n" : text;
+}
+
+// The main clip's segments first to last (of 8), with a stated length.
+QList<Line> mainSegments(int first, int last, const QString& length = "1.000000") {
+    QList<Line> segments;
+    for (int at = first; at <= last; ++at) {
+        segments.append(Line{length, QStringLiteral("/m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+    }
+    return segments;
+}
+
+const QByteArray kHead = "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
+const QByteArray kIntegerHead = "#EXT-X-VERSION:2\n#EXT-X-TARGETDURATION:2\n";
+const QByteArray kExpiredPage = "<html><body>403 token expired</body></html>";
+// Encodes lavfi sources with ffmpeg as HLS in one-second segments in `folder` (index.m3u8,
+// seg_0000.ts, ...); `arguments` (split at spaces) name the sources and filters.
+bool encodeHls(const QString& folder, const QString& arguments) {
+    QDir().mkpath(folder);
+    return MediaFixtures::run(
+        QStringLiteral("ffmpeg"),
+        QStringList{"-v", "error"} + arguments.split(u' ') +
+            QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-hls_time", "1",
+                        "-hls_list_size", "0", "-hls_segment_filename", folder + "/seg_%04d.ts", "-f", "hls",
+                        folder + "/index.m3u8"});
+}
+}  // namespace
+
+class DownloadHlsShapesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        LocaleController::instance().setLocale(QStringLiteral("en"));
+        QVERIFY(m_media.isValid());
+        const QString root = m_media.path();
+        // Eight seconds of picture and sound in one-second segments, two of another clip (an
+        // ad, whose clock starts again), 2.8 s of a picture in segments of 1.4 s, and two
+        // sizes of the same two seconds.
+        QVERIFY(!MediaFixtures::makeHls(root + "/main", 8.0, 1.0, 160, 90).isEmpty());
+        QVERIFY(!MediaFixtures::makeHls(root + "/ad", 2.0, 1.0, 160, 90).isEmpty());
+        QVERIFY(!MediaFixtures::makeHls(root + "/coarse", 7.0, 1.4, 160, 90).isEmpty());
+        QVERIFY(!MediaFixtures::makeHls(root + "/small", 2.0, 1.0, 160, 90).isEmpty());
+        QVERIFY(!MediaFixtures::makeHls(root + "/large", 2.0, 1.0, 320, 180).isEmpty());
+        // Six seconds whose picture holds still from 3.0 to 4.6 s (variable frame rate), with
+        // its sound throughout; and a long programme, one frame a second, a segment a second.
+        QVERIFY(encodeHls(
+            root + "/still",
+            "-f lavfi -i testsrc=size=160x90:rate=25:duration=6 -f lavfi -i sine=duration=6 "
+            "-vf select='not(between(t,3,4.6))' -vsync vfr -force_key_frames expr:gte(t,n_forced*1) "
+            "-c:a aac"));
+        QVERIFY(encodeHls(
+            root + "/long",
+            QStringLiteral("-f lavfi -i testsrc=size=160x90:rate=1:duration=%1 -g 1").arg(kLongSegments)));
+    }
+
+    void shapes_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<QString>("message");  // part of the failure's message
+        QTest::addColumn<int>("runs");         // ffmpeg runs; -1: any
+        QTest::addColumn<double>("seconds");   // the saved picture's length
+        QTest::addColumn<int>("width");        // the saved picture's width
+
+        const QString drm = AppLocalizations::of().downloadProtectedStream();
+        const QString live = AppLocalizations::of().downloadLiveStream();
+        QTest::newRow("SAMPLE-AES-CTR key") << "sample-aes-ctr" << false << drm << 0 << 0.0 << 0;
+        QTest::newRow("FairPlay key in the chosen variant") << "fairplay" << false << drm << 0 << 0.0 << 0;
+        QTest::newRow("key that is no web link")
+            << "file-key" << false << "only http and https" << 0 << 0.0 << 0;
+        QTest::newRow("live list that never changes") << "live" << false << live << 0 << 0.0 << 0;
+        QTest::newRow("event list that grows and ends") << "event" << true << "" << 1 << 8.0 << 160;
+        QTest::newRow("event list that stops changing")
+            << "event-stalled" << false << AppLocalizations::of().downloadLiveStreamStopped() << 1 << 0.0
+            << 0;
+        QTest::newRow("ad stitched in, clock restarts") << "ad" << true << "" << 1 << 10.0 << 160;
+        QTest::newRow("clock jumps at a discontinuity") << "jump" << true << "" << 1 << 5.0 << 160;
+        QTest::newRow("whole-second EXTINF, segments of 1.4 s") << "coarse" << true << "" << 1 << 7.0 << 160;
+        QTest::newRow("last segment a page (decimal EXTINF)")
+            << "last-page" << false << "lasts 7.0 s instead of 8.0 s" << 1 << 0.0 << 0;
+        QTest::newRow("last segment a page (whole-second EXTINF)")
+            << "last-page-coarse" << false << "seg_007.ts is no media" << 0 << 0.0 << 0;
+        QTest::newRow("redundant variant, first copy 404") << "redundant" << true << "" << 1 << 2.0 << 320;
+        QTest::newRow("best variant without RESOLUTION") << "no-resolution" << true << "" << 1 << 2.0 << 320;
+        QTest::newRow("playlist of 4.6 MB") << "long" << true << "" << 1 << double(kLongSegments) << 160;
+        QTest::newRow("picture still for 1.6 s") << "still" << true << "" << 1 << 6.0 << 160;
+    }
+    void shapes() {
+        QFETCH(QString, shape);
+        QFETCH(bool, completed);
+        QFETCH(QString, message);
+        QFETCH(int, runs);
+        QFETCH(double, seconds);
+        QFETCH(int, width);
+        EngineFixture f;
+        f.server.serveDirectory("/m/", m_media.path());
+        const QString link = f.server.url("/hls/index.m3u8");
+        const auto serve = [&f](const QString& path, const QByteArray& text) {
+            f.server.routeResponse("GET", path, TestHttpResponse::text(text));
+        };
+        QList<Line> main = mainSegments(0, 7);
+        if (shape == "sample-aes-ctr") {
+            main.prepend(
+                {"#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI=\"/keys/k.bin\",KEYFORMAT=\"urn:uuid:edef8ba9\"", ""});
+            serve("/hls/index.m3u8", mediaPlaylist(main, kHead));
+        } else if (shape == "fairplay") {
+            main.prepend(
+                {"#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://"
+                 "asset-1\",KEYFORMAT=\"com.apple.streamingkeydelivery\","
+                 "KEYFORMATVERSIONS=\"1\"",
+                 ""});
+            serve("/hls/index.m3u8",
+                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90\nv.m3u8\n");
+            serve("/hls/v.m3u8", mediaPlaylist(main, kHead));
+        } else if (shape == "file-key") {
+            main.prepend(Line{"#EXT-X-KEY:METHOD=AES-128,URI=\"file:///etc/hostname\"", ""});
+            serve("/hls/index.m3u8", mediaPlaylist(main, kHead));
+        } else if (shape == "live") {
+            serve("/hls/index.m3u8", mediaPlaylist(mainSegments(0, 2), kHead, false));
+        } else if (shape == "event" || shape == "event-stalled") {
+            // Five segments at first, one more a second, until all eight are listed and the
+            // list ends; or five for ever.
+            const bool grows = shape == "event";
+            auto clock = std::make_shared<QElapsedTimer>();
+            f.server.route("GET", "/hls/index.m3u8", [clock, grows](const TestHttpRequest&) {
+                if (!clock->isValid()) {
+                    clock->start();
+                }
+                const int listed = grows ? std::min<int>(8, 5 + int(clock->elapsed() / 1000)) : 5;
+                return TestHttpResponse::text(mediaPlaylist(
+                    mainSegments(0, listed - 1), kHead + "#EXT-X-PLAYLIST-TYPE:EVENT\n", listed == 8));
+            });
+        } else if (shape == "ad") {
+            QList<Line> segments = mainSegments(0, 3);
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
+            segments.append(Line{"1.000000", "/m/ad/seg_000.ts"});
+            segments.append(Line{"1.000000", "/m/ad/seg_001.ts"});
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
+            segments.append(mainSegments(4, 7));
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
+        } else if (shape == "jump") {
+            QList<Line> segments = mainSegments(0, 1);
+            segments.append(Line{"#EXT-X-DISCONTINUITY", ""});
+            segments.append(mainSegments(5, 7));
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
+        } else if (shape == "coarse") {
+            QList<Line> segments;
+            for (int at = 0; at < 5; ++at) {
+                segments.append(
+                    {"1", QStringLiteral("/m/coarse/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+            }
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kIntegerHead));
+        } else if (shape == "last-page" || shape == "last-page-coarse") {
+            const bool coarse = shape == "last-page-coarse";
+            const QList<Line> segments = mainSegments(0, 7, coarse ? "1" : "1.000000");
+            serve("/hls/index.m3u8", mediaPlaylist(segments, coarse ? kIntegerHead : kHead));
+            f.server.routeResponse("GET", "/m/main/seg_007.ts", TestHttpResponse::text(kExpiredPage));
+        } else if (shape == "redundant") {
+            serve("/hls/index.m3u8",
+                  "#EXTM3U\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x180,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "/gone/large/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "/m/small/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x180,CODECS=\"avc1.42c00d,mp4a.40.2\"\n"
+                  "/m/large/index.m3u8\n");
+        } else if (shape == "no-resolution") {
+            serve("/hls/index.m3u8",
+                  "#EXTM3U\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x90\n/m/small/index.m3u8\n"
+                  "#EXT-X-STREAM-INF:BANDWIDTH=1100000\n/m/large/index.m3u8\n");
+        } else if (shape == "long") {
+            // Each segment's link signed, as CDNs sign them.
+            const QString signature =
+                QStringLiteral("?Policy=%1&Signature=x").arg(QString(kSignatureChars, u'a'));
+            QList<Line> segments;
+            for (int at = 0; at < kLongSegments; ++at) {
+                segments.append(
+                    {"1.000000",
+                     QStringLiteral("/m/long/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0')) + signature});
+            }
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
+        } else if (shape == "still") {
+            QFile playlist(m_media.path() + "/still/index.m3u8");
+            QVERIFY(playlist.open(QIODevice::ReadOnly));
+            serve("/hls/index.m3u8", playlist.readAll().replace("seg_", "/m/still/seg_"));
+        }
+        QTemporaryDir work;
+        const QString runsFile = work.filePath("runs");
+        StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
+
+        const DownloadHistoryModel started = f.start(link, "Best Quality", "Show", qint64(seconds));
+        QVERIFY(f.waitForEnd(started.id, 120000));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        if (runs >= 0) {
+            QCOMPARE(linesOf(runsFile).size(), runs);
+        }
+        if (!completed) {
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+            QVERIFY2(last.errorMessage && last.errorMessage->contains(message),
+                     qPrintable(last.errorMessage.value_or("-")));
+            QVERIFY2(!last.errorMessage->contains("Conversion failed") || runs > 0,
+                     qPrintable(*last.errorMessage));
+            // What cannot change is not asked again; a segment that answered with a page may
+            // answer with media a moment later.
+            QCOMPARE(last.errorMessage->endsWith("after 3 attempts"), shape == "last-page-coarse");
+            QCOMPARE(savedDownloads(), QStringList());
+            return;
+        }
+        QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=width").section('\n', 0, 0),
+                 QStringLiteral("width=%1").arg(width));
+        const double video = secondsOf(started.savePath, "stream=duration");
+        QVERIFY2(std::abs(video - seconds) < 0.1, qPrintable(QString::number(video)));
+    }
+
+private:
+    QTemporaryDir m_media;
+};
+
+QTEST_GUILESS_MAIN(DownloadHlsShapesTest)
+#include "tst_download_hls_shapes.moc"
