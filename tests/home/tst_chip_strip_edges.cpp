@@ -26,6 +26,44 @@
 #include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
+namespace {
+// A long strip of the kit with its hints, 300 px wide, shown in `direction`; a click on a
+// button counts in `pressed`.
+struct KitStrip {
+    explicit KitStrip(Qt::LayoutDirection direction) {
+        frame.setLayoutDirection(direction);
+        frame.resize(300, 80);
+        strip = new TransparentScrollArea(&frame, Qt::Horizontal);
+        strip->setGeometry(0, 0, 300, 80);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ScrollEdgeHint::attach(strip);
+        auto* row = new QWidget();
+        auto* layout = new QHBoxLayout(row);
+        for (int i = 0; i < 12; ++i) {
+            auto* button = new QPushButton(QStringLiteral("Folder %1").arg(i + 1), row);
+            QObject::connect(button, &QPushButton::clicked, [this] { ++pressed; });
+            layout->addWidget(button);
+        }
+        strip->setContent(row);
+        frame.show();
+        QTest::qWaitForWindowExposed(&frame);
+        settleViews(3);
+    }
+    ScrollEdgeHint* hint(Qt::Edge edge) const {
+        for (auto* h : strip->findChildren<ScrollEdgeHint*>()) {
+            if (h->edge() == edge) {
+                return h;
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget frame;
+    TransparentScrollArea* strip = nullptr;
+    int pressed = 0;
+};
+}  // namespace
+
 class ChipStripEdgesTest : public QObject {
     Q_OBJECT
     std::unique_ptr<HomePageWorld> m_world;
@@ -233,6 +271,10 @@ private Q_SLOTS:
                 QVERIFY2(moved == room || (moved >= page / 2 && moved <= page),
                          qPrintable(step + QStringLiteral(": moved %1, a page is %2").arg(moved).arg(page)));
                 checkHints(step);
+                if (towardsEnd && i == 0) {
+                    m_world->harness->shot(
+                        QStringLiteral("chip-chevron-%1-turned.png").arg(QTest::currentDataTag()));
+                }
             }
             QCOMPARE(bar->value(), towardsEnd ? bar->maximum() : 0);
             QVERIFY(!hint(edge)->isVisible());
@@ -241,6 +283,49 @@ private Q_SLOTS:
         UiTestKit::wheel(hint(farEdge()), -1, QPoint(ScrollEdgeHint::kWidth / 2, m_strip->height() / 2));
         QVERIFY2(bar->value() > 0, "the wheel over the hint did not move the strip");
         QVERIFY(outcome() == before);
+    }
+
+    // On a strip several pages long: each click on the far chevron moves it by about a page
+    // (no less than half of what it shows, no more than all of it), never straight to its end,
+    // and presses nothing beneath; the near chevron brings it back the same way.
+    void aChevronTurnsAboutAPage_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addRow("left to right") << Qt::LeftToRight;
+        QTest::addRow("right to left") << Qt::RightToLeft;
+    }
+    void aChevronTurnsAboutAPage() {
+        QFETCH(Qt::LayoutDirection, direction);
+        KitStrip kit(direction);
+        QScrollBar* bar = kit.strip->horizontalScrollBar();
+        const int page = kit.strip->viewport()->width();
+        QVERIFY2(bar->maximum() > 2 * page, qPrintable(QString::number(bar->maximum())));
+        const Qt::Edge far = direction == Qt::RightToLeft ? Qt::LeftEdge : Qt::RightEdge;
+        const Qt::Edge near = far == Qt::LeftEdge ? Qt::RightEdge : Qt::LeftEdge;
+        for (const Qt::Edge edge : {far, near}) {
+            const bool towardsEnd = edge == far;
+            int clicks = 0;
+            while ((towardsEnd ? bar->value() < bar->maximum() : bar->value() > 0) && clicks < 20) {
+                ScrollEdgeHint* h = kit.hint(edge);
+                QVERIFY(h && h->isVisible());
+                const int from = bar->value();
+                const int x = edge == Qt::LeftEdge ? 6 : h->width() - 7;
+                UiTestKit::clickAt(&kit.frame, h->mapTo(&kit.frame, QPoint(x, h->height() / 2)));
+                settleViews(2);
+                ++clicks;
+                const int moved = towardsEnd ? bar->value() - from : from - bar->value();
+                const int room = towardsEnd ? bar->maximum() - from : from;
+                QVERIFY2(moved > 0 && moved <= room,
+                         qPrintable(QStringLiteral("moved %1 of %2").arg(moved).arg(room)));
+                if (moved < room) {
+                    QVERIFY2(moved >= page / 2 && moved <= page,
+                             qPrintable(QStringLiteral("moved %1 of a page of %2").arg(moved).arg(page)));
+                }
+            }
+            QVERIFY2(clicks >= 2, "one click went the whole way");
+            QCOMPARE(bar->value(), towardsEnd ? bar->maximum() : 0);
+            QVERIFY(!kit.hint(edge)->isVisible());
+        }
+        QCOMPARE(kit.pressed, 0);
     }
 
     // Destroying a strip whose hints show, and rebuilding its chips first, uses nothing of it
@@ -270,27 +355,11 @@ private Q_SLOTS:
         m_world.reset();
 
         // A strip of the kit on its own, scrolled so that both hints show, deleted by itself.
-        QWidget frame;
-        frame.resize(300, 80);
-        auto* strip = new TransparentScrollArea(&frame, Qt::Horizontal);
-        strip->setGeometry(0, 0, 300, 80);
-        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        ScrollEdgeHint::attach(strip);
-        auto* row = new QWidget();
-        auto* layout = new QHBoxLayout(row);
-        for (int i = 0; i < 12; ++i) {
-            layout->addWidget(new QPushButton(QStringLiteral("Folder %1").arg(i + 1), row));
-        }
-        strip->setContent(row);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        KitStrip kit(Qt::LeftToRight);
+        TransparentScrollArea* strip = kit.strip;
         strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() / 2);
         settleViews(3);
-        int shown = 0;
-        for (auto* h : strip->findChildren<ScrollEdgeHint*>()) {
-            shown += h->isVisible() ? 1 : 0;
-        }
-        QCOMPARE(shown, 2);
+        QVERIFY(kit.hint(Qt::LeftEdge)->isVisible() && kit.hint(Qt::RightEdge)->isVisible());
         QPointer<QScrollArea> gone(strip);
         delete strip;
         QVERIFY(!gone);
