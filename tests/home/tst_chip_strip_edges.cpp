@@ -27,6 +27,16 @@
 #include "support/wait_for_task.h"
 
 namespace {
+// The hint of `strip` that stands on `edge`.
+ScrollEdgeHint* hintOf(const QAbstractScrollArea* strip, Qt::Edge edge) {
+    for (auto* h : strip->findChildren<ScrollEdgeHint*>()) {
+        if (h->edge() == edge) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
 // A long strip of the kit with its hints, 300 px wide, shown in `direction`; a click on a
 // button counts in `pressed`.
 struct KitStrip {
@@ -49,14 +59,7 @@ struct KitStrip {
         QTest::qWaitForWindowExposed(&frame);
         settleViews(3);
     }
-    ScrollEdgeHint* hint(Qt::Edge edge) const {
-        for (auto* h : strip->findChildren<ScrollEdgeHint*>()) {
-            if (h->edge() == edge) {
-                return h;
-            }
-        }
-        return nullptr;
-    }
+    ScrollEdgeHint* hint(Qt::Edge edge) const { return hintOf(strip, edge); }
 
     QWidget frame;
     TransparentScrollArea* strip = nullptr;
@@ -99,14 +102,7 @@ class ChipStripEdgesTest : public QObject {
         return span;
     }
 
-    ScrollEdgeHint* hint(Qt::Edge edge) const {
-        for (auto* h : m_strip->findChildren<ScrollEdgeHint*>()) {
-            if (h->edge() == edge) {
-                return h;
-            }
-        }
-        return nullptr;
-    }
+    ScrollEdgeHint* hint(Qt::Edge edge) const { return hintOf(m_strip, edge); }
 
     // Each side shows its hint exactly while chips lie past it; a shown hint stands on that side
     // of the viewport and covers the chips there with the page's colour at the very edge.
