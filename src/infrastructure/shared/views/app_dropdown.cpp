@@ -66,7 +66,9 @@ void AppDropdown::restyleList() {
 
 void AppDropdown::showPopup() {
     restyleList();
-    m_boxOnScreen = QRect(mapToGlobal(QPoint(0, 0)), size());
+    // What shows of the box: a box scrolled half out of its page is only where it shows.
+    const QRect shown = visibleRegion().boundingRect();
+    m_boxOnScreen = shown.isEmpty() ? QRect() : shown.translated(mapToGlobal(QPoint(0, 0)));
     QComboBox::showPopup();
     // The list's own handling of the pointer lives on its viewport and its frame: this filter,
     // installed after it, runs first.

@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Where the box lies on the screen while its list is open (empty while closed).
+    // Where the box shows on the screen while its list is open (empty while closed).
     QRect m_boxOnScreen;
 
     // Gives the open list the theme's colours, this box's font and its direction.
