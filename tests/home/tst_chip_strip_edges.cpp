@@ -322,6 +322,18 @@ private Q_SLOTS:
             QVERIFY(!kit.hint(edge)->isVisible());
         }
         QCOMPARE(kit.pressed, 0);
+
+        // From the keyboard: the far hint reached by Tab, Space turns the page.
+        kit.frame.activateWindow();
+        ScrollEdgeHint* h = kit.hint(far);
+        QVERIFY(h->isVisible());
+        QVERIFY(h->focusPolicy() & Qt::TabFocus);
+        h->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(h->hasFocus());
+        QTest::keyClick(h, Qt::Key_Space);
+        settleViews(2);
+        QVERIFY2(bar->value() >= page / 2 && bar->value() <= page, qPrintable(QString::number(bar->value())));
+        QCOMPARE(kit.pressed, 0);
     }
 
     // Destroying a strip whose hints show, and rebuilding its chips first, uses nothing of it

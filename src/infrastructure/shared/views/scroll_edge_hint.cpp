@@ -14,6 +14,7 @@
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 
 namespace {
@@ -144,7 +145,8 @@ ScrollEdgeHint::ScrollEdgeHint(QAbstractScrollArea* area, Qt::Edge edge, QColor 
                                        : QStringLiteral("scrollEdgeHintRight"));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it as well (Tab, then Enter or Space), with its ring drawn inside.
+    KeyboardPress::install(this, 8, 2);
     hide();
     ActiveTheme::onChanged(this, qOverload<>(&QWidget::update));
 }

@@ -13,7 +13,8 @@ class QAbstractScrollArea;
 // either direction, as it reads where the content is rather than how it got there. Drawn over
 // the strip, it is the strip's page button on that side: a click on it (the chevron or the fade)
 // moves the strip about a page that way and does nothing else, so the half-hidden piece under
-// the fade is never pressed through it; the wheel over it scrolls the strip as elsewhere.
+// the fade is never pressed through it; the wheel over it scrolls the strip as elsewhere. Tab
+// reaches it too, and Enter or Space turns the page as a click does.
 class ScrollEdgeHint : public QWidget {
     Q_OBJECT
 public:
