@@ -332,6 +332,8 @@ private Q_SLOTS:
         QTRY_VERIFY(h->hasFocus());
         QTest::keyClick(h, Qt::Key_Space);
         settleViews(2);
+        saveScreenshot(kit.frame.grab().toImage(),
+                       QStringLiteral("chip-kit-strip-keyboard-%1.png").arg(QTest::currentDataTag()));
         QVERIFY2(bar->value() >= page / 2 && bar->value() <= page, qPrintable(QString::number(bar->value())));
         QCOMPARE(kit.pressed, 0);
     }
