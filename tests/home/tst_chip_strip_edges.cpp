@@ -3,6 +3,12 @@
 // edge shows the edge hint (the chips fade into the page there), and only such a side; the
 // hints follow the strip as the wheel moves it; and the wheel turned down moves the strip
 // towards its far end in either direction (the left end in Arabic), so Manage comes into view.
+// A click on a hint (its chevron or its fade) turns the strip about a page that way and does
+// nothing else: the chip half hidden beneath is not pressed. A strip with its hints is
+// destroyed cleanly (run under the sanitizer build, a use of the half torn-down strip stops it).
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -13,10 +19,53 @@
 #include "home_page_world.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/scroll_edge_hint.h"
+#include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/locale_controller.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/view_rows.h"
+#include "support/wait_for_task.h"
+
+namespace {
+// The hint of `strip` that stands on `edge`.
+ScrollEdgeHint* hintOf(const QAbstractScrollArea* strip, Qt::Edge edge) {
+    for (auto* h : strip->findChildren<ScrollEdgeHint*>()) {
+        if (h->edge() == edge) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+// A long strip of the kit with its hints, 300 px wide, shown in `direction`; a click on a
+// button counts in `pressed`.
+struct KitStrip {
+    explicit KitStrip(Qt::LayoutDirection direction) {
+        frame.setLayoutDirection(direction);
+        frame.resize(300, 80);
+        strip = new TransparentScrollArea(&frame, Qt::Horizontal);
+        strip->setGeometry(0, 0, 300, 80);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ScrollEdgeHint::attach(strip);
+        auto* row = new QWidget();
+        auto* layout = new QHBoxLayout(row);
+        for (int i = 0; i < 12; ++i) {
+            auto* button = new QPushButton(QStringLiteral("Folder %1").arg(i + 1), row);
+            QObject::connect(button, &QPushButton::clicked, [this] { ++pressed; });
+            layout->addWidget(button);
+        }
+        strip->setContent(row);
+        frame.show();
+        QTest::qWaitForWindowExposed(&frame);
+        settleViews(3);
+    }
+    ScrollEdgeHint* hint(Qt::Edge edge) const { return hintOf(strip, edge); }
+
+    QWidget frame;
+    TransparentScrollArea* strip = nullptr;
+    int pressed = 0;
+};
+}  // namespace
 
 class ChipStripEdgesTest : public QObject {
     Q_OBJECT
@@ -53,14 +102,7 @@ class ChipStripEdgesTest : public QObject {
         return span;
     }
 
-    ScrollEdgeHint* hint(Qt::Edge edge) const {
-        for (auto* h : m_strip->findChildren<ScrollEdgeHint*>()) {
-            if (h->edge() == edge) {
-                return h;
-            }
-        }
-        return nullptr;
-    }
+    ScrollEdgeHint* hint(Qt::Edge edge) const { return hintOf(m_strip, edge); }
 
     // Each side shows its hint exactly while chips lie past it; a shown hint stands on that side
     // of the viewport and covers the chips there with the page's colour at the very edge.
@@ -102,6 +144,30 @@ class ChipStripEdgesTest : public QObject {
 
     // The far end: the right in a left-to-right strip, the left in a right-to-left one.
     Qt::Edge farEdge() const { return m_strip->isRightToLeft() ? Qt::LeftEdge : Qt::RightEdge; }
+    Qt::Edge nearEdge() const { return farEdge() == Qt::LeftEdge ? Qt::RightEdge : Qt::LeftEdge; }
+
+    // What a chip pressed by mistake would change: the tab, the chosen folder, an opened dialog.
+    struct Outcome {
+        int tab;
+        std::optional<QString> folder;
+        bool routeOpen;
+        bool operator==(const Outcome&) const = default;
+    };
+    Outcome outcome() const {
+        return {m_world->page->tab(), m_world->page->historyCubit()->state().selectedFolderId,
+                m_world->harness->topRoute() != nullptr};
+    }
+
+    // Clicks the shown hint on `edge` as the pointer would (the click lands on whatever lies
+    // there), `inset` pixels in from its inner edge, halfway down.
+    void clickHint(Qt::Edge edge, int inset) {
+        ScrollEdgeHint* h = hint(edge);
+        QVERIFY(h && h->isVisible());
+        const int x = edge == Qt::LeftEdge ? h->width() - 1 - inset : inset;
+        QWidget* window = m_world->harness->window.get();
+        UiTestKit::clickAt(window, h->mapTo(window, QPoint(x, h->height() / 2)));
+        settleViews(3);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -162,6 +228,152 @@ private Q_SLOTS:
             checkHints(QStringLiteral("wheel back %1").arg(i + 1));
         }
         QCOMPARE(bar->value(), 0);
+    }
+
+    // The far hint's chevron, clicked until the strip's end, turns it a page at a time, then the
+    // near one back to the start; clicks on the fade where a chip shows through do the same.
+    // No chip is pressed: the tab, the chosen folder and the open dialogs stay as they were.
+    void theChevronsTurnThePage_data() { hintsShowWhereChipsAreHidden_data(); }
+    void theChevronsTurnThePage() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        open(language, width, dark);
+        QScrollBar* bar = m_strip->horizontalScrollBar();
+        if (bar->maximum() == 0) {
+            QVERIFY(!hint(Qt::LeftEdge)->isVisible() && !hint(Qt::RightEdge)->isVisible());
+            return;  // every chip shown, no hint to click
+        }
+        const Outcome before = outcome();
+        const int page = m_strip->viewport()->width();
+        for (const bool towardsEnd : {true, false}) {
+            const Qt::Edge edge = towardsEnd ? farEdge() : nearEdge();
+            for (int i = 0; i < 12 && (towardsEnd ? bar->value() < bar->maximum() : bar->value() > 0); ++i) {
+                const int from = bar->value();
+                // The chevron stands at the outer end; the fade's clear inner part lies over a chip.
+                const bool onChevron = i % 2 == 0;
+                clickHint(edge, onChevron ? ScrollEdgeHint::kWidth - 10 : 4);
+                const QString step = QStringLiteral("%1 click %2 on the %3 hint, from %4 of %5")
+                                         .arg(onChevron ? "chevron" : "fade")
+                                         .arg(i + 1)
+                                         .arg(towardsEnd ? "far" : "near")
+                                         .arg(from)
+                                         .arg(bar->maximum());
+                QVERIFY2(outcome() == before,
+                         qPrintable(step + QStringLiteral(": a chip beneath was pressed")));
+                const int moved = towardsEnd ? bar->value() - from : from - bar->value();
+                const int room = towardsEnd ? bar->maximum() - from : from;
+                // About a page, or what is left of the way.
+                QVERIFY2(moved == room || (moved >= page / 2 && moved <= page),
+                         qPrintable(step + QStringLiteral(": moved %1, a page is %2").arg(moved).arg(page)));
+                checkHints(step);
+                if (towardsEnd && i == 0) {
+                    m_world->harness->shot(
+                        QStringLiteral("chip-chevron-%1-turned.png").arg(QTest::currentDataTag()));
+                }
+            }
+            QCOMPARE(bar->value(), towardsEnd ? bar->maximum() : 0);
+            QVERIFY(!hint(edge)->isVisible());
+        }
+        // The wheel over a hint still moves the strip.
+        UiTestKit::wheel(hint(farEdge()), -1, QPoint(ScrollEdgeHint::kWidth / 2, m_strip->height() / 2));
+        QVERIFY2(bar->value() > 0, "the wheel over the hint did not move the strip");
+        QVERIFY(outcome() == before);
+    }
+
+    // On a strip several pages long: each click on the far chevron moves it by about a page
+    // (no less than half of what it shows, no more than all of it), never straight to its end,
+    // and presses nothing beneath; the near chevron brings it back the same way.
+    void aChevronTurnsAboutAPage_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addRow("left to right") << Qt::LeftToRight;
+        QTest::addRow("right to left") << Qt::RightToLeft;
+    }
+    void aChevronTurnsAboutAPage() {
+        QFETCH(Qt::LayoutDirection, direction);
+        KitStrip kit(direction);
+        QScrollBar* bar = kit.strip->horizontalScrollBar();
+        const int page = kit.strip->viewport()->width();
+        QVERIFY2(bar->maximum() > 2 * page, qPrintable(QString::number(bar->maximum())));
+        const Qt::Edge far = direction == Qt::RightToLeft ? Qt::LeftEdge : Qt::RightEdge;
+        const Qt::Edge near = far == Qt::LeftEdge ? Qt::RightEdge : Qt::LeftEdge;
+        for (const Qt::Edge edge : {far, near}) {
+            const bool towardsEnd = edge == far;
+            int clicks = 0;
+            while ((towardsEnd ? bar->value() < bar->maximum() : bar->value() > 0) && clicks < 20) {
+                ScrollEdgeHint* h = kit.hint(edge);
+                QVERIFY(h && h->isVisible());
+                const int from = bar->value();
+                const int x = edge == Qt::LeftEdge ? 6 : h->width() - 7;
+                UiTestKit::clickAt(&kit.frame, h->mapTo(&kit.frame, QPoint(x, h->height() / 2)));
+                settleViews(2);
+                ++clicks;
+                const int moved = towardsEnd ? bar->value() - from : from - bar->value();
+                const int room = towardsEnd ? bar->maximum() - from : from;
+                QVERIFY2(moved > 0 && moved <= room,
+                         qPrintable(QStringLiteral("moved %1 of %2").arg(moved).arg(room)));
+                if (moved < room) {
+                    QVERIFY2(moved >= page / 2 && moved <= page,
+                             qPrintable(QStringLiteral("moved %1 of a page of %2").arg(moved).arg(page)));
+                }
+            }
+            QVERIFY2(clicks >= 2, "one click went the whole way");
+            QCOMPARE(bar->value(), towardsEnd ? bar->maximum() : 0);
+            QVERIFY(!kit.hint(edge)->isVisible());
+        }
+        QCOMPARE(kit.pressed, 0);
+
+        // From the keyboard: the far hint reached by Tab, Space turns the page.
+        kit.frame.activateWindow();
+        ScrollEdgeHint* h = kit.hint(far);
+        QVERIFY(h->isVisible());
+        QVERIFY(h->focusPolicy() & Qt::TabFocus);
+        h->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(h->hasFocus());
+        QTest::keyClick(h, Qt::Key_Space);
+        settleViews(2);
+        saveScreenshot(kit.frame.grab().toImage(),
+                       QStringLiteral("chip-kit-strip-keyboard-%1.png").arg(QTest::currentDataTag()));
+        QVERIFY2(bar->value() >= page / 2 && bar->value() <= page, qPrintable(QString::number(bar->value())));
+        QCOMPARE(kit.pressed, 0);
+    }
+
+    // Destroying a strip whose hints show, and rebuilding its chips first, uses nothing of it
+    // once its teardown has begun. Under the sanitizer build a use of the half torn-down strip
+    // (a call on it as a scroll area, a freed hint) stops the test.
+    void aStripWithItsHintsIsDestroyedCleanly_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addRow("en") << QStringLiteral("en");
+        QTest::addRow("ar") << QStringLiteral("ar");
+    }
+    void aStripWithItsHintsIsDestroyedCleanly() {
+        QFETCH(QString, language);
+        open(language, 640, false);
+        QVERIFY(hint(farEdge())->isVisible());
+        UiTestKit::wheel(m_strip->viewport(), -1);
+        QVERIFY(hint(Qt::LeftEdge)->isVisible() || hint(Qt::RightEdge)->isVisible());
+        // A rebuild of the chips (a folder added) under the hints.
+        HistoryCubit* cubit = m_world->page->historyCubit();
+        const int folders = int(cubit->state().folders.size());
+        TestTasks::waitFor(cubit->createFolder(QStringLiteral("Lectures")));
+        QTRY_COMPARE(int(cubit->state().folders.size()), folders + 1);
+        settleViews(3);
+        checkHints(QStringLiteral("after the rebuild"));
+
+        // The window goes with the page and the strip in it, as at a quit.
+        m_strip = nullptr;
+        m_world.reset();
+
+        // A strip of the kit on its own, scrolled so that both hints show, deleted by itself.
+        KitStrip kit(Qt::LeftToRight);
+        TransparentScrollArea* strip = kit.strip;
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() / 2);
+        settleViews(3);
+        QVERIFY(kit.hint(Qt::LeftEdge)->isVisible() && kit.hint(Qt::RightEdge)->isVisible());
+        QPointer<QScrollArea> gone(strip);
+        delete strip;
+        QVERIFY(!gone);
+        settleViews(2);
     }
 };
 

@@ -4,7 +4,9 @@
 // options and changes nothing; the clicks leave no focus mark (the keyboard's Tab does); the
 // open list is readable in both themes, in the app's type and in the reading direction, and
 // opens on its box, as wide as it; the size slider's track and the disabled Delete button stand
-// out. Checked by pixel and by the list's place on the screen.
+// out. Checked by pixel and by the list's place on the screen. With the box low on the screen
+// the list opens shifted up over it, another row where the box is: a second click on the box
+// closes the list and keeps the value, and a slow first click released there keeps it open.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -198,6 +200,22 @@ class MainHostWindowControlsTest : public QObject {
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         settleViews(4);
         return positions->view()->isVisible() ? positions->view() : nullptr;
+    }
+
+    // The widget a click at `global` on the screen lands on: the open list first (it lies over
+    // everything), else the window; and the point in that widget.
+    std::pair<QWidget*, QPoint> landingAt(QPoint global) const {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowType() == Qt::Popup &&
+                QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).contains(global)) {
+                QWidget* target = top->childAt(top->mapFromGlobal(global));
+                target = target ? target : top;
+                return {target, target->mapFromGlobal(global)};
+            }
+        }
+        QWidget* target = m_window->childAt(m_window->mapFromGlobal(global));
+        target = target ? target : m_window;
+        return {target, target->mapFromGlobal(global)};
     }
 
 private Q_SLOTS:
@@ -408,6 +426,97 @@ private Q_SLOTS:
         save(QStringLiteral("list-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
         list->window()->hide();
         QTRY_VERIFY(!list->isVisible());
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // The window placed so that the position box sits near the screen's bottom: its list opens
+    // over it, shifted up to fit the screen, so another row than the current one lies where the
+    // box is. A second click there closes the list and changes nothing; a first click held past
+    // the double-click time and released there leaves the list open and changes nothing.
+    void aSecondClickOnTheBoxKeepsTheValue_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("slow");
+        for (int width : {640, 720, 960}) {
+            for (const char* language : {"en", "de", "ar"}) {
+                for (bool slow : {false, true}) {
+                    QTest::addRow("%d-%s-%s", width, language, slow ? "slow" : "quick")
+                        << width << false << QString::fromLatin1(language) << slow;
+                }
+            }
+        }
+    }
+    void aSecondClickOnTheBoxKeepsTheValue() {
+        useRowLook();
+        QFETCH(bool, slow);
+        showWatermarkControls();
+        m_editor->watermarkState()->setWatermarkPosition(WatermarkPosition::topLeft);
+        settleViews(4);
+        QComboBox* positions = card()->positionList();
+        const int index = positions->currentIndex();
+        const QPoint home = m_window->pos();
+        const QRect screen = positions->screen()->geometry();
+        const auto boxBottom = [positions] {
+            return positions->mapToGlobal(QPoint(0, positions->height())).y();
+        };
+        const int wanted = screen.bottom() - 16;
+        m_window->move(m_window->x(), m_window->y() + wanted - boxBottom());
+        QTRY_COMPARE(boxBottom(), wanted);
+        settleViews(4);
+        const QPoint onBox = positions->mapToGlobal(positions->rect().center());
+        QAbstractItemView* list = positions->view();
+
+        if (slow) {
+            UiTestKit::press(positions);
+            QTRY_VERIFY(list->isVisible());
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            const auto [target, at] = landingAt(onBox);
+            UiTestKit::release(target, at);
+            settleViews(4);
+            QVERIFY2(list->isVisible(), "the release of a slow first click on the box closed the list");
+        } else {
+            QVERIFY(openList());
+        }
+        QCOMPARE(positions->currentIndex(), index);
+        QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+
+        // The list lies over the box, and another row than the current one is where the box is.
+        const QRect listOnScreen(list->window()->mapToGlobal(QPoint(0, 0)), list->window()->size());
+        QVERIFY2(listOnScreen.contains(onBox), "the list does not lie over the box");
+        const QModelIndex under = list->indexAt(list->viewport()->mapFromGlobal(onBox));
+        QVERIFY2(
+            under.isValid() && under.row() != index,
+            qPrintable(
+                QStringLiteral("row %1 lies on the box, the current one is %2").arg(under.row()).arg(index)));
+        save(QStringLiteral("shifted-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
+
+        const auto [target, at] = landingAt(onBox);
+        UiTestKit::click(target, at);
+        QTRY_VERIFY2(!list->isVisible(), "the second click on the box left the list open");
+        settleViews(4);
+        QCOMPARE(positions->currentIndex(), index);
+        QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
+        QVERIFY(!list->isVisible());
+
+        // A row away from the box is still picked by a click.
+        QVERIFY(openList());
+        const QRect boxOnScreen(positions->mapToGlobal(QPoint(0, 0)), positions->size());
+        int away = -1;
+        for (int row = 0; row < list->model()->rowCount() && away < 0; ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            const QRect rowOnScreen(list->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+            if (row != index && !rowOnScreen.intersects(boxOnScreen)) {
+                away = row;
+            }
+        }
+        QVERIFY(away >= 0);
+        UiTestKit::click(list->viewport(), list->visualRect(list->model()->index(away, 0)).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(positions->currentIndex(), away);
+
+        m_window->move(home);
+        settleViews(4);
         useLanguage(QStringLiteral("en"));
     }
 

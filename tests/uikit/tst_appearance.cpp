@@ -5,67 +5,17 @@
 #include <QTest>
 
 #include "platform/appearance/portal_appearance.h"
+#include "platform/preferences/memory_preference_store.h"
+#include "support/fake_desktop_portal.h"
 #include "support/private_bus.h"
+#include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-// The settings interface of a desktop portal, as recent portals offer it (ReadOne) or as
-// older ones do (Read only, with the value wrapped twice).
-class FakePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    FakePortal(QDBusConnection connection, bool legacy)
-        : m_connection(std::move(connection)), m_legacy(legacy) {}
-    ~FakePortal() override {
-        m_connection.unregisterService(kService);
-        m_connection.unregisterObject(kPath);
-    }
-    bool start() {
-        return m_connection.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
-               m_connection.registerService(kService);
-    }
-    void change(uint scheme) {
-        m_scheme = scheme;
-        QDBusMessage signal = QDBusMessage::createSignal(
-            kPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-               << QVariant::fromValue(QDBusVariant(m_scheme));
-        m_connection.send(signal);
-    }
-
-    uint m_scheme = 1;
-
-public Q_SLOTS:
-    QDBusVariant ReadOne(const QString& group, const QString& key, const QDBusMessage& message) {
-        if (m_legacy) {
-            m_connection.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no ReadOne")));
-            return {};
-        }
-        return lookup(group, key, message);
-    }
-    QDBusVariant Read(const QString& group, const QString& key, const QDBusMessage& message) {
-        const QDBusVariant inner = lookup(group, key, message);
-        return QDBusVariant(QVariant::fromValue(inner));
-    }
-
-private:
-    QDBusVariant lookup(const QString& group, const QString& key, const QDBusMessage& message) {
-        if (group != QStringLiteral("org.freedesktop.appearance") || key != QStringLiteral("color-scheme")) {
-            m_connection.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key")));
-            return {};
-        }
-        return QDBusVariant(m_scheme);
-    }
-
-    QDBusConnection m_connection;
-    bool m_legacy;
-};
+// The scheme kept for the next start ("" when none is).
+QString kept(const TestEnvironment& env) {
+    return env.preferences().getString(QStringLiteral("desktop_color_scheme")).value_or(QString());
+}
 }  // namespace
 
 class AppearanceTest : public QObject {
@@ -87,7 +37,7 @@ private Q_SLOTS:
     void followsThePortal() {
         QFETCH(bool, legacy);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        FakePortal portal(m_bus.connect(QStringLiteral("portal-") + tag), legacy);
+        FakeDesktopPortal portal(m_bus.connect(QStringLiteral("portal-") + tag), legacy);
         QVERIFY(portal.start());
         PortalAppearance appearance(m_bus.connect(QStringLiteral("client-") + tag));
         QSignalSpy changed(&appearance, &SystemAppearance::changed);
@@ -102,6 +52,85 @@ private Q_SLOTS:
         portal.change(0);
         QTRY_COMPARE(appearance.preference(), ColorSchemePreference::NoPreference);
         QCOMPARE(changed.count(), 3);
+    }
+
+    // A desktop whose portal answers late: until it does, the scheme is the one seen at the last
+    // start; its answer then holds (told once, when it differs) and is kept for the next start.
+    void startsFromTheSchemeLastSeen_data() {
+        QTest::addColumn<QString>("lastSeen");  // empty: nothing kept yet
+        QTest::addColumn<uint>("desktop");      // what the portal answers: 0 none, 1 dark, 2 light
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("keptAfter");
+        const auto none = int(ColorSchemePreference::NoPreference);
+        const auto dark = int(ColorSchemePreference::Dark);
+        const auto light = int(ColorSchemePreference::Light);
+        QTest::addRow("dark seen, now light") << "dark" << 2u << dark << light << "light";
+        QTest::addRow("dark seen, still dark") << "dark" << 1u << dark << dark << "dark";
+        QTest::addRow("light seen, now dark") << "light" << 1u << light << dark << "dark";
+        QTest::addRow("dark seen, now no preference") << "dark" << 0u << dark << none << "none";
+        QTest::addRow("nothing seen yet") << "" << 1u << none << dark << "dark";
+        QTest::addRow("an unknown word kept") << "Dark" << 2u << none << light << "light";
+    }
+    void startsFromTheSchemeLastSeen() {
+        QFETCH(QString, lastSeen);
+        QFETCH(uint, desktop);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(QString, keptAfter);
+        TestEnvironment env;
+        if (!lastSeen.isEmpty()) {
+            env.preferences().setValue(QStringLiteral("desktop_color_scheme"), lastSeen);
+        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        FakeDesktopPortal portal(m_bus.connect(QStringLiteral("slow-portal-") + tag), false, true);
+        portal.m_scheme = desktop;
+        QVERIFY(portal.start());
+        PortalAppearance appearance(m_bus.connect(QStringLiteral("slow-client-") + tag));
+        QSignalSpy changed(&appearance, &SystemAppearance::changed);
+        appearance.rememberLastSeen();
+        appearance.start();
+        QCOMPARE(int(appearance.preference()), before);
+        QTRY_COMPARE(portal.heldReads(), 1);
+        QCOMPARE(int(appearance.preference()), before);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!appearance.hasAnswered());
+
+        portal.answerHeld();
+        QTRY_VERIFY(appearance.hasAnswered());
+        QCOMPARE(kept(env), keptAfter);
+        QCOMPARE(int(appearance.preference()), after);
+        QCOMPARE(changed.count(), before == after ? 0 : 1);
+
+        // A later change on the desktop is kept as well.
+        portal.change(desktop == 2 ? 1 : 2);
+        QTRY_COMPARE(kept(env), desktop == 2 ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+
+    // Without the memory asked for, nothing is read or kept.
+    void keepsNothingUnasked() {
+        TestEnvironment env;
+        env.preferences().setValue(QStringLiteral("desktop_color_scheme"), QStringLiteral("dark"));
+        FakeDesktopPortal portal(m_bus.connect(QStringLiteral("portal-unasked")), false);
+        portal.m_scheme = 2;
+        QVERIFY(portal.start());
+        PortalAppearance appearance(m_bus.connect(QStringLiteral("client-unasked")));
+        appearance.start();
+        QCOMPARE(appearance.preference(), ColorSchemePreference::NoPreference);
+        QTRY_COMPARE(appearance.preference(), ColorSchemePreference::Light);
+        QCOMPARE(kept(env), QStringLiteral("dark"));
+    }
+
+    // A desktop without a portal refuses the read: no preference, whatever was seen before.
+    void aRefusedReadMeansNoPreference() {
+        TestEnvironment env;
+        env.preferences().setValue(QStringLiteral("desktop_color_scheme"), QStringLiteral("dark"));
+        PortalAppearance appearance(m_bus.connect(QStringLiteral("lonely-remembering")));
+        appearance.rememberLastSeen();
+        QCOMPARE(appearance.preference(), ColorSchemePreference::Dark);
+        appearance.start();
+        QTRY_COMPARE(appearance.preference(), ColorSchemePreference::NoPreference);
+        QCOMPARE(kept(env), QStringLiteral("none"));
     }
 
     void withoutAPortalThereIsNoPreference() {

@@ -5,8 +5,10 @@
 #include <QDBusPendingCall>
 #include <QPointer>
 
+#include "platform/core/app_exception.h"
 #include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
+#include "platform/preferences/preference_store.h"
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -14,6 +16,29 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kLastSeenKey = QStringLiteral("desktop_color_scheme");
+
+QString schemeName(ColorSchemePreference preference) {
+    switch (preference) {
+        case ColorSchemePreference::Dark:
+            return QStringLiteral("dark");
+        case ColorSchemePreference::Light:
+            return QStringLiteral("light");
+        case ColorSchemePreference::NoPreference:
+            break;
+    }
+    return QStringLiteral("none");
+}
+
+ColorSchemePreference schemeNamed(const std::optional<QString>& name) {
+    if (name == QStringLiteral("dark")) {
+        return ColorSchemePreference::Dark;
+    }
+    if (name == QStringLiteral("light")) {
+        return ColorSchemePreference::Light;
+    }
+    return ColorSchemePreference::NoPreference;
+}
 
 // The portal wraps the value in one variant (ReadOne) or two (the older Read).
 ColorSchemePreference decode(QVariant value) {
@@ -38,6 +63,28 @@ ColorSchemePreference decode(QVariant value) {
 
 PortalAppearance::PortalAppearance(QDBusConnection bus, QObject* parent) : m_bus(std::move(bus)) {
     setParent(parent);
+}
+
+std::shared_ptr<PortalAppearance> PortalAppearance::forDesktop(QDBusConnection bus) {
+    auto portal = std::make_shared<PortalAppearance>(std::move(bus));
+    // The window is often up before the portal answers: it starts in the scheme seen last.
+    portal->rememberLastSeen();
+    portal->start();
+    return portal;
+}
+
+void PortalAppearance::rememberLastSeen() {
+    if (!m_bus.isConnected()) {
+        return;
+    }
+    m_remember = true;
+    try {
+        m_preference = schemeNamed(PreferenceStore::instance().getString(kLastSeenKey));
+    } catch (...) {
+        Logger::error(QStringLiteral("⚠️ [Appearance] Could not read the last colour scheme: ") +
+                          describeCurrentException(),
+                      QString());
+    }
 }
 
 void PortalAppearance::start() {
@@ -71,7 +118,17 @@ QCoro::Task<> PortalAppearance::refresh() {
             QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
         legacy << kGroup << kKey;
         reply = co_await m_bus.asyncCall(legacy, 5000);
-        if (!self || reply.type() != QDBusMessage::ReplyMessage) {
+        if (!self) {
+            co_return;
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            // Refused (no portal, no such setting): the desktop states no preference. Silent
+            // (a timeout): nothing is known, and the scheme in use stays.
+            const QDBusError error(reply);
+            if (error.type() != QDBusError::NoReply && error.type() != QDBusError::Timeout &&
+                error.type() != QDBusError::TimedOut) {
+                update(ColorSchemePreference::NoPreference);
+            }
             co_return;
         }
     }
@@ -87,9 +144,28 @@ void PortalAppearance::onSettingChanged(const QString& group, const QString& key
 }
 
 void PortalAppearance::update(ColorSchemePreference preference) {
+    m_answered = true;
+    keep(preference);
     if (preference == m_preference) {
         return;
     }
     m_preference = preference;
     Q_EMIT changed();
+}
+
+void PortalAppearance::keep(ColorSchemePreference preference) {
+    if (!m_remember) {
+        return;
+    }
+    try {
+        PreferenceStore& store = PreferenceStore::instance();
+        const QString name = schemeName(preference);
+        if (store.getString(kLastSeenKey) != name) {
+            store.setValue(kLastSeenKey, name);
+        }
+    } catch (...) {
+        Logger::error(QStringLiteral("⚠️ [Appearance] Could not keep the colour scheme: ") +
+                          describeCurrentException(),
+                      QString());
+    }
 }

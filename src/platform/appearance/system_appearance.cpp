@@ -14,9 +14,7 @@ std::shared_ptr<SystemAppearance>& current() {
 SystemAppearance& SystemAppearance::instance() {
     auto& appearance = current();
     if (!appearance) {
-        auto portal = std::make_shared<PortalAppearance>(QDBusConnection::sessionBus());
-        portal->start();
-        appearance = portal;
+        appearance = PortalAppearance::forDesktop(QDBusConnection::sessionBus());
     }
     return *appearance;
 }

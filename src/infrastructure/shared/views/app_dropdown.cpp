@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "infrastructure/shared/theme/active_theme.h"
@@ -65,7 +66,58 @@ void AppDropdown::restyleList() {
 
 void AppDropdown::showPopup() {
     restyleList();
+    // What shows of the box: a box scrolled half out of its page is only where it shows.
+    const QRect shown = visibleRegion().boundingRect();
+    m_boxOnScreen = shown.isEmpty() ? QRect() : shown.translated(mapToGlobal(QPoint(0, 0)));
     QComboBox::showPopup();
+    // The list's own handling of the pointer lives on its viewport and its frame: this filter,
+    // installed after it, runs first.
+    if (QAbstractItemView* list = view()) {
+        for (QObject* watched :
+             {static_cast<QObject*>(list->viewport()), static_cast<QObject*>(list->window())}) {
+            watched->removeEventFilter(this);
+            watched->installEventFilter(this);
+        }
+    }
+}
+
+void AppDropdown::hidePopup() {
+    m_boxOnScreen = QRect();
+    QComboBox::hidePopup();
+}
+
+bool AppDropdown::eventFilter(QObject* watched, QEvent* event) {
+    QAbstractItemView* list = view();
+    const bool fromList = list && (watched == list->viewport() || watched == list->window());
+    if (!fromList || m_boxOnScreen.isEmpty() || !list->isVisible()) {
+        return QComboBox::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            // Only where the list covers the box: a click on an uncovered part of the box lands
+            // outside the list, where the list's own handling closes it already.
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            const QWidget* popup = list->window();
+            if (!m_boxOnScreen.contains(at) ||
+                !QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(at)) {
+                break;
+            }
+            if (event->type() == QEvent::MouseMove) {
+                // No row lights up under the pointer here: a click would not pick it.
+                list->setCurrentIndex(model()->index(currentIndex(), modelColumn(), rootModelIndex()));
+            } else if (event->type() != QEvent::MouseButtonRelease) {
+                hidePopup();
+            }
+            // A release here (the end of a slow first click) picks nothing either.
+            return true;
+        }
+        default:
+            break;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void AppDropdown::changeEvent(QEvent* event) {

@@ -7,12 +7,17 @@
 // colours (readable current and hovered rows in both themes), in the application's type, and
 // in the reading direction: the value at the start of the box and the arrow at its end, the
 // list's rows aligned the same way. The focus ring shows only while the keyboard is in use.
+//
+// The open list may lie over the box (the current row on it, or shifted to fit the screen), so
+// another row can lie where the box is. A click there still means the box: it closes the list
+// and keeps the value, and a slow first click released there leaves the list open.
 class AppDropdown : public QComboBox {
     Q_OBJECT
 public:
     explicit AppDropdown(QWidget* parent = nullptr);
 
     void showPopup() override;
+    void hidePopup() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -22,8 +27,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the box shows on the screen while its list is open (empty while closed).
+    QRect m_boxOnScreen;
+
     // Gives the open list the theme's colours, this box's font and its direction.
     void restyleList();
 };

@@ -3,13 +3,18 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 
 namespace {
@@ -17,14 +22,18 @@ constexpr qreal kChevronSize = 20;
 }  // namespace
 
 // Places both hints over the area's viewport and shows each while content lies past its edge.
+//
+// The area is held as a plain object and asked for its type at every event: once its teardown
+// has begun (the scroll-area part already gone, its layouts and children still being deleted),
+// those deletions still send events here, and the area is no scroll area to read any more. The
+// first such event removes every filter, before anything of the area is used.
 class ScrollEdgeHintWatcher : public QObject {
 public:
     ScrollEdgeHintWatcher(QAbstractScrollArea* area, ScrollEdgeHint* left, ScrollEdgeHint* right)
         : QObject(area), m_area(area), m_left(left), m_right(right) {
         area->installEventFilter(this);
-        area->viewport()->installEventFilter(this);
-        watchContent();
-        refresh();
+        watchContent(area);
+        refresh(area);
     }
 
 protected:
@@ -36,12 +45,18 @@ protected:
             case QEvent::LayoutRequest:
             case QEvent::LayoutDirectionChange:
             case QEvent::ChildAdded:
-            case QEvent::ChildRemoved:
-                if (watched == m_area) {
-                    watchContent();
+            case QEvent::ChildRemoved: {
+                auto* area = qobject_cast<QAbstractScrollArea*>(m_area);
+                if (!area) {
+                    stopWatching();
+                    break;
                 }
-                refresh();
+                if (watched == m_area) {
+                    watchContent(area);
+                }
+                refresh(area);
                 break;
+            }
             default:
                 break;
         }
@@ -50,27 +65,44 @@ protected:
 
 private:
     // The scrolled content: a scroll area's widget, else the viewport's children.
-    QWidget* content() const {
-        if (auto* scroll = qobject_cast<QScrollArea*>(m_area)) {
+    static QWidget* content(QAbstractScrollArea* area) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(area)) {
             return scroll->widget();
         }
         return nullptr;
     }
 
-    void watchContent() {
-        QWidget* now = content();
+    void watchContent(QAbstractScrollArea* area) {
+        if (QWidget* port = area->viewport(); port && port != m_viewport) {
+            port->installEventFilter(this);
+            m_viewport = port;
+        }
+        QWidget* now = content(area);
         if (now && now != m_content) {
             now->installEventFilter(this);
             m_content = now;
         }
     }
 
-    void refresh() {
-        QWidget* viewport = m_area->viewport();
+    void stopWatching() {
+        m_area->removeEventFilter(this);
+        if (m_viewport) {
+            m_viewport->removeEventFilter(this);
+        }
+        if (m_content) {
+            m_content->removeEventFilter(this);
+        }
+    }
+
+    void refresh(QAbstractScrollArea* area) {
+        QWidget* viewport = area->viewport();
+        if (!viewport) {
+            return;
+        }
         const QRect port = viewport->geometry();
         bool leftHidden = false;
         bool rightHidden = false;
-        if (QWidget* inner = content(); inner && inner->isVisible()) {
+        if (QWidget* inner = content(area); inner && inner->isVisible()) {
             // What the content holds (its children), where it stands in the viewport now.
             QRect held = inner->childrenRect();
             if (held.isEmpty()) {
@@ -100,7 +132,8 @@ private:
         }
     }
 
-    QAbstractScrollArea* m_area;
+    QObject* m_area;
+    QPointer<QWidget> m_viewport;
     QPointer<QWidget> m_content;
     ScrollEdgeHint* m_left;
     ScrollEdgeHint* m_right;
@@ -110,9 +143,10 @@ ScrollEdgeHint::ScrollEdgeHint(QAbstractScrollArea* area, Qt::Edge edge, QColor 
     : QWidget(area), m_area(area), m_edge(edge), m_ground(ground) {
     setObjectName(edge == Qt::LeftEdge ? QStringLiteral("scrollEdgeHintLeft")
                                        : QStringLiteral("scrollEdgeHintRight"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    // The keyboard reaches it as well (Tab, then Enter or Space), with its ring drawn inside.
+    KeyboardPress::install(this, 8, 2);
     hide();
     ActiveTheme::onChanged(this, qOverload<>(&QWidget::update));
 }
@@ -121,6 +155,58 @@ void ScrollEdgeHint::attach(QAbstractScrollArea* area, QColor AppSurfaces::*grou
     auto* left = new ScrollEdgeHint(area, Qt::LeftEdge, ground);
     auto* right = new ScrollEdgeHint(area, Qt::RightEdge, ground);
     new ScrollEdgeHintWatcher(area, left, right);
+}
+
+QAbstractScrollArea* ScrollEdgeHint::area() const {
+    return qobject_cast<QAbstractScrollArea*>(m_area.data());
+}
+
+void ScrollEdgeHint::turnPage() {
+    QAbstractScrollArea* strip = area();
+    if (!strip) {
+        return;
+    }
+    QScrollBar* bar = strip->horizontalScrollBar();
+    // What the strip shows less both fades, so the piece half hidden under this one comes out
+    // whole and the one half hidden under the other side stays in view.
+    const int page = std::max(bar->singleStep(), strip->viewport()->width() - 2 * kWidth);
+    // The bar counts from the strip's start: the right end in a right-to-left strip.
+    const bool towardsStart = (m_edge == Qt::LeftEdge) != strip->isRightToLeft();
+    bar->setValue(bar->value() + (towardsStart ? -page : page));
+}
+
+void ScrollEdgeHint::mousePressEvent(QMouseEvent* event) {
+    // Taken here, so the piece beneath is never pressed; the page turns on the release.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void ScrollEdgeHint::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void ScrollEdgeHint::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (rect().contains(event->position().toPoint())) {
+        turnPage();
+    }
+}
+
+void ScrollEdgeHint::wheelEvent(QWheelEvent* event) {
+    // The strip's own wheel handling lives on its viewport, under this hint.
+    QAbstractScrollArea* strip = area();
+    if (!strip) {
+        event->ignore();
+        return;
+    }
+    QWidget* viewport = strip->viewport();
+    QWheelEvent forwarded(viewport->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                          event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                          event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    event->setAccepted(forwarded.isAccepted());
 }
 
 void ScrollEdgeHint::paintEvent(QPaintEvent*) {
