@@ -33,6 +33,7 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     // What the run needs once the page may be gone: copies, never members.
     FFmpegRunner* runner = m_services.ffmpeg;
     const QString filePath = m_filePath;
+    const qint64 durationMs = m_audioDurationMs;
     bool cancelled = false;
     bool leave = false;
     std::unique_ptr<FFmpegStagedOutput> output;
@@ -112,9 +113,9 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
                 output->discard();
             } else if (const qint64 sizeBefore = QFileInfo(filePath).size();
                        target.compress && result.isSuccess() &&
-                       AudioExportPlan::successOutcome(
-                           true, sizeBefore, QFileInfo(output->stagingPath()).size(),
-                           settings.trimEndMs - settings.trimStartMs, m_audioDurationMs)
+                       AudioExportPlan::successOutcome(true, sizeBefore,
+                                                       QFileInfo(output->stagingPath()).size(),
+                                                       settings.trimEndMs - settings.trimStartMs, durationMs)
                                .kind == AudioExportPlan::SuccessKind::notReduced) {
                 // A compression that gained nothing never takes the place of the user's file.
                 Logger::debug(
