@@ -62,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(m_fixtures.isValid());
         const QString folder = m_fixtures.path();
         QVERIFY(MediaFixtures::makeUserAudio(folder, 3.0));
+        QVERIFY(MediaFixtures::makeShapedAudio(folder, 3.0));
     }
 
     // Each export ends with a file whose audio the chosen encoder took: a rate it takes
@@ -75,14 +76,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("channels");
         QTest::newRow("8 kHz mono wav to ogg") << "mono8k.wav"
                                                << "OGG" << 0.0 << "vorbis" << 44100 << 1;
+        // A compression never raises the rate: Vorbis takes 8 kHz at a lower bit rate.
         QTest::newRow("8 kHz mono wav to ogg, compressed") << "mono8k.wav"
-                                                           << "OGG" << 1.0 << "vorbis" << 44100 << 1;
+                                                           << "OGG" << 1.0 << "vorbis" << 8000 << 1;
         QTest::newRow("8 kHz mono wav to mp3 keeps 8 kHz") << "mono8k.wav"
                                                            << "MP3" << 0.0 << "mp3" << 8000 << 1;
         QTest::newRow("5.1 aac to mp3 is stereo") << "surround.m4a"
                                                   << "MP3" << 0.0 << "mp3" << 48000 << 2;
         QTest::newRow("5.1 aac to ogg") << "surround.m4a"
                                         << "OGG" << 0.0 << "vorbis" << 48000 << 6;
+        QTest::newRow("11 kHz wav compressed to flac keeps 11 kHz") << "mono11k.wav"
+                                                                    << "FLAC" << 0.5 << "flac" << 11025 << 1;
+        QTest::newRow("7.1 flac to ogg keeps 7.1") << "surround71.flac"
+                                                   << "OGG" << 0.0 << "vorbis" << 48000 << 8;
+        QTest::newRow("24-bit flac to wav keeps 24 bits") << "deep24.flac"
+                                                          << "WAV" << 0.0 << "pcm_s24le" << 48000 << 2;
+        QTest::newRow("alac to m4a keeps alac") << "lossless.m4a"
+                                                << "M4A" << 0.0 << "alac" << 44100 << 2;
     }
     void writesWhatTheEncoderTakes() {
         QFETCH(QString, input);
@@ -133,6 +143,62 @@ private Q_SLOTS:
         }
         QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
         QVERIFY2(qAbs(probe.durationMs - 1500) <= 150, qPrintable(QString::number(probe.durationMs)));
+    }
+
+    // Ogg keeps its tags and cover on the stream: another container gets the tags, and an Ogg
+    // written in place keeps the cover comment.
+    void keepsOggTagsAndCover_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("covers");
+        QTest::newRow("vorbis trimmed in place") << "cover.ogg"
+                                                 << ""
+                                                 << "vorbis" << 1;
+        QTest::newRow("vorbis to mp3") << "cover.ogg"
+                                       << "MP3"
+                                       << "mp3" << 1;
+        QTest::newRow("opus to flac") << "tagged.opus.ogg"
+                                      << "FLAC"
+                                      << "flac" << 0;
+    }
+    void keepsOggTagsAndCover() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(int, covers);
+        const QString output = exportThroughPage(input, format, 0.0, 500, 2000);
+        QVERIFY(!output.isEmpty());
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QCOMPARE(probe.attachedPictures().size(), covers);
+        QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+    }
+
+    // A compression that cannot make the file smaller (a mono 11.025 kHz WAV kept as WAV) says so
+    // and leaves the user's file as it was.
+    void aCompressionThatGainsNothingLeavesTheFile() {
+        QTemporaryDir work;
+        const QString input = work.filePath("voice.wav");
+        QVERIFY(QFile::copy(m_fixtures.filePath("mono11k.wav"), input));
+        const QByteArray before = [&] {
+            QFile file(input);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const OpenPage open(input);
+        AudioEditorPage* page = open.page;
+        QVERIFY(QTest::qWaitFor([page] { return page->isAudioInitialized(); }, 20000));
+        page->setCompressionLevel(0.55);
+        TestTasks::waitFor(page->exportAudio());
+        QTRY_COMPARE_WITH_TIMEOUT(open.harness->snackText(),
+                                  QStringLiteral("Compression applied, but this format/content could not be "
+                                                 "reduced much further."),
+                                  10000);
+        QVERIFY(!open.closed->called);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"voice.wav"});
     }
 
     // A picture without sound under an audio name: said plainly when the page reads it, and

@@ -197,10 +197,11 @@ private Q_SLOTS:
                                           << "OGG" << 0.0 << 8000 << 1 << false
                                           << "-y -i /m/a.wav -ss 1.0 -t 2.0 -acodec libvorbis -ar 44100 -ab "
                                              "192k -vn /m/a.klipvane-partial.ogg";
+        // A compression never raises the rate: Vorbis takes 8 kHz mono up to 42k.
         QTest::newRow("8 kHz wav to ogg compressed")
             << "/m/a.wav"
             << "OGG" << 1.0 << 8000 << 1 << false
-            << "-y -i /m/a.wav -ss 1.0 -t 2.0 -acodec libvorbis -ar 44100 -b:a 48k -ac 1 -vn "
+            << "-y -i /m/a.wav -ss 1.0 -t 2.0 -acodec libvorbis -b:a 42k -ac 1 -vn "
                "/m/a.klipvane-partial.ogg";
         QTest::newRow("5.1 to mp3") << "/m/a.m4a"
                                     << "MP3" << 0.0 << 48000 << 6 << false
@@ -225,6 +226,55 @@ private Q_SLOTS:
             << "WAV" << 0.0 << 44100 << 2 << true
             << "-y -i /m/s.mp3 -ss 1.0 -t 2.0 -acodec pcm_s16le -vn /m/s.klipvane-partial.wav";
     }
+    // An Ogg source keeps its tags on its stream: another container maps them to its own, and
+    // an Ogg output takes the cover comments from the ffmetadata input it is given.
+    void argumentsOfAnOggSource_data() {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("to mp3")
+            << "MP3"
+            << "-y -ss 1.0 -t 2.0 -i /m/a.ogg -map 0:a:0 -map 0:1 -acodec libmp3lame -ab 320k "
+               "-map_metadata 0:s:a:0 -c:v copy -disposition:v attached_pic "
+               "/m/a.klipvane-partial.mp3";
+        QTest::newRow("to wav")
+            << "WAV"
+            << "-y -i /m/a.ogg -ss 1.0 -t 2.0 -acodec pcm_s16le -map_metadata 0:s:a:0 -vn "
+               "/m/a.klipvane-partial.wav";
+        QTest::newRow("in place")
+            << ""
+            << "-y -i /m/a.ogg -f ffmetadata -i /t/cover.meta -ss 1.0 -t 2.0 -acodec copy "
+               "-map_metadata 1 -vn /m/a.klipvane-partial.ogg";
+    }
+    void argumentsOfAnOggSource() {
+        QFETCH(QString, selected);
+        QFETCH(QString, expected);
+        ExportSettings settings;
+        settings.filePath = "/m/a.ogg";
+        settings.trimStartMs = 1000;
+        settings.trimEndMs = 3000;
+        settings.currentFormat = detectCurrentFormat(settings.filePath);
+        if (!selected.isEmpty()) {
+            settings.selectedFormat = selected;
+        }
+        MediaProbe source;
+        source.formatName = "ogg";
+        source.durationMs = 4000;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        audio.codecName = "vorbis";
+        audio.sampleRate = 44100;
+        audio.channels = 2;
+        MediaStreamInfo picture;
+        picture.index = 1;
+        picture.kind = MediaStreamKind::Video;
+        picture.codecName = "png";
+        picture.attachedPicture = true;
+        source.streams << audio << picture;
+        settings.source = source;
+        settings.coverMetadataPath = "/t/cover.meta";
+        QCOMPARE(buildArguments(settings, target(settings)).join(' '), expected);
+    }
+
     void argumentsWithSource() {
         QFETCH(QString, path);
         QFETCH(QString, selected);

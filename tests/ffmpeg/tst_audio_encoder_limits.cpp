@@ -24,8 +24,11 @@ private Q_SLOTS:
             << "-acodec libvorbis -ab 192k" << 48000 << 2 << "-acodec libvorbis -ab 192k";
         QTest::newRow("vorbis 96 kHz lowered")
             << "-acodec libvorbis -ab 192k" << 96000 << 2 << "-acodec libvorbis -ar 48000 -ab 192k";
-        QTest::newRow("vorbis 7.1 to 5.1")
-            << "-acodec libvorbis -ab 192k" << 48000 << 8 << "-acodec libvorbis -ac 6 -ab 192k";
+        // Seven or eight channels: taken from 224k/256k on, so asked at 320k.
+        QTest::newRow("vorbis 7.1 kept at 320k")
+            << "-acodec libvorbis -ab 192k" << 48000 << 8 << "-acodec libvorbis -ab 320k";
+        QTest::newRow("vorbis 5.1 keeps its rate")
+            << "-acodec libvorbis -ab 192k" << 48000 << 6 << "-acodec libvorbis -ab 192k";
         // MP3 takes 8-48 kHz and at most stereo.
         QTest::newRow("mp3 8 kHz kept")
             << "-acodec libmp3lame -ab 320k" << 8000 << 1 << "-acodec libmp3lame -ab 320k";
@@ -67,6 +70,92 @@ private Q_SLOTS:
         const QStringList result =
             AudioEncoderLimits::fitCodecArguments(codec.split(' ', Qt::SkipEmptyParts), rate, channels);
         QCOMPARE(result.join(' '), fitted);
+    }
+
+    // A compression's list never asks more than the source has: its rate and channels are
+    // lowered to the source's first, then fitted to the encoder without going above.
+    void fitsACompression_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("wav at the source's 11.025 kHz")
+            << "-acodec pcm_s16le -ar 28645 -ac 1" << 11025 << 1 << "-acodec pcm_s16le -ar 11025 -ac 1";
+        QTest::newRow("flac at the source's 11.025 kHz")
+            << "-acodec flac -compression_level 9 -ar 33075 -ac 1" << 11025 << 2
+            << "-acodec flac -compression_level 9 -ar 11025 -ac 1";
+        QTest::newRow("wav below the source kept")
+            << "-acodec pcm_s16le -ar 16000 -ac 1" << 48000 << 2 << "-acodec pcm_s16le -ar 16000 -ac 1";
+        QTest::newRow("vorbis 8 kHz at 42k")
+            << "-acodec libvorbis -b:a 120k -ac 1" << 8000 << 1 << "-acodec libvorbis -b:a 42k -ac 1";
+        QTest::newRow("vorbis 22.05 kHz, 48k asked")
+            << "-acodec libvorbis -b:a 48k -ac 1" << 22050 << 2 << "-acodec libvorbis -b:a 48k -ac 1";
+        QTest::newRow("vorbis 28.6 kHz down to 24 kHz") << "-acodec libvorbis -b:a 192k -ac 1" << 28645 << 1
+                                                        << "-acodec libvorbis -ar 24000 -b:a 90k -ac 1";
+        QTest::newRow("vorbis 96 kHz down to 48 kHz") << "-acodec libvorbis -b:a 120k -ac 1" << 96000 << 2
+                                                      << "-acodec libvorbis -ar 48000 -b:a 120k -ac 1";
+        QTest::newRow("mp3 11.5 kHz down to 11.025 kHz") << "-acodec libmp3lame -b:a 64k -ac 1" << 11500 << 1
+                                                         << "-acodec libmp3lame -ar 11025 -b:a 64k -ac 1";
+        QTest::newRow("opus 44.1 kHz down to 24 kHz")
+            << "-c:a libopus -b:a 64k -ac 1" << 44100 << 1 << "-c:a libopus -ar 24000 -b:a 64k -ac 1";
+        QTest::newRow("mono asked of a mono source")
+            << "-acodec aac -b:a 146k -ac 1" << 44100 << 1 << "-acodec aac -b:a 146k -ac 1";
+    }
+    void fitsACompression() {
+        QFETCH(QString, codec);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(QString, fitted);
+        const QStringList result = AudioEncoderLimits::fitCodecArguments(
+            codec.split(' ', Qt::SkipEmptyParts), rate, channels, AudioEncoderLimits::Fit::compress);
+        QCOMPARE(result.join(' '), fitted);
+    }
+
+    // Lossless coding stays where the container holds it.
+    void keepsLossless_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("muxer");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("keepCodec");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("24-bit wav") << "-acodec pcm_s16le -f wav"
+                                    << "wav"
+                                    << "pcm_s24le" << 24 << false << "-acodec pcm_s24le -f wav";
+        QTest::newRow("24-bit flac to wav") << "-acodec pcm_s16le"
+                                            << "wav"
+                                            << "flac" << 24 << false << "-acodec pcm_s24le";
+        QTest::newRow("32-bit wav") << "-acodec pcm_s16le"
+                                    << "wav"
+                                    << "pcm_s32le" << 32 << false << "-acodec pcm_s32le";
+        QTest::newRow("float wav") << "-acodec pcm_s16le"
+                                   << "wav"
+                                   << "pcm_f32le" << 32 << false << "-acodec pcm_f32le";
+        QTest::newRow("16-bit wav stays") << "-acodec pcm_s16le"
+                                          << "wav"
+                                          << "pcm_s16le" << 16 << false << "-acodec pcm_s16le";
+        QTest::newRow("lossy to wav stays 16 bits") << "-acodec pcm_s16le"
+                                                    << "wav"
+                                                    << "mp3" << 0 << false << "-acodec pcm_s16le";
+        QTest::newRow("alac kept") << "-acodec aac -ab 256k -f ipod"
+                                   << "ipod"
+                                   << "alac" << 16 << true << "-acodec alac -f ipod";
+        QTest::newRow("alac asked as aac") << "-acodec aac -ab 256k -f ipod"
+                                           << "ipod"
+                                           << "alac" << 16 << false << "-acodec aac -ab 256k -f ipod";
+        QTest::newRow("aac source") << "-acodec aac -ab 256k -f ipod"
+                                    << "ipod"
+                                    << "aac" << 0 << true << "-acodec aac -ab 256k -f ipod";
+    }
+    void keepsLossless() {
+        QFETCH(QString, codec);
+        QFETCH(QString, muxer);
+        QFETCH(QString, source);
+        QFETCH(int, bits);
+        QFETCH(bool, keepCodec);
+        QFETCH(QString, kept);
+        QCOMPARE(AudioEncoderLimits::keepLossless(codec.split(' '), muxer, source, bits, keepCodec).join(' '),
+                 kept);
     }
 
     void keepsCoverPictures_data() {

@@ -115,6 +115,7 @@ private Q_SLOTS:
         // Media shaped like a user's own: a mono 8 kHz WAV, 5.1 AAC, an MP3 with a cover and
         // tags, an Opus-only WebM, an MP4 without sound.
         QVERIFY(MediaFixtures::makeUserAudio(m_media.path(), 2.0));
+        QVERIFY(MediaFixtures::makeShapedAudio(m_media.path(), 2.0));
         const QString sine = "sine=frequency=440:sample_rate=%1:duration=2";
         QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k",
                              m_media.filePath("voice.webm")}));
@@ -599,7 +600,8 @@ private Q_SLOTS:
         QFETCH(QString, audioCodec);
         FFmpegSessionManager manager;
         GalleryMediaExporter exporter(manager, environment());
-        const QString input = video ? m_video : m_audio;
+        // An MP3 at 128k has little left to take; a 24-bit WAV has.
+        const QString input = video ? m_video : tool == "compress" ? m_media.filePath("deep24.wav") : m_audio;
         const QString path = awaitTask(exporter.exportMedia(input, video ? Kind::video : Kind::audio, format,
                                                             0.55, tool == "compress", tool == "removeAudio"));
         QVERIFY(path.endsWith(suffix));
@@ -666,10 +668,11 @@ private Q_SLOTS:
                                                   << "convert"
                                                   << "OGG" << 0.0 << "vorbis" << 44100 << 1;
         for (double level : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            // A compression never raises the rate: Vorbis takes 8 kHz at a lower bit rate.
             QTest::addRow("8 kHz wav compress to ogg at %.2f", level)
                 << "mono8k.wav"
                 << "compress"
-                << "OGG" << level << "vorbis" << 44100 << 1;
+                << "OGG" << level << "vorbis" << 8000 << 1;
         }
         QTest::newRow("8 kHz wav trim keeps wav") << "mono8k.wav"
                                                   << "trim"
@@ -683,6 +686,25 @@ private Q_SLOTS:
         QTest::newRow("5.1 aac convert to ogg") << "surround.m4a"
                                                 << "convert"
                                                 << "OGG" << 0.0 << "vorbis" << 48000 << 6;
+        QTest::newRow("11 kHz wav compress to flac keeps 11 kHz") << "mono11k.wav"
+                                                                  << "compress"
+                                                                  << "FLAC" << 0.5 << "flac" << 11025 << 1;
+        QTest::newRow("7.1 flac convert to ogg keeps 7.1") << "surround71.flac"
+                                                           << "convert"
+                                                           << "OGG" << 0.0 << "vorbis" << 48000 << 8;
+        QTest::newRow("alac trim keeps alac") << "lossless.m4a"
+                                              << "trim"
+                                              << "" << 0.0 << "alac" << 44100 << 2;
+        QTest::newRow("alac convert to m4a keeps alac") << "lossless.m4a"
+                                                        << "convert"
+                                                        << "M4A" << 0.0 << "alac" << 44100 << 2;
+        QTest::newRow("24-bit wav trim keeps 24 bits") << "deep24.wav"
+                                                       << "trim"
+                                                       << "" << 0.0 << "pcm_s24le" << 48000 << 2;
+        QTest::newRow("24-bit flac convert to wav keeps 24 bits")
+            << "deep24.flac"
+            << "convert"
+            << "WAV" << 0.0 << "pcm_s24le" << 48000 << 2;
     }
     void realFitsTheEncoder() {
         QFETCH(QString, input);
@@ -735,14 +757,80 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(bool, cover);
         QString failure;
-        const QString output =
-            runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.5, &failure);
+        // A 128k MP3 comes out smaller only at the strongest level (48k mono).
+        const QString output = runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format,
+                                       tool == "compress" ? 1.0 : 0.5, &failure);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
         QVERIFY(!probe.hasVideo());
         QCOMPARE(probe.attachedPictures().size(), cover ? 1 : 0);
         QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+    }
+
+    // Ogg keeps its tags and its cover on the stream: other containers get the tags, and an
+    // Ogg output keeps the cover comment.
+    void realKeepsOggTagsAndCover_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("covers");
+        QTest::newRow("vorbis to mp3") << "cover.ogg"
+                                       << "convert"
+                                       << "MP3"
+                                       << "mp3" << 1;
+        QTest::newRow("vorbis to m4a") << "cover.ogg"
+                                       << "convert"
+                                       << "M4A"
+                                       << "aac" << 1;
+        QTest::newRow("vorbis to flac") << "cover.ogg"
+                                        << "convert"
+                                        << "FLAC"
+                                        << "flac" << 1;
+        QTest::newRow("vorbis to wav") << "cover.ogg"
+                                       << "convert"
+                                       << "WAV"
+                                       << "pcm_s16le" << 0;
+        QTest::newRow("opus to mp3") << "tagged.opus.ogg"
+                                     << "convert"
+                                     << "MP3"
+                                     << "mp3" << 0;
+        QTest::newRow("vorbis trim") << "cover.ogg"
+                                     << "trim"
+                                     << ""
+                                     << "vorbis" << 1;
+        QTest::newRow("vorbis compress") << "cover.ogg"
+                                         << "compress"
+                                         << "OGG"
+                                         << "vorbis" << 1;
+    }
+    void realKeepsOggTagsAndCover() {
+        QFETCH(QString, input);
+        QFETCH(QString, tool);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(int, covers);
+        QString failure;
+        const QString output = runTool(m_media.filePath(input), Kind::audio, tool, format, 0.5, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QCOMPARE(probe.attachedPictures().size(), covers);
+        QCOMPARE(MediaFixtures::tagsOf(output), QStringLiteral("TAG:artist=Someone TAG:title=Song"));
+        // Only the output stays: the cover's carrier is gone too.
+        QCOMPARE(leftovers(), QStringList{QFileInfo(output).fileName()});
+    }
+
+    // A compression that gains nothing says so and hands on no file: a mono 11.025 kHz WAV
+    // compressed to WAV can only come out as large as it is.
+    void realCompressionNeverGrows() {
+        QString failure;
+        const QString output =
+            runTool(m_media.filePath("mono11k.wav"), Kind::audio, "compress", "WAV", 0.55, &failure);
+        QCOMPARE(failure, AppLocalizations::of().editorCompressionNotReduced());
+        QVERIFY(output.isEmpty());
+        QCOMPARE(leftovers(), QStringList());
     }
 
     // An Opus-only .webm is sound: trimmed, converted and compressed as audio; a video tool
@@ -773,7 +861,9 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, suffix);
         QString failure;
-        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format, 0.5, &failure);
+        // 64k Opus comes out smaller only as 48k MP3, the strongest level.
+        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format,
+                                       tool == "compress" ? 1.0 : 0.5, &failure);
         if (suffix.isEmpty()) {
             QCOMPARE(failure, AppLocalizations::of().mediaAudioOnlyNoVideo());
             QCOMPARE(leftovers(), QStringList());

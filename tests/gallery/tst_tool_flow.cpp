@@ -338,7 +338,8 @@ private Q_SLOTS:
     // A whole run with fakes: file dialog -> compress sheet -> result dialog -> share -> save.
     void runSavesUniqueCopyAndShares() {
         const QString input = m_env->root() + "/in/clip.mp4";
-        writeFile(input, "input");
+        // Larger than the compressed bytes: a compression that gains nothing is refused.
+        writeFile(input, "the input clip, larger than its compressed copy");
         writeFile(m_folder + "/compressed_1.mp4", "unrelated");
         m_picker->answer = input;
         spawn(m_flow->handleGalleryToolSelected(GalleryEditorTool::compress));

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <algorithm>
 
 #include "platform/ffmpeg/media_probe.h"
@@ -415,6 +416,66 @@ bool makeUserAudio(const QString& folder, double seconds) {
                                                                QStringLiteral("title=Song"),
                                                                QStringLiteral("-metadata"),
                                                                QStringLiteral("artist=Someone")})
+                .isEmpty();
+}
+
+namespace {
+// A FLAC picture block (front cover) as Vorbis comments carry it, in base64.
+QByteArray pictureComment(const QString& pngPath) {
+    QFile file(pngPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray png = file.readAll();
+    const auto be32 = [](quint32 value) {
+        QByteArray bytes(4, 0);
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    const QByteArray mime = QByteArrayLiteral("image/png");
+    QByteArray block = be32(3) + be32(quint32(mime.size())) + mime + be32(0);
+    block += be32(16) + be32(16) + be32(24) + be32(0) + be32(quint32(png.size())) + png;
+    return block.toBase64();
+}
+}  // namespace
+
+bool makeShapedAudio(const QString& folder, double seconds) {
+    const QString sine =
+        QStringLiteral("sine=frequency=440:sample_rate=%1:duration=") + QString::number(seconds);
+    const QString noisy =
+        QStringLiteral("anoisesrc=sample_rate=44100:amplitude=0.3:duration=") + QString::number(seconds);
+    const QDir dir(folder);
+    const QString lavfi = QStringLiteral("lavfi");
+    const QString cover = makeImage(dir.filePath(QStringLiteral("ogg_cover.png")), 16, 16);
+    const QByteArray picture = cover.isEmpty() ? QByteArray() : pictureComment(cover);
+    const QStringList tags{QStringLiteral("-metadata:s:a:0"), QStringLiteral("title=Song"),
+                           QStringLiteral("-metadata:s:a:0"), QStringLiteral("artist=Someone")};
+    return !picture.isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("mono11k.wav")),
+                   {"-f", lavfi, "-i", sine.arg(11025), "-ac", "1", "-c:a", "pcm_s16le"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("deep24.wav")),
+                   {"-f", lavfi, "-i", sine.arg(48000), "-ac", "2", "-c:a", "pcm_s24le"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("deep24.flac")),
+                   {"-f", lavfi, "-i", sine.arg(48000), "-ac", "2", "-c:a", "flac", "-sample_fmt", "s32"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("lossless.m4a")),
+                   {"-f", lavfi, "-i", sine.arg(44100), "-ac", "2", "-c:a", "alac"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("surround71.flac")),
+                   {"-f", lavfi, "-i", sine.arg(48000), "-af",
+                    "pan=7.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0|SL=c0|SR=c0", "-c:a", "flac"})
+                .isEmpty() &&
+           // Noise, so a compression has something to take away.
+           !ffmpeg(dir.filePath(QStringLiteral("cover.ogg")),
+                   QStringList{"-f", lavfi, "-i", noisy, "-ac", "2", "-c:a", "libvorbis", "-b:a", "192k"} +
+                       tags +
+                       QStringList{"-metadata:s:a:0",
+                                   QStringLiteral("METADATA_BLOCK_PICTURE=") + QString::fromLatin1(picture)})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("tagged.opus.ogg")),
+                   QStringList{"-f", lavfi, "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k"} + tags)
                 .isEmpty();
 }
 

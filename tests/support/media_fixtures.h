@@ -59,6 +59,12 @@ QString makeHlsMasterWithAudio(const QString& dir, const QList<QSize>& variants,
 // 8 kHz PCM), "surround.m4a" (5.1 AAC at 48 kHz), "cover.mp3" (44.1 kHz MP3 with a PNG cover,
 // "cover.png", and the tags title=Song, artist=Someone). False when ffmpeg failed.
 bool makeUserAudio(const QString& folder, double seconds);
+// Audio whose shape a careless edit loses, each `seconds` long, in `folder`: "mono11k.wav"
+// (mono 11.025 kHz PCM), "deep24.wav" and "deep24.flac" (24-bit stereo at 48 kHz),
+// "lossless.m4a" (ALAC), "surround71.flac" (7.1 at 48 kHz), "cover.ogg" (Vorbis at 192k with the
+// comments title=Song, artist=Someone and a PNG cover as a METADATA_BLOCK_PICTURE comment) and
+// "tagged.opus.ogg" (Opus with the same title and artist). False when ffmpeg failed.
+bool makeShapedAudio(const QString& folder, double seconds);
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

@@ -15,12 +15,46 @@ const QList<Limits>& table() {
         // 32 kHz it refuses 192k (and 8 kHz every rate from 48k up). 44.1 and 48 kHz take every
         // rate the formats ask (48k-192k mono, 192k-320k stereo, 96k+ for six channels); eight
         // channels at 192k are refused.
-        {QStringLiteral("libvorbis"), {44100, 48000}, 0, 6},
+        // Seven or eight channels it takes from 224k and 256k on.
+        {QStringLiteral("libvorbis"), {44100, 48000}, 0, 8, 6, 320},
         {QStringLiteral("libopus"), {8000, 12000, 16000, 24000, 48000}, 0, 8},
         {QStringLiteral("flac"), {}, 655350, 8},
         {QStringLiteral("pcm_s16le"), {}, 2147483647, 64},
     };
     return limits;
+}
+
+// The rates libvorbis takes mono below 44.1 kHz, each with the highest bit rate it takes
+// there (kbit/s): a compression keeps such a source's rate at that bit rate at most.
+const QList<std::pair<int, int>>& vorbisMonoCeilings() {
+    static const QList<std::pair<int, int>> ceilings{
+        {8000, 42}, {11025, 50}, {12000, 50}, {16000, 100}, {22050, 90}, {24000, 90}, {32000, 190},
+    };
+    return ceilings;
+}
+
+const std::initializer_list<const char*> kBitRateNames{"-b:a", "-ab"};
+
+// A bit rate such as "192k" in kbit/s; 0 when it is no such figure.
+int kbpsOf(const QString& value) {
+    return value.endsWith(QLatin1Char('k')) ? value.chopped(1).toInt() : 0;
+}
+
+// The highest rate the encoder takes at or below `wanted`, else its lowest.
+int fitRateAtMost(const Limits& limits, int wanted) {
+    if (wanted <= 0) {
+        return wanted;
+    }
+    if (limits.sampleRates.isEmpty()) {
+        return std::min(wanted, limits.maxRate);
+    }
+    int rate = limits.sampleRates.first();
+    for (int taken : limits.sampleRates) {
+        if (taken <= wanted) {
+            rate = taken;
+        }
+    }
+    return rate;
 }
 
 // The value after the first of `names` in the list, and its index; -1 when none is there.
@@ -70,7 +104,7 @@ int fitChannels(const Limits& limits, int sourceChannels) {
     return std::min(sourceChannels, limits.maxChannels);
 }
 
-QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels) {
+QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels, Fit fit) {
     const qsizetype encoderAt = valueIndex(arguments, {"-acodec", "-c:a", "-codec:a"});
     if (encoderAt < 0) {
         return arguments;
@@ -81,9 +115,27 @@ QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceC
     }
     // The rate and channels asked for by the list (a compression level's) come first; the
     // source's count where the list asks none.
+    const bool compress = fit == Fit::compress;
     const qsizetype rateAt = valueIndex(arguments, {"-ar"});
-    const int wantedRate = rateAt >= 0 ? arguments.at(rateAt).toInt() : sourceRate;
-    const int rate = fitRate(*limits, wantedRate);
+    int wantedRate = rateAt >= 0 ? arguments.at(rateAt).toInt() : sourceRate;
+    if (compress && sourceRate > 0) {
+        wantedRate = std::min(wantedRate, sourceRate);
+    }
+    int rate = compress ? fitRateAtMost(*limits, wantedRate) : fitRate(*limits, wantedRate);
+    const qsizetype bitRateAt = valueIndex(arguments, kBitRateNames);
+    if (compress && limits->encoder == QLatin1String("libvorbis") && rate > 0 && wantedRate < rate) {
+        // Below 44.1 kHz Vorbis takes the source's own rate at lower bit rates only.
+        int highest = 0;
+        for (const auto& [taken, ceiling] : vorbisMonoCeilings()) {
+            if (taken <= wantedRate) {
+                rate = taken;
+                highest = ceiling;
+            }
+        }
+        if (highest > 0 && bitRateAt >= 0 && kbpsOf(arguments.at(bitRateAt)) > highest) {
+            arguments[bitRateAt] = QString::number(highest) + QLatin1Char('k');
+        }
+    }
     if (rateAt >= 0) {
         arguments[rateAt] = QString::number(rate);
     } else if (rate > 0 && rate != sourceRate) {
@@ -91,8 +143,17 @@ QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceC
         arguments.insert(encoderAt + 1, QStringLiteral("-ar"));
     }
     const qsizetype channelsAt = valueIndex(arguments, {"-ac"});
-    const int wantedChannels = channelsAt >= 0 ? arguments.at(channelsAt).toInt() : sourceChannels;
+    int wantedChannels = channelsAt >= 0 ? arguments.at(channelsAt).toInt() : sourceChannels;
+    if (compress && sourceChannels > 0) {
+        wantedChannels = std::min(wantedChannels, sourceChannels);
+    }
     const int channels = fitChannels(*limits, wantedChannels);
+    if (limits->manyChannels > 0 && channels > limits->manyChannels) {
+        const qsizetype at = valueIndex(arguments, kBitRateNames);
+        if (at >= 0 && kbpsOf(arguments.at(at)) < limits->manyChannelsMinKbps) {
+            arguments[at] = QString::number(limits->manyChannelsMinKbps) + QLatin1Char('k');
+        }
+    }
     if (channelsAt >= 0) {
         arguments[channelsAt] = QString::number(channels);
     } else if (channels > 0 && channels != sourceChannels) {
@@ -101,6 +162,54 @@ QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceC
         arguments.insert(at + 1, QStringLiteral("-ac"));
     }
     return arguments;
+}
+
+QStringList keepLossless(QStringList arguments, const QString& muxer, const QString& sourceCodec,
+                         int sourceBits, bool keepCodec) {
+    const qsizetype encoderAt = valueIndex(arguments, {"-acodec", "-c:a", "-codec:a"});
+    if (encoderAt < 0) {
+        return arguments;
+    }
+    const QString encoder = arguments.at(encoderAt);
+    if (muxer == QLatin1String("wav") && encoder == QLatin1String("pcm_s16le")) {
+        // Lossy sources decode to floating point without a depth of their own: 16 bits.
+        static const QStringList lossless{
+            QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("wavpack"), QStringLiteral("tta"),
+            QStringLiteral("ape"),  QStringLiteral("mlp"),  QStringLiteral("truehd")};
+        const bool pcm = sourceCodec.startsWith(QLatin1String("pcm_"));
+        if (pcm && (sourceCodec.startsWith(QLatin1String("pcm_f32")) ||
+                    sourceCodec.startsWith(QLatin1String("pcm_f64")))) {
+            arguments[encoderAt] = QStringLiteral("pcm_f32le");
+        } else if ((pcm || lossless.contains(sourceCodec)) && sourceBits > 24) {
+            arguments[encoderAt] = QStringLiteral("pcm_s32le");
+        } else if ((pcm || lossless.contains(sourceCodec)) && sourceBits > 16) {
+            arguments[encoderAt] = QStringLiteral("pcm_s24le");
+        }
+        return arguments;
+    }
+    const bool mp4 =
+        muxer == QLatin1String("ipod") || muxer == QLatin1String("mp4") || muxer == QLatin1String("mov");
+    if (mp4 && keepCodec && sourceCodec == QLatin1String("alac") && encoder == QLatin1String("aac")) {
+        arguments[encoderAt] = QStringLiteral("alac");
+        // A lossless coder has no bit rate to ask.
+        const qsizetype bitRateAt = valueIndex(arguments, kBitRateNames);
+        if (bitRateAt >= 0) {
+            arguments.remove(bitRateAt - 1, 2);
+        }
+    }
+    return arguments;
+}
+
+QStringList fitToSource(QStringList arguments, const MediaProbe& source, const QString& muxer, Fit fit,
+                        bool keepCodec) {
+    const std::optional<MediaStreamInfo> audio = source.firstStream(MediaStreamKind::Audio);
+    if (!audio) {
+        return arguments;
+    }
+    if (fit == Fit::convert) {
+        arguments = keepLossless(arguments, muxer, audio->codecName, audio->bitsPerRawSample, keepCodec);
+    }
+    return fitCodecArguments(arguments, audio->sampleRate, audio->channels, fit);
 }
 
 bool keepsCoverPicture(const QString& muxer, const QString& pictureCodec) {

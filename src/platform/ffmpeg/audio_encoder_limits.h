@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/ffmpeg/media_probe.h"
+
 // What each audio encoder the app writes with takes (sample rates, channel counts), and what
 // each audio container keeps of a file's cover picture. An encoder handed a rate or a channel
 // count it refuses stops with "Error while opening encoder" (libvorbis refuses a mono 8 kHz
@@ -17,7 +19,17 @@ struct Limits {
     QList<int> sampleRates;  // the rates taken, ascending; empty: any rate up to maxRate
     int maxRate = 0;         // with no list: the highest rate taken
     int maxChannels = 0;     // the most channels taken
+    // Where more channels than `manyChannels` need a higher bit rate (libvorbis refuses 7 or 8
+    // channels at 192k and takes them at 320k): the lowest rate asked for them, in kbit/s.
+    int manyChannels = 0;
+    int manyChannelsMinKbps = 0;
 };
+
+// How a codec list is fitted. A conversion writes what the encoder takes, nearest to the
+// source (a mono 8 kHz source becomes 44.1 kHz Vorbis); a compression never writes a higher
+// rate or more channels than the source has, lowering the bit rate instead where the encoder
+// takes the source's rate only at lower bit rates.
+enum class Fit { convert, compress };
 
 // The limits of an encoder; nothing for one the table does not know (left as it is).
 std::optional<Limits> of(const QString& encoder);
@@ -35,7 +47,23 @@ int fitChannels(const Limits& limits, int sourceChannels);
 // (-ar, -ac) is fitted to the encoder; where the list asks none and the source's would be
 // refused, "-ar N" / "-ac N" is added. A list without a known encoder ("copy" included), or an
 // unknown source (0), is left as it is.
-QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels);
+// With Fit::compress the rate and channels the list asks are first lowered to the source's.
+QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels,
+                              Fit fit = Fit::convert);
+
+// A conversion or trim that keeps the source's lossless coding where the output's container
+// (FFmpeg's `muxer`) holds it: 24- or 32-bit PCM stays as deep in WAV (pcm_s16le becomes
+// pcm_s24le, pcm_s32le or pcm_f32le), and ALAC stays ALAC in M4A when `keepCodec` (a trim, or
+// the container's own key) instead of becoming AAC. FLAC and ALAC keep their depth by
+// themselves. Anything else is left as it is.
+QStringList keepLossless(QStringList arguments, const QString& muxer, const QString& sourceCodec,
+                         int sourceBits, bool keepCodec);
+
+// A codec list fitted to the first audio stream of `source`: to what the encoder takes
+// (fitCodecArguments) and, unless compressing, keeping the source's lossless coding where the
+// output's `muxer` holds it (keepLossless). A source without audio leaves the list as it is.
+QStringList fitToSource(QStringList arguments, const MediaProbe& source, const QString& muxer, Fit fit,
+                        bool keepCodec);
 
 // Whether an output of FFmpeg's format `muxer` ("mp3", "ipod", "flac", ...) keeps a cover
 // picture coded with `pictureCodec` ("mjpeg", "png", ...). Ogg cannot (FFmpeg 5.1 writes no

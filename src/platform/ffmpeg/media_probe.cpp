@@ -210,6 +210,10 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
+        if (stream.kind == MediaStreamKind::Audio) {
+            stream.bitsPerRawSample =
+                static_cast<int>(integerOf(object.value(QLatin1String("bits_per_raw_sample"))));
+        }
         if (stream.kind == MediaStreamKind::Video) {
             if (const std::optional<MediaStreamInfo::Orientation> orientation = displayMatrixOf(object)) {
                 stream.rotation = orientation->rotation;

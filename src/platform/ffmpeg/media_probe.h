@@ -17,6 +17,9 @@ struct MediaStreamInfo {
     qint64 durationMs = 0;  // 0 when not reported
     int sampleRate = 0;     // audio only
     int channels = 0;       // audio only
+    // Audio only: the depth of the samples as coded (24 for 24-bit PCM, FLAC or ALAC); 0 when
+    // the codec has none of its own (lossy codecs) or it is not reported.
+    int bitsPerRawSample = 0;
     // Video only: the clockwise turn (0, 90, 180 or 270 degrees) that stands the stored picture
     // upright, from the track's display matrix. Players show the picture turned, and ffmpeg
     // turns its frames the same way before any filter sees them: a phone's portrait clip is
@@ -73,7 +76,8 @@ struct MediaStreamInfo {
     bool operator==(const MediaStreamInfo& other) const {
         return index == other.index && kind == other.kind && codecName == other.codecName &&
                width == other.width && height == other.height && durationMs == other.durationMs &&
-               sampleRate == other.sampleRate && channels == other.channels && rotation == other.rotation &&
+               sampleRate == other.sampleRate && channels == other.channels &&
+               bitsPerRawSample == other.bitsPerRawSample && rotation == other.rotation &&
                mirrored == other.mirrored && sampleAspect() == other.sampleAspect() &&
                startMs == other.startMs && attachedPicture == other.attachedPicture;
     }

@@ -241,6 +241,7 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
     if (info.kind == MediaStreamKind::Audio) {
         info.sampleRate = parameters.sample_rate;
         info.channels = parameters.ch_layout.nb_channels;
+        info.bitsPerRawSample = parameters.bits_per_raw_sample;
     }
     info.durationMs = millisecondsOf(stream.duration, stream.time_base);
     info.attachedPicture =

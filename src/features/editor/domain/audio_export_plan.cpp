@@ -9,6 +9,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/ffmpeg/audio_encoder_limits.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/ffmpeg/ogg_comments.h"
 #include "platform/files/file_system.h"
 
 namespace AudioExportPlan {
@@ -166,11 +167,19 @@ QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t
     // Our own parameter texts: no outside input is ever split here.
     QStringList codec = params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QList<int> pictures;
+    QStringList inputs;
+    const QString muxer = muxerOf(t.outputFormat);
     if (settings.source) {
-        if (const auto audio = settings.source->firstStream(MediaStreamKind::Audio)) {
-            codec = AudioEncoderLimits::fitCodecArguments(codec, audio->sampleRate, audio->channels);
+        // "M4A" names the container alone, so an ALAC source stays ALAC; "AAC" names the codec.
+        codec = AudioEncoderLimits::fitToSource(
+            codec, *settings.source, muxer,
+            t.compress ? AudioEncoderLimits::Fit::compress : AudioEncoderLimits::Fit::convert,
+            t.outputFormat == QStringLiteral("M4A"));
+        codec += OggComments::tagArguments(settings.source, muxer);
+        if (!settings.coverMetadataPath.isEmpty() && muxer == QStringLiteral("ogg")) {
+            inputs = OggComments::inputArguments(settings.coverMetadataPath);
+            codec += OggComments::outputArguments();
         }
-        const QString muxer = muxerOf(t.outputFormat);
         for (const MediaStreamInfo& picture : settings.source->attachedPictures()) {
             if (AudioEncoderLimits::keepsCoverPicture(muxer, picture.codecName)) {
                 pictures << picture.index;
@@ -178,26 +187,17 @@ QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t
         }
     }
     if (pictures.isEmpty()) {
-        QStringList arguments{QStringLiteral("-y"),
-                              QStringLiteral("-i"),
-                              settings.filePath,
-                              QStringLiteral("-ss"),
-                              start,
-                              QStringLiteral("-t"),
-                              length};
+        QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"), settings.filePath};
+        arguments += inputs;
+        arguments << QStringLiteral("-ss") << start << QStringLiteral("-t") << length;
         arguments += codec;
         arguments << QStringLiteral("-vn") << t.workPath;
         return arguments;
     }
-    QStringList arguments{QStringLiteral("-y"),
-                          QStringLiteral("-ss"),
-                          start,
-                          QStringLiteral("-t"),
-                          length,
-                          QStringLiteral("-i"),
-                          settings.filePath,
-                          QStringLiteral("-map"),
-                          QStringLiteral("0:a:0")};
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-ss"), start, QStringLiteral("-t"), length,
+                          QStringLiteral("-i"), settings.filePath};
+    arguments += inputs;
+    arguments << QStringLiteral("-map") << QStringLiteral("0:a:0");
     for (int index : pictures) {
         arguments << QStringLiteral("-map") << QStringLiteral("0:%1").arg(index);
     }

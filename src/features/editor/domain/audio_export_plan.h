@@ -50,6 +50,9 @@ struct ExportSettings {
     // handed a rate and channel count it takes, and cover pictures are kept where the output
     // holds them.
     std::optional<MediaProbe> source;
+    // An ffmetadata file with an Ogg source's cover comments, for an Ogg output (OggComments);
+    // empty when there is none to carry.
+    QString coverMetadataPath;
 };
 
 // What a run writes where.
@@ -75,7 +78,10 @@ QString muxerOf(const QString& formatKey);
 // The FFmpeg arguments, one element per argument (paths are never split or re-quoted):
 // -y -i <input> -ss S -t D <params> -vn <work file>. The stream is copied when neither the
 // format nor the level changes, except FLAC, which is re-encoded so its header carries the
-// trimmed length; encoded parameters are fitted to what the encoder takes of the source.
+// trimmed length; encoded parameters are fitted to what the encoder takes of the source (a
+// compression never above its rate or channels) and keep its lossless coding where the
+// output holds it. An Ogg source's tags are mapped to another container's, and its cover
+// comments come from the ffmetadata input `coverMetadataPath` into an Ogg output.
 // A source with cover pictures the output can hold (MP3, M4A, FLAC) keeps them instead of
 // -vn: -ss S -t D -i <input> -map 0:a:0 -map 0:<picture> <params> -c:v copy
 // -disposition:v attached_pic <work file>, cut on the input side, since a cut on the output

@@ -16,6 +16,7 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
+#include "platform/ffmpeg/ogg_comments.h"
 #include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
@@ -202,16 +203,28 @@ QString GalleryMediaExporter::watermarkFilter(GalleryWatermarkPosition position)
            QStringLiteral("':format=auto,format=yuv420p[vout]");
 }
 
-QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec,
-                                                  const std::optional<MediaProbe>& source) {
+QString GalleryMediaExporter::muxerOf(const QStringList& codec) {
+    const qsizetype formatAt = codec.indexOf(QStringLiteral("-f"));
+    return formatAt >= 0 && formatAt + 1 < codec.size() ? codec.at(formatAt + 1) : QString();
+}
+
+QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec, const std::optional<MediaProbe>& source,
+                                                  const GalleryAudioOutputOptions& options) {
     if (!source) {
         return QStringList{"-vn"} + codec;
     }
-    if (const auto audio = source->firstStream(MediaStreamKind::Audio)) {
-        codec = AudioEncoderLimits::fitCodecArguments(codec, audio->sampleRate, audio->channels);
+    const QString muxer = muxerOf(codec);
+    codec = AudioEncoderLimits::fitToSource(
+        codec, *source, muxer,
+        options.compress ? AudioEncoderLimits::Fit::compress : AudioEncoderLimits::Fit::convert,
+        options.keepCodec);
+    codec += OggComments::tagArguments(source, muxer);
+    QStringList arguments;
+    if (!options.coverMetadataPath.isEmpty()) {
+        // Input 1, right after the source.
+        arguments << OggComments::inputArguments(options.coverMetadataPath);
+        codec += OggComments::outputArguments();
     }
-    const qsizetype formatAt = codec.indexOf(QStringLiteral("-f"));
-    const QString muxer = formatAt >= 0 && formatAt + 1 < codec.size() ? codec.at(formatAt + 1) : QString();
     QStringList pictures;
     for (const MediaStreamInfo& picture : source->attachedPictures()) {
         if (AudioEncoderLimits::keepsCoverPicture(muxer, picture.codecName)) {
@@ -219,10 +232,20 @@ QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec,
         }
     }
     if (pictures.isEmpty()) {
-        return QStringList{"-vn"} + codec;
+        return arguments + QStringList{"-vn"} + codec;
     }
-    return QStringList{"-map", "0:a:0"} + pictures + codec +
+    return arguments + QStringList{"-map", "0:a:0"} + pictures + codec +
            QStringList{"-c:v", "copy", "-disposition:v", "attached_pic"};
+}
+
+QCoro::Task<WorkFileGuard> GalleryMediaExporter::coverMetadataFor(QString inputPath,
+                                                                  std::optional<MediaProbe> source,
+                                                                  QStringList codec, QString folder) {
+    if (!OggComments::needed(source, muxerOf(codec))) {
+        co_return WorkFileGuard();
+    }
+    auto writing = OggComments::writeFor(inputPath, folder);
+    co_return co_await std::move(writing);
 }
 
 QStringList GalleryMediaExporter::fittedVideoAudioArgs(const QString& format, double level,
@@ -238,12 +261,18 @@ QStringList GalleryMediaExporter::fittedVideoAudioArgs(const QString& format, do
 
 QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, GalleryMediaKind kind,
                                                   const QString& format, double level, bool compress,
-                                                  bool removeAudio, const std::optional<MediaProbe>& source) {
+                                                  bool removeAudio, const std::optional<MediaProbe>& source,
+                                                  const QString& coverMetadataPath) {
     const double used = compress ? std::clamp(level, 0.0, 1.0) : 0.0;
     QStringList arguments{"-y", "-i", inputPath};
     if (kind == GalleryMediaKind::audio) {
+        GalleryAudioOutputOptions options;
+        options.compress = compress;
+        // "M4A" names the container alone, so an ALAC source stays ALAC; "AAC" names the codec.
+        options.keepCodec = format == QLatin1String("M4A");
+        options.coverMetadataPath = coverMetadataPath;
         arguments << audioOutputArgs(
-            compress ? compressedAudioArgs(format, used) : convertedAudioArgs(format), source);
+            compress ? compressedAudioArgs(format, used) : convertedAudioArgs(format), source, options);
         return arguments;
     }
     if (removeAudio) {
@@ -266,7 +295,8 @@ QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, Gall
 QStringList GalleryMediaExporter::trimArguments(const QString& inputPath, GalleryMediaKind kind,
                                                 std::chrono::microseconds start,
                                                 std::chrono::microseconds end,
-                                                const std::optional<MediaProbe>& source) {
+                                                const std::optional<MediaProbe>& source,
+                                                const QString& coverMetadataPath) {
     const QString format = detectCurrentFormat(inputPath, kind);
     QStringList arguments{
         "-y", "-ss", formatFfmpegDuration(start), "-t", formatFfmpegDuration(end - start), "-i", inputPath};
@@ -279,7 +309,10 @@ QStringList GalleryMediaExporter::trimArguments(const QString& inputPath, Galler
                   << "make_zero"
                   << "-shortest";
     } else {
-        arguments << audioOutputArgs(convertedAudioArgs(format), source);
+        GalleryAudioOutputOptions options;
+        options.keepCodec = true;
+        options.coverMetadataPath = coverMetadataPath;
+        arguments << audioOutputArgs(convertedAudioArgs(format), source, options);
     }
     return arguments;
 }
@@ -338,12 +371,22 @@ QCoro::Task<QString> GalleryMediaExporter::exportMedia(QString inputPath, Galler
     if (kind == GalleryMediaKind::video) {
         requireVideo(source);
     }
-    QStringList arguments = exportArguments(inputPath, kind, format, level, compress, removeAudio, source);
+    WorkFileGuard coverMetadata;
+    if (kind == GalleryMediaKind::audio) {
+        auto writing =
+            coverMetadataFor(inputPath, source, convertedAudioArgs(format), m_environment.temporaryDir());
+        coverMetadata = co_await std::move(writing);
+    }
+    QStringList arguments =
+        exportArguments(inputPath, kind, format, level, compress, removeAudio, source, coverMetadata.path());
     FFmpegEditShape shape;
     shape.video = kind == GalleryMediaKind::video;
     shape.keepAudio = !removeAudio;
-    co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension, tag,
-                                     kind, expectEditOutput(source, shape));
+    // A compression must come out smaller than what it was given.
+    const qint64 smallerThan = compress ? QFileInfo(inputPath).size() : 0;
+    auto running = runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension, tag, kind,
+                                 expectEditOutput(source, shape), smallerThan);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaKind kind,
@@ -355,14 +398,22 @@ QCoro::Task<QString> GalleryMediaExporter::trim(QString inputPath, GalleryMediaK
         // Sound alone under a video's name (an Opus-only .webm): trimmed as the audio it is.
         kind = GalleryMediaKind::audio;
     }
-    const QString extension = extensionFor(kind, detectCurrentFormat(inputPath, kind));
-    QStringList arguments = trimArguments(inputPath, kind, start, end, source);
+    const QString format = detectCurrentFormat(inputPath, kind);
+    const QString extension = extensionFor(kind, format);
+    WorkFileGuard coverMetadata;
+    if (kind == GalleryMediaKind::audio) {
+        auto writing =
+            coverMetadataFor(inputPath, source, convertedAudioArgs(format), m_environment.temporaryDir());
+        coverMetadata = co_await std::move(writing);
+    }
+    QStringList arguments = trimArguments(inputPath, kind, start, end, source, coverMetadata.path());
     FFmpegEditShape shape;
     shape.video = kind == GalleryMediaKind::video;
     shape.startMs = std::chrono::duration_cast<std::chrono::milliseconds>(start).count();
     shape.endMs = std::chrono::duration_cast<std::chrono::milliseconds>(end).count();
-    co_return co_await runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
-                                     QStringLiteral("trimmed"), kind, expectEditOutput(source, shape));
+    auto running = runExportArgs(m_runner, m_environment, m_state, std::move(arguments), extension,
+                                 QStringLiteral("trimmed"), kind, expectEditOutput(source, shape));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<QString> GalleryMediaExporter::watermarkVideo(QString inputPath, QString overlayPath,
@@ -433,7 +484,8 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
                                                          std::shared_ptr<RunState> state,
                                                          QStringList arguments, QString extension,
                                                          QString tag, GalleryMediaKind kind,
-                                                         FFmpegOutputExpectation expected) {
+                                                         FFmpegOutputExpectation expected,
+                                                         qint64 smallerThanBytes) {
     try {
         const QDir folder(environment.temporaryDir());
         const QString stem = tag + QLatin1Char('_') + QString::number(environment.nowMs());
@@ -450,6 +502,13 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
         const FFmpegSessionResult result = co_await std::move(running);
         if (result.isCancel()) {
             throw GalleryMediaExportException(kCanceledMessage, true);
+        }
+        if (smallerThanBytes > 0 && result.isSuccess() &&
+            QFileInfo(output.stagingPath()).size() >= smallerThanBytes) {
+            // Nothing gained: said plainly, and no larger copy is handed on as "compressed".
+            Logger::debug(
+                QStringLiteral("⚠️ [GalleryExport] The compressed output is not smaller than its input"));
+            throw GalleryMediaExportException(AppLocalizations::of().editorCompressionNotReduced());
         }
         auto committing = output.commitIfGood(result, expected);
         const FFmpegOutputResult outcome = co_await std::move(committing);

@@ -15,6 +15,7 @@
 #include "features/gallery/domain/gallery_editor_tool.h"
 #include "platform/ffmpeg/ffmpeg_output_expectation.h"
 #include "platform/ffmpeg/media_probe.h"
+#include "platform/files/work_file_registry.h"
 
 class FFmpegRunner;
 class FFmpegSession;
@@ -37,6 +38,13 @@ enum class GalleryWatermarkPosition {
 
 // "GalleryWatermarkPosition." followed by the value's name.
 QString galleryWatermarkPositionText(GalleryWatermarkPosition position);
+
+// How a gallery audio output keeps its source.
+struct GalleryAudioOutputOptions {
+    bool compress = false;      // fitted as a compression: never above the source's rate or channels
+    bool keepCodec = false;     // a trim, or the container's own key: ALAC stays ALAC
+    QString coverMetadataPath;  // an Ogg source's cover comments for an Ogg output (OggComments)
+};
 
 // The failure of a gallery export run: `message` is shown to the user unchanged.
 class GalleryMediaExportException : public std::exception {
@@ -108,18 +116,27 @@ public:
     // Argument lists without the work path that the run appends. With the input's reading
     // (`source`), audio is encoded at a rate and channel count the encoder takes, and an
     // audio output keeps the input's cover pictures where its format holds them.
+    // `coverMetadataPath`: an ffmetadata file with an Ogg source's cover comments, for an Ogg
+    // output (OggComments).
     static QStringList exportArguments(const QString& inputPath, GalleryMediaKind kind, const QString& format,
                                        double level, bool compress, bool removeAudio,
-                                       const std::optional<MediaProbe>& source = std::nullopt);
+                                       const std::optional<MediaProbe>& source = std::nullopt,
+                                       const QString& coverMetadataPath = QString());
     static QStringList trimArguments(const QString& inputPath, GalleryMediaKind kind,
                                      std::chrono::microseconds start, std::chrono::microseconds end,
-                                     const std::optional<MediaProbe>& source = std::nullopt);
+                                     const std::optional<MediaProbe>& source = std::nullopt,
+                                     const QString& coverMetadataPath = QString());
     static QStringList watermarkArguments(const QString& inputPath, const QString& overlayPath,
                                           GalleryWatermarkPosition position,
                                           const std::optional<MediaProbe>& source = std::nullopt);
     // The audio part of an audio output: the codec arguments (with their "-f") fitted to the
-    // source, after "-vn", or after the maps of the audio and the cover pictures kept.
-    static QStringList audioOutputArgs(QStringList codec, const std::optional<MediaProbe>& source);
+    // source, after "-vn", or after the maps of the audio and the cover pictures kept; the tags
+    // of an Ogg source mapped to another container, and an Ogg source's cover comments read
+    // from the ffmetadata input an Ogg output is given.
+    static QStringList audioOutputArgs(QStringList codec, const std::optional<MediaProbe>& source,
+                                       const GalleryAudioOutputOptions& options = {});
+    // FFmpeg's format named by a codec list's "-f"; empty without one.
+    static QString muxerOf(const QStringList& codec);
     // The video kind's audio codec arguments fitted to the source's first audio stream.
     static QStringList fittedVideoAudioArgs(const QString& format, double level,
                                             const std::optional<MediaProbe>& source);
@@ -156,7 +173,10 @@ private:
     static QCoro::Task<QString> runExportArgs(FFmpegRunner& runner, Environment environment,
                                               std::shared_ptr<RunState> state, QStringList arguments,
                                               QString extension, QString tag, GalleryMediaKind kind,
-                                              FFmpegOutputExpectation expected);
+                                              FFmpegOutputExpectation expected, qint64 smallerThanBytes = 0);
+    // The ffmetadata file carrying an Ogg source's cover into an Ogg output, when it needs one.
+    static QCoro::Task<WorkFileGuard> coverMetadataFor(QString inputPath, std::optional<MediaProbe> source,
+                                                       QStringList codec, QString folder);
     // A video tool handed a file whose streams hold sound alone: said plainly, before FFmpeg
     // would fail on a missing picture.
     static void requireVideo(const std::optional<MediaProbe>& source);

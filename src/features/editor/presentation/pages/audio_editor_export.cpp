@@ -17,9 +17,11 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/ffmpeg/ogg_comments.h"
 #include "platform/files/file_system.h"
 #include "platform/logging/logger.h"
 #include "platform/media/audio_preview_player.h"
+#include "platform/paths/app_paths.h"
 
 QCoro::Task<> AudioEditorPage::exportAudio() {
     if (!m_export.begin()) {
@@ -31,11 +33,14 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     // What the run needs once the page may be gone: copies, never members.
     FFmpegRunner* runner = m_services.ffmpeg;
     const QString filePath = m_filePath;
+    const qint64 durationMs = m_audioDurationMs;
     bool cancelled = false;
     bool leave = false;
     std::unique_ptr<FFmpegStagedOutput> output;
+    WorkFileGuard coverMetadata;
     std::optional<QString> failure;
     QString refused;
+    bool notReduced = false;
     try {
         if (!runner) {
             throw AppException(QStringLiteral("FFmpeg is not available"));
@@ -74,6 +79,15 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
             // A new name, free when chosen: a file that takes it during the run keeps it.
             output->keepToFreeNames();
         }
+        if (OggComments::needed(settings.source, AudioExportPlan::muxerOf(target.outputFormat))) {
+            // The cover comments of an Ogg file, which FFmpeg would drop.
+            auto writing = OggComments::writeFor(filePath, AppPaths::temporaryDir());
+            coverMetadata = co_await std::move(writing);
+            if (!self) {
+                co_return;
+            }
+            settings.coverMetadataPath = coverMetadata.path();
+        }
         const QStringList arguments = AudioExportPlan::buildArguments(settings, target);
         FFmpegEditShape shape;
         shape.video = false;
@@ -97,9 +111,19 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
                 cancelled = true;
                 leave = self && m_export.leaveAfterCancel;
                 output->discard();
+            } else if (const qint64 sizeBefore = QFileInfo(filePath).size();
+                       target.compress && result.isSuccess() &&
+                       AudioExportPlan::successOutcome(true, sizeBefore,
+                                                       QFileInfo(output->stagingPath()).size(),
+                                                       settings.trimEndMs - settings.trimStartMs, durationMs)
+                               .kind == AudioExportPlan::SuccessKind::notReduced) {
+                // A compression that gained nothing never takes the place of the user's file.
+                Logger::debug(
+                    QStringLiteral("[AudioEditor] The compressed output is not smaller; the file stays"));
+                output->discard();
+                notReduced = true;
             } else {
                 // Read before the file may be replaced in place.
-                const qint64 sizeBefore = QFileInfo(filePath).size();
                 const FFmpegOutputExpectation expected = expectEditOutput(settings.source, shape);
                 auto committing = output->commitIfGood(result, expected);
                 const FFmpegOutputResult outcome = co_await std::move(committing);
@@ -136,8 +160,12 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
     }
     // Whatever happened, no half-made file stays beside the user's.
     output.reset();
+    coverMetadata.dispose();
     if (!self) {
         co_return;
+    }
+    if (notReduced && !cancelled) {
+        showSnackBar(AppLocalizations::of(this).editorCompressionNotReduced(), AppPalette::amber);
     }
     if (failure && !cancelled) {
         showSnackBar(
