@@ -93,6 +93,9 @@ private Q_SLOTS:
                                                           << "WAV" << 0.0 << "pcm_s24le" << 48000 << 2;
         QTest::newRow("alac to m4a keeps alac") << "lossless.m4a"
                                                 << "M4A" << 0.0 << "alac" << 44100 << 2;
+        // A conversion is judged as what was asked: an MP3 made WAV is larger, compressed or not.
+        QTest::newRow("mp3 made wav, compressed") << "cover.mp3"
+                                                  << "WAV" << 0.5 << "pcm_s16le" << 30050 << 1;
     }
     void writesWhatTheEncoderTakes() {
         QFETCH(QString, input);

@@ -112,7 +112,9 @@ QCoro::Task<> AudioEditorPage::exportAudio() {
                 leave = self && m_export.leaveAfterCancel;
                 output->discard();
             } else if (const qint64 sizeBefore = QFileInfo(filePath).size();
-                       target.compress && result.isSuccess() &&
+                       // Another format asked for is a conversion first: its size says
+                       // nothing against the source's (an MP3 made WAV is always larger).
+                       target.compress && !target.formatChange && result.isSuccess() &&
                        AudioExportPlan::successOutcome(true, sizeBefore,
                                                        QFileInfo(output->stagingPath()).size(),
                                                        settings.trimEndMs - settings.trimStartMs, durationMs)
