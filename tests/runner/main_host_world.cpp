@@ -7,12 +7,16 @@
 #include "app_engine.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "infrastructure/database/database_helper.h"
+#include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/service/notification_service.h"
 #include "main_host_window.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
+#include "support/completed_download.h"
 #include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
 #include "support/test_environment.h"
+#include "support/wait_for_task.h"
 
 MainHostWorld::MainHostWorld(const QString& themeMode) : env(std::make_unique<TestEnvironment>()) {
     env->preferences().setValue(QStringLiteral("hasSeenOnboarding"), true);
@@ -41,4 +45,15 @@ bool MainHostWorld::start() {
     QApplication::setActiveWindow(window.get());
     return QTest::qWaitFor([this] { return (page = visibleChild<HomePage>(window.get())) != nullptr; },
                            15000);
+}
+
+std::optional<DownloadHistoryModel> MainHostWorld::addClip(const QString& title, const QString& id) {
+    const QString video =
+        MediaFixtures::makeVideo(AppPaths::documentsDir() + u'/' + title + u'_' + id + ".mp4", 2.0, 320, 240);
+    if (video.isEmpty()) {
+        return std::nullopt;
+    }
+    DownloadHistoryModel record = completedDownload(id, title, video);
+    TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+    return record;
 }

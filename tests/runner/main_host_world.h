@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
+
+#include "infrastructure/database/download_history_model.h"
 
 #include "support/ui_test_kit.h"
 
@@ -22,6 +25,9 @@ struct MainHostWorld {
 
     // Starts App in a shown, active host window; false when the home page did not show up.
     bool start();
+    // A finished download of a 2-s 320x240 clip with sound, "<title>_<id>.mp4" in the documents
+    // folder, recorded in History; nothing when ffmpeg could not make it.
+    std::optional<DownloadHistoryModel> addClip(const QString& title, const QString& id);
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<AppEngine> engine;

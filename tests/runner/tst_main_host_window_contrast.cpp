@@ -16,7 +16,6 @@
 #include "features/gallery/presentation/widgets/gallery_media_action_sheet.h"
 #include "features/gallery/presentation/widgets/gallery_watermark_sheet.h"
 #include "features/home/presentation/pages/home_page.h"
-#include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/theme_controller.h"
@@ -26,11 +25,8 @@
 #include "infrastructure/shared/views/text_editing_controller.h"
 #include "main_host_window.h"
 #include "main_host_world.h"
-#include "platform/paths/app_paths.h"
-#include "support/completed_download.h"
 #include "support/contrast_probe.h"
 #include "support/fake_ffmpeg_runner.h"
-#include "support/media_fixtures.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
@@ -293,11 +289,10 @@ private Q_SLOTS:
         UiTestKit::init();
         prepareViewTests();
         m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const QString video = MediaFixtures::makeVideo(
-            AppPaths::documentsDir() + "/Contrast clip_1700000002000.mp4", 2.0, 320, 240);
-        QVERIFY2(!video.isEmpty(), "ffmpeg could not make the video");
-        m_video = completedDownload(QStringLiteral("1700000002000"), QStringLiteral("Contrast clip"), video);
-        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_video));
+        const std::optional<DownloadHistoryModel> clip =
+            m_host->addClip(QStringLiteral("Contrast clip"), QStringLiteral("1700000002000"));
+        QVERIFY2(clip, "ffmpeg could not make the video");
+        m_video = *clip;
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
         m_page = m_host->page;

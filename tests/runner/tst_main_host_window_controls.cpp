@@ -28,7 +28,6 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "infrastructure/database/database_helper.h"
-#include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/service/notification_service.h"
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
@@ -41,31 +40,15 @@
 #include "main_host_window.h"
 #include "main_host_world.h"
 #include "platform/logging/logger.h"
-#include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
-#include "support/completed_download.h"
+#include "support/contrast_probe.h"
 #include "support/fake_local_notifications.h"
-#include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 namespace {
-double luminance(QRgb rgb) {
-    const auto channel = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The colour that fills most of `area` of `image`, and the one that stands out from it most:
 // a row's fill and its text (or a button's fill and its label).
 struct Ink {
@@ -96,7 +79,7 @@ Ink inkIn(const QImage& image, QRect area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb seen = image.pixel(x, y) | 0xFF000000;
-            const double ratio = contrast(seen, result.fill);
+            const double ratio = ContrastProbe::ratio(seen, result.fill);
             if (ratio > result.ratio) {
                 result.ratio = ratio;
                 result.ink = seen;
@@ -224,11 +207,10 @@ private Q_SLOTS:
         UiTestKit::init();
         prepareViewTests();
         m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const QString video = MediaFixtures::makeVideo(
-            AppPaths::documentsDir() + "/Host clip_1700000001000.mp4", 2.0, 320, 240);
-        QVERIFY2(!video.isEmpty(), "ffmpeg could not make the video");
-        m_video = completedDownload(QStringLiteral("1700000001000"), QStringLiteral("Host clip"), video);
-        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(m_video));
+        const std::optional<DownloadHistoryModel> clip =
+            m_host->addClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"));
+        QVERIFY2(clip, "ffmpeg could not make the video");
+        m_video = *clip;
 
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
@@ -535,7 +517,7 @@ private Q_SLOTS:
         const QPoint middle = slider->mapTo(m_window, QPoint(slider->width() * 3 / 4, slider->height() / 2));
         const QRgb track = image.pixel(middle) | 0xFF000000;
         const QRgb panel = image.pixel(middle + QPoint(0, slider->height() / 2 - 2)) | 0xFF000000;
-        QVERIFY2(contrast(track, panel) >= 3.0,
+        QVERIFY2(ContrastProbe::ratio(track, panel) >= 3.0,
                  qPrintable(QStringLiteral("%1 on %2").arg(QColor(track).name(), QColor(panel).name())));
         save(QStringLiteral("slider-%1").arg(dark ? "dark" : "light"));
     }
