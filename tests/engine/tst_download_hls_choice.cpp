@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,7 +242,12 @@ private Q_SLOTS:
 
         QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
         const QString message = f.eventsOf(started.id).last().errorMessage.value_or("-");
-        QVERIFY2(message.contains("stopped from outside by signal 15 (SIGTERM)"), qPrintable(message));
+        // ffmpeg mostly catches the signal and exits on its own ("stopped from outside"); on a
+        // loaded machine it has been seen to die of it instead ("killed by"). Either way the
+        // signal is named and the run is not tried again.
+        QVERIFY2(
+            message.contains(QRegularExpression("(stopped from outside|killed) by signal 15 \\(SIGTERM\\)")),
+            qPrintable(message));
         QCOMPARE(linesOf(runs).size(), 1);
         QCOMPARE(savedDownloads(), QStringList());
     }
