@@ -36,19 +36,6 @@ namespace {
 const QString kVideo = QStringLiteral("/m/a long file name from a summer trip to the mountains.mp4");
 const QString kSong = QStringLiteral("/m/song.flac");
 
-// Every medium the sheets open is a two-minute video with sound.
-MediaProbe videoProbe() {
-    MediaProbe probe;
-    probe.durationMs = 125'000;
-    MediaStreamInfo video;
-    video.kind = MediaStreamKind::Video;
-    MediaStreamInfo audio;
-    audio.kind = MediaStreamKind::Audio;
-    audio.index = 1;
-    probe.streams << video << audio;
-    return probe;
-}
-
 }  // namespace
 
 class TstLayoutFitLanguages : public QObject {
@@ -213,7 +200,8 @@ private Q_SLOTS:
         check(QStringLiteral("tools"));
 
         FakeFFmpegRunner runner;
-        runner.setProbe(kVideo, videoProbe());
+        // Every medium the sheets open is a two-minute video with sound.
+        runner.setProbe(kVideo, FakeFFmpegRunner::videoWithSound(125'000));
         checkSheet<GalleryMediaActionSheet>(
             QStringLiteral("convert"),
             GalleryMediaActionSheet::showConvert(m_page, runner, kVideo, GalleryMediaKind::video));
