@@ -525,6 +525,32 @@ private Q_SLOTS:
         QCOMPARE(result->image.size(), size);
     }
 
+    // A kept picture the server must confirm before each use: asked with its tag, the server
+    // answers "not modified", the picture comes from disk and stays there.
+    void revalidatedPictureStaysKept() {
+        const QByteArray jpeg = encoded(noisy(160, 120, 12), "jpeg", 90);
+        const QString path = QStringLiteral("/revalidated.jpg");
+        m_server.route("GET", path, [jpeg](const TestHttpRequest& request) {
+            TestHttpResponse answer =
+                picture(request.header("If-None-Match") == "\"v1\"" ? QByteArray() : jpeg);
+            answer.status = answer.body.isEmpty() ? 304 : 200;
+            answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache")));
+            answer.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"v1\"")));
+            return answer;
+        });
+        const QString url = m_server.url(path);
+        QTemporaryDir disk;
+        for (int start = 1; start <= 2; ++start) {
+            NetworkImageCache cache(disk.path(), NetworkImageCache::Limits{});
+            const auto result = startLoad(cache, url, QSize(160, 120));
+            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+            QVERIFY2(!result->image.isNull(), qPrintable(result->error));
+            QVERIFY(onDisk(disk.path(), url));
+        }
+        QCOMPARE(m_server.requestCount(path), 2);
+        QCOMPARE(m_server.requests().constLast().header("If-None-Match"), QByteArray("\"v1\""));
+    }
+
     // A picture in a format whose end is not walked here, sent without a length, may be cut:
     // it is shown (when it decodes) but not kept on disk, so the next start asks again. With a
     // length, or chunked (the last chunk ends it), it is kept and the next start reads it

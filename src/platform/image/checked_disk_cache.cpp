@@ -21,6 +21,8 @@ bool describesTheTransfer(const QByteArray& name) {
 class CheckedDiskCache::Sink : public QIODevice {
 public:
     explicit Sink(QObject* parent) : QIODevice(parent) { open(QIODevice::WriteOnly); }
+    // Closing tells the network access that the device is gone (also when the cache goes).
+    ~Sink() override { close(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -98,7 +100,6 @@ bool CheckedDiskCache::release(const QUrl& url) {
             ++it;
             continue;
         }
-        // Closing tells the network access that the device is gone.
         QIODevice* sink = it.key();
         it = m_answers.erase(it);
         sink->close();
