@@ -53,6 +53,14 @@ std::shared_ptr<Result> startLoad(NetworkImageCache& cache, const QString& url, 
     return result;
 }
 
+// One start of the application: a cache over the folder `dir` loads `url`, then goes.
+std::shared_ptr<Result> loadInFreshCache(const QString& dir, const QString& url, QSize shown) {
+    NetworkImageCache cache(dir, NetworkImageCache::Limits{});
+    auto result = startLoad(cache, url, shown);
+    QTest::qWaitFor([&result] { return result->ended; }, 20000);
+    return result;
+}
+
 // A small real JPEG whose frame header claims `width` x `height`.
 QByteArray jpegClaiming(int width, int height) {
     QByteArray bytes = encoded(noisy(120, 90, 3), "jpeg", 85);
@@ -507,22 +515,17 @@ private Q_SLOTS:
         const QString url = server->url(QStringLiteral("/photo.jpg"));
         const QSize size(160, 120);
         QTemporaryDir disk;
-        {
-            NetworkImageCache cache(disk.path(), NetworkImageCache::Limits{});
-            const auto result = startLoad(cache, url, size);
-            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
-            QCOMPARE(result->image.isNull(), !whole);
-        }
+        const auto first = loadInFreshCache(disk.path(), url, size);
+        QVERIFY(first->ended);
+        QCOMPARE(first->image.isNull(), !whole);
         QCOMPARE(onDisk(disk.path(), url), whole);
         if (!whole) {
             return;
         }
         server.reset();
-        NetworkImageCache restarted(disk.path(), NetworkImageCache::Limits{});
-        const auto result = startLoad(restarted, url, size);
-        QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
-        QVERIFY2(!result->image.isNull(), qPrintable(result->error));
-        QCOMPARE(result->image.size(), size);
+        const auto restarted = loadInFreshCache(disk.path(), url, size);
+        QVERIFY2(!restarted->image.isNull(), qPrintable(restarted->error));
+        QCOMPARE(restarted->image.size(), size);
     }
 
     // A kept picture the server must confirm before each use: asked with its tag, the server
@@ -541,9 +544,7 @@ private Q_SLOTS:
         const QString url = m_server.url(path);
         QTemporaryDir disk;
         for (int start = 1; start <= 2; ++start) {
-            NetworkImageCache cache(disk.path(), NetworkImageCache::Limits{});
-            const auto result = startLoad(cache, url, QSize(160, 120));
-            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+            const auto result = loadInFreshCache(disk.path(), url, QSize(160, 120));
             QVERIFY2(!result->image.isNull(), qPrintable(result->error));
             QVERIFY(onDisk(disk.path(), url));
         }
@@ -584,9 +585,8 @@ private Q_SLOTS:
         const QString url = m_server.url(path);
         QTemporaryDir disk;
         for (int start = 1; start <= 2; ++start) {
-            NetworkImageCache cache(disk.path(), NetworkImageCache::Limits{});
-            const auto result = startLoad(cache, url, QSize(160, 120));
-            QTRY_VERIFY_WITH_TIMEOUT(result->ended, 20000);
+            const auto result = loadInFreshCache(disk.path(), url, QSize(160, 120));
+            QVERIFY(result->ended);
             QVERIFY2(result->image.isNull() != shown, qPrintable(result->error));
             QCOMPARE(onDisk(disk.path(), url), kept);
             // Kept, the next start reads it from disk; else it asks the server again.
