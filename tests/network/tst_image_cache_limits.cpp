@@ -53,6 +53,14 @@ std::shared_ptr<Result> startLoad(NetworkImageCache& cache, const QString& url, 
     return result;
 }
 
+// One start of the application: a cache over the folder `dir` loads `url`, then goes.
+std::shared_ptr<Result> loadInFreshCache(const QString& dir, const QString& url, QSize shown) {
+    NetworkImageCache cache(dir, NetworkImageCache::Limits{});
+    auto result = startLoad(cache, url, shown);
+    QTest::qWaitFor([&result] { return result->ended; }, 20000);
+    return result;
+}
+
 // A small real JPEG whose frame header claims `width` x `height`.
 QByteArray jpegClaiming(int width, int height) {
     QByteArray bytes = encoded(noisy(120, 90, 3), "jpeg", 85);
@@ -142,13 +150,8 @@ private Q_SLOTS:
                                picture(jpegClaiming(12000, 12000)));
         m_server.routeResponse("GET", QStringLiteral("/missing.jpg"), TestHttpResponse::text("no", 404));
         m_server.routeResponse("GET", QStringLiteral("/junk.jpg"), picture("this is not a picture"));
-        // The start of an AVIF file: its brands box, then bytes no reader here takes.
         m_server.routeResponse("GET", QStringLiteral("/photo.avif"),
-                               picture(QByteArray("\0\0\0\x1c"
-                                                  "ftypavif\0\0\0\0avifmif1miaf",
-                                                  28) +
-                                           QByteArray(2000, '\x11'),
-                                       "image/avif"));
+                               picture(PictureFixtures::avifStart(), "image/avif"));
         m_server.routeResponse("GET", QStringLiteral("/big.jpg"), picture(QByteArray(3 * kLimit, 'x')));
         QVERIFY(m_server.listen());
         TestHttpResponse loop;
@@ -408,28 +411,31 @@ private Q_SLOTS:
         QTest::newRow("whole JPEG ended by closing") << "jpeg" << true;
         QTest::newRow("JPEG with bytes after its end, ended by closing") << "jpeg-trailer" << true;
         QTest::newRow("whole PNG ended by closing") << "png" << true;
+        // A BMP states its size: cut, it is no longer shown half filled and kept.
+        QTest::newRow("cut BMP ended by closing") << "cut-bmp" << false;
+        QTest::newRow("whole BMP ended by closing") << "bmp" << true;
     }
     void cutOrWrongBodyNotKept() {
         QFETCH(QString, kind);
         QFETCH(bool, whole);
         const QImage source = noisy(160, 120, 7);
-        const QByteArray jpeg = encoded(source, "jpeg", 90);
-        const QByteArray png = encoded(source, "png");
-        const bool isPng = kind.endsWith(QLatin1String("png"));
+        const QByteArray format = kind.endsWith(QLatin1String("png"))   ? "png"
+                                  : kind.endsWith(QLatin1String("bmp")) ? "bmp"
+                                                                        : "jpeg";
+        const QByteArray wholeBytes = encoded(source, format, 90);
+        const QByteArray type = "image/" + format;
         QByteArray first;
-        if (kind == QLatin1String("cut-jpeg")) {
-            first = jpeg.left(jpeg.size() / 2);
-        } else if (kind == QLatin1String("cut-png")) {
-            first = png.left(png.size() / 2);
+        if (kind.startsWith(QLatin1String("cut-"))) {
+            first = wholeBytes.left(wholeBytes.size() / 2);
         } else if (kind.startsWith(QLatin1String("html"))) {
             first = "<html><body><h1>Service busy</h1></body></html>";
         } else if (kind == QLatin1String("jpeg-trailer")) {
-            first = jpeg + QByteArray(300, '\x5a');
+            first = wholeBytes + QByteArray(300, '\x5a');
         } else {
-            first = isPng ? png : jpeg;
+            first = wholeBytes;
         }
         const bool html = kind.startsWith(QLatin1String("html"));
-        TestHttpResponse answer = picture(first, html ? QByteArray("text/html") : QByteArray("image/jpeg"));
+        TestHttpResponse answer = picture(first, html ? QByteArray("text/html") : type);
         answer.closeDelimited = !html;
         answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
         // `path` answers; `url` is what the cache is asked for (a redirect to `path`, or it).
@@ -462,7 +468,7 @@ private Q_SLOTS:
             }
         }
         // The next start asks the server again, which now sends the picture, and keeps it.
-        TestHttpResponse healed = picture(isPng ? png : jpeg, isPng ? "image/png" : "image/jpeg");
+        TestHttpResponse healed = picture(wholeBytes, type);
         healed.headers = answer.headers;
         m_server.routeResponse("GET", path, healed);
         NetworkImageCache restarted(disk.path(), NetworkImageCache::Limits{});
@@ -472,6 +478,120 @@ private Q_SLOTS:
         QCOMPARE(result->image.size(), size);
         QCOMPARE(m_server.requestCount(path), 2);
         QVERIFY(onDisk(disk.path(), m_server.url(path)));
+    }
+
+    // A picture the server compressed (Content-Encoding: gzip) is kept on disk like any other:
+    // the next start shows it from there, with the server gone. Cut, it is not kept.
+    void compressedPictureKeptOnDisk_data() {
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("gzip with its length") << "length" << true << true;
+        QTest::newRow("gzip ended by closing") << "close" << true << true;
+        QTest::newRow("gzip chunked") << "chunked" << true << true;
+        QTest::newRow("gzip cut, ended by closing") << "close" << true << false;
+        QTest::newRow("not compressed, with its length") << "length" << false << true;
+    }
+    void compressedPictureKeptOnDisk() {
+        QFETCH(QString, framing);
+        QFETCH(bool, compressed);
+        QFETCH(bool, whole);
+        const QByteArray jpeg = encoded(noisy(160, 120, 9), "jpeg", 90);
+        QByteArray body = jpeg;
+        if (compressed) {
+            body = PictureFixtures::gzipped(whole ? jpeg : jpeg.left(jpeg.size() / 2));
+            QVERIFY(!body.isEmpty());
+        }
+        TestHttpResponse answer = picture(body);
+        answer.chunked = framing == QLatin1String("chunked");
+        answer.closeDelimited = framing == QLatin1String("close");
+        answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        if (compressed) {
+            answer.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        }
+        auto server = std::make_unique<TestHttpServer>();
+        server->routeResponse("GET", QStringLiteral("/photo.jpg"), answer);
+        QVERIFY(server->listen());
+        const QString url = server->url(QStringLiteral("/photo.jpg"));
+        const QSize size(160, 120);
+        QTemporaryDir disk;
+        const auto first = loadInFreshCache(disk.path(), url, size);
+        QVERIFY(first->ended);
+        QCOMPARE(first->image.isNull(), !whole);
+        QCOMPARE(onDisk(disk.path(), url), whole);
+        if (!whole) {
+            return;
+        }
+        server.reset();
+        const auto restarted = loadInFreshCache(disk.path(), url, size);
+        QVERIFY2(!restarted->image.isNull(), qPrintable(restarted->error));
+        QCOMPARE(restarted->image.size(), size);
+    }
+
+    // A kept picture the server must confirm before each use: asked with its tag, the server
+    // answers "not modified", the picture comes from disk and stays there.
+    void revalidatedPictureStaysKept() {
+        const QByteArray jpeg = encoded(noisy(160, 120, 12), "jpeg", 90);
+        const QString path = QStringLiteral("/revalidated.jpg");
+        m_server.route("GET", path, [jpeg](const TestHttpRequest& request) {
+            TestHttpResponse answer =
+                picture(request.header("If-None-Match") == "\"v1\"" ? QByteArray() : jpeg);
+            answer.status = answer.body.isEmpty() ? 304 : 200;
+            answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache")));
+            answer.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"v1\"")));
+            return answer;
+        });
+        const QString url = m_server.url(path);
+        QTemporaryDir disk;
+        for (int start = 1; start <= 2; ++start) {
+            const auto result = loadInFreshCache(disk.path(), url, QSize(160, 120));
+            QVERIFY2(!result->image.isNull(), qPrintable(result->error));
+            QVERIFY(onDisk(disk.path(), url));
+        }
+        QCOMPARE(m_server.requestCount(path), 2);
+        QCOMPARE(m_server.requests().constLast().header("If-None-Match"), QByteArray("\"v1\""));
+    }
+
+    // A picture in a format whose end is not walked here, sent without a length, may be cut:
+    // it is shown (when it decodes) but not kept on disk, so the next start asks again. With a
+    // length, or chunked (the last chunk ends it), it is kept and the next start reads it
+    // from disk.
+    void uncheckedPictureKeptOnlyWithItsLength_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("TIFF ended by closing") << QByteArray("tiff") << "close" << true << false;
+        QTest::newRow("TIFF with its length") << QByteArray("tiff") << "length" << true << true;
+        QTest::newRow("TIFF chunked") << QByteArray("tiff") << "chunked" << true << true;
+        QTest::newRow("AVIF ended by closing") << QByteArray("avif") << "close" << false << false;
+    }
+    void uncheckedPictureKeptOnlyWithItsLength() {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, framing);
+        QFETCH(bool, shown);
+        QFETCH(bool, kept);
+        if (format == "tiff" && !QImageWriter::supportedImageFormats().contains("tiff")) {
+            QSKIP("no TIFF writer here");
+        }
+        const QByteArray body =
+            format == "tiff" ? encoded(noisy(160, 120, 4), "tiff") : PictureFixtures::avifStart();
+        TestHttpResponse answer = picture(body, "image/" + format);
+        answer.chunked = framing == QLatin1String("chunked");
+        answer.closeDelimited = framing == QLatin1String("close");
+        answer.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        const QString path = QStringLiteral("/unchecked/%1-%2").arg(QString::fromLatin1(format), framing);
+        m_server.routeResponse("GET", path, answer);
+        const QString url = m_server.url(path);
+        QTemporaryDir disk;
+        for (int start = 1; start <= 2; ++start) {
+            const auto result = loadInFreshCache(disk.path(), url, QSize(160, 120));
+            QVERIFY(result->ended);
+            QVERIFY2(result->image.isNull() != shown, qPrintable(result->error));
+            QCOMPARE(onDisk(disk.path(), url), kept);
+            // Kept, the next start reads it from disk; else it asks the server again.
+            QCOMPARE(m_server.requestCount(path), kept ? 1 : start);
+        }
     }
 
     // Destroyed with many decodes queued, the cache abandons them: at most the one running

@@ -25,6 +25,26 @@ QByteArray smallGif() {
         "02024484003b");        // code size, one sub-block, end, trailer
 }
 
+// A 2x1 BMP whose two pixels are run-length coded (RLE8): file and info headers, two colours,
+// the run, the end of its line and of the picture; its header states the sizes.
+QByteArray smallRleBmp() {
+    return QByteArray::fromHex(
+        "424d44000000000000003e000000"      // BM, file size 68, pixels at 62
+        "28000000020000000100000001000800"  // info header: 2x1, one plane, 8 bits
+        "01000000060000000000000000000000"  // RLE8, 6 bytes of pixels
+        "0200000000000000"                  // colours used and important
+        "00000000ffffff00"                  // the two colours
+        "020100000001");                    // two of colour 1, end of line, end of picture
+}
+
+// `bytes` with the file size its BMP header states set to `size`.
+QByteArray statingFileSize(QByteArray bytes, quint32 size) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[2 + i] = char((size >> (8 * i)) & 0xff);
+    }
+    return bytes;
+}
+
 // Every way of cutting `bytes` short, a byte at a time near the end and in steps before it.
 QList<int> cuts(const QByteArray& bytes) {
     QList<int> at;
@@ -50,6 +70,13 @@ private Q_SLOTS:
         if (QImageWriter::supportedImageFormats().contains("webp")) {
             QTest::newRow("WebP") << encoded("webp");
         }
+        QTest::newRow("BMP") << encoded("bmp");
+        QTest::newRow("BMP of 8 bits with its colour table") << PictureFixtures::encoded(
+            PictureFixtures::noisy(33, 17, 5).convertToFormat(QImage::Format_Indexed8), "bmp");
+        QTest::newRow("run-length coded BMP") << smallRleBmp();
+        // Its pixels' size decides: a wrong file size in the header refuses no whole picture.
+        QTest::newRow("BMP stating no file size") << statingFileSize(encoded("bmp"), 0);
+        QTest::newRow("BMP stating a file size past its end") << statingFileSize(encoded("bmp"), 1 << 30);
     }
     void wholeAndCut() {
         QFETCH(QByteArray, bytes);
@@ -82,7 +109,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("HTML page") << QByteArray("<html><body>Service busy</body></html>");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("BMP") << encoded("bmp");
+        if (QImageWriter::supportedImageFormats().contains("tiff")) {
+            QTest::newRow("TIFF") << encoded("tiff");
+        }
+        QTest::newRow("AVIF") << PictureFixtures::avifStart();
     }
     void otherBytesUnchecked() {
         QFETCH(QByteArray, bytes);

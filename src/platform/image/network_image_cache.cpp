@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -20,6 +19,7 @@
 
 #include "platform/core/app_exception.h"
 #include "platform/core/queued_future.h"
+#include "platform/image/checked_disk_cache.h"
 #include "platform/image/picture_bytes.h"
 #include "platform/network/fetchable_url.h"
 #include "platform/paths/app_paths.h"
@@ -55,62 +55,6 @@ bool endedByItsLength(const QNetworkReply* reply) {
 
 NetworkImageCache* s_instance = nullptr;
 }  // namespace
-
-// The network access writes each answer it may keep as it arrives and hands it over at the
-// transfer's end, before the cache has seen the body. It is held here until the cache has:
-// only a whole answer goes into the folder; a cut one is thrown away unwritten.
-class NetworkImageCache::CheckedDiskCache : public QNetworkDiskCache {
-public:
-    using QNetworkDiskCache::QNetworkDiskCache;
-
-    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override {
-        QIODevice* device = QNetworkDiskCache::prepare(metaData);
-        if (device) {
-            m_preparing.insert(device, keyOf(metaData.url()));
-        }
-        return device;
-    }
-    void insert(QIODevice* device) override {
-        const QUrl url = m_preparing.take(device);
-        if (url.isEmpty()) {
-            QNetworkDiskCache::insert(device);
-            return;
-        }
-        if (m_held.contains(url)) {
-            settle(url, false);
-        }
-        m_held.insert(url, device);
-    }
-    bool remove(const QUrl& url) override {
-        // Also how the network access cancels an answer it was writing.
-        const QUrl key = keyOf(url);
-        for (auto it = m_preparing.begin(); it != m_preparing.end();) {
-            it = it.value() == key ? m_preparing.erase(it) : std::next(it);
-        }
-        m_held.remove(key);
-        return QNetworkDiskCache::remove(url);
-    }
-    // The body of `url` was looked at: a held answer is written (whole) or dropped.
-    void settle(const QUrl& url, bool keep) {
-        QIODevice* device = m_held.take(keyOf(url));
-        if (device && keep) {
-            QNetworkDiskCache::insert(device);
-        } else if (device) {
-            QNetworkDiskCache::remove(url);  // cancels the answer being written
-        }
-    }
-    // Drops what the folder holds for `url` (an answer that did not decode).
-    void forget(const QUrl& url) {
-        settle(url, false);
-        QNetworkDiskCache::remove(url);
-    }
-
-private:
-    static QUrl keyOf(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
-
-    QHash<QIODevice*, QUrl> m_preparing;
-    QHash<QUrl, QIODevice*> m_held;
-};
 
 // One decode on the pool. `queued` is the runnable while it waits in the pool's queue, so the
 // cache can take it back; the runnable clears it as it starts.
@@ -426,7 +370,8 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
     reply->deleteLater();
     if (m_fetches.value(fetch->url) != fetch) {
         if (m_disk) {
-            m_disk->settle(reply->url(), false);
+            m_disk->release(reply->url());
+            m_disk->release(QUrl(fetch->url));
         }
         return;
     }
@@ -436,6 +381,7 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
         m_fetchesRunning.remove(fetch->host);
     }
     QString error = fetch->abortReason;
+    bool provenWhole = false;  // by its length, or by the picture's own end
     if (error.isEmpty() && reply->error() != QNetworkReply::NoError) {
         error = reply->errorString();
     }
@@ -447,17 +393,29 @@ void NetworkImageCache::onFetchFinished(const std::shared_ptr<Fetch>& fetch, QNe
             fetch->body += reply->readAll();
             if (fetch->body.size() > m_limits.maxBytes) {
                 error = kTooLarge;
-            } else if (!endedByItsLength(reply) &&
-                       PictureBytes::endingOf(fetch->body) == PictureBytes::Ending::Cut) {
-                error = kCutShort;
+            } else {
+                const bool ended = endedByItsLength(reply);
+                const PictureBytes::Ending ending = PictureBytes::endingOf(fetch->body);
+                if (!ended && ending == PictureBytes::Ending::Cut) {
+                    error = kCutShort;
+                }
+                provenWhole = ended || ending == PictureBytes::Ending::Whole;
             }
         }
     }
     if (m_disk) {
-        // The answer as the network access wrote it, under the URL it asked for last.
-        m_disk->settle(reply->url(), error.isEmpty());
-        if (error == kCutShort) {
-            m_disk->forget(reply->url());  // an answer kept before this check existed
+        // Under the URL that answered last. A picture without a length whose end is not walked
+        // here may be cut: it is shown, but kept only in memory, and an answer kept before
+        // these checks existed is dropped from the folder too.
+        if (error.isEmpty() && provenWhole) {
+            m_disk->keep(reply->url(), fetch->body);
+        } else if (error.isEmpty() || error == kCutShort) {
+            m_disk->forget(reply->url());
+        } else {
+            m_disk->release(reply->url());
+        }
+        if (reply->url() != QUrl(fetch->url)) {
+            m_disk->release(QUrl(fetch->url));  // a redirect's own answer
         }
     }
     const QByteArray body = std::exchange(fetch->body, {});

@@ -16,6 +16,7 @@
 
 #include "platform/image/thumbnail_decoder.h"
 
+class CheckedDiskCache;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -38,6 +39,8 @@ class QNetworkReply;
 // Only a whole answer is kept: a body without a length (ended by the server closing the
 // connection) whose picture stops before its end is a failed transfer, and a body that does
 // not decode is dropped from memory and from the disk cache, so a later fetch asks the server.
+// A body without a length in a format whose end is not walked here (PictureBytes) is shown
+// but not kept on disk. A compressed answer is kept as its decoded bytes, like any other.
 //
 // The budgets in memory are given for device pixel ratio 1 and grow with the square of the
 // sharpest screen's ratio, as the pictures decoded for it do.
@@ -112,7 +115,6 @@ private:
         QString error;
         QDeadlineTimer expires;
     };
-    class CheckedDiskCache;
 
     std::shared_ptr<Request> requestFor(const QString& url, QSize shown);
     void addRequester(const std::shared_ptr<Request>& request, QObject* requester);

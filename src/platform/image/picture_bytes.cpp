@@ -1,5 +1,6 @@
 #include "platform/image/picture_bytes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -15,6 +16,15 @@ int byteAt(Bytes bytes, size_t at) {
 quint32 bigEndian32(Bytes bytes, size_t at) {
     return (quint32(byteAt(bytes, at)) << 24) | (quint32(byteAt(bytes, at + 1)) << 16) |
            (quint32(byteAt(bytes, at + 2)) << 8) | quint32(byteAt(bytes, at + 3));
+}
+
+quint32 littleEndian32(Bytes bytes, size_t at) {
+    return quint32(byteAt(bytes, at)) | (quint32(byteAt(bytes, at + 1)) << 8) |
+           (quint32(byteAt(bytes, at + 2)) << 16) | (quint32(byteAt(bytes, at + 3)) << 24);
+}
+
+quint32 littleEndian16(Bytes bytes, size_t at) {
+    return quint32(byteAt(bytes, at)) | (quint32(byteAt(bytes, at + 1)) << 8);
 }
 
 // After a scan's header: the entropy-coded data runs to the next marker that is neither a
@@ -133,9 +143,70 @@ Ending gifEnding(Bytes bytes) {
     return Ending::Cut;
 }
 
+// A BMP states its file size and where its pixels start; uncompressed pixels take a known
+// number of bytes (rows padded to four bytes), compressed ones the image size the header
+// states. Some writers state a wrong file size: where the pixels' end is known, that decides.
+Ending bmpEnding(Bytes bytes) {
+    constexpr size_t kFileHeader = 14;
+    if (bytes.size() < kFileHeader + 4) {
+        return Ending::Cut;
+    }
+    const quint32 infoSize = littleEndian32(bytes, kFileHeader);
+    static constexpr std::array<quint32, 7> kInfoSizes = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(kInfoSizes.begin(), kInfoSizes.end(), infoSize) == kInfoSizes.end()) {
+        return Ending::Unchecked;  // not a header this walk knows: the decoder decides
+    }
+    if (bytes.size() < kFileHeader + infoSize) {
+        return Ending::Cut;
+    }
+    const quint64 fileSize = littleEndian32(bytes, 2);
+    const quint64 pixelsAt = littleEndian32(bytes, 10);
+    if (pixelsAt < kFileHeader + infoSize) {
+        return Ending::Unchecked;
+    }
+    quint64 width = 0;
+    quint64 height = 0;
+    quint32 bitsPerPixel = 0;
+    quint32 compression = 0;
+    quint64 imageSize = 0;
+    if (infoSize == 12) {  // the OS/2 core header: 16-bit sides, never compressed
+        width = littleEndian16(bytes, 18);
+        height = littleEndian16(bytes, 20);
+        bitsPerPixel = littleEndian16(bytes, 24);
+    } else {
+        width = qint32(littleEndian32(bytes, 18)) > 0 ? littleEndian32(bytes, 18) : 0;
+        const qint32 rows = qint32(littleEndian32(bytes, 22));
+        height = rows < 0 ? quint64(-qint64(rows)) : quint64(rows);  // negative: top-down
+        bitsPerPixel = littleEndian16(bytes, 28);
+        compression = littleEndian32(bytes, 30);
+        imageSize = littleEndian32(bytes, 34);
+    }
+    // Uncompressed: plain rows (0), or rows read through colour masks (3 and 6, except in
+    // OS/2's own header of 64 bytes, where 3 is a Huffman code).
+    const bool uncompressed = compression == 0 || ((compression == 3 || compression == 6) && infoSize != 64);
+    quint64 end = 0;
+    if (uncompressed) {
+        static constexpr std::array<quint32, 6> kDepths = {1, 4, 8, 16, 24, 32};
+        constexpr quint64 kLargestSide = quint64(1) << 24;
+        if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide ||
+            std::find(kDepths.begin(), kDepths.end(), bitsPerPixel) == kDepths.end()) {
+            return Ending::Unchecked;
+        }
+        end = pixelsAt + (width * bitsPerPixel + 31) / 32 * 4 * height;
+    } else {
+        // The stated sizes, where each is possible; the smaller one decides.
+        const quint64 stated = imageSize > 0 ? pixelsAt + imageSize : 0;
+        const quint64 declared = fileSize > pixelsAt ? fileSize : 0;
+        end = stated && declared ? std::min(stated, declared) : std::max(stated, declared);
+        if (end == 0) {
+            return Ending::Unchecked;
+        }
+    }
+    return bytes.size() >= end ? Ending::Whole : Ending::Cut;
+}
+
 Ending webpEnding(Bytes bytes) {
-    const quint32 length = quint32(byteAt(bytes, 4)) | (quint32(byteAt(bytes, 5)) << 8) |
-                           (quint32(byteAt(bytes, 6)) << 16) | (quint32(byteAt(bytes, 7)) << 24);
+    const quint32 length = littleEndian32(bytes, 4);
     return bytes.size() >= size_t(length) + 8 ? Ending::Whole : Ending::Cut;
 }
 }  // namespace
@@ -154,6 +225,9 @@ Ending endingOf(const QByteArray& data) {
     }
     if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") {
         return webpEnding(bytes);
+    }
+    if (bytes.starts_with("BM")) {
+        return bmpEnding(bytes);
     }
     return Ending::Unchecked;
 }

@@ -11,8 +11,9 @@ enum class Ending {
 };
 
 // Walks the structure of JPEG (segments and scans to EOI), PNG (chunks to IEND), GIF (blocks
-// to its trailer) and WebP (the RIFF length). Bytes after the end (some cameras append their
-// own data) do not matter. Cheap: it never decodes.
+// to its trailer), WebP (the RIFF length) and BMP (the size of its pixels, or the sizes its
+// header states). Bytes after the end (some cameras append their own data) do not matter.
+// Cheap: it never decodes.
 Ending endingOf(const QByteArray& bytes);
 
 // The bytes begin like a picture format of its own (AVIF, HEIF, JPEG XL, JPEG 2000) rather
