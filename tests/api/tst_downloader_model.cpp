@@ -80,6 +80,47 @@ private Q_SLOTS:
         QCOMPARE(model.status, expected);
     }
 
+    // A length or a count that no real item has (negative, wrapped, beyond any real one) is
+    // unknown: absent, so the sheet hides it and the record stores no duration.
+    void absurdLengthsAndCountsAreUnknown_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        const auto row = [](const char* name, const char* key, const char* value) {
+            QTest::newRow(name) << QByteArray(key) << QByteArray(value);
+        };
+        row("duration 1e308", "duration", "1e308");
+        row("duration 2^63", "duration", "9223372036854775808");
+        row("duration -1", "duration", "-1");
+        row("duration over a week", "duration", "604801");
+        row("view count 2^63", "view_count", "9223372036854775808");
+        row("view count beyond any real one", "view_count", "1e13");
+        row("like count -1", "like_count", "-1");
+        row("carousel duration 1e308", "carousel.duration", "1e308");
+        row("carousel duration -0.5", "carousel.duration", "-0.5");
+        row("carousel width -1", "carousel.width", "-1");
+        row("carousel height 2^63", "carousel.height", "9223372036854775808");
+    }
+    void absurdLengthsAndCountsAreUnknown() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        const bool inCarousel = key.startsWith("carousel.");
+        const QByteArray member = "\"" + key.mid(inCarousel ? 9 : 0) + "\":" + value;
+        const auto model = DownloaderModel::fromJson(
+            reply(inCarousel ? "{\"carousel\":[{\"id\":\"1\",\"best_url\":\"u\"," + member + "}]}"
+                             : "{" + member + "}"));
+        const DataDownloaderEntity& data = model.data;
+        if (inCarousel) {
+            const CarouselEntity& item = data.carousel->at(0);
+            QCOMPARE(item.duration, std::nullopt);
+            QCOMPARE(item.width, std::nullopt);
+            QCOMPARE(item.height, std::nullopt);
+        } else {
+            QCOMPARE(data.duration, std::nullopt);
+            QCOMPARE(data.viewCount, std::nullopt);
+            QCOMPARE(data.likeCount, std::nullopt);
+        }
+    }
+
     void carouselAbsentNullOrEmpty_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("size");  // -1: no list

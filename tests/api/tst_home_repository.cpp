@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -5,6 +6,7 @@
 #include "features/home/data/datasources/home_remote_datasource_impl.h"
 #include "features/home/data/repositories/home_repository_impl.h"
 #include "features/home/presentation/cubit/home_cubit.h"
+#include "infrastructure/di/app_state_observer.h"
 #include "infrastructure/di/injections.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/env/app_config.h"
@@ -66,6 +68,19 @@ QCoro::Task<FailureOr<DownloaderEntity>> resolve(const HomeCubit& cubit, Site si
     return u.getDownloadVideoUsecase->call(link);
 }
 
+// Everything the log received: every line and stack of both channels, and the request logger's
+// boxes read back as one text with their wrapping undone (a secret cut at a row's end shows
+// there whole).
+QString everything(const LogCapture& log) {
+    QStringList parts;
+    QString unwrapped;
+    for (const LogRecord& record : log.records()) {
+        parts << record.line << record.stack;
+        unwrapped += record.line.startsWith(QStringLiteral("║ ")) ? record.line.mid(2) : QStringLiteral("\n");
+    }
+    return parts.join(QLatin1Char('\n')) + QLatin1Char('\n') + unwrapped;
+}
+
 // The kind and message of a result, for table comparisons: "ok", "server:<message>",
 // "timeout", "network".
 QString outcome(const FailureOr<DownloaderEntity>& result) {
@@ -108,6 +123,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        CubitBase::setObserver(nullptr);
         sl.reset();
         AppConfig::reset();
         m_env.reset();
@@ -163,6 +179,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("200 valid") << 200 << validReply << true << "ok";
         QTest::newRow("201 valid") << 201 << validReply << true << "ok";
+        QTest::newRow("200 valid after a byte-order mark")
+            << 200 << "\xEF\xBB\xBF" + validReply << true << "ok";
         QTest::newRow("200 status field says error")
             << 200 << QByteArray(R"({"message":"x","status":500,"data":{}})") << true << "ok";
         QTest::newRow("200 message missing")
@@ -212,6 +230,8 @@ private Q_SLOTS:
                                             << "network";
         QTest::newRow("closed without reply") << "hang-up"
                                               << "network";
+        QTest::newRow("trickling reply: the total deadline") << "trickle"
+                                                             << "timeout";
     }
     void transportErrorsMapToTimeoutOrNetwork() {
         QFETCH(QString, setup);
@@ -234,12 +254,139 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("connect-stall")) {
             QVERIFY(stalled.listenStalled());
             options.baseUrl = stalled.url(QStringLiteral("/api"));
+        } else if (setup == QLatin1String("trickle")) {
+            // One byte every 10 ms: each re-arms the receive limit, only the total one ends it.
+            TestHttpResponse trickle = TestHttpResponse::json(validReply + QByteArray(4000, ' '));
+            trickle.bytesPerSecond = 100;
+            m_server.routeResponse("POST", "/api/downloader", trickle);
+            options.timeouts.total = 1000ms;
         }
         HomeRepositoryImpl repository(
             std::make_shared<HomeRemoteDatasourceImpl>(std::make_shared<HttpClient>(options)));
+        QElapsedTimer clock;
+        clock.start();
         const auto result =
             TestTasks::waitFor(repository.downloadVideo(QStringLiteral("https://x.example/a")));
         QCOMPARE(outcome(result), expected);
+        QCOMPARE_LT(clock.elapsed(), 5000);
+    }
+
+    void everyBackendRequestIsBounded() {
+        const HttpOptions& options = sl.get<HttpClient>()->options();
+        QCOMPARE(options.timeouts.total, std::optional<std::chrono::milliseconds>(60s));
+        QCOMPARE(options.maxBodyBytes, std::optional<qint64>(4 * 1024 * 1024));
+        QVERIFY(options.sameOriginRedirectsOnly);
+    }
+
+    void anOverLargeReplyFailsQuicklyWithABoundedLog_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void anOverLargeReplyFailsQuicklyWithABoundedLog() {
+        QFETCH(bool, chunked);
+        CubitBase::setObserver(std::make_shared<AppStateObserver>());
+        const QByteArray title(6 * 1024 * 1024, 'x');
+        TestHttpResponse large = TestHttpResponse::json(
+            "{\"message\":\"Success\",\"status\":200,\"data\":{\"best_url\":\"u\",\"title\":\"" + title +
+            "\"}}");
+        large.chunked = chunked;
+        m_server.routeResponse("POST", "/api/downloader", large);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        const auto cubit = sl.get<HomeCubit>();
+        TestTasks::waitFor(cubit->downloadVideo(QStringLiteral("https://x.example/a")));
+        QCOMPARE_LT(clock.elapsed(), 5000);
+        QCOMPARE(cubit->state(), HomeState(HomeError{HomeErrorType::generic, std::nullopt}));
+        QVERIFY(log.contains(QStringLiteral("larger than")));
+        QCOMPARE_LT(everything(log).size(), 64 * 1024);
+    }
+
+    void aRedirectToAnotherOriginSendsNothingThere_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+    void aRedirectToAnotherOriginSendsNothingThere() {
+        QFETCH(int, status);
+        TestHttpServer other;  // another port on the same host: another origin
+        QVERIFY(other.listen());
+        other.routeResponse("*", "/api/downloader", TestHttpResponse::json(validReply));
+        const auto redirectTo = [status](const QString& target) {
+            TestHttpResponse moved = TestHttpResponse::json(R"({"message":"moved"})", status);
+            moved.headers.append({"Location", target.toUtf8()});
+            return moved;
+        };
+        m_server.routeResponse("POST", "/api/downloader",
+                               redirectTo(other.url(QStringLiteral("/api/downloader"))));
+        const auto usecase = sl.get<GetDownloadVideoUsecase>();
+        QCOMPARE(outcome(TestTasks::waitFor(usecase->call(QStringLiteral("https://x.example/a")))),
+                 QStringLiteral("network"));
+        QCOMPARE(other.requests().size(), 0);
+
+        // Within the backend's own origin a redirect is still followed.
+        m_server.routeResponse("POST", "/api/tiktok/download",
+                               redirectTo(m_server.url(QStringLiteral("/api/moved"))));
+        m_server.routeResponse("*", "/api/moved", TestHttpResponse::json(validReply));
+        QCOMPARE(outcome(TestTasks::waitFor(
+                     sl.get<GetTiktokVideoUsecase>()->call(QStringLiteral("https://tiktok.com/@a/video/1")))),
+                 QStringLiteral("ok"));
+    }
+
+    // The secret as a server might echo it: many times, at every offset, so some copy always
+    // straddles the end of a logged row.
+    void theSecretAppearsInNoOutput_data() {
+        QString echoed;
+        for (int pad = 0; pad < 40; ++pad) {
+            echoed += QString(pad, QLatin1Char('x')) + QString::fromLatin1(secret);
+        }
+        const QByteArray text = echoed.toUtf8();
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("400 message") << 400 << "{\"message\":\"" + text + "\"}";
+        QTest::newRow("500 body") << 500 << "{\"message\":\"" + text + "\"}";
+        QTest::newRow("200 title")
+            << 200
+            << "{\"message\":\"ok\",\"status\":200,\"data\":{\"best_url\":\"u\",\"title\":\"" + text + "\"}}";
+    }
+    void theSecretAppearsInNoOutput() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        CubitBase::setObserver(std::make_shared<AppStateObserver>());
+        m_server.routeResponse("POST", "/api/downloader", TestHttpResponse::json(body, status));
+        LogCapture log;
+        const auto cubit = sl.get<HomeCubit>();
+        TestTasks::waitFor(cubit->downloadVideo(QStringLiteral("https://x.example/a")));
+        QVERIFY(!cubit->state().isLoading());
+        QVERIFY(log.contains(QStringLiteral("***")));  // the echo was logged, masked
+        QVERIFY(!everything(log).contains(QString::fromLatin1(secret)));
+    }
+
+    void aMediaUrlsUserInfoIsNeverLogged() {
+        CubitBase::setObserver(std::make_shared<AppStateObserver>());
+        const QString media = QStringLiteral("http://klip:pa55word@127.0.0.1:9/v.mp4");
+        QJsonObject data{{QStringLiteral("best_url"), media},
+                         {QStringLiteral("title"), QString(200, QLatin1Char('t'))},
+                         {QStringLiteral("thumbnail"), media + QStringLiteral(".jpg")}};
+        const QJsonObject reply{{QStringLiteral("message"), QStringLiteral("ok")},
+                                {QStringLiteral("status"), 200},
+                                {QStringLiteral("data"), data}};
+        m_server.routeResponse("POST", "/api/downloader",
+                               TestHttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        LogCapture log;
+        const auto cubit = sl.get<HomeCubit>();
+        TestTasks::waitFor(cubit->downloadVideo(QStringLiteral("https://x.example/a")));
+        Logger::out(QStringLiteral("🔍 [Download Debug] model.url: ") + media);
+        // The record keeps what it needs to fetch (and retry) the media.
+        QVERIFY(cubit->state().success());
+        QCOMPARE(cubit->state().success()->result.data.bestUrl, std::optional(media));
+        const QString all = everything(log);
+        QVERIFY(all.contains(QStringLiteral("127.0.0.1:9/v.mp4")));
+        QVERIFY(!all.contains(QStringLiteral("pa55word")));
+        QVERIFY(!all.contains(QStringLiteral("klip:")));
     }
 
     void errorKindsMap_data() {

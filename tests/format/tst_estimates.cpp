@@ -1,4 +1,5 @@
 #include <QTest>
+#include <limits>
 
 #include "features/home/presentation/widgets/format_estimates.h"
 
@@ -64,6 +65,9 @@ private Q_SLOTS:
         QTest::newRow("125.7") << std::optional<double>(125.7) << "2:05";
         QTest::newRow("59") << std::optional<double>(59.0) << "0:59";
         QTest::newRow("an hour and a quarter") << std::optional<double>(4500.0) << "75:00";
+        QTest::newRow("negative is unknown") << std::optional<double>(-1.0) << "0:00";
+        QTest::newRow("1e308 is unknown") << std::optional<double>(1e308) << "0:00";
+        QTest::newRow("2^63 is unknown") << std::optional<double>(9223372036854775808.0) << "0:00";
     }
     void formatDuration() {
         QFETCH(std::optional<double>, duration);
@@ -82,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("999999") << std::optional<qint64>(999999) << "1000.0K";
         QTest::newRow("1000000") << std::optional<qint64>(1000000) << "1.0M";
         QTest::newRow("1234567") << std::optional<qint64>(1234567) << "1.2M";
+        QTest::newRow("negative is unknown") << std::optional<qint64>(-1) << "0";
+        QTest::newRow("2^63 - 1 is unknown")
+            << std::optional<qint64>(std::numeric_limits<qint64>::max()) << "0";
     }
     void formatCount() {
         QFETCH(std::optional<qint64>, count);

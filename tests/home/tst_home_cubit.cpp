@@ -184,6 +184,51 @@ private Q_SLOTS:
         QCOMPARE(repository->calls, QStringList{QStringLiteral("generic:https://x.example/v")});
     }
 
+    // A reply that resolved but holds nothing to download never opens a sheet.
+    void aReplyWithoutMediaIsAnError_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("bestUrl");       // "-": absent
+        QTest::addColumn<QStringList>("carousel");  // the entries' best URLs
+        QTest::addColumn<HomeError>("expected");
+        const HomeError generic{HomeErrorType::generic, std::nullopt};
+        QTest::newRow("error inside 200")
+            << 404 << "Video unavailable"
+            << "-" << QStringList{} << HomeError{HomeErrorType::server, QStringLiteral("Video unavailable")};
+        QTest::newRow("error status, blank message") << 500 << "  "
+                                                     << "-" << QStringList{} << generic;
+        QTest::newRow("good item, null best url") << 200 << "Success"
+                                                  << "-" << QStringList{} << generic;
+        QTest::newRow("blank best url") << 200 << "Success"
+                                        << "  " << QStringList{} << generic;
+        QTest::newRow("carousel of blank urls") << 200 << "Success"
+                                                << "-" << QStringList{"", " "} << generic;
+    }
+    void aReplyWithoutMediaIsAnError() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, bestUrl);
+        QFETCH(QStringList, carousel);
+        QFETCH(HomeError, expected);
+        auto repository = std::make_shared<FakeHomeRepository>();
+        repository->answer = [&](const QString&, const QString&) -> FailureOr<DownloaderEntity> {
+            DownloaderEntity entity = sampleEntity();
+            entity.status = status;
+            entity.message = message;
+            entity.data.bestUrl = bestUrl == QLatin1String("-") ? std::nullopt : std::optional(bestUrl);
+            if (!carousel.isEmpty()) {
+                entity.data.carousel = QList<CarouselEntity>{};
+                for (const QString& url : carousel) {
+                    entity.data.carousel->append(CarouselEntity{.id = url, .bestUrl = url});
+                }
+            }
+            return entity;
+        };
+        auto cubit = makeHomeCubit(repository);
+        const QStringList states = statesDuring(*cubit, QStringLiteral("https://x.example/v"));
+        QCOMPARE(states, (QStringList{QStringLiteral("HomeLoading()"), HomeState(expected).toString()}));
+    }
+
     void aNewResolutionStartsFromLoadingAgain() {
         auto repository = std::make_shared<FakeHomeRepository>();
         auto cubit = makeHomeCubit(repository);

@@ -139,12 +139,16 @@ private Q_SLOTS:
     }
 
     void showsTheLoadingOverlayAndErrorToasts_data() {
-        QTest::addColumn<int>("kind");  // 0 timeout, 1 server, 2 blank server message, 3 network
+        // 0 timeout, 1 server, 2 blank server message, 3 network, 4 an error inside a 200
+        // reply, 5 a good reply without a media URL
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("toast");
         QTest::newRow("timeout") << 0 << l10n().errorTimeout();
         QTest::newRow("server message as sent") << 1 << QStringLiteral("  Video is private. ");
         QTest::newRow("blank server message") << 2 << l10n().errorGeneric();
         QTest::newRow("network") << 3 << l10n().errorGeneric();
+        QTest::newRow("error inside 200") << 4 << QStringLiteral("Video unavailable");
+        QTest::newRow("no media url") << 5 << l10n().errorGeneric();
     }
     void showsTheLoadingOverlayAndErrorToasts() {
         QFETCH(int, kind);
@@ -157,6 +161,17 @@ private Q_SLOTS:
                     return std::unexpected(Failure(ServerFailure(QStringLiteral("  Video is private. "))));
                 case 2:
                     return std::unexpected(Failure(ServerFailure(QStringLiteral("   "))));
+                case 4: {
+                    DownloaderEntity entity;
+                    entity.message = QStringLiteral("Video unavailable");
+                    entity.status = 404;
+                    return entity;
+                }
+                case 5: {
+                    DownloaderEntity entity = sampleEntity();
+                    entity.data.bestUrl.reset();
+                    return entity;
+                }
                 default:
                     return std::unexpected(Failure(NetworkFailure()));
             }
@@ -166,6 +181,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_cubit->state().error());
         QCOMPARE(m_harness->loadingCaption(), QString());
         QCOMPARE(m_harness->toastMessages(), QStringList{toast});
+        QCOMPARE(m_harness->topRoute(), nullptr);  // no sheet whose Download could do nothing
     }
 
     void successOpensTheFormatSheet() {

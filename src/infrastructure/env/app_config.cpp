@@ -1,6 +1,7 @@
 #include "infrastructure/env/app_config.h"
 
 #include "platform/core/app_exception.h"
+#include "platform/logging/log_text.h"
 
 std::optional<Flavor> AppConfig::s_flavor;
 std::optional<QString> AppConfig::s_baseUrl;
@@ -44,6 +45,7 @@ void AppConfig::setAppName(const QString& value) {
 }
 void AppConfig::setRequestSignatureSecret(const QString& value) {
     s_requestSignatureSecret = value;
+    LogText::setSecret(QStringLiteral("requestSignatureSecret"), value.trimmed());
 }
 
 void AppConfig::reset() {
@@ -51,4 +53,5 @@ void AppConfig::reset() {
     s_baseUrl.reset();
     s_appName.reset();
     s_requestSignatureSecret.reset();
+    LogText::setSecret(QStringLiteral("requestSignatureSecret"), {});
 }

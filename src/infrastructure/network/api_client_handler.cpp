@@ -24,6 +24,9 @@ std::shared_ptr<HttpClient> ApiClientHandler::client() const {
     options.timeouts.connect = connectTimeout;
     options.timeouts.receive = receiveTimeout;
     options.timeouts.send = sendTimeout;
+    options.timeouts.total = totalTimeout;
+    options.maxBodyBytes = maxReplyBytes;
+    options.sameOriginRedirectsOnly = true;
     auto client = std::make_shared<HttpClient>(std::move(options));
     client->addInterceptor(std::make_shared<JsonContentTypeInterceptor>());
     client->addInterceptor(std::make_shared<RequestSignatureInterceptor>());

@@ -84,6 +84,22 @@ std::optional<double> JsonReader::optionalDouble(const QString& key) const {
     return value.toDouble();
 }
 
+std::optional<qint64> JsonReader::optionalIntWithin(const QString& key, qint64 max) const {
+    const std::optional<qint64> value = optionalInt(key);
+    if (value && (*value < 0 || *value > max)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> JsonReader::optionalDoubleWithin(const QString& key, double max) const {
+    const std::optional<double> value = optionalDouble(key);
+    if (value && !(*value >= 0 && *value <= max)) {  // NaN is out, too
+        return std::nullopt;
+    }
+    return value;
+}
+
 QJsonObject JsonReader::requiredObject(const QString& key) const {
     const QJsonValue value = present(key);
     if (!value.isObject()) {

@@ -29,6 +29,10 @@ public:
     qint64 requiredInt(const QString& key) const;
     std::optional<qint64> optionalInt(const QString& key) const;
     std::optional<double> optionalDouble(const QString& key) const;
+    // As the reads above, but a number below 0 or above `max` reads as absent: a length or
+    // count that no real item has is unknown, never shown or stored as a wrapped figure.
+    std::optional<qint64> optionalIntWithin(const QString& key, qint64 max) const;
+    std::optional<double> optionalDoubleWithin(const QString& key, double max) const;
     QJsonObject requiredObject(const QString& key) const;
     // An array whose every element is an object; absent or null gives no list.
     std::optional<QList<QJsonObject>> optionalObjectList(const QString& key) const;

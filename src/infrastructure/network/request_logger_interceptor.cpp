@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "infrastructure/env/app_config.h"
+#include "platform/logging/log_text.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -31,33 +31,43 @@ QString jsonText(const QJsonValue& json) {
     return {};
 }
 
+// A body of any size costs the log (and the UI thread that writes it) a bounded amount: a
+// small one is shown whole (JSON indented), a larger one only as the head of its raw text.
+QString bodyText(const QByteArray& raw, const QJsonValue& json, const QString& plain) {
+    if (raw.size() > RequestLoggerInterceptor::maxBodyBytes) {
+        // Masked before the cut, with room beyond it, so no secret is left half shown at the end.
+        const QString window =
+            LogText::redact(QString::fromUtf8(raw.left(RequestLoggerInterceptor::maxBodyBytes + 1024)));
+        return window.left(RequestLoggerInterceptor::maxBodyBytes) +
+               QStringLiteral("\n… (%1 bytes in all)").arg(raw.size());
+    }
+    const QString text = jsonText(json);
+    return text.isEmpty() ? plain : text;
+}
+
 QString requestBody(const HttpRequest& request) {
     if (!request.hasBody()) {
         return {};
     }
-    const QString json = jsonText(request.json);
-    return json.isEmpty() ? QString::fromUtf8(request.encodedBody()) : json;
+    const QByteArray raw = request.encodedBody();
+    return bodyText(raw, request.json, QString::fromUtf8(raw));
 }
 
 QString responseBody(const HttpResponse& response) {
-    const QString json = jsonText(response.json);
-    return json.isEmpty() ? response.dataText() : json;
-}
-
-QString secretText() {
-    try {
-        return AppConfig::requestSignatureSecret().trimmed();
-    } catch (...) {
-        return {};
+    if (response.body.isEmpty()) {
+        return response.dataText();
     }
+    return bodyText(response.body, response.json, response.dataText());
 }
 }  // namespace
 
 QStringList RequestLoggerInterceptor::box(const QString& title, const QStringList& lines) {
     const int room = maxWidth - 2;  // "║ " before every body line
     QStringList out;
-    out.append(QStringLiteral("╔╣ ") + title.left(maxWidth - 3));
-    for (const QString& line : lines) {
+    out.append(QStringLiteral("╔╣ ") + LogText::redact(title).left(maxWidth - 3));
+    for (const QString& raw : lines) {
+        // Masked before it is cut into rows: a secret across a row's end would show in halves.
+        const QString line = LogText::redact(raw);
         if (line.isEmpty()) {
             out.append(QStringLiteral("║"));
             continue;
@@ -71,11 +81,7 @@ QStringList RequestLoggerInterceptor::box(const QString& title, const QStringLis
 }
 
 void RequestLoggerInterceptor::write(const QStringList& lines) {
-    const QString secret = secretText();
-    for (QString line : lines) {
-        if (!secret.isEmpty()) {
-            line.replace(secret, QStringLiteral("***"));
-        }
+    for (const QString& line : lines) {
         Logger::out(line);
     }
 }

@@ -8,10 +8,12 @@
 // Writes every request, reply and error of the API client to standard output in boxed
 // blocks at most 90 characters wide: request line, request headers and body, reply status,
 // headers and body, errors. It runs after the signer, so the signature headers show; the
-// signing secret itself never goes into a request, and is masked should it ever appear.
+// signing secret itself never goes into a request, and is masked (as is a URL's user-info)
+// should a reply ever echo it. A body larger than maxBodyBytes shows only its head.
 class RequestLoggerInterceptor : public HttpInterceptor {
 public:
     static constexpr int maxWidth = 90;
+    static constexpr qsizetype maxBodyBytes = 4096;
 
     QCoro::Task<std::expected<HttpRequest, HttpError>> onRequest(HttpRequest request) override;
     void onResponse(const HttpRequest& request, const HttpResponse& response) override;

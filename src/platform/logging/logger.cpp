@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/logging/log_text.h"
+
 namespace {
 struct LoggerState {
     std::mutex mutex;
@@ -53,6 +55,9 @@ void Logger::setConsoleEnabled(bool enabled) {
 }
 
 void Logger::write(LogRecord record) {
+    // Nothing written anywhere, sinks included, carries a secret or a URL's password.
+    record.line = LogText::redact(record.line);
+    record.stack = LogText::redact(record.stack);
     auto& s = state();
     std::map<int, Sink> sinks;
     {

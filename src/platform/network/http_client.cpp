@@ -31,6 +31,10 @@ QCoro::Task<std::expected<HttpRequest, HttpError>> HttpClient::prepare(HttpReque
     if (!request.timeouts) {
         request.timeouts = m_options.timeouts;
     }
+    if (!request.maxBodyBytes) {
+        request.maxBodyBytes = m_options.maxBodyBytes;
+    }
+    request.sameOriginRedirectsOnly = request.sameOriginRedirectsOnly || m_options.sameOriginRedirectsOnly;
     for (const auto& [name, value] : m_options.headers.fields()) {
         if (!request.headers.contains(name)) {
             request.headers.add(name, value);

@@ -14,13 +14,18 @@ struct HttpOptions {
     QString baseUrl;        // request paths are appended to it as text
     HttpTimeouts timeouts;  // default: none but the transfer (inactivity) guard
     HttpHeaders headers;    // added to every request unless it sets the same name
+    // Applied to every request that sets none (HttpRequest::maxBodyBytes).
+    std::optional<qint64> maxBodyBytes;
+    // Every request follows redirects within its own origin only.
+    bool sameOriginRedirectsOnly = false;
 };
 
 // The HTTP client. Requests run over QNetworkAccessManager on the event loop of the thread
 // that uses the client (the UI thread); downloads to a file run over HTTP/1.1 on a network
 // thread of their own, read and written there in large blocks (HttpFileTransfer), and
 // report back here, in order. Only http and https URLs are fetched; certificate errors are
-// never ignored; redirects are followed up to 50 times, never from https to http.
+// never ignored; redirects are followed up to 50 times, never from https to http (nor to
+// another origin when the options say so).
 // Cleartext requests use HTTP/1.1 only.
 class HttpClient : public HttpTransport {
 public:

@@ -17,6 +17,15 @@ namespace {
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const auto defaultPort = [](const QUrl& url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
 }  // namespace
 
 HttpExchange::HttpExchange(std::shared_ptr<QNetworkAccessManager> manager, HttpRequest request,
@@ -54,6 +63,10 @@ void HttpExchange::start() {
     if (!m_request.json.isUndefined() && !m_request.headers.contains("Content-Type")) {
         request.setRawHeader("Content-Type", "application/json");
     }
+    if (m_request.sameOriginRedirectsOnly) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         // A cleartext HTTP/2 reply can stall without finishing or failing.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -84,6 +97,7 @@ void HttpExchange::start() {
         }
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
+    connect(m_reply, &QNetworkReply::redirected, this, &HttpExchange::onRedirected);
     connect(m_reply, &QNetworkReply::sslErrors, this,
             [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
@@ -104,6 +118,21 @@ void HttpExchange::connected() {
     } else {
         m_clock.receiving();
     }
+}
+
+void HttpExchange::onRedirected(const QUrl& target) {
+    if (!m_request.sameOriginRedirectsOnly || m_stop != Stop::None) {
+        return;  // the manager's own policy decides
+    }
+    const QUrl next = m_reply->url().resolved(target);
+    if (sameOrigin(next, m_request.uri())) {
+        Q_EMIT m_reply->redirectAllowed();
+        return;
+    }
+    // The host is named, never the whole target: it may carry user-info.
+    stop(Stop::Refused, HttpErrorKind::Unknown,
+         QStringLiteral("The reply redirects to another origin (%1); the request is not sent there.")
+             .arg(next.host()));
 }
 
 void HttpExchange::onUpload(qint64 sent, qint64 total) {
@@ -196,6 +225,7 @@ HttpResult HttpExchange::result() {
             return std::unexpected(HttpFailures::cancelled(m_request.cancelToken));
         case Stop::Timeout:
         case Stop::TooLarge:
+        case Stop::Refused:
             return std::unexpected(HttpError(m_stopKind, m_stopMessage));
         case Stop::None:
             break;

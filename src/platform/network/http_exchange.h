@@ -53,9 +53,11 @@ public:
 
 private:
     using Phase = HttpPhase;
-    enum class Stop { None, Cancelled, Timeout, TooLarge };
+    enum class Stop { None, Cancelled, Timeout, TooLarge, Refused };
 
     void connected();
+    // Follows a redirect within the request's origin; any other ends the exchange unsent.
+    void onRedirected(const QUrl& target);
     void stop(Stop reason, HttpErrorKind kind = HttpErrorKind::Unknown, QString message = {});
 
     void onUpload(qint64 sent, qint64 total);

@@ -33,6 +33,12 @@ HttpError timeout(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle) {
     return HttpError(kind, message.arg(durationText(limit)));
 }
 
+HttpError overall(HttpErrorKind kind, HttpTimeouts::Duration limit) {
+    return HttpError(
+        kind,
+        QStringLiteral("The request took longer than %1 in all; it was aborted.").arg(durationText(limit)));
+}
+
 HttpError cancelled(const std::optional<CancelToken>& token) {
     const QString reason = token ? token->reason() : QString();
     return HttpError(HttpErrorKind::Cancelled, reason.isEmpty()

@@ -17,6 +17,8 @@ enum class HttpPhase { Connecting, Sending, Receiving };
 namespace HttpFailures {
 // A time limit ran out; `idle` when it was the inactivity guard.
 HttpError timeout(HttpErrorKind kind, HttpTimeouts::Duration limit, bool idle);
+// The whole exchange took longer than `limit`: a timeout of `kind` (the phase it hit).
+HttpError overall(HttpErrorKind kind, HttpTimeouts::Duration limit);
 // A failure of the connection or the protocol, with the network layer's own text.
 HttpError network(QNetworkReply::NetworkError code, const QString& text, HttpPhase phase,
                   const QList<QSslError>& sslErrors);

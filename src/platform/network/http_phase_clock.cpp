@@ -21,6 +21,8 @@ HttpPhaseClock::HttpPhaseClock(QObject* context, HttpTimeouts timeouts, Expired 
     expire(m_transfer, [this] {
         return HttpFailures::timeout(HttpFailures::timeoutKind(m_phase), m_timeouts.transfer, true);
     });
+    expire(m_total,
+           [this] { return HttpFailures::overall(HttpFailures::timeoutKind(m_phase), m_timeouts.total); });
 }
 
 void HttpPhaseClock::startConnecting() {
@@ -28,6 +30,10 @@ void HttpPhaseClock::startConnecting() {
     m_send.stop();
     m_receive.stop();
     arm(m_connect, m_timeouts.connect);
+    if (!m_totalStarted) {
+        m_totalStarted = true;  // never again for a redirect's new connection
+        arm(m_total, m_timeouts.total);
+    }
     activity();
 }
 
@@ -59,7 +65,7 @@ void HttpPhaseClock::activity() {
 
 void HttpPhaseClock::stop() {
     m_stopped = true;
-    for (QTimer* timer : {&m_connect, &m_send, &m_receive, &m_transfer}) {
+    for (QTimer* timer : {&m_connect, &m_send, &m_receive, &m_transfer, &m_total}) {
         timer->stop();
     }
 }

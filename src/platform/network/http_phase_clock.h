@@ -9,7 +9,8 @@
 
 // The time limits of one HTTP exchange and the phase they follow: connecting, sending the
 // body, waiting for the reply. The connect, send and receive limits run per phase; the
-// transfer limit runs again on every sign of life. A limit that runs out reports the timeout
+// transfer limit runs again on every sign of life; the total limit runs once, from the first
+// connect. A limit that runs out reports the timeout
 // error it stands for, once; after stop() nothing runs again.
 class HttpPhaseClock {
 public:
@@ -36,8 +37,10 @@ private:
     HttpTimeouts m_timeouts;
     HttpPhase m_phase = HttpPhase::Connecting;
     bool m_stopped = false;
+    bool m_totalStarted = false;
     QTimer m_connect;
     QTimer m_send;
     QTimer m_receive;
     QTimer m_transfer;
+    QTimer m_total;
 };

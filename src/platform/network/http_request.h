@@ -18,13 +18,17 @@
 // - receive: longest wait for the reply and longest pause between its chunks;
 // - transfer: longest pause of any kind, whatever the phase. It guards requests that
 //   have no other limit (a stuck reply must still end), and is reported as the
-//   timeout of the phase it hit.
+//   timeout of the phase it hit;
+// - total: longest the whole exchange may take, redirects included, however steadily the
+//   bytes arrive (a reply that trickles re-arms every other limit). Reported as the timeout
+//   of the phase it hit.
 struct HttpTimeouts {
     using Duration = std::optional<std::chrono::milliseconds>;
     Duration connect;
     Duration send;
     Duration receive;
     Duration transfer = std::chrono::milliseconds(120'000);
+    Duration total;
 
     bool operator==(const HttpTimeouts&) const = default;
 };
@@ -46,6 +50,9 @@ struct HttpRequest {
     // For a reply kept in memory (send): a body larger than this fails as BadResponse, as soon
     // as it is announced or received. Unset: no limit.
     std::optional<qint64> maxBodyBytes;
+    // For a reply kept in memory (send): a redirect to another origin (scheme, host, port) is
+    // not followed; the request fails as Unknown and nothing is sent there.
+    bool sameOriginRedirectsOnly = false;
 
     // The full URL: base URL, path and query parameters together.
     QUrl uri() const;

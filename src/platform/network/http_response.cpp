@@ -19,7 +19,9 @@ bool isJsonContentType(const QByteArray& contentType) {
 
 void HttpResponse::decodeBody() {
     json = QJsonValue(QJsonValue::Undefined);
-    const QByteArray trimmed = body.trimmed();
+    // A byte-order mark before the text is allowed; inside the wrapping "[ ]" it would not be.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray trimmed = (body.startsWith(bom) ? body.mid(bom.size()) : body).trimmed();
     if (trimmed.isEmpty() || !isJsonContentType(headers.value("Content-Type"))) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "features/home/data/models/carousel_model.h"
 
+#include "features/home/domain/entities/data_downloader_entity.h"
 #include "infrastructure/network/json_reader.h"
 
 CarouselModel CarouselModel::fromJson(const QJsonObject& json) {
@@ -9,9 +10,10 @@ CarouselModel CarouselModel::fromJson(const QJsonObject& json) {
     model.title = read.optionalString(QStringLiteral("title"));
     model.description = read.optionalString(QStringLiteral("description"));
     model.thumbnail = read.optionalString(QStringLiteral("thumbnail"));
-    model.duration = read.optionalDouble(QStringLiteral("duration"));
-    model.width = read.optionalInt(QStringLiteral("width"));
-    model.height = read.optionalInt(QStringLiteral("height"));
+    model.duration = read.optionalDoubleWithin(QStringLiteral("duration"),
+                                               static_cast<double>(DataDownloaderEntity::maxDurationSeconds));
+    model.width = read.optionalIntWithin(QStringLiteral("width"), maxDimension);
+    model.height = read.optionalIntWithin(QStringLiteral("height"), maxDimension);
     model.bestUrl = read.requiredString(QStringLiteral("best_url"));
     return model;
 }

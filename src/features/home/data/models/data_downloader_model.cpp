@@ -12,13 +12,13 @@ DataDownloaderModel DataDownloaderModel::fromJson(const QJsonObject& json) {
     model.title = read.optionalString(QStringLiteral("title"));
     model.description = read.optionalString(QStringLiteral("description"));
     model.thumbnail = read.optionalString(QStringLiteral("thumbnail"));
-    model.duration = read.optionalInt(QStringLiteral("duration"));
+    model.duration = read.optionalIntWithin(QStringLiteral("duration"), maxDurationSeconds);
     model.uploaderId = read.optionalString(QStringLiteral("uploader_id"));
     model.uploader = read.optionalString(QStringLiteral("uploader"));
     model.channel = read.optionalString(QStringLiteral("channel"));
     model.channelId = read.optionalString(QStringLiteral("channel_id"));
-    model.viewCount = read.optionalInt(QStringLiteral("view_count"));
-    model.likeCount = read.optionalInt(QStringLiteral("like_count"));
+    model.viewCount = read.optionalIntWithin(QStringLiteral("view_count"), maxCount);
+    model.likeCount = read.optionalIntWithin(QStringLiteral("like_count"), maxCount);
     model.uploadDate = read.optionalString(QStringLiteral("upload_date"));
     model.webpageUrl = read.optionalString(QStringLiteral("webpage_url"));
     model.extractor = read.optionalString(QStringLiteral("extractor"));

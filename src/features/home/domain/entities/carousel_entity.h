@@ -14,6 +14,9 @@ struct CarouselEntity {
     std::optional<qint64> height;
     QString bestUrl;
 
+    // A side beyond this is no real picture's: it reads as absent (unknown).
+    static constexpr qint64 maxDimension = 100'000;
+
     bool operator==(const CarouselEntity&) const = default;
     QString toString() const;
 };

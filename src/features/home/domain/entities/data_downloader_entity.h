@@ -27,6 +27,12 @@ struct DataDownloaderEntity {
     std::optional<QString> extractor;
     std::optional<QList<CarouselEntity>> carousel;  // absent, or a list (possibly empty)
 
+    // Beyond these a length or a count is no real item's: it reads as absent (unknown).
+    static constexpr qint64 maxDurationSeconds = 7 * 24 * 3600;
+    static constexpr qint64 maxCount = 1'000'000'000'000;
+
     bool operator==(const DataDownloaderEntity&) const = default;
     QString toString() const;
+    // Whether anything can be downloaded: a best URL of the item or of a carousel entry.
+    bool hasMedia() const;
 };

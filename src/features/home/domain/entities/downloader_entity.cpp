@@ -1,6 +1,7 @@
 #include "features/home/domain/entities/downloader_entity.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 QString text(const std::optional<QString>& value) {
@@ -56,6 +57,15 @@ QString DataDownloaderEntity::toString() const {
                        items}
                .join(QStringLiteral(", ")) +
            QLatin1Char(')');
+}
+
+bool DataDownloaderEntity::hasMedia() const {
+    if (bestUrl && !bestUrl->trimmed().isEmpty()) {
+        return true;
+    }
+    const QList<CarouselEntity> entries = carousel.value_or(QList<CarouselEntity>{});
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const CarouselEntity& entry) { return !entry.bestUrl.trimmed().isEmpty(); });
 }
 
 QString DownloaderEntity::toString() const {

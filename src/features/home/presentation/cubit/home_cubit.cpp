@@ -55,6 +55,16 @@ HomeError HomeCubit::mapFailureToError(const Failure& failure) {
     return HomeError{HomeErrorType::generic, std::nullopt};
 }
 
+HomeError HomeCubit::errorWithoutMedia(const DownloaderEntity& answer) {
+    // An error the backend reported inside a 2xx reply ("Video unavailable", status 404) is
+    // told as it was said; a success reply that merely lacks the media gets the generic text.
+    const bool reportsError = answer.status < 200 || answer.status >= 300;
+    if (reportsError && !answer.message.trimmed().isEmpty()) {
+        return HomeError{HomeErrorType::server, answer.message};
+    }
+    return HomeError{HomeErrorType::generic, std::nullopt};
+}
+
 QCoro::Task<FailureOr<DownloaderEntity>> HomeCubit::resolve(DownloadPlatform platform, QString link) {
     const auto call = [&link](const auto& usecase) -> QCoro::Task<FailureOr<DownloaderEntity>> {
         if (!usecase) {
@@ -92,8 +102,10 @@ QCoro::Task<> HomeCubit::downloadVideo(QString link) {
     try {
         const DownloadPlatform platform = detectPlatform(link);
         const FailureOr<DownloaderEntity> answer = co_await resolve(platform, link);
-        if (answer) {
+        if (answer && answer->data.hasMedia()) {
             next = HomeSuccess{*answer};
+        } else if (answer) {
+            next = errorWithoutMedia(*answer);
         } else {
             next = mapFailureToError(answer.error());
         }

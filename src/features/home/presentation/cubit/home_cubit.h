@@ -48,8 +48,8 @@ struct HomeCubitUsecases {
 };
 
 // The home screen's state holder: resolves a pasted link through the use case of its site.
-// Starts in HomeInitial; every resolution goes HomeLoading, then HomeSuccess or HomeError,
-// and the last state stays until the next one.
+// Starts in HomeInitial; every resolution goes HomeLoading, then HomeSuccess (only for a reply
+// that holds media to download) or HomeError, and the last state stays until the next one.
 class HomeCubit : public Cubit<HomeState> {
     Q_OBJECT
 public:
@@ -63,6 +63,9 @@ public:
     // The first service named in the lower-cased link, in a fixed order; `general` for none.
     static DownloadPlatform detectPlatform(const QString& link);
     static HomeError mapFailureToError(const Failure& failure);
+    // A reply with nothing to download is a failure, never a sheet whose Download is dead: the
+    // server's message when the reply's own status says error, else the generic one.
+    static HomeError errorWithoutMedia(const DownloaderEntity& answer);
 
 private:
     QCoro::Task<FailureOr<DownloaderEntity>> resolve(DownloadPlatform platform, QString link);

@@ -1,9 +1,14 @@
 #include "features/home/presentation/widgets/format_estimates.h"
 
+#include "features/home/domain/entities/data_downloader_entity.h"
+
 #include <QHash>
 #include <cmath>
 
 namespace {
+constexpr double kMaxDurationSeconds = static_cast<double>(DataDownloaderEntity::maxDurationSeconds);
+constexpr qint64 kMaxCount = DataDownloaderEntity::maxCount;
+
 // Fixed decimals, a tie going away from zero (printf would round it to even).
 QString fixed(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
@@ -14,7 +19,7 @@ QString fixed(double value, int decimals) {
 namespace FormatEstimates {
 
 QString estimateFileSize(std::optional<double> duration, const QString& label) {
-    if (!duration || !std::isfinite(*duration)) {
+    if (!duration || !(*duration >= 0 && *duration <= kMaxDurationSeconds)) {
         return QStringLiteral("-");
     }
     const qint64 seconds = static_cast<qint64>(std::trunc(*duration));
@@ -39,21 +44,19 @@ QString estimateFileSize(std::optional<double> duration, const QString& label) {
 }
 
 QString formatDuration(std::optional<double> duration) {
-    if (!duration || !std::isfinite(*duration)) {
+    // A negative or absurd length is unknown; the cast below is defined only inside the range.
+    if (!duration || !(*duration >= 0 && *duration <= kMaxDurationSeconds)) {
         return QStringLiteral("0:00");
     }
     const qint64 seconds = static_cast<qint64>(std::trunc(*duration));
     const qint64 minutes = seconds / 60;
-    qint64 rest = seconds % 60;
-    if (rest < 0) {
-        rest += 60;
-    }
+    const qint64 rest = seconds % 60;
     return QString::number(minutes) + QLatin1Char(':') +
            QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
 }
 
 QString formatCount(std::optional<qint64> count) {
-    if (!count) {
+    if (!count || *count < 0 || *count > kMaxCount) {
         return QStringLiteral("0");
     }
     if (*count >= 1000000) {
