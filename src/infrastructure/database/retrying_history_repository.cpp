@@ -35,6 +35,35 @@ DownloadHistoryChanges RetryingHistoryRepository::merged(DownloadHistoryChanges 
     return earlier;
 }
 
+DownloadHistoryChanges RetryingHistoryRepository::without(DownloadHistoryChanges changes,
+                                                          const DownloadHistoryChanges& written) {
+    if (written.status) {
+        changes.status.reset();
+    }
+    if (written.progress) {
+        changes.progress.reset();
+    }
+    if (written.fileSize) {
+        changes.fileSize.reset();
+    }
+    if (written.url) {
+        changes.url.reset();
+    }
+    if (written.savePath) {
+        changes.savePath.reset();
+    }
+    if (written.format) {
+        changes.format.reset();
+    }
+    if (written.duration) {
+        changes.duration.reset();
+    }
+    if (written.folderId) {
+        changes.folderId.reset();
+    }
+    return changes;
+}
+
 DownloadHistoryModel RetryingHistoryRepository::applied(DownloadHistoryModel record,
                                                         const DownloadHistoryChanges& changes) {
     if (changes.status) {
@@ -210,4 +239,39 @@ QCoro::Task<> RetryingHistoryRepository::updateFields(QString id, DownloadHistor
 QCoro::Task<> RetryingHistoryRepository::deleteById(QString id) {
     m_unsaved.remove(id);
     co_await m_inner->deleteById(std::move(id));
+}
+
+QCoro::Task<> RetryingHistoryRepository::updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_inner->updateFieldsOf(ids, changes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const QString& id : std::as_const(ids)) {
+        const auto it = m_unsaved.find(id);
+        if (failure) {
+            m_unsaved.insert(id, merged(it != m_unsaved.end() ? *it : DownloadHistoryChanges{}, changes));
+        } else if (it != m_unsaved.end()) {
+            // The newer values are stored: what still waits must not write older ones over them.
+            *it = without(*it, changes);
+            if (it->isEmpty()) {
+                m_unsaved.erase(it);
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::deleteByIds(QList<QString> ids) {
+    for (const QString& id : std::as_const(ids)) {
+        m_unsaved.remove(id);
+    }
+    QList<DownloadHistoryModel> removed = co_await m_inner->deleteByIds(std::move(ids));
+    co_return removed;
 }
