@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     std::printf(
         "| action      | select | time of the action (goal < 5 s) | reads | longest stall (goal < 100 ms) | "
         "most UI-thread CPU between two ticks |\n");
+    // What one reload of the history alone costs the UI thread, for comparison.
+    const Figures reload = measure(world, [&cubit] { return cubit.loadDownloads(true); });
+    print("reload only", 0, reload);
     cubit.toggleSelectionMode();
     cubit.selectAll(doomed);
     const Figures deleted = measure(world, [&cubit, &doomed] { return cubit.deleteDownloads(doomed); });
