@@ -178,6 +178,45 @@ private Q_SLOTS:
         QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"2"});
     }
 
+    // A bulk move the store refused waits as a narrow write does: the reads show it, and the
+    // next write stores it. A bulk delete forgets what waited for its rows.
+    void refusedBulkMoveWaitsForTheStore() {
+        auto sqlite = std::make_shared<SqliteDownloadHistoryRepository>(*m_helper);
+        auto full = std::make_shared<FullDiskRepository>(sqlite);
+        RetryingHistoryRepository retrying(full);
+        for (int i = 1; i <= 3; ++i) {
+            DownloadHistoryModel record = sampleRecord(QString::number(i), 1000 * i);
+            record.folderId.reset();
+            awaitTask(sqlite->insert(record));
+        }
+        full->full = true;
+        DownloadHistoryChanges move;
+        move.folderId = std::optional(QStringLiteral("music"));
+        const QList<QString> ids{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        bool refused = false;
+        try {
+            awaitTask(retrying.updateFieldsOf(ids, move));
+        } catch (const SqliteException&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(awaitTask(sqlite->getById(QStringLiteral("1")))->folderId, std::nullopt);
+        for (const DownloadHistoryModel& record : awaitTask(retrying.getAll())) {
+            QCOMPARE(record.folderId, std::optional(QStringLiteral("music")));
+        }
+        QCOMPARE(retrying.unsavedIds().size(), 3);
+
+        full->full = false;
+        const DownloadList removed = awaitTask(retrying.deleteByIds({QStringLiteral("3")}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(retrying.unsavedIds().size(), 2);
+        awaitTask(retrying.updateStatus(QStringLiteral("1"), DownloadStatus::completed));
+        QVERIFY(retrying.unsavedIds().isEmpty());
+        QCOMPARE(awaitTask(sqlite->getById(QStringLiteral("2")))->folderId,
+                 std::optional(QStringLiteral("music")));
+        QCOMPARE(awaitTask(sqlite->getAll()).size(), 2);
+    }
+
     void resolvesPrefixedSavePathsOnReading() {
         DownloadHistoryModel record = sampleRecord(QStringLiteral("1"));
         record.savePath = QStringLiteral("app_documents://videos/a.mp4");

@@ -6,61 +6,38 @@
 #include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
 
+namespace {
+// Calls `visit` with each column of a narrow update, as a pointer to its member.
+template <class Visit>
+void forEachColumn(Visit&& visit) {
+    visit(&DownloadHistoryChanges::status);
+    visit(&DownloadHistoryChanges::progress);
+    visit(&DownloadHistoryChanges::fileSize);
+    visit(&DownloadHistoryChanges::url);
+    visit(&DownloadHistoryChanges::savePath);
+    visit(&DownloadHistoryChanges::format);
+    visit(&DownloadHistoryChanges::duration);
+    visit(&DownloadHistoryChanges::folderId);
+}
+}  // namespace
+
 DownloadHistoryChanges RetryingHistoryRepository::merged(DownloadHistoryChanges earlier,
                                                          const DownloadHistoryChanges& later) {
-    if (later.status) {
-        earlier.status = later.status;
-    }
-    if (later.progress) {
-        earlier.progress = later.progress;
-    }
-    if (later.fileSize) {
-        earlier.fileSize = later.fileSize;
-    }
-    if (later.url) {
-        earlier.url = later.url;
-    }
-    if (later.savePath) {
-        earlier.savePath = later.savePath;
-    }
-    if (later.format) {
-        earlier.format = later.format;
-    }
-    if (later.duration) {
-        earlier.duration = later.duration;
-    }
-    if (later.folderId) {
-        earlier.folderId = later.folderId;
-    }
+    forEachColumn([&](auto column) {
+        if (later.*column) {
+            earlier.*column = later.*column;
+        }
+    });
     return earlier;
 }
 
 DownloadHistoryChanges RetryingHistoryRepository::without(DownloadHistoryChanges changes,
                                                           const DownloadHistoryChanges& written) {
-    if (written.status) {
-        changes.status.reset();
-    }
-    if (written.progress) {
-        changes.progress.reset();
-    }
-    if (written.fileSize) {
-        changes.fileSize.reset();
-    }
-    if (written.url) {
-        changes.url.reset();
-    }
-    if (written.savePath) {
-        changes.savePath.reset();
-    }
-    if (written.format) {
-        changes.format.reset();
-    }
-    if (written.duration) {
-        changes.duration.reset();
-    }
-    if (written.folderId) {
-        changes.folderId.reset();
-    }
+    forEachColumn([&](auto column) {
+        if (written.*column) {
+            (changes.*column).reset();
+        }
+    });
     return changes;
 }
 
