@@ -1,7 +1,8 @@
 // Bulk actions on a long history: 20,000 completed records (each with its file) in a real
 // database, read by the real HistoryCubit and shown by the History page; then a bulk delete of
 // 5,000 of them through the real download engine (records, then files) and a bulk move of
-// another 5,000 into a folder. For each it prints the wall time of the whole action (its
+// another 5,000 into a folder; then, for comparison, 20 records deleted one at a time (each
+// with its own reload, as bulk deletes once went). For each it prints the wall time of the whole action (its
 // writes and the one reload after it), how often the history was read, and the longest stall
 // of the UI thread (a 1 ms timer) while it ran, beside the UI thread's own CPU time.
 // Goals: each action within 5 s; no stall past 100 ms (the reload itself rebuilds the view).
@@ -155,6 +156,22 @@ int main(int argc, char** argv) {
     const Figures movedFigures =
         measure(world, [&cubit, folderId] { return cubit.assignSelectedItemsToFolder(folderId); });
     print("bulk move", int(moved.size()), movedFigures);
+
+    // For comparison, the way a bulk delete went before: one delete and one reload per record.
+    QStringList oneByOne;
+    for (int i = 0; i < count && oneByOne.size() < 20; ++i) {
+        if (i % 4 == 3) {
+            oneByOne << records.at(i).id;
+        }
+    }
+    const Figures single = measure(world, [&cubit, oneByOne]() -> QCoro::Task<> {
+        for (const QString& id : oneByOne) {
+            co_await cubit.deleteDownload(id);
+        }
+    });
+    print("one by one", int(oneByOne.size()), single);
+    std::printf("One by one: %.0f ms a record, so %.0f s for %d\n", single.wallMs / double(oneByOne.size()),
+                single.wallMs / double(oneByOne.size()) * selected / 1000.0, selected);
 
     const int filesLeft = int(QDir(clips).entryList(QDir::Files).size());
     std::printf("Records after: %d stored, %d listed; files after: %d\n", world.storedCount(),
