@@ -163,6 +163,21 @@ public:
         m_rows.remove(id);
         co_return;
     }
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override {
+        for (const QString& id : std::as_const(ids)) {
+            co_await updateFields(id, changes);
+        }
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
+        QList<DownloadHistoryModel> removed;
+        for (const QString& id : std::as_const(ids)) {
+            if (const auto it = m_rows.constFind(id); it != m_rows.cend()) {
+                removed.append(*it);
+                m_rows.erase(it);
+            }
+        }
+        co_return removed;
+    }
 
 private:
     QHash<QString, DownloadHistoryModel> m_rows;

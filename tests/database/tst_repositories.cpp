@@ -178,6 +178,45 @@ private Q_SLOTS:
         QCOMPARE(idsOf(awaitTask(sqlite->getByStatus(claimsToRun))), QStringList{"2"});
     }
 
+    // A bulk move the store refused waits as a narrow write does: the reads show it, and the
+    // next write stores it. A bulk delete forgets what waited for its rows.
+    void refusedBulkMoveWaitsForTheStore() {
+        auto sqlite = std::make_shared<SqliteDownloadHistoryRepository>(*m_helper);
+        auto full = std::make_shared<FullDiskRepository>(sqlite);
+        RetryingHistoryRepository retrying(full);
+        for (int i = 1; i <= 3; ++i) {
+            DownloadHistoryModel record = sampleRecord(QString::number(i), 1000 * i);
+            record.folderId.reset();
+            awaitTask(sqlite->insert(record));
+        }
+        full->full = true;
+        DownloadHistoryChanges move;
+        move.folderId = std::optional(QStringLiteral("music"));
+        const QList<QString> ids{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        bool refused = false;
+        try {
+            awaitTask(retrying.updateFieldsOf(ids, move));
+        } catch (const SqliteException&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(awaitTask(sqlite->getById(QStringLiteral("1")))->folderId, std::nullopt);
+        for (const DownloadHistoryModel& record : awaitTask(retrying.getAll())) {
+            QCOMPARE(record.folderId, std::optional(QStringLiteral("music")));
+        }
+        QCOMPARE(retrying.unsavedIds().size(), 3);
+
+        full->full = false;
+        const DownloadList removed = awaitTask(retrying.deleteByIds({QStringLiteral("3")}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(retrying.unsavedIds().size(), 2);
+        awaitTask(retrying.updateStatus(QStringLiteral("1"), DownloadStatus::completed));
+        QVERIFY(retrying.unsavedIds().isEmpty());
+        QCOMPARE(awaitTask(sqlite->getById(QStringLiteral("2")))->folderId,
+                 std::optional(QStringLiteral("music")));
+        QCOMPARE(awaitTask(sqlite->getAll()).size(), 2);
+    }
+
     void resolvesPrefixedSavePathsOnReading() {
         DownloadHistoryModel record = sampleRecord(QStringLiteral("1"));
         record.savePath = QStringLiteral("app_documents://videos/a.mp4");
@@ -296,6 +335,75 @@ private Q_SLOTS:
         QCOMPARE(after.folderId, std::optional(QStringLiteral("music")));
         QCOMPARE(after.status, DownloadStatus::completed);
         QCOMPARE(after.fileSize, 2048);
+    }
+
+    // The bulk forms: the rows asked for and no others, the change times in the order of the
+    // ids, the deleted records given back in that order; unknown ids are skipped.
+    void bulkWritesTouchOnlyTheirRows() {
+        DownloadList records;
+        for (int i = 1; i <= 4; ++i) {
+            records << sampleRecord(QString::number(i), 1000 * i);
+            records.last().folderId.reset();
+            awaitTask(m_downloads->insert(records.last()));
+        }
+        {
+            SteppingClock clock;
+            DownloadHistoryChanges move;
+            move.folderId = std::optional(QStringLiteral("music"));
+            awaitTask(m_downloads->updateFieldsOf(
+                {QStringLiteral("3"), QStringLiteral("missing"), QStringLiteral("1")}, move));
+        }
+        QCOMPARE(stored(QStringLiteral("3")).folderId, std::optional(QStringLiteral("music")));
+        QCOMPARE(stored(QStringLiteral("1")).folderId, std::optional(QStringLiteral("music")));
+        QVERIFY(stored(QStringLiteral("3")).updatedAt < stored(QStringLiteral("1")).updatedAt);
+        QCOMPARE(stored(QStringLiteral("2")), records.at(1));
+        QCOMPARE(stored(QStringLiteral("4")), records.at(3));
+
+        const DownloadList removed = awaitTask(
+            m_downloads->deleteByIds({QStringLiteral("4"), QStringLiteral("missing"), QStringLiteral("2")}));
+        QCOMPARE(removed, DownloadList({records.at(3), records.at(1)}));
+        QCOMPARE(awaitTask(m_downloads->getAll()).size(), 2);
+        QCOMPARE(awaitTask(m_downloads->deleteByIds({})), DownloadList());
+    }
+
+    // One transaction: a row that cannot be written keeps every other row as it was.
+    void bulkWritesAreAllOrNothing_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("move") << false;
+    }
+    void bulkWritesAreAllOrNothing() {
+        QFETCH(bool, deleting);
+        DownloadList records;
+        for (int i = 1; i <= 3; ++i) {
+            records << sampleRecord(QString::number(i), 1000 * i);
+            records.last().folderId.reset();
+            awaitTask(m_downloads->insert(records.last()));
+        }
+        awaitTask(m_helper->run([](SqliteConnection& db) {
+            for (const char* event : {"DELETE", "UPDATE"}) {
+                db.execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON download_history WHEN "
+                                          "old.id = '3' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(QLatin1String(event)));
+            }
+        }));
+        const QList<QString> ids{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        bool failed = false;
+        try {
+            if (deleting) {
+                awaitTask(m_downloads->deleteByIds(ids));
+            } else {
+                DownloadHistoryChanges move;
+                move.folderId = std::optional(QStringLiteral("music"));
+                awaitTask(m_downloads->updateFieldsOf(ids, move));
+            }
+        } catch (const SqliteException&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(stored(QStringLiteral("1")), records.at(0));
+        QCOMPARE(stored(QStringLiteral("2")), records.at(1));
+        QCOMPARE(awaitTask(m_downloads->getAll()).size(), 3);
     }
 
     void foldersAreListedInCreationOrder() {

@@ -33,6 +33,12 @@ public:
     QCoro::Task<> update(DownloadHistoryModel record) override;
     QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override;
     QCoro::Task<> deleteById(QString id) override { return m_inner->deleteById(id); }
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override {
+        return m_inner->updateFieldsOf(std::move(ids), std::move(changes));
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
+        return m_inner->deleteByIds(std::move(ids));
+    }
 
     // "insert", "update" (whole record), "status=<name>", "progress=<n>", "size=<n>", "url",
     // one entry per written column, in order.

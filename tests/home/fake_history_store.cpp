@@ -75,6 +75,23 @@ public:
         m_store->records.removeIf([&id](const DownloadHistoryModel& r) { return r.id == id; });
         co_return;
     }
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override {
+        for (const QString& id : std::as_const(ids)) {
+            co_await updateFields(id, changes);
+        }
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
+        QList<DownloadHistoryModel> removed;
+        for (const QString& id : std::as_const(ids)) {
+            for (const auto& r : std::as_const(m_store->records)) {
+                if (r.id == id) {
+                    removed << r;
+                }
+            }
+            m_store->records.removeIf([&id](const DownloadHistoryModel& r) { return r.id == id; });
+        }
+        co_return removed;
+    }
 
 private:
     FakeHistoryStore* m_store;
@@ -119,6 +136,18 @@ public:
         }
         m_store->deleted << id;
         m_store->records.removeIf([&id](const DownloadHistoryModel& r) { return r.id == id; });
+        co_return;
+    }
+    // One transaction: an id that cannot be deleted keeps every record.
+    QCoro::Task<> deleteDownloads(QList<QString> ids) override {
+        if (m_store->failDeleteOf && ids.contains(*m_store->failDeleteOf)) {
+            throw AppException(QStringLiteral("cannot delete ") + *m_store->failDeleteOf);
+        }
+        ++m_store->bulkDeletes;
+        for (const QString& id : std::as_const(ids)) {
+            m_store->deleted << id;
+            m_store->records.removeIf([&id](const DownloadHistoryModel& r) { return r.id == id; });
+        }
         co_return;
     }
 

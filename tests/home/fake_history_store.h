@@ -23,6 +23,7 @@ public:
     QList<DownloadFolderModel> folders;
     QStringList deleted;                  // ids the engine deleted, in order
     std::optional<QString> failDeleteOf;  // the engine throws when asked to delete this id
+    int bulkDeletes = 0;                  // the engine's deletes of many records at once
     int wholeReads = 0;                   // how often every record was read
     int failingReads = 0;                 // so many next whole reads throw (each one counted)
 

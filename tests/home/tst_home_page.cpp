@@ -480,10 +480,14 @@ private Q_SLOTS:
         QCOMPARE(m_harness->topRoute(), nullptr);
     }
 
+    // One pass: every selected record in one delete, in selection order, and one read of the
+    // history after it, however many there were.
     void bulkDeleteGoesInOrderThenLeavesSelection() {
         open(HomeTab::history);
         const QStringList ids{"3", "1", "5", "2", "4"};
         selectIds(ids);
+        QTRY_VERIFY(!cubit()->isReading());
+        const int reads = m_store->wholeReads;
         click(find(QStringLiteral("selectionDelete")));
         OverlayRoute* dialog = m_harness->topRoute();
         QVERIFY(dialog);
@@ -493,12 +497,17 @@ private Q_SLOTS:
         click(find(QStringLiteral("bulkDeleteConfirm")));
         QTRY_VERIFY(!dialog->isShown());
         QCOMPARE(m_store->deleted, ids);
+        QCOMPARE(m_store->bulkDeletes, 1);
         QVERIFY(!cubit()->state().isSelectionMode);
         QVERIFY(cubit()->state().selectedItemIds.isEmpty());
         QTRY_VERIFY(cubit()->state().downloads.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(m_store->wholeReads, reads + 1);
     }
 
-    void aFailingDeleteStopsTheLoop() {
+    // The records go in one transaction: one that cannot be deleted keeps them all, and the
+    // selection and the dialog stay as they were.
+    void aFailingDeleteDeletesNothing() {
         open(HomeTab::history);
         const QStringList ids{"3", "1", "5", "2"};
         selectIds(ids);
@@ -506,18 +515,20 @@ private Q_SLOTS:
         click(find(QStringLiteral("selectionDelete")));
         OverlayRoute* dialog = m_harness->topRoute();
         click(find(QStringLiteral("bulkDeleteConfirm")));
-        QTRY_COMPARE(m_store->deleted, (QStringList{"3", "1"}));
-        QTest::qWait(20);
-        QCOMPARE(m_store->deleted, (QStringList{"3", "1"}));
+        QTest::qWait(50);
+        QCOMPARE(m_store->deleted, QStringList());
         QVERIFY(dialog->isShown());
         QVERIFY(cubit()->state().isSelectionMode);
         QCOMPARE(cubit()->state().selectedItemIds, ids);
-        QCOMPARE(m_store->records.size(), 3);
+        QCOMPARE(m_store->records.size(), 5);
     }
 
+    // The whole selection in one write, then one read of the history.
     void moveSheetMovesTheSelection() {
         open(HomeTab::history);
-        selectIds({QStringLiteral("1"), QStringLiteral("2")});
+        selectIds({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+        QTRY_VERIFY(!cubit()->isReading());
+        const int reads = m_store->wholeReads;
         click(find(QStringLiteral("selectionMove")));
         OverlayRoute* sheet = m_harness->topRoute();
         QVERIFY(sheet);
@@ -529,10 +540,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet->isShown());
         QVERIFY(!cubit()->state().isSelectionMode);
         for (const auto& r : m_store->records) {
-            if (r.id == QLatin1String("1") || r.id == QLatin1String("2")) {
+            if (r.id == QLatin1String("1") || r.id == QLatin1String("2") || r.id == QLatin1String("3")) {
                 QCOMPARE(r.folderId, std::optional<QString>(QStringLiteral("f2")));
             }
         }
+        QTest::qWait(20);
+        QCOMPARE(m_store->wholeReads, reads + 1);
     }
 
     // More folders than the sheet's height holds: the list scrolls to the last one, which

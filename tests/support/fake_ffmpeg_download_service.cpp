@@ -45,6 +45,12 @@ QCoro::Task<> FakeFfmpegDownloadService::deleteDownload(QString id) {
     co_return;
 }
 
+QCoro::Task<> FakeFfmpegDownloadService::deleteDownloads(QList<QString> ids) {
+    bulkDeletes << ids;
+    deleted << ids;
+    co_return;
+}
+
 std::optional<DownloadProgress> FakeFfmpegDownloadService::lastEvent(const QString& id) const {
     const auto it = m_lastEvents.constFind(id);
     return it == m_lastEvents.cend() ? std::nullopt : std::optional<DownloadProgress>(*it);

@@ -13,6 +13,8 @@ public:
     QCoro::Task<> cancelDownload(QString id) override;
     QCoro::Task<> resumeDownload(QString id) override;
     QCoro::Task<> deleteDownload(QString id) override;
+    // Each id joins `deleted`; the call joins `bulkDeletes`.
+    QCoro::Task<> deleteDownloads(QList<QString> ids) override;
     EventStream<DownloadProgress>& progressStream() override { return m_events; }
     std::optional<DownloadProgress> lastEvent(const QString& id) const override;
     void dispose() override { disposed = true; }
@@ -24,6 +26,7 @@ public:
     QStringList cancelled;
     QStringList resumed;
     QStringList deleted;
+    QList<QStringList> bulkDeletes;
     bool disposed = false;
     // The record that the next start answers; without one a record is made from the request
     // with id "1", "2", ... in order.

@@ -33,6 +33,13 @@ public:
         co_await m_inner->updateFields(std::move(id), std::move(changes));
     }
     QCoro::Task<> deleteById(QString id) override { return m_inner->deleteById(std::move(id)); }
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override {
+        check();
+        co_await m_inner->updateFieldsOf(std::move(ids), std::move(changes));
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
+        return m_inner->deleteByIds(std::move(ids));
+    }
 
 private:
     void check() const {

@@ -55,6 +55,11 @@ QCoro::Task<> HistoryFakeEngine::deleteDownload(QString id) {
     co_await DownloadHistoryRepository::instance().deleteById(id);
 }
 
+QCoro::Task<> HistoryFakeEngine::deleteDownloads(QList<QString> ids) {
+    co_await FakeFfmpegDownloadService::deleteDownloads(ids);
+    co_await DownloadHistoryRepository::instance().deleteByIds(std::move(ids));
+}
+
 QCoro::Task<> RecordingAnalytics::logEvent(QString name, QVariantMap parameters) {
     events.append({name, parameters});
     co_return;
@@ -86,7 +91,8 @@ HistoryWorld::~HistoryWorld() {
     database->closeBlocking();
 }
 
-DownloadHistoryModel HistoryWorld::addRecord(const QString& id, qint64 offsetMs, DownloadStatus status) {
+DownloadHistoryModel HistoryWorld::sampleRecord(const QString& id, qint64 offsetMs,
+                                                DownloadStatus status) const {
     DownloadHistoryModel record;
     record.id = id;
     record.title = QStringLiteral("Clip ") + id;
@@ -98,8 +104,46 @@ DownloadHistoryModel HistoryWorld::addRecord(const QString& id, qint64 offsetMs,
     record.status = status;
     record.createdAt = recordTime(offsetMs);
     record.updatedAt = record.createdAt;
+    return record;
+}
+
+DownloadHistoryModel HistoryWorld::addRecord(const QString& id, qint64 offsetMs, DownloadStatus status) {
+    const DownloadHistoryModel record = sampleRecord(id, offsetMs, status);
     TestTasks::waitFor(downloads->insert(record));
     return record;
+}
+
+void HistoryWorld::addRecords(const QList<DownloadHistoryModel>& records) {
+    if (records.isEmpty()) {
+        return;
+    }
+    auto job = [records](SqliteConnection& db) {
+        const QStringList columns = records.first().toMap().columns();
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), columns.size());
+        SqliteTransaction transaction(db);
+        SqliteStatement insert =
+            db.prepare(QStringLiteral("INSERT INTO download_history (") + columns.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        for (const DownloadHistoryModel& record : records) {
+            insert.bindAll(record.toMap().values());
+            insert.step();
+            insert.reset();
+        }
+        transaction.commit();
+    };
+    TestTasks::waitFor(database->run(std::move(job)));
+}
+
+int HistoryWorld::storedCount() {
+    auto job = [](SqliteConnection& db) {
+        return db.query(QStringLiteral("SELECT COUNT(*) FROM download_history"))
+            .first()
+            .values()
+            .value(0)
+            .toInt();
+    };
+    return TestTasks::waitFor(database->run(std::move(job)));
 }
 
 DownloadFolderModel HistoryWorld::addFolder(const QString& name) {

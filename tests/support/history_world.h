@@ -49,6 +49,12 @@ public:
         return m_inner->updateFields(std::move(id), std::move(changes));
     }
     QCoro::Task<> deleteById(QString id) override { return m_inner->deleteById(std::move(id)); }
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override {
+        return m_inner->updateFieldsOf(std::move(ids), std::move(changes));
+    }
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
+        return m_inner->deleteByIds(std::move(ids));
+    }
 
     // The next read takes place at once but answers only when the gate opens.
     std::shared_ptr<Gate> holdNextRead();
@@ -85,6 +91,7 @@ private:
 class HistoryFakeEngine : public FakeFfmpegDownloadService {
 public:
     QCoro::Task<> deleteDownload(QString id) override;
+    QCoro::Task<> deleteDownloads(QList<QString> ids) override;
 };
 
 // Keeps every analytics event.
@@ -108,9 +115,17 @@ public:
     HistoryWorld();
     ~HistoryWorld();
 
-    // Stores a record created `offsetMs` after a fixed moment (so a larger offset lists first).
+    // A record created `offsetMs` after a fixed moment (so a larger offset lists first), its
+    // file in the test's folder.
+    DownloadHistoryModel sampleRecord(const QString& id, qint64 offsetMs,
+                                      DownloadStatus status = DownloadStatus::completed) const;
+    // Stores sampleRecord(id, offsetMs, status).
     DownloadHistoryModel addRecord(const QString& id, qint64 offsetMs,
                                    DownloadStatus status = DownloadStatus::completed);
+    // Stores many records in one transaction (a long history in a moment).
+    void addRecords(const QList<DownloadHistoryModel>& records);
+    // How many rows the database holds, read straight from it.
+    int storedCount();
     DownloadFolderModel addFolder(const QString& name);
     std::optional<DownloadHistoryModel> stored(const QString& id);
     QList<DownloadFolderModel> storedFolders();

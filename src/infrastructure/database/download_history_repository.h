@@ -49,6 +49,15 @@ public:
     virtual QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) = 0;
     virtual QCoro::Task<> deleteById(QString id) = 0;
 
+    // Bulk forms: one transaction for all the ids, so a selection of thousands costs one
+    // commit, and a kill leaves either every row or none of them changed.
+    // Writes the same columns to every row of `ids` (unknown ids are skipped); each row's
+    // "updated_at" is now, read once per row in the order of `ids`.
+    virtual QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) = 0;
+    // Deletes the rows of `ids` and answers the records they held (save paths resolved), in
+    // the order of `ids`; unknown ids are skipped. Files are not touched here.
+    virtual QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) = 0;
+
     // Status or progress and "updated_at"; nothing else changes.
     QCoro::Task<> updateStatus(QString id, DownloadStatus status);
     QCoro::Task<> updateProgress(QString id, qint64 progress);

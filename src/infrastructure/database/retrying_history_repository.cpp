@@ -6,33 +6,39 @@
 #include "platform/core/app_exception.h"
 #include "platform/logging/logger.h"
 
+namespace {
+// Calls `visit` with each column of a narrow update, as a pointer to its member.
+template <class Visit>
+void forEachColumn(Visit&& visit) {
+    visit(&DownloadHistoryChanges::status);
+    visit(&DownloadHistoryChanges::progress);
+    visit(&DownloadHistoryChanges::fileSize);
+    visit(&DownloadHistoryChanges::url);
+    visit(&DownloadHistoryChanges::savePath);
+    visit(&DownloadHistoryChanges::format);
+    visit(&DownloadHistoryChanges::duration);
+    visit(&DownloadHistoryChanges::folderId);
+}
+}  // namespace
+
 DownloadHistoryChanges RetryingHistoryRepository::merged(DownloadHistoryChanges earlier,
                                                          const DownloadHistoryChanges& later) {
-    if (later.status) {
-        earlier.status = later.status;
-    }
-    if (later.progress) {
-        earlier.progress = later.progress;
-    }
-    if (later.fileSize) {
-        earlier.fileSize = later.fileSize;
-    }
-    if (later.url) {
-        earlier.url = later.url;
-    }
-    if (later.savePath) {
-        earlier.savePath = later.savePath;
-    }
-    if (later.format) {
-        earlier.format = later.format;
-    }
-    if (later.duration) {
-        earlier.duration = later.duration;
-    }
-    if (later.folderId) {
-        earlier.folderId = later.folderId;
-    }
+    forEachColumn([&](auto column) {
+        if (later.*column) {
+            earlier.*column = later.*column;
+        }
+    });
     return earlier;
+}
+
+DownloadHistoryChanges RetryingHistoryRepository::without(DownloadHistoryChanges changes,
+                                                          const DownloadHistoryChanges& written) {
+    forEachColumn([&](auto column) {
+        if (written.*column) {
+            (changes.*column).reset();
+        }
+    });
+    return changes;
 }
 
 DownloadHistoryModel RetryingHistoryRepository::applied(DownloadHistoryModel record,
@@ -210,4 +216,39 @@ QCoro::Task<> RetryingHistoryRepository::updateFields(QString id, DownloadHistor
 QCoro::Task<> RetryingHistoryRepository::deleteById(QString id) {
     m_unsaved.remove(id);
     co_await m_inner->deleteById(std::move(id));
+}
+
+QCoro::Task<> RetryingHistoryRepository::updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) {
+    if (!m_unsaved.isEmpty()) {
+        co_await flush();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_inner->updateFieldsOf(ids, changes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const QString& id : std::as_const(ids)) {
+        const auto it = m_unsaved.find(id);
+        if (failure) {
+            m_unsaved.insert(id, merged(it != m_unsaved.end() ? *it : DownloadHistoryChanges{}, changes));
+        } else if (it != m_unsaved.end()) {
+            // The newer values are stored: what still waits must not write older ones over them.
+            *it = without(*it, changes);
+            if (it->isEmpty()) {
+                m_unsaved.erase(it);
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::deleteByIds(QList<QString> ids) {
+    for (const QString& id : std::as_const(ids)) {
+        m_unsaved.remove(id);
+    }
+    QList<DownloadHistoryModel> removed = co_await m_inner->deleteByIds(std::move(ids));
+    co_return removed;
 }

@@ -21,6 +21,8 @@ public:
     QCoro::Task<> update(DownloadHistoryModel record) override;
     QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override;
     QCoro::Task<> deleteById(QString id) override;
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override;
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override;
 
     // Ids whose changes wait for the store.
     QList<QString> unsavedIds() const { return m_unsaved.keys(); }
@@ -29,6 +31,9 @@ public:
 
     // `later` over `earlier`: fields given in `later` win.
     static DownloadHistoryChanges merged(DownloadHistoryChanges earlier, const DownloadHistoryChanges& later);
+    // `changes` less the fields that `written` sets.
+    static DownloadHistoryChanges without(DownloadHistoryChanges changes,
+                                          const DownloadHistoryChanges& written);
     static DownloadHistoryModel applied(DownloadHistoryModel record, const DownloadHistoryChanges& changes);
 
 private:

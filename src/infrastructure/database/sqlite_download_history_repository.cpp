@@ -51,6 +51,36 @@ SqlRow storedRow(const DownloadHistoryModel& record) {
     return row;
 }
 
+// The columns a narrow update writes, without the change time.
+SqlRow changedColumns(const DownloadHistoryChanges& changes) {
+    SqlRow row;
+    if (changes.status) {
+        row.append(kStatus, downloadStatusName(*changes.status));
+    }
+    if (changes.progress) {
+        row.append(kProgress, *changes.progress);
+    }
+    if (changes.fileSize) {
+        row.append(kFileSize, *changes.fileSize);
+    }
+    if (changes.url) {
+        row.append(kUrl, *changes.url);
+    }
+    if (changes.savePath) {
+        row.append(kSavePath, DownloadStoragePathResolver::toStoredPathNow(*changes.savePath));
+    }
+    if (changes.format) {
+        row.append(kFormat, *changes.format);
+    }
+    if (changes.duration) {
+        row.append(kDuration, *changes.duration);
+    }
+    if (changes.folderId) {
+        row.append(kFolderId, *changes.folderId ? QVariant(**changes.folderId) : QVariant());
+    }
+    return row;
+}
+
 // "a = ?, b = ?" over column names of our own (never outside text).
 QString assignments(const QStringList& columns) {
     QStringList parts;
@@ -138,37 +168,65 @@ QCoro::Task<> SqliteDownloadHistoryRepository::update(DownloadHistoryModel recor
 }
 
 QCoro::Task<> SqliteDownloadHistoryRepository::updateFields(QString id, DownloadHistoryChanges changes) {
-    SqlRow row;
-    if (changes.status) {
-        row.append(kStatus, downloadStatusName(*changes.status));
-    }
-    if (changes.progress) {
-        row.append(kProgress, *changes.progress);
-    }
-    if (changes.fileSize) {
-        row.append(kFileSize, *changes.fileSize);
-    }
-    if (changes.url) {
-        row.append(kUrl, *changes.url);
-    }
-    if (changes.savePath) {
-        row.append(kSavePath, DownloadStoragePathResolver::toStoredPathNow(*changes.savePath));
-    }
-    if (changes.format) {
-        row.append(kFormat, *changes.format);
-    }
-    if (changes.duration) {
-        row.append(kDuration, *changes.duration);
-    }
-    if (changes.folderId) {
-        row.append(kFolderId, *changes.folderId ? QVariant(**changes.folderId) : QVariant());
-    }
+    SqlRow row = changedColumns(changes);
     row.append(kUpdatedAt, DateTimeText::format(Clock::now()));
     QVariantList values = row.values();
     values.append(id);
     return execute(QStringLiteral("UPDATE download_history SET ") + assignments(row.columns()) +
                        QStringLiteral(" WHERE id = ?"),
                    values);
+}
+
+QCoro::Task<> SqliteDownloadHistoryRepository::updateFieldsOf(QList<QString> ids,
+                                                              DownloadHistoryChanges changes) {
+    const SqlRow row = changedColumns(changes);
+    QStringList columns = row.columns();
+    columns.append(kUpdatedAt);
+    const QString sql = QStringLiteral("UPDATE download_history SET ") + assignments(columns) +
+                        QStringLiteral(" WHERE id = ?");
+    // The change times are read here, on the thread that reads the clock for every other write.
+    QVariantList times;
+    times.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        times.append(DateTimeText::format(Clock::now()));
+    }
+    auto job = [sql, values = row.values(), ids = std::move(ids),
+                times = std::move(times)](SqliteConnection& db) {
+        SqliteTransaction transaction(db);
+        SqliteStatement statement = db.prepare(sql);
+        const int timeIndex = int(values.size()) + 1;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            statement.bindAll(values);
+            statement.bind(timeIndex, times.at(i));
+            statement.bind(timeIndex + 1, ids.at(i));
+            statement.step();
+            statement.reset();
+        }
+        transaction.commit();
+    };
+    return m_database.run(std::move(job));
+}
+
+QCoro::Task<QList<DownloadHistoryModel>> SqliteDownloadHistoryRepository::deleteByIds(QList<QString> ids) {
+    auto job = [ids = std::move(ids)](SqliteConnection& db) {
+        SqliteTransaction transaction(db);
+        SqliteStatement select = db.prepare(QStringLiteral("SELECT * FROM download_history WHERE id = ?"));
+        SqliteStatement remove = db.prepare(QStringLiteral("DELETE FROM download_history WHERE id = ?"));
+        QList<DownloadHistoryModel> removed;
+        for (const QString& id : ids) {
+            select.bind(1, id);
+            if (select.step()) {
+                removed.append(readRecord(SqliteRowView(select)));
+            }
+            select.reset();
+            remove.bind(1, id);
+            remove.step();
+            remove.reset();
+        }
+        transaction.commit();
+        return removed;
+    };
+    return m_database.run(std::move(job));
 }
 
 QCoro::Task<> SqliteDownloadHistoryRepository::deleteById(QString id) {

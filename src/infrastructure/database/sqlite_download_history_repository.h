@@ -17,6 +17,8 @@ public:
     QCoro::Task<> update(DownloadHistoryModel record) override;
     QCoro::Task<> updateFields(QString id, DownloadHistoryChanges changes) override;
     QCoro::Task<> deleteById(QString id) override;
+    QCoro::Task<> updateFieldsOf(QList<QString> ids, DownloadHistoryChanges changes) override;
+    QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override;
 
     // Marks the records that still claim to run as failed, waiting for the write: the
     // application is leaving and its event loop no longer runs.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/env/app_config.h"
@@ -14,6 +15,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
 #include "platform/core/data_folder_lock.h"
+#include "platform/core/queued_future.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
@@ -44,10 +46,14 @@ int notificationId(const QString& id) {
     return NotificationService::notificationIdFor(id);
 }
 
-void removeFile(const QString& path) {
-    if (QFileInfo::exists(path) && !FileSystem::instance().remove(path)) {
+void removeFile(FileSystem& fileSystem, const QString& path) {
+    if (QFileInfo::exists(path) && !fileSystem.remove(path)) {
         Logger::error(QStringLiteral("⚠️ [Download] Could not delete ") + path);
     }
+}
+
+void removeFile(const QString& path) {
+    removeFile(FileSystem::instance(), path);
 }
 
 YoutubeHttpError toYoutubeError(const HttpError& error) {
@@ -323,21 +329,41 @@ QCoro::Task<> FfmpegDownloadEngine::resumeDownload(QString id) {
 }
 
 QCoro::Task<> FfmpegDownloadEngine::deleteDownload(QString id) {
+    QList<QString> ids{std::move(id)};
+    return deleteDownloads(std::move(ids));
+}
+
+QCoro::Task<> FfmpegDownloadEngine::deleteDownloads(QList<QString> ids) {
     // A running download stops first, so it does not write the file again behind the delete.
-    if (const auto job = m_jobs.value(id)) {
-        job->token.cancel(QStringLiteral("Download deleted"));
-        if (job->ffmpegSession) {
-            FFmpegRunner::instance().cancel(*job->ffmpegSession);
+    for (const QString& id : std::as_const(ids)) {
+        if (const auto job = m_jobs.value(id)) {
+            job->token.cancel(QStringLiteral("Download deleted"));
+            if (job->ffmpegSession) {
+                FFmpegRunner::instance().cancel(*job->ffmpegSession);
+            }
         }
     }
-    const std::optional<DownloadHistoryModel> record =
-        co_await DownloadHistoryRepository::instance().getById(id);
-    if (!record) {
+    // The records go first, committed: a kill before the files are gone leaves files that
+    // belong to no record, which is harmless, and never a completed record whose file is gone.
+    const QList<DownloadHistoryModel> removed =
+        co_await DownloadHistoryRepository::instance().deleteByIds(std::move(ids));
+    QStringList paths;
+    for (const DownloadHistoryModel& record : removed) {
+        if (!record.savePath.isEmpty()) {
+            paths << record.savePath << workFilesOf(record.savePath);
+        }
+    }
+    if (paths.isEmpty()) {
         co_return;
     }
-    removeFile(record->savePath);
-    removeWorkFiles(record->savePath);
-    co_await DownloadHistoryRepository::instance().deleteById(id);
+    // Thousands of files at once: their removal must not hold the window.
+    FileSystem* fileSystem = &FileSystem::instance();
+    QFuture<void> removing = QtConcurrent::run([fileSystem, paths] {
+        for (const QString& path : paths) {
+            removeFile(*fileSystem, path);
+        }
+    });
+    co_await QueuedFuture<void>(std::move(removing));
 }
 
 QCoro::Task<QList<QString>> FfmpegDownloadEngine::recoverInterrupted() {

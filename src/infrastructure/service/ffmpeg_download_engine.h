@@ -26,6 +26,7 @@ public:
     QCoro::Task<> cancelDownload(QString id) override;
     QCoro::Task<> resumeDownload(QString id) override;
     QCoro::Task<> deleteDownload(QString id) override;
+    QCoro::Task<> deleteDownloads(QList<QString> ids) override;
     EventStream<DownloadProgress>& progressStream() override { return m_events; }
     std::optional<DownloadProgress> lastEvent(const QString& id) const override;
     void dispose() override { m_disposed = true; }

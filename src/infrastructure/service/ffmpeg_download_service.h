@@ -43,9 +43,12 @@ public:
     virtual QCoro::Task<> cancelDownload(QString id) = 0;
     // Restarts a stored download from the beginning ("retry"): its record back at 0 %.
     virtual QCoro::Task<> resumeDownload(QString id) = 0;
-    // Stops the download when it runs, deletes its file, its temporary and partial files and
-    // its record.
+    // Stops the download when it runs, deletes its record, then its file and its temporary
+    // and partial files.
     virtual QCoro::Task<> deleteDownload(QString id) = 0;
+    // The same for many downloads in one pass: their records in one transaction, then their
+    // files. Unknown ids are skipped; when the records cannot be deleted, nothing is.
+    virtual QCoro::Task<> deleteDownloads(QList<QString> ids) = 0;
 
     // Every event of every download, delivered queued; no replay to late listeners.
     virtual EventStream<DownloadProgress>& progressStream() = 0;

@@ -21,7 +21,8 @@ private:
 
 // The file operations of the download engine and the FFmpeg output step. They go through
 // this layer so a test can make one fail as a full disk would, without mounting anything.
-// Used from the UI thread.
+// Used from the UI thread; the blocking calls, and the removals of a bulk delete, run on
+// worker threads.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

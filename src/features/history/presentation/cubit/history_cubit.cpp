@@ -155,6 +155,17 @@ QCoro::Task<> HistoryCubit::deleteDownload(QString id) {
     }
 }
 
+QCoro::Task<> HistoryCubit::deleteDownloads(QStringList ids) {
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    QPointer<HistoryCubit> self(this);
+    co_await FfmpegDownloadService::instance().deleteDownloads(std::move(ids));
+    if (self) {
+        co_await loadDownloads();
+    }
+}
+
 QCoro::Task<> HistoryCubit::cancelDownload(QString id) {
     QPointer<HistoryCubit> self(this);
     co_await FfmpegDownloadService::instance().cancelDownload(id);
@@ -188,17 +199,29 @@ QCoro::Task<> HistoryCubit::assignItemToFolder(QString id, std::optional<QString
     }
 }
 
+QCoro::Task<> HistoryCubit::assignItemsToFolder(QStringList ids, std::optional<QString> folderId) {
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    QPointer<HistoryCubit> self(this);
+    // Only the folder column (and the change time), as for one record.
+    DownloadHistoryChanges changes;
+    changes.folderId.emplace(std::move(folderId));
+    co_await DownloadHistoryRepository::instance().updateFieldsOf(std::move(ids), std::move(changes));
+    if (self) {
+        co_await loadDownloads(true);
+    }
+}
+
 QCoro::Task<> HistoryCubit::assignSelectedItemsToFolder(std::optional<QString> folderId) {
     const QStringList ids = state().selectedItemIds;
     if (ids.isEmpty()) {
         co_return;
     }
     QPointer<HistoryCubit> self(this);
-    for (const QString& id : ids) {
-        co_await assignItemToFolder(id, folderId);
-        if (!self) {
-            co_return;
-        }
+    co_await assignItemsToFolder(ids, std::move(folderId));
+    if (!self) {
+        co_return;
     }
     emit(state().copyWith({.isSelectionMode = false, .selectedItemIds = QStringList()}));
 }

@@ -57,16 +57,22 @@ public:
     // Selection mode only: the selection becomes `ids`, in that order.
     void selectAll(const QStringList& ids);
 
-    // The engine deletes the file and the record; then a visible reload.
+    // The engine deletes the record and the file; then a visible reload.
     QCoro::Task<> deleteDownload(QString id);
+    // A bulk delete in one pass: the engine deletes every record in one transaction, then
+    // their files; then one visible reload, however many there were.
+    QCoro::Task<> deleteDownloads(QStringList ids);
     // The engine cancels it when it is its most recent download; then a visible reload.
     QCoro::Task<> cancelDownload(QString id);
     // The engine starts the whole download again; then a silent reload.
     QCoro::Task<> resumeDownload(QString id);
     // Moves an existing record into a folder (absent: out of any folder); then a silent reload.
     QCoro::Task<> assignItemToFolder(QString id, std::optional<QString> folderId);
-    // Moves the selected records one after the other, in selection order, then leaves
-    // selection mode. Nothing happens without a selection.
+    // Moves existing records into a folder in one write (unknown ids are skipped; each row's
+    // change time follows the order of `ids`); then one silent reload.
+    QCoro::Task<> assignItemsToFolder(QStringList ids, std::optional<QString> folderId);
+    // Moves the selected records in one write, in selection order, then leaves selection
+    // mode. Nothing happens without a selection.
     QCoro::Task<> assignSelectedItemsToFolder(std::optional<QString> folderId);
 
     // A blank name (after trimming) does nothing; otherwise the folder is stored, the

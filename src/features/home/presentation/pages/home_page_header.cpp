@@ -196,15 +196,10 @@ QCoro::Task<> runBulkDelete(QPointer<HistoryCubit> cubit) {
     if (!cubit) {
         co_return;
     }
-    // The selection as it is when Delete is pressed; a failure stops the loop and leaves
-    // the rest, the selection and the dialog as they are.
+    // The selection as it is when Delete is pressed, deleted in one pass; a failure deletes
+    // nothing and leaves the selection and the dialog as they are.
     const QStringList ids = cubit->state().selectedItemIds;
-    for (const QString& id : ids) {
-        if (!cubit) {
-            co_return;
-        }
-        co_await cubit->deleteDownload(id);
-    }
+    co_await cubit->deleteDownloads(ids);
     if (cubit) {
         cubit->toggleSelectionMode();
     }
