@@ -3,7 +3,8 @@
 // lies behind them; slider tracks, thumbs and outlines stand out from their panels at 3:1; the
 // keyboard's rings at 3:1 from what surrounds them; the controls a running gallery sheet
 // has disabled keep their labels at 4.5:1 on their fills; a failed download's label reads at
-// 4.5:1 on its tint, and the icon of an editor that cannot open its file stands out at 3:1.
+// 4.5:1 on its tint (a missing file's badge too), and the icon of an editor that cannot open its file stands
+// out at 3:1.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
 #include "main_host_window.h"
 #include "main_host_world.h"
 #include "platform/paths/app_paths.h"
@@ -293,19 +295,23 @@ class MainHostWindowContrastTest : public QObject {
         return keyboardRing(target, name);
     }
 
-    // The label of the failed download's card in History.
-    Pair measureFailedLabel(const QString& name) {
+    // The label of the failed download's card in History (`labelName` historyFailureText), or
+    // the badge of the finished one whose file is gone (historyMissingBadge).
+    Pair measureFailedLabel(const QString& name,
+                            const QString& labelName = QStringLiteral("historyFailureText")) {
         TestTasks::waitFor(m_page->requestDesktopNavigation(int(HomeTab::history)));
         if (!QTest::qWaitFor([this] { return m_page->tab() == int(HomeTab::history); }, 5000)) {
             return {};
         }
         QWidget* label = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return (label = visibleChild<QWidget>(m_page, QStringLiteral("historyFailureText"))); },
-                5000)) {
+        if (!QTest::qWaitFor([&] { return (label = visibleChild<QWidget>(m_page, labelName)); }, 5000)) {
             return {};
         }
         FocusOrder::reveal(label);
+        // The badge's text, on the badge's tint.
+        if (auto* text = label->findChild<AppText*>()) {
+            label = text;
+        }
         return textOf(label, name);
     }
 
@@ -361,6 +367,8 @@ private Q_SLOTS:
         file.close();
         m_broken = completedDownload(QStringLiteral("1700000004000"), QStringLiteral("Broken clip"), broken);
         m_host->addRecord(m_broken);
+        m_host->addRecord(completedDownload(QStringLiteral("1700000005000"), QStringLiteral("Missing clip"),
+                                            documents + QStringLiteral("/Missing clip_1700000005000.mp4")));
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
         m_page = m_host->page;
@@ -380,14 +388,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<double>("needed");
         const QList<std::pair<const char*, double>> controls{
-            {"home link hint", 4.5},         {"history failed label", 4.5},
-            {"gallery compress track", 3},   {"gallery compress edge labels", 4.5},
-            {"gallery busy chips", 4.5},     {"gallery busy cancel", 4.5},
-            {"gallery watermark hint", 4.5}, {"gallery watermark counter", 4.5},
-            {"gallery position label", 4.5}, {"gallery position cell outline", 3},
-            {"editor compress track", 3},    {"editor compress thumb", 3},
-            {"editor compress ring", 3},     {"editor clear ring", 3},
-            {"editor upload tile ring", 3},  {"editor size ring", 3},
+            {"home link hint", 4.5},
+            {"history failed label", 4.5},
+            {"history missing badge", 4.5},
+            {"gallery compress track", 3},
+            {"gallery compress edge labels", 4.5},
+            {"gallery busy chips", 4.5},
+            {"gallery busy cancel", 4.5},
+            {"gallery watermark hint", 4.5},
+            {"gallery watermark counter", 4.5},
+            {"gallery position label", 4.5},
+            {"gallery position cell outline", 3},
+            {"editor compress track", 3},
+            {"editor compress thumb", 3},
+            {"editor compress ring", 3},
+            {"editor clear ring", 3},
+            {"editor upload tile ring", 3},
+            {"editor size ring", 3},
             {"editor load failure icon", 3},
         };
         for (const auto& [control, needed] : controls) {
@@ -416,6 +433,8 @@ private Q_SLOTS:
             pair = ContrastProbe::inkOn(image, shown);
         } else if (control == QStringLiteral("history failed label")) {
             pair = measureFailedLabel(name);
+        } else if (control == QStringLiteral("history missing badge")) {
+            pair = measureFailedLabel(name, QStringLiteral("historyMissingBadge"));
         } else if (control == QStringLiteral("editor load failure icon")) {
             pair = measureLoadFailureIcon(name);
         } else if (control.startsWith(QStringLiteral("gallery"))) {
@@ -425,6 +444,44 @@ private Q_SLOTS:
         }
         qInfo("%s", qPrintable(pair.describe()));
         QVERIFY2(pair.ratio >= needed, qPrintable(pair.describe()));
+    }
+
+    // The two failure states at every width, in both themes, in English, German and Arabic:
+    // the failed download's label at 4.5:1 on its tint, the editor's cannot-open icon at 3:1.
+    void failureStatesReadEverywhere_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                for (const char* language : {"en", "de", "ar"}) {
+                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
+                        << width << dark << QString::fromLatin1(language);
+                }
+            }
+        }
+    }
+    void failureStatesReadEverywhere() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        LocaleController::instance().setLocale(language);
+        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
+        QVERIFY(app);
+        QTRY_COMPARE(app->layoutDirection(),
+                     language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        useTheme(dark);
+        m_window->resize(width, 820);
+        QTRY_COMPARE(m_window->width(), width);
+        settleViews(6);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const Pair label = measureFailedLabel(QStringLiteral("failed-card-") + tag);
+        QVERIFY2(label.ratio >= 4.5, qPrintable(label.describe()));
+        const Pair missing =
+            measureFailedLabel(QStringLiteral("missing-badge-") + tag, QStringLiteral("historyMissingBadge"));
+        QVERIFY2(missing.ratio >= 4.5, qPrintable(missing.describe()));
+        const Pair icon = measureLoadFailureIcon(QStringLiteral("editor-cannot-open-") + tag);
+        QVERIFY2(icon.ratio >= 3.0, qPrintable(icon.describe()));
     }
 };
 

@@ -440,10 +440,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("slow");
         for (int width : {640, 720, 960}) {
-            for (const char* language : {"en", "de", "ar"}) {
-                for (bool slow : {false, true}) {
-                    QTest::addRow("%d-%s-%s", width, language, slow ? "slow" : "quick")
-                        << width << false << QString::fromLatin1(language) << slow;
+            for (bool dark : {false, true}) {
+                for (const char* language : {"en", "de", "ar"}) {
+                    for (bool slow : {false, true}) {
+                        QTest::addRow("%d-%s-%s-%s", width, dark ? "dark" : "light", language,
+                                      slow ? "slow" : "quick")
+                            << width << dark << QString::fromLatin1(language) << slow;
+                    }
                 }
             }
         }
