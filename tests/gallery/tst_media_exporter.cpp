@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 #include "features/gallery/data/gallery_media_exporter.h"
 #include "l10n/app_localizations.h"
@@ -120,6 +121,7 @@ private Q_SLOTS:
         QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k",
                              m_media.filePath("voice.webm")}));
         QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
+        QVERIFY(MediaFixtures::makeOrdinaryAudio(m_media.path(), 2.0));
     }
 
     void cleanup() { clearOut(); }
@@ -831,6 +833,44 @@ private Q_SLOTS:
         QCOMPARE(failure, AppLocalizations::of().editorCompressionNotReduced());
         QVERIFY(output.isEmpty());
         QCOMPARE(leftovers(), QStringList());
+    }
+
+    // The files most users have shrink at every level the sheet offers, and stay playable.
+    void realCompressesOrdinaryAudio_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<double>("level");
+        const QList<std::tuple<const char*, const char*, const char*>> files{
+            {"cbr128.mp3", "MP3", "mp3"},
+            {"vbr.mp3", "MP3", "mp3"},
+            {"aac128.m4a", "AAC", "aac"},
+            {"vorbis128.ogg", "OGG", "vorbis"},
+        };
+        for (const auto& [input, format, codec] : files) {
+            for (const double level : {0.1, 0.55, 1.0}) {
+                QTest::addRow("%s at %g", input, level) << input << format << codec << level;
+            }
+        }
+    }
+    void realCompressesOrdinaryAudio() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(double, level);
+        const QString source = m_media.filePath(input);
+        QCOMPARE(GalleryMediaExporter::detectCurrentFormat(source, Kind::audio), format);
+        QString failure;
+        const QString output = runTool(source, Kind::audio, "compress", format, level, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const qint64 before = QFileInfo(source).size();
+        const qint64 after = QFileInfo(output).size();
+        QVERIFY2(after > 0 && after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QVERIFY2(qAbs(probe.durationMs - 2000) <= 150, qPrintable(QString::number(probe.durationMs)));
+        // Decoded whole without an error.
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-v", "error", "-xerror", "-i", output, "-f", "null", "-"}));
     }
 
     // An Opus-only .webm is sound: trimmed, converted and compressed as audio; a video tool

@@ -218,6 +218,10 @@ QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec, const std::
         codec, *source, muxer,
         options.compress ? AudioEncoderLimits::Fit::compress : AudioEncoderLimits::Fit::convert,
         options.keepCodec);
+    if (options.compress) {
+        // The level's figure lies above most files' own rate: the source's decides.
+        codec = AudioEncoderLimits::fitCompressionBitRate(codec, *source, options.level);
+    }
     codec += OggComments::tagArguments(source, muxer);
     QStringList arguments;
     if (!options.coverMetadataPath.isEmpty()) {
@@ -268,6 +272,7 @@ QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, Gall
     if (kind == GalleryMediaKind::audio) {
         GalleryAudioOutputOptions options;
         options.compress = compress;
+        options.level = used;
         // "M4A" names the container alone, so an ALAC source stays ALAC; "AAC" names the codec.
         options.keepCodec = format == QLatin1String("M4A");
         options.coverMetadataPath = coverMetadataPath;
