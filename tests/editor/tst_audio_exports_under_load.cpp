@@ -100,7 +100,13 @@ private Q_SLOTS:
                     continue;
                 }
                 const qint64 after = QFileInfo(run->input).size();
-                const MediaProbe probe = MediaFixtures::probeMedia(run->input);
+                MediaProbe probe;
+                try {
+                    probe = MediaFixtures::probeMedia(run->input);
+                } catch (const std::exception& error) {
+                    failures << name + QStringLiteral(" cannot be read: ") + QString::fromUtf8(error.what());
+                    continue;
+                }
                 const auto audio = probe.firstStream(MediaStreamKind::Audio);
                 if (after <= 0 || after >= run->sizeBefore || !audio || audio->codecName != run->codec ||
                     qAbs(probe.durationMs - 3000) > 150) {

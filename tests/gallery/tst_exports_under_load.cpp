@@ -91,7 +91,14 @@ private Q_SLOTS:
                     continue;
                 }
                 paths.insert(outcome.path);
-                const MediaProbe probe = MediaFixtures::probeMedia(outcome.path);
+                MediaProbe probe;
+                try {
+                    probe = MediaFixtures::probeMedia(outcome.path);
+                } catch (const std::exception& error) {
+                    failures << job + outcome.path + QStringLiteral(" cannot be read: ") +
+                                    QString::fromUtf8(error.what());
+                    continue;
+                }
                 const auto audio = probe.firstStream(MediaStreamKind::Audio);
                 if (!audio || audio->codecName != QLatin1String(std::get<3>(jobs.at(i))) ||
                     qAbs(probe.durationMs - 3000) > 150) {
