@@ -95,8 +95,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([page] { return page->isAudioInitialized(); }, 20000));
         page->setCompressionLevel(level);
         TestTasks::waitFor(page->exportAudio());
-        QVERIFY(QTest::qWaitFor([&open] { return open.closed->called; }, 5000));
-        QVERIFY2(open.closed->path, qPrintable(open.harness->snackText()));
+        QVERIFY2(open.closed->called && open.closed->path, qPrintable(open.harness->snackText()));
         QCOMPARE(*open.closed->path, path);
         QVERIFY2(open.harness->snackText().startsWith(QStringLiteral("Audio compressed successfully. Saved ")),
                  qPrintable(open.harness->snackText()));

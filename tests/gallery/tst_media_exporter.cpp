@@ -602,7 +602,7 @@ private Q_SLOTS:
         QFETCH(QString, audioCodec);
         FFmpegSessionManager manager;
         GalleryMediaExporter exporter(manager, environment());
-        // An MP3 at 128k has little left to take; a 24-bit WAV has.
+        // The audio compression is handed a 24-bit WAV, the other audio runs the MP3.
         const QString input = video ? m_video : tool == "compress" ? m_media.filePath("deep24.wav") : m_audio;
         const QString path = awaitTask(exporter.exportMedia(input, video ? Kind::video : Kind::audio, format,
                                                             0.55, tool == "compress", tool == "removeAudio"));
@@ -759,9 +759,7 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(bool, cover);
         QString failure;
-        // A 128k MP3 comes out smaller only at the strongest level (48k mono).
-        const QString output = runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format,
-                                       tool == "compress" ? 1.0 : 0.5, &failure);
+        const QString output = runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.55, &failure);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
@@ -901,9 +899,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, suffix);
         QString failure;
-        // 64k Opus comes out smaller only as 48k MP3, the strongest level.
-        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format,
-                                       tool == "compress" ? 1.0 : 0.5, &failure);
+        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format, 0.55, &failure);
         if (suffix.isEmpty()) {
             QCOMPARE(failure, AppLocalizations::of().mediaAudioOnlyNoVideo());
             QCOMPARE(leftovers(), QStringList());
