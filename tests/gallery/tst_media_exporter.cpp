@@ -122,6 +122,8 @@ private Q_SLOTS:
                              m_media.filePath("voice.webm")}));
         QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
         QVERIFY(MediaFixtures::makeOrdinaryAudio(m_media.path(), 2.0));
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:amplitude=0.2:duration=2", "-ac", "1",
+                             "-c:a", "libmp3lame", "-b:a", "32k", m_media.filePath("tiny.mp3")}));
     }
 
     void cleanup() { clearOut(); }
@@ -823,11 +825,21 @@ private Q_SLOTS:
     }
 
     // A compression that gains nothing says so and hands on no file: a mono 11.025 kHz WAV
-    // compressed to WAV can only come out as large as it is.
+    // compressed to WAV can only come out as large as it is, and a mono MP3 at 32k is already
+    // at the least MP3 takes at 48 kHz.
+    void realCompressionNeverGrows_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("11 kHz wav") << "mono11k.wav"
+                                    << "WAV";
+        QTest::newRow("32k mono mp3") << "tiny.mp3"
+                                      << "MP3";
+    }
     void realCompressionNeverGrows() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
         QString failure;
-        const QString output =
-            runTool(m_media.filePath("mono11k.wav"), Kind::audio, "compress", "WAV", 0.55, &failure);
+        const QString output = runTool(m_media.filePath(input), Kind::audio, "compress", format, 0.55, &failure);
         QCOMPARE(failure, AppLocalizations::of().editorCompressionNotReduced());
         QVERIFY(output.isEmpty());
         QCOMPARE(leftovers(), QStringList());
