@@ -1,6 +1,6 @@
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,8 +97,9 @@ private Q_SLOTS:
         TestTasks::waitFor(page->exportAudio());
         QVERIFY2(open.closed->called && open.closed->path, qPrintable(open.harness->snackText()));
         QCOMPARE(*open.closed->path, path);
-        QVERIFY2(open.harness->snackText().startsWith(QStringLiteral("Audio compressed successfully. Saved ")),
-                 qPrintable(open.harness->snackText()));
+        QVERIFY2(
+            open.harness->snackText().startsWith(QStringLiteral("Audio compressed successfully. Saved ")),
+            qPrintable(open.harness->snackText()));
         const qint64 after = QFileInfo(path).size();
         QVERIFY2(after > 0 && after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
         const MediaProbe probe = MediaFixtures::probeMedia(path);

@@ -40,16 +40,16 @@ private Q_SLOTS:
         prepareViewTests();
         Logger::setConsoleEnabled(false);
         QVERIFY(MediaFixtures::makeOrdinaryAudio(m_media.path(), 3.0));
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-i", m_media.filePath("aac128.m4a"), "-c:a",
-                                              "copy", "-f", "adts", m_media.filePath("aac128.aac")}));
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-i", m_media.filePath("aac128.m4a"),
+                                              "-c:a", "copy", "-f", "adts", m_media.filePath("aac128.aac")}));
     }
 
     void sisterFilesCompressedAtOnce() {
         const CpuHog hog(3);
         FFmpegSessionManager ffmpeg;
         const QList<std::tuple<const char*, const char*, const char*, double>> jobs{
-            {"aac128.m4a", "in.m4a", "aac", 0.55},     {"aac128.aac", "in.aac", "aac", 0.55},
-            {"cbr128.mp3", "in.mp3", "mp3", 0.55},     {"vbr.mp3", "in.MP3", "mp3", 1.0},
+            {"aac128.m4a", "in.m4a", "aac", 0.55},      {"aac128.aac", "in.aac", "aac", 0.55},
+            {"cbr128.mp3", "in.mp3", "mp3", 0.55},      {"vbr.mp3", "in.MP3", "mp3", 1.0},
             {"vorbis128.ogg", "in.ogg", "vorbis", 0.1}, {"vorbis128.ogg", "in.OGG", "vorbis", 0.55},
         };
         QStringList failures;

@@ -122,28 +122,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("level");
         QTest::addColumn<QString>("fitted");
         const QString mp3 = "-acodec libmp3lame -b:a %1k -ac 1 -f mp3";
-        QTest::newRow("128k mp3 at 0.1") << mp3.arg(235) << qint64(128000) << qint64(129134) << false << 48000
-                                         << 0.1 << mp3.arg(102);
-        QTest::newRow("128k mp3 at 0.55") << mp3.arg(142) << qint64(128000) << qint64(129134) << false << 48000
-                                          << 0.55 << mp3.arg(75);
-        QTest::newRow("128k mp3 at 1") << mp3.arg(48) << qint64(128000) << qint64(129134) << false << 44100
-                                       << 1.0 << mp3.arg(48);
-        QTest::newRow("vbr mp3 at 0.55") << mp3.arg(142) << qint64(86984) << qint64(87103) << false << 48000
-                                         << 0.55 << mp3.arg(51);
+        QTest::newRow("128k mp3 at 0.1")
+            << mp3.arg(235) << qint64(128000) << qint64(129134) << false << 48000 << 0.1 << mp3.arg(102);
+        QTest::newRow("128k mp3 at 0.55")
+            << mp3.arg(142) << qint64(128000) << qint64(129134) << false << 48000 << 0.55 << mp3.arg(75);
+        QTest::newRow("128k mp3 at 1")
+            << mp3.arg(48) << qint64(128000) << qint64(129134) << false << 44100 << 1.0 << mp3.arg(48);
+        QTest::newRow("vbr mp3 at 0.55")
+            << mp3.arg(142) << qint64(86984) << qint64(87103) << false << 48000 << 0.55 << mp3.arg(51);
         // A cover picture counts in the file's average, not in its sound's.
-        QTest::newRow("mp3 with a cover") << mp3.arg(142) << qint64(128000) << qint64(400000) << true << 44100
-                                          << 0.55 << mp3.arg(75);
+        QTest::newRow("mp3 with a cover")
+            << mp3.arg(142) << qint64(128000) << qint64(400000) << true << 44100 << 0.55 << mp3.arg(75);
         // The level's figure stays the ceiling of a rich source.
-        QTest::newRow("320k mp3 at 0.55") << mp3.arg(142) << qint64(320000) << qint64(321000) << false << 44100
-                                          << 0.55 << mp3.arg(142);
+        QTest::newRow("320k mp3 at 0.55")
+            << mp3.arg(142) << qint64(320000) << qint64(321000) << false << 44100 << 0.55 << mp3.arg(142);
         // An already small file: the encoder's least, and the output cannot shrink.
-        QTest::newRow("32k mp3 at 0.55") << mp3.arg(142) << qint64(32000) << qint64(32500) << false << 48000
-                                         << 0.55 << mp3.arg(32);
-        QTest::newRow("24k mp3 at 22.05 kHz") << mp3.arg(142) << qint64(24000) << qint64(24500) << false << 22050
-                                              << 0.55 << mp3.arg(14);
+        QTest::newRow("32k mp3 at 0.55")
+            << mp3.arg(142) << qint64(32000) << qint64(32500) << false << 48000 << 0.55 << mp3.arg(32);
+        QTest::newRow("24k mp3 at 22.05 kHz")
+            << mp3.arg(142) << qint64(24000) << qint64(24500) << false << 22050 << 0.55 << mp3.arg(14);
         QTest::newRow("128k aac at 0.55")
-            << "-acodec aac -b:a 146k -ac 1 -f ipod" << qint64(128070) << qint64(132648) << false << 48000 << 0.55
-            << "-acodec aac -b:a 75k -ac 1 -f ipod";
+            << "-acodec aac -b:a 146k -ac 1 -f ipod" << qint64(128070) << qint64(132648) << false << 48000
+            << 0.55 << "-acodec aac -b:a 75k -ac 1 -f ipod";
         // A Vorbis header states its nominal rate; the file tells what it holds.
         QTest::newRow("128k vorbis at 0.1")
             << "-acodec libvorbis -b:a 178k -ac 1 -f ogg" << qint64(128000) << qint64(96704) << false << 48000
@@ -151,11 +151,11 @@ private Q_SLOTS:
         QTest::newRow("64k vorbis at 1, the encoder's least")
             << "-acodec libvorbis -b:a 48k -ac 1 -f ogg" << qint64(64000) << qint64(64000) << false << 44100
             << 1.0 << "-acodec libvorbis -b:a 32k -ac 1 -f ogg";
-        QTest::newRow("unknown rate keeps the level's") << mp3.arg(142) << qint64(0) << qint64(0) << false
-                                                        << 44100 << 0.55 << mp3.arg(142);
+        QTest::newRow("unknown rate keeps the level's")
+            << mp3.arg(142) << qint64(0) << qint64(0) << false << 44100 << 0.55 << mp3.arg(142);
         QTest::newRow("wav has no bit rate")
-            << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav" << qint64(128000) << qint64(128000) << false << 44100
-            << 1.0 << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav";
+            << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav" << qint64(128000) << qint64(128000) << false
+            << 44100 << 1.0 << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav";
     }
     void fitsACompressionToTheSourceBitRate() {
         QFETCH(QString, codec);

@@ -94,8 +94,8 @@ private Q_SLOTS:
         }
         const QString output = m_folder.filePath("line_ends.ogg");
         QVERIFY(MediaFixtures::run(
-            "ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-f", "ffmetadata", "-i",
-                       metadata, "-map", "0:a", "-map_metadata", "1", "-c:a", "libvorbis", output}));
+            "ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-f", "ffmetadata",
+                       "-i", metadata, "-map", "0:a", "-map_metadata", "1", "-c:a", "libvorbis", output}));
         QFile written(output);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const std::optional<QList<QByteArray>> comments = OggComments::readComments(written, 1 << 20);
@@ -104,7 +104,8 @@ private Q_SLOTS:
         QVERIFY(comments->contains("NOTE=before"));
         QVERIFY(comments->contains("ARTIST=Someone"));
         QString chapters;
-        QVERIFY(MediaFixtures::run("ffprobe", {"-v", "error", "-show_chapters", "-of", "csv", output}, &chapters));
+        QVERIFY(MediaFixtures::run("ffprobe", {"-v", "error", "-show_chapters", "-of", "csv", output},
+                                   &chapters));
         QCOMPARE(chapters.trimmed(), QString());
     }
 
@@ -112,9 +113,9 @@ private Q_SLOTS:
     void carriesACoverHoldingCr() {
         const QByteArray cover("METADATA_BLOCK_PICTURE=ab\r[CHAPTER]\rcd");
         const QString input = m_folder.filePath("cr_cover.ogg");
-        QVERIFY(MediaFixtures::run("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5",
-                                              "-c:a", "libvorbis", "-metadata:s:a:0",
-                                              QString::fromLatin1(cover), input}));
+        QVERIFY(MediaFixtures::run(
+            "ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-c:a", "libvorbis",
+                       "-metadata:s:a:0", QString::fromLatin1(cover), input}));
         WorkFileGuard carrier = awaitTask(OggComments::writeFor(input, m_folder.path()));
         QVERIFY(!carrier.path().isEmpty());
         const QString output = m_folder.filePath("cr_cover_out.ogg");

@@ -51,8 +51,8 @@ private Q_SLOTS:
         FFmpegSessionManager ffmpeg;
         // The codec each output must hold.
         const QList<std::tuple<const char*, const char*, bool, const char*>> jobs{
-            {"aac128.m4a", "AAC", true, "aac"},   {"cbr128.mp3", "MP3", true, "mp3"},
-            {"vbr.mp3", "MP3", true, "mp3"},      {"vorbis128.ogg", "OGG", true, "vorbis"},
+            {"aac128.m4a", "AAC", true, "aac"},     {"cbr128.mp3", "MP3", true, "mp3"},
+            {"vbr.mp3", "MP3", true, "mp3"},        {"vorbis128.ogg", "OGG", true, "vorbis"},
             {"cbr128.mp3", "OGG", false, "vorbis"}, {"aac128.m4a", "MP3", false, "mp3"},
         };
         QStringList failures;

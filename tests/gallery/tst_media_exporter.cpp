@@ -122,8 +122,8 @@ private Q_SLOTS:
                              m_media.filePath("voice.webm")}));
         QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
         QVERIFY(MediaFixtures::makeOrdinaryAudio(m_media.path(), 2.0));
-        QVERIFY(makeFixture({"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:amplitude=0.2:duration=2", "-ac", "1",
-                             "-c:a", "libmp3lame", "-b:a", "32k", m_media.filePath("tiny.mp3")}));
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:amplitude=0.2:duration=2",
+                             "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", m_media.filePath("tiny.mp3")}));
     }
 
     void cleanup() { clearOut(); }
@@ -761,7 +761,8 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(bool, cover);
         QString failure;
-        const QString output = runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.55, &failure);
+        const QString output =
+            runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.55, &failure);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
@@ -839,7 +840,8 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, format);
         QString failure;
-        const QString output = runTool(m_media.filePath(input), Kind::audio, "compress", format, 0.55, &failure);
+        const QString output =
+            runTool(m_media.filePath(input), Kind::audio, "compress", format, 0.55, &failure);
         QCOMPARE(failure, AppLocalizations::of().editorCompressionNotReduced());
         QVERIFY(output.isEmpty());
         QCOMPARE(leftovers(), QStringList());

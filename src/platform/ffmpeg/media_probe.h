@@ -81,9 +81,9 @@ struct MediaStreamInfo {
                width == other.width && height == other.height && durationMs == other.durationMs &&
                sampleRate == other.sampleRate && channels == other.channels &&
                bitsPerRawSample == other.bitsPerRawSample && bitRate == other.bitRate &&
-               rotation == other.rotation &&
-               mirrored == other.mirrored && sampleAspect() == other.sampleAspect() &&
-               startMs == other.startMs && attachedPicture == other.attachedPicture;
+               rotation == other.rotation && mirrored == other.mirrored &&
+               sampleAspect() == other.sampleAspect() && startMs == other.startMs &&
+               attachedPicture == other.attachedPicture;
     }
 };
 

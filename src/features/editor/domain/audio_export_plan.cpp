@@ -177,7 +177,8 @@ QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t
             t.outputFormat == QStringLiteral("M4A"));
         if (t.compress) {
             // The level's figure lies above most files' own rate: the source's decides.
-            codec = AudioEncoderLimits::fitCompressionBitRate(codec, *settings.source, settings.compressionLevel);
+            codec =
+                AudioEncoderLimits::fitCompressionBitRate(codec, *settings.source, settings.compressionLevel);
         }
         codec += OggComments::tagArguments(settings.source, muxer);
         if (!settings.coverMetadataPath.isEmpty() && muxer == QStringLiteral("ogg")) {
