@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -210,6 +211,7 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
+        stream.bitRate = std::max<qint64>(0, integerOf(object.value(QLatin1String("bit_rate"))));
         if (stream.kind == MediaStreamKind::Audio) {
             stream.bitsPerRawSample =
                 static_cast<int>(integerOf(object.value(QLatin1String("bits_per_raw_sample"))));

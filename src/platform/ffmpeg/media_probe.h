@@ -20,6 +20,9 @@ struct MediaStreamInfo {
     // Audio only: the depth of the samples as coded (24 for 24-bit PCM, FLAC or ALAC); 0 when
     // the codec has none of its own (lossy codecs) or it is not reported.
     int bitsPerRawSample = 0;
+    // The stream's bit rate in bit/s as its coding states it (a Vorbis header's nominal rate,
+    // an MP3's frames, an MP4's description); 0 when not reported.
+    qint64 bitRate = 0;
     // Video only: the clockwise turn (0, 90, 180 or 270 degrees) that stands the stored picture
     // upright, from the track's display matrix. Players show the picture turned, and ffmpeg
     // turns its frames the same way before any filter sees them: a phone's portrait clip is
@@ -77,9 +80,10 @@ struct MediaStreamInfo {
         return index == other.index && kind == other.kind && codecName == other.codecName &&
                width == other.width && height == other.height && durationMs == other.durationMs &&
                sampleRate == other.sampleRate && channels == other.channels &&
-               bitsPerRawSample == other.bitsPerRawSample && rotation == other.rotation &&
-               mirrored == other.mirrored && sampleAspect() == other.sampleAspect() &&
-               startMs == other.startMs && attachedPicture == other.attachedPicture;
+               bitsPerRawSample == other.bitsPerRawSample && bitRate == other.bitRate &&
+               rotation == other.rotation && mirrored == other.mirrored &&
+               sampleAspect() == other.sampleAspect() && startMs == other.startMs &&
+               attachedPicture == other.attachedPicture;
     }
 };
 

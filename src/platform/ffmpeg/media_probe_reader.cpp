@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -243,6 +244,8 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
         info.channels = parameters.ch_layout.nb_channels;
         info.bitsPerRawSample = parameters.bits_per_raw_sample;
     }
+    // As ffprobe shows it: the figure of every kind of stream.
+    info.bitRate = std::max<int64_t>(parameters.bit_rate, 0);
     info.durationMs = millisecondsOf(stream.duration, stream.time_base);
     info.attachedPicture =
         info.kind == MediaStreamKind::Video && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
