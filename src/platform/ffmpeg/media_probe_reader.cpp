@@ -457,8 +457,13 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
                 probe.contentEndMs = indexedContentEndOf(*api, *context, probe.size);
             }
             if (probe.contentEndMs == 0 && !location.contains(QLatin1String("://"))) {
-                probe.contentEndMs =
-                    MediaStatedLength::contentEndMs(location, probe.formatName, probe.durationMs);
+                const std::optional<MediaStatedLength::Shortfall> shortfall =
+                    MediaStatedLength::shortfall(location, probe.formatName, probe.durationMs);
+                if (shortfall) {
+                    // The length is what the file states, its end where its data runs out.
+                    probe.durationMs = std::max(probe.durationMs, shortfall->statedMs);
+                    probe.contentEndMs = std::max<qint64>(1, shortfall->endMs);
+                }
             }
             outcome.status = Status::Read;
         }

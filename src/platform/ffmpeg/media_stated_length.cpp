@@ -31,13 +31,16 @@ QByteArray readAt(QFile& file, qint64 offset, qint64 length) {
     return file.read(length);
 }
 
-// Where the time `present` of `stated` units reaches, at least a millisecond (0 means "whole").
-qint64 endOf(qint64 present, qint64 stated, double msPerUnit) {
+// The shortfall of `present` units of `stated` ones, each `msPerUnit` long; nothing when all
+// are there.
+std::optional<MediaStatedLength::Shortfall> shortOf(qint64 present, qint64 stated, double msPerUnit) {
     if (stated <= 0 || present >= stated) {
-        return 0;
+        return std::nullopt;
     }
-    return std::max<qint64>(
-        1, static_cast<qint64>(static_cast<double>(std::max<qint64>(present, 0)) * msPerUnit));
+    const auto ms = [msPerUnit](qint64 units) {
+        return static_cast<qint64>(static_cast<double>(std::max<qint64>(units, 0)) * msPerUnit);
+    };
+    return MediaStatedLength::Shortfall{ms(stated), ms(present)};
 }
 
 // The size of an ID3v2 tag at the start of `head` (0 when there is none): MP3 and some FLAC
@@ -54,10 +57,10 @@ qint64 id3Size(const QByteArray& head) {
 
 // WAV: the data chunk's size against the bytes after its start. A size of 0 or 0xFFFFFFFF is
 // what a writer that could not go back leaves: nothing stated.
-qint64 wavEnd(QFile& file, qint64 size) {
+std::optional<MediaStatedLength::Shortfall> wavShortfall(QFile& file, qint64 size) {
     const QByteArray head = readAt(file, 0, kHeadBytes);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") {
-        return 0;
+        return std::nullopt;
     }
     quint32 byteRate = 0;
     for (qsizetype at = 12; at + 8 <= head.size();) {
@@ -67,19 +70,19 @@ qint64 wavEnd(QFile& file, qint64 size) {
             byteRate = le32(head, at + 8 + 8);
         } else if (id == "data") {
             if (length == 0 || length == 0xFFFFFFFFu || byteRate == 0) {
-                return 0;
+                return std::nullopt;
             }
             const qint64 present = size - (at + 8);
-            return endOf(present, length, 1000.0 / byteRate);
+            return shortOf(present, length, 1000.0 / byteRate);
         }
         at += 8 + qsizetype(length) + (length & 1);
     }
-    return 0;
+    return std::nullopt;
 }
 
 // MP3: the byte count of a Xing/Info or VBRI header in the first frame, counted from that
 // frame, against the bytes from there to the end of the file.
-qint64 mp3End(QFile& file, qint64 size, qint64 durationMs) {
+std::optional<MediaStatedLength::Shortfall> mp3Shortfall(QFile& file, qint64 size, qint64 durationMs) {
     const qint64 tag = id3Size(readAt(file, 0, 10));
     const QByteArray head = readAt(file, tag, 8192);
     for (qsizetype at = 0; at + 4 <= head.size(); ++at) {
@@ -111,12 +114,12 @@ qint64 mp3End(QFile& file, qint64 size, qint64 durationMs) {
         }
         // Only the first frame may carry the header.
         if (bytes == 0 || durationMs <= 0) {
-            return 0;
+            return std::nullopt;
         }
         const qint64 present = size - (tag + at);
-        return endOf(present, bytes, static_cast<double>(durationMs) / bytes);
+        return shortOf(present, bytes, static_cast<double>(durationMs) / bytes);
     }
-    return 0;
+    return std::nullopt;
 }
 
 quint8 crc8(const QByteArray& bytes, qsizetype from, qsizetype to) {
@@ -213,11 +216,11 @@ std::optional<FlacFrame> flacFrameAt(const QByteArray& bytes, qsizetype at, qint
 // FLAC: the sample count of STREAMINFO against the end of the last frame found in the tail. A
 // frame counts only where another one ends at its first sample (or it is the first frame), so a
 // sync code that the audio data happens to hold does not count.
-qint64 flacEnd(QFile& file, qint64 size) {
+std::optional<MediaStatedLength::Shortfall> flacShortfall(QFile& file, qint64 size) {
     const qint64 tag = id3Size(readAt(file, 0, 10));
     const QByteArray head = readAt(file, tag, 4 + 4 + 34);
     if (head.size() < 42 || !head.startsWith("fLaC") || (byteAt(head, 4) & 0x7F) != 0) {
-        return 0;
+        return std::nullopt;
     }
     const QByteArray info = head.mid(8);
     const qint64 maxBlock = (qint64(byteAt(info, 2)) << 8) | byteAt(info, 3);
@@ -230,7 +233,7 @@ qint64 flacEnd(QFile& file, qint64 size) {
     const qint64 sampleRate = qint64(packed >> 44);
     const qint64 total = qint64(packed & 0xFFFFFFFFFull);
     if (total == 0 || sampleRate == 0 || maxBlock == 0) {
-        return 0;
+        return std::nullopt;
     }
     const qint64 tailBytes = std::max(kFlacTailBytes, 4 * maxFrame);
     const qint64 from = std::max<qint64>(0, size - tailBytes);
@@ -252,29 +255,31 @@ qint64 flacEnd(QFile& file, qint64 size) {
         end = std::max(end, frame->firstSample + frame->samples);
     }
     if (end == 0) {
-        return 0;  // no frame found: nothing to judge by
+        return std::nullopt;  // no frame found: nothing to judge by
     }
-    return endOf(end, total, 1000.0 / static_cast<double>(sampleRate));
+    return shortOf(end, total, 1000.0 / static_cast<double>(sampleRate));
 }
 }  // namespace
 
-qint64 MediaStatedLength::contentEndMs(const QString& path, const QString& formatName, qint64 durationMs) {
+std::optional<MediaStatedLength::Shortfall> MediaStatedLength::shortfall(const QString& path,
+                                                                         const QString& formatName,
+                                                                         qint64 durationMs) {
     const bool wav = formatName == QLatin1String("wav");
     const bool mp3 = formatName == QLatin1String("mp3");
     const bool flac = formatName == QLatin1String("flac");
     if (!wav && !mp3 && !flac) {
-        return 0;
+        return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
+        return std::nullopt;
     }
     const qint64 size = file.size();
     if (wav) {
-        return wavEnd(file, size);
+        return wavShortfall(file, size);
     }
     if (mp3) {
-        return mp3End(file, size, durationMs);
+        return mp3Shortfall(file, size, durationMs);
     }
-    return flacEnd(file, size);
+    return flacShortfall(file, size);
 }
