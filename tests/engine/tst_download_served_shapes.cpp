@@ -131,6 +131,16 @@ private Q_SLOTS:
                    "sine=duration=2 -c:v libvpx -c:a libopus -shortest -f webm pipe:1 > '" +
                        m_media.filePath("recorded.webm") + "'"}));
         QVERIFY(MediaFixtures::probe(m_media.filePath("recorded.webm")).contains("N/A"));
+        // Sound written as a stream, so its header holds no sizes; an MP3 with tags and a cover.
+        for (const QString& format : {QStringLiteral("wav"), QStringLiteral("flac")}) {
+            QVERIFY(MediaFixtures::run(
+                "sh", {"-c", "ffmpeg -v error -y -f lavfi -i sine=duration=2 -f " + format + " pipe:1 > '" +
+                                 m_media.filePath("streamed." + format) + "'"}));
+        }
+        QVERIFY(MediaFixtures::makeUserAudio(m_media.filePath("user"), 2.0));
+        QVERIFY(fileBytes(m_media.filePath("user/cover.mp3")).startsWith("ID3"));
+        QVERIFY(fileBytes(m_media.filePath("user/cover.mp3")).contains("Info") ||
+                fileBytes(m_media.filePath("user/cover.mp3")).contains("Xing"));
         QVERIFY(fileBytes(m_media.filePath("song.mp3")).contains("Info") ||
                 fileBytes(m_media.filePath("song.mp3")).contains("Xing"));
         QVERIFY(!fileBytes(m_media.filePath("plain.mp3")).contains("Info") &&
@@ -371,14 +381,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cut");
         QTest::addColumn<QString>("failure");  // "" completes, "incomplete"
 
-        for (const QString& file :
+        for (const char* file :
              {"clip.mkv", "clip.webm", "clip.mov", "clip.ts", "fragmented.mp4", "song.mp3", "plain.mp3",
-              "song.aac", "song.m4a", "song.ogg", "song.flac", "song.wav", "recorded.webm", "slides.webm"}) {
-            QTest::addRow("whole %s", qPrintable(file)) << file << false << "";
+              "song.aac", "song.m4a", "song.ogg", "song.flac", "song.wav", "recorded.webm", "slides.webm",
+              "streamed.wav", "streamed.flac", "user/cover.mp3"}) {
+            QTest::addRow("whole %s", file) << QString::fromLatin1(file) << false << "";
         }
         QTest::newRow("FLAC cut at half") << "song.flac" << true << "incomplete";
         QTest::newRow("WAV cut at half") << "song.wav" << true << "incomplete";
         QTest::newRow("MP3 with a Xing/Info header cut at half") << "song.mp3" << true << "incomplete";
+        QTest::newRow("MP3 with tags, a cover and a Xing/Info header cut at half")
+            << "user/cover.mp3" << true << "incomplete";
+        QTest::newRow("streamed WAV cut at half") << "streamed.wav" << true << "";
+        QTest::newRow("streamed FLAC cut at half") << "streamed.flac" << true << "";
         QTest::newRow("plain MP3 cut at half") << "plain.mp3" << true << "";
         QTest::newRow("ADTS cut at half") << "song.aac" << true << "";
         QTest::newRow("MPEG-TS cut at half") << "clip.ts" << true << "";
@@ -397,7 +412,7 @@ private Q_SLOTS:
         if (cut) {
             response.closeAfterBytes = served.size();
         }
-        const QString path = "/media/" + file;
+        const QString path = "/media/" + QFileInfo(file).fileName();
         f.server.routeResponse("GET", path, response);
 
         const DownloadHistoryModel started = f.start(f.server.url(path), "Original", "Clip", 2);

@@ -61,13 +61,14 @@ QString fetchedMediaFlaw(const MediaProbe& probe) {
     // one past the end of the file is a loss; a Matroska file's last packets are read near its
     // end, each lasting until the next, and a FLAC, WAV or MP3 header's size is weighed against
     // the bytes there, all within a frame or two of their length.
+    const qint64 length = std::max(probe.durationMs, probe.statedDurationMs);
     const bool cut = probe.formatName.startsWith(QLatin1String("mov"))
                          ? probe.contentEndMs > 0
-                         : probe.contentEndMs > 0 && probe.durationMs - probe.contentEndMs > 250;
+                         : probe.contentEndMs > 0 && length - probe.contentEndMs > 250;
     if (cut) {
         return QStringLiteral("its data ends at %1 s of its %2 s")
             .arg(QString::number(double(probe.contentEndMs) / 1000.0, 'f', 1),
-                 QString::number(double(probe.durationMs) / 1000.0, 'f', 1));
+                 QString::number(double(length) / 1000.0, 'f', 1));
     }
     return {};
 }

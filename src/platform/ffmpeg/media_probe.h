@@ -86,8 +86,8 @@ struct MediaStreamInfo {
 // What ffprobe tells of a media file.
 struct MediaProbe {
     QString formatName;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-    // Of the container (else the longest stream; else, for a Matroska or WebM file that states
-    // none, where its last packet ends); 0 when not known.
+    // Of the container (else the longest stream; else, for a Matroska, WebM or FLAC file that
+    // states none, where its last packet ends); 0 when not known.
     qint64 durationMs = 0;
     qint64 size = 0;     // bytes; 0 when not reported
     qint64 bitRate = 0;  // bit/s; 0 when not reported
@@ -102,6 +102,10 @@ struct MediaProbe {
     // all of it is there; see MediaStatedLength). 0 when not read (ffprobe's JSON has no such field, so
     // equality leaves it out).
     qint64 contentEndMs = 0;
+    // The length a FLAC, WAV or MP3 header states when its data runs out before it (with
+    // contentEndMs); 0 otherwise. FFmpeg reports it as the duration of the first two, but a
+    // WAV's duration as far as its data goes.
+    qint64 statedDurationMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
     // The first moving picture: a cover picture is no video.

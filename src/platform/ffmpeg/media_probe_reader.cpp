@@ -456,12 +456,15 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
             if (probe.contentEndMs == 0) {
                 probe.contentEndMs = indexedContentEndOf(*api, *context, probe.size);
             }
-            if (probe.contentEndMs == 0 && !location.contains(QLatin1String("://"))) {
+            const bool local = !location.contains(QLatin1String("://"));
+            if (probe.durationMs == 0 && local) {
+                probe.durationMs = MediaStatedLength::unstatedLengthMs(location, probe.formatName);
+            }
+            if (probe.contentEndMs == 0 && local) {
                 const std::optional<MediaStatedLength::Shortfall> shortfall =
                     MediaStatedLength::shortfall(location, probe.formatName, probe.durationMs);
                 if (shortfall) {
-                    // The length is what the file states, its end where its data runs out.
-                    probe.durationMs = std::max(probe.durationMs, shortfall->statedMs);
+                    probe.statedDurationMs = shortfall->statedMs;
                     probe.contentEndMs = std::max<qint64>(1, shortfall->endMs);
                 }
             }

@@ -213,10 +213,16 @@ std::optional<FlacFrame> flacFrameAt(const QByteArray& bytes, qsizetype at, qint
     return FlacFrame{variable ? number : number * fixedBlockSize, samples};
 }
 
-// FLAC: the sample count of STREAMINFO against the end of the last frame found in the tail. A
-// frame counts only where another one ends at its first sample (or it is the first frame), so a
-// sync code that the audio data happens to hold does not count.
-std::optional<MediaStatedLength::Shortfall> flacShortfall(QFile& file, qint64 size) {
+struct FlacExtent {
+    qint64 sampleRate = 0;
+    qint64 total = 0;  // as STREAMINFO states it; 0 when it does not (a stream's writer)
+    qint64 end = 0;    // where the last frame ends
+};
+
+// FLAC: the sample count of STREAMINFO and the end of the last frame found in the tail. A frame
+// counts only where another one ends at its first sample (or it is the first frame), so a sync
+// code that the audio data happens to hold does not count.
+std::optional<FlacExtent> flacExtent(QFile& file, qint64 size) {
     const qint64 tag = id3Size(readAt(file, 0, 10));
     const QByteArray head = readAt(file, tag, 4 + 4 + 34);
     if (head.size() < 42 || !head.startsWith("fLaC") || (byteAt(head, 4) & 0x7F) != 0) {
@@ -230,34 +236,37 @@ std::optional<MediaStatedLength::Shortfall> flacShortfall(QFile& file, qint64 si
     for (int i = 10; i < 18; ++i) {
         packed = (packed << 8) | byteAt(info, i);
     }
-    const qint64 sampleRate = qint64(packed >> 44);
-    const qint64 total = qint64(packed & 0xFFFFFFFFFull);
-    if (total == 0 || sampleRate == 0 || maxBlock == 0) {
+    FlacExtent extent;
+    extent.sampleRate = qint64(packed >> 44);
+    extent.total = qint64(packed & 0xFFFFFFFFFull);
+    if (extent.sampleRate == 0 || maxBlock == 0) {
         return std::nullopt;
     }
     const qint64 tailBytes = std::max(kFlacTailBytes, 4 * maxFrame);
     const qint64 from = std::max<qint64>(0, size - tailBytes);
     const QByteArray tail = readAt(file, from, size - from);
     QSet<qint64> ends{0};
-    qint64 end = 0;
     for (qsizetype at = 0; at + 6 <= tail.size(); ++at) {
         if (byteAt(tail, at) != 0xFF) {
             continue;
         }
         const std::optional<FlacFrame> frame = flacFrameAt(tail, at, maxBlock);
-        if (!frame || !ends.contains(frame->firstSample)) {
-            if (frame) {
-                ends.insert(frame->firstSample + frame->samples);  // may start a chain
-            }
+        if (!frame) {
             continue;
         }
-        ends.insert(frame->firstSample + frame->samples);
-        end = std::max(end, frame->firstSample + frame->samples);
+        if (ends.contains(frame->firstSample)) {
+            extent.end = std::max(extent.end, frame->firstSample + frame->samples);
+        }
+        ends.insert(frame->firstSample + frame->samples);  // may start a chain
     }
-    if (end == 0) {
+    if (extent.end == 0) {
         return std::nullopt;  // no frame found: nothing to judge by
     }
-    return shortOf(end, total, 1000.0 / static_cast<double>(sampleRate));
+    return extent;
+}
+
+double msPerSample(const FlacExtent& extent) {
+    return 1000.0 / static_cast<double>(extent.sampleRate);
 }
 }  // namespace
 
@@ -281,5 +290,24 @@ std::optional<MediaStatedLength::Shortfall> MediaStatedLength::shortfall(const Q
     if (mp3) {
         return mp3Shortfall(file, size, durationMs);
     }
-    return flacShortfall(file, size);
+    const std::optional<FlacExtent> extent = flacExtent(file, size);
+    if (!extent || extent->total == 0) {
+        return std::nullopt;
+    }
+    return shortOf(extent->end, extent->total, msPerSample(*extent));
+}
+
+qint64 MediaStatedLength::unstatedLengthMs(const QString& path, const QString& formatName) {
+    if (formatName != QLatin1String("flac")) {
+        return 0;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const std::optional<FlacExtent> extent = flacExtent(file, file.size());
+    if (!extent || extent->total != 0) {
+        return 0;
+    }
+    return static_cast<qint64>(static_cast<double>(extent->end) * msPerSample(*extent));
 }
