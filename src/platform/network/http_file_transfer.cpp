@@ -39,22 +39,6 @@ bool spansWholeFile(const QByteArray& contentRange) {
     return firstOk && lastOk && totalOk && first == 0 && total > 0 && last == total - 1;
 }
 
-// The compressions a Content-Encoding names, in its order ("gzip", "br, gzip"); empty when it
-// names none. Servers also put words there that are no coding at all ("none", "UTF-8",
-// "binary"): the bytes are then as they are, as curl and ffmpeg take them.
-QByteArray compressionOf(const QByteArray& contentEncoding) {
-    static const QByteArrayList kCompressions = {"gzip", "x-gzip",   "deflate",   "br",
-                                                 "zstd", "compress", "x-compress"};
-    QByteArrayList named;
-    for (const QByteArray& token : contentEncoding.split(',')) {
-        const QByteArray coding = token.trimmed().toLower();
-        if (kCompressions.contains(coding)) {
-            named.append(coding);
-        }
-    }
-    return named.join(", ");
-}
-
 QByteArray acceptLanguage() {
     const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
     if (locale == QLatin1String("C")) {
@@ -306,7 +290,7 @@ std::optional<HttpError> HttpFileTransfer::refusedBody() const {
         return HttpFailures::status(response(),
                                     QStringLiteral("a part of the file to a request for all of it"));
     }
-    const QByteArray coding = compressionOf(m_parser->header("Content-Encoding"));
+    const QByteArray coding = HttpResponse::compressionOf(m_parser->header("Content-Encoding"));
     if (!coding.isEmpty() && !m_request.headers.contains("Accept-Encoding")) {
         HttpError error(HttpErrorKind::BadResponse,
                         QStringLiteral("The server sent the file encoded (%1) instead of as it is.")
