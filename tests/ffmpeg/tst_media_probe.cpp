@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,6 +282,13 @@ private Q_SLOTS:
         QTest::newRow("recorded WebM, no Duration")
             << clip + " -c:v libvpx -c:a libopus -shortest -f webm pipe:1 > \"$out\"" << 1.0 << qint64(2000)
             << qint64(2000) << qint64(-1);
+        // Past the MiB read from the end: the demuxer finds the clusters there by itself.
+        QTest::newRow("recorded WebM of several MiB, VP9")
+            << "-f lavfi -i testsrc=size=640x360:rate=25:duration=6,noise=alls=80:allf=t -f lavfi -i "
+               "sine=duration=6 -c:v "
+               "libvpx-vp9 "
+               "-deadline realtime -cpu-used 8 -b:v 8M -c:a libopus -shortest -f webm pipe:1 > \"$out\""
+            << 1.0 << qint64(6000) << qint64(6000) << qint64(-1);
         QTest::newRow("WebM at 1 fps") << "-f lavfi -i testsrc=size=160x90:rate=1:duration=8 -c:v libvpx-vp9 "
                                           "-f webm \"$out\""
                                        << 1.0 << qint64(8000) << qint64(8000) << qint64(-1);
@@ -318,6 +326,9 @@ private Q_SLOTS:
             QVERIFY(media.resize(qint64(double(media.size()) * kept)));
         }
         const MediaProbe probe = probeWith(ProbeMethod::InProcess, file);
+        if (command.contains(QLatin1String("-b:v 8M"))) {
+            QVERIFY2(QFileInfo(file).size() > 2 << 20, qPrintable(QString::number(QFileInfo(file).size())));
+        }
         const auto near = [](qint64 read, qint64 wanted) {
             return wanted < 0 ? read == 0 : std::abs(read - wanted) <= 150;
         };
