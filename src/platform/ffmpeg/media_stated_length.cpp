@@ -66,7 +66,7 @@ std::optional<MediaStatedLength::Shortfall> wavShortfall(QFile& file, qint64 siz
     for (qsizetype at = 12; at + 8 <= head.size();) {
         const QByteArray id = head.mid(at, 4);
         const quint32 length = le32(head, at + 4);
-        if (id == "fmt " && at + 16 <= head.size()) {
+        if (id == "fmt " && at + 20 <= head.size()) {
             byteRate = le32(head, at + 8 + 8);
         } else if (id == "data") {
             if (length == 0 || length == 0xFFFFFFFFu || byteRate == 0) {
@@ -81,7 +81,7 @@ std::optional<MediaStatedLength::Shortfall> wavShortfall(QFile& file, qint64 siz
 }
 
 // MP3: the byte count of a Xing/Info or VBRI header in the first frame, counted from that
-// frame, against the bytes from there to the end of the file.
+// frame, against the bytes from there to the end of the file (tags at the end only add).
 std::optional<MediaStatedLength::Shortfall> mp3Shortfall(QFile& file, qint64 size, qint64 durationMs) {
     const qint64 tag = id3Size(readAt(file, 0, 10));
     const QByteArray head = readAt(file, tag, 8192);
@@ -112,8 +112,9 @@ std::optional<MediaStatedLength::Shortfall> mp3Shortfall(QFile& file, qint64 siz
         } else if (at + 36 + 18 <= head.size() && head.mid(at + 36, 4) == "VBRI") {
             bytes = be32(head, at + 36 + 10);
         }
-        // Only the first frame may carry the header.
-        if (bytes == 0 || durationMs <= 0) {
+        // Only the first frame may carry the header. Some encoders count the tag in front as
+        // well: a file whose whole size reaches the count is taken as whole.
+        if (bytes == 0 || durationMs <= 0 || size >= qint64(bytes)) {
             return std::nullopt;
         }
         const qint64 present = size - (tag + at);
