@@ -130,6 +130,12 @@ private Q_SLOTS:
                    "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=10:duration=2 -f lavfi -i "
                    "sine=duration=2 -c:v libvpx -c:a libopus -shortest -f webm pipe:1 > '" +
                        m_media.filePath("recorded.webm") + "'"}));
+        QVERIFY(MediaFixtures::run(
+            "sh",
+            {"-c",
+             "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=10:duration=2 -f lavfi -i "
+             "sine=duration=2 -c:v libvpx-vp9 -deadline realtime -c:a libopus -shortest -f webm pipe:1 > '" +
+                 m_media.filePath("recorded-vp9.webm") + "'"}));
         QVERIFY(MediaFixtures::probe(m_media.filePath("recorded.webm")).contains("N/A"));
         // Sound written as a stream, so its header holds no sizes; an MP3 with tags and a cover.
         for (const QString& format : {QStringLiteral("wav"), QStringLiteral("flac")}) {
@@ -383,8 +389,8 @@ private Q_SLOTS:
 
         for (const char* file :
              {"clip.mkv", "clip.webm", "clip.mov", "clip.ts", "fragmented.mp4", "song.mp3", "plain.mp3",
-              "song.aac", "song.m4a", "song.ogg", "song.flac", "song.wav", "recorded.webm", "slides.webm",
-              "streamed.wav", "streamed.flac", "user/cover.mp3"}) {
+              "song.aac", "song.m4a", "song.ogg", "song.flac", "song.wav", "recorded.webm",
+              "recorded-vp9.webm", "slides.webm", "streamed.wav", "streamed.flac", "user/cover.mp3"}) {
             QTest::addRow("whole %s", file) << QString::fromLatin1(file) << false << "";
         }
         QTest::newRow("FLAC cut at half") << "song.flac" << true << "incomplete";
