@@ -308,6 +308,10 @@ private Q_SLOTS:
                                              << "Original"
                                              << "page"
                                              << "";
+        QTest::newRow("HTML page in UTF-16 without its mark, big-endian") << "html utf-16be"
+                                                                          << "Best Quality"
+                                                                          << "page"
+                                                                          << "";
         QTest::newRow("HTML page in Latin-1") << "html latin-1"
                                               << "Original"
                                               << "page"
@@ -605,6 +609,10 @@ private:
         }
         if (shape == "html utf-16") {
             return atLink(typed(kDeniedPageUtf16, "text/html; charset=utf-16"));
+        }
+        if (shape == "html utf-16be") {
+            QStringEncoder encoder(QStringEncoder::Utf16BE);
+            return atLink(typed(QByteArray(encoder.encode(QString::fromUtf8(kDeniedPage))), "text/html"));
         }
         if (shape == "html latin-1") {
             return atLink(typed(kDeniedPageLatin1, "text/html; charset=iso-8859-1"));
