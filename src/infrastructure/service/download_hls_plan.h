@@ -16,6 +16,9 @@
 struct DownloadHlsFailure {
     QString reason;
     bool final = false;
+    // The reply was no playlist (a file, a page, or more than a playlist may be): the reply
+    // decides what a link is, so it is never asked again as a playlist.
+    bool notPlaylist = false;
 };
 
 // What an HLS download reads: the media playlists chosen before FFmpeg runs (read here, so
@@ -72,11 +75,9 @@ private:
 };
 
 // How many reloads without a new segment FFmpeg waits for an event list that stopped
-// changing (it reloads every half target duration then), and how long the engine waits, in
-// target durations: FFmpeg gives up a little later, so its partial read is never taken for the
-// end.
+// changing (it reloads every half target duration then) before its read ends. The list as it
+// stands once FFmpeg has ended decides: ended and read whole, the download completes.
 inline constexpr int kHlsEventHoldReloads = 10;
-inline constexpr int kHlsEventStallTargets = 4;
 
 // Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
 bool hlsCodecsNameVideo(const QString& codecs);

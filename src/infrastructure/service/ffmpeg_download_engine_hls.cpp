@@ -5,7 +5,6 @@
 // while FFmpeg reads it.
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QtConcurrent>
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
@@ -28,13 +28,33 @@ constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
 // the whole segment, which is media when it is this large.
 constexpr qint64 kSegmentHeadBytes = 1024;
 constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
-// How often an event list is reloaded while FFmpeg reads it, at most and at least.
+// How often an event list that could not be reloaded after FFmpeg's run is asked again, and
+// how long the first pause between two reloads is.
+constexpr int kEndReloads = 3;
 constexpr qint64 kShortestReloadMs = 500;
-constexpr qint64 kLongestReloadMs = 30000;
 
 bool isHttpLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Whether a link as a playlist writes it names a scheme other than http(s) ("file:", "data:"):
+// anything else is relative to the playlist's own web link.
+bool namesOtherScheme(QByteArrayView link) {
+    link = link.trimmed();
+    const qsizetype colon = link.indexOf(':');
+    if (colon <= 0) {
+        return false;
+    }
+    for (qsizetype at = 0; at < colon; ++at) {
+        const char c = link.at(at);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (at == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
+            return false;  // a colon in a path or a query: no scheme
+        }
+    }
+    const QByteArrayView scheme = link.first(colon);
+    return scheme.compare("http", Qt::CaseInsensitive) != 0 && scheme.compare("https", Qt::CaseInsensitive) != 0;
 }
 
 // What cannot be saved whatever is asked again: a protected stream, a key FFmpeg would read
@@ -43,8 +63,12 @@ std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const Q
     if (playlist.drmProtected) {
         return DownloadHlsFailure{downloadMessages().downloadProtectedStream(), true};
     }
-    for (const QUrl& key : playlist.keyUris) {
-        if (!isHttpLink(key)) {
+    for (qsizetype at = 0; at < playlist.keyUris.size(); ++at) {
+        // Read from the text: a list may rotate its key every segment.
+        if (!namesOtherScheme(playlist.keyUris.textAt(at))) {
+            continue;
+        }
+        if (const QUrl key = playlist.keyUris.at(at); !isHttpLink(key)) {
             return DownloadHlsFailure{
                 QStringLiteral("the key of the playlist %1 is refused: only http and https links are read "
                                "(got \"%2\")")
@@ -110,6 +134,20 @@ bool isTooLarge(const HttpError& error) {
     return error.kind == HttpErrorKind::BadResponse && !error.response;
 }
 
+// The head of a segment: asked for as a range; a server that refuses the range (416) is asked
+// for the segment itself.
+QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QString link,
+                                         DownloadRequestConfig config, CancelToken token) {
+    HttpRequest request = smallRequest(link, config, token, kSegmentMaxBytes);
+    HttpRequest ranged = request;
+    ranged.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
+    HttpResult result = co_await http->send(ranged);
+    if (!result && result.error().response && result.error().response->statusCode == 416) {
+        result = co_await http->send(request);
+    }
+    co_return result;
+}
+
 struct ParsedPlaylist {
     std::optional<HlsPlaylist> playlist;
     QList<HlsVariantChoice> choices;  // of a master
@@ -131,24 +169,32 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
         if (error.kind == HttpErrorKind::Cancelled) {
             throw error;
         }
+        const bool tooLarge = isTooLarge(error);
         co_return std::unexpected(DownloadHlsFailure{
-            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message),
-            isTooLarge(error)});
+            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message), tooLarge,
+            tooLarge});
     }
     const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
-    // Megabytes of playlist take seconds to read: never on the UI thread.
-    QFuture<ParsedPlaylist> parsing = QtConcurrent::run([body = result->body, finalUrl] {
+    if (HlsPlaylist::startOf(result->body) < 0) {
+        // A file or a page: asking again gives the same answer.
+        co_return std::unexpected(
+            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), true, true});
+    }
+    // Megabytes of playlist take a moment to read: never on the UI thread, and never past a
+    // cancel or a quit, which nothing would wait for.
+    QFuture<ParsedPlaylist> parsing = QtConcurrent::run([body = result->body, finalUrl, token = job->token] {
         ParsedPlaylist parsed;
-        parsed.playlist = HlsPlaylist::parse(body, finalUrl);
-        if (parsed.playlist && parsed.playlist->isMaster()) {
+        parsed.playlist = HlsPlaylist::parse(body, finalUrl, [&token] { return token.isCancelled(); });
+        if (parsed.playlist && parsed.playlist->isMaster() && !token.isCancelled()) {
             parsed.choices = HlsVariantChoice::chooseWithBackups(*parsed.playlist);
         }
         return parsed;
     });
     ParsedPlaylist parsed = co_await parsing;
+    throwIfCancelled(*job);
     if (!parsed.playlist) {
         co_return std::unexpected(
-            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), false});
+            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), true, true});
     }
     co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices)};
 }
@@ -159,9 +205,8 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
     if (!isHttpLink(segment)) {
         co_return std::nullopt;  // FFmpeg refuses it by its protocol list, and says so
     }
-    HttpRequest request = smallRequest(link, config, job->token, kSegmentMaxBytes);
-    request.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
-    const HttpResult result = co_await m_http->send(request);
+    auto reading = fetchSegmentHead(m_http, link, config, job->token);
+    const HttpResult result = co_await std::move(reading);
     if (!result) {
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
@@ -182,9 +227,14 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
 }
 
 QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEngine::planHls(
-    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
-    auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
-    const std::expected<FetchedPlaylist, DownloadHlsFailure> first = co_await std::move(fetchingFirst);
+    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job, std::optional<FetchedPlaylist> fetched) {
+    std::expected<FetchedPlaylist, DownloadHlsFailure> first = std::unexpected(DownloadHlsFailure{});
+    if (fetched) {
+        first = std::move(*fetched);
+    } else {
+        auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
+        first = co_await std::move(fetchingFirst);
+    }
     if (!first) {
         co_return std::unexpected(first.error());
     }
@@ -206,7 +256,8 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
         const std::expected<FetchedPlaylist, DownloadHlsFailure> variant =
             co_await std::move(fetchingVariant);
         if (!variant) {
-            if (variant.error().final) {
+            // A copy that answers with something else is what a backup is for.
+            if (variant.error().final && !variant.error().notPlaylist) {
                 co_return std::unexpected(variant.error());
             }
             unloaded = unloaded.value_or(variant.error());
@@ -217,7 +268,7 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
             auto fetchingAudio = fetchPlaylist(choice.audio->uri, config, job);
             std::expected<FetchedPlaylist, DownloadHlsFailure> rendition = co_await std::move(fetchingAudio);
             if (!rendition) {
-                if (rendition.error().final) {
+                if (rendition.error().final && !rendition.error().notPlaylist) {
                     co_return std::unexpected(rendition.error());
                 }
                 unloaded = unloaded.value_or(rendition.error());
@@ -263,29 +314,24 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
         if (!source.playlist.event || source.playlist.ended) {
             continue;
         }
-        const qint64 reloadMs =
-            std::clamp(source.playlist.targetDurationMs, kShortestReloadMs, kLongestReloadMs);
-        qsizetype segments = source.playlist.segments.size();
-        QElapsedTimer sinceChange;
-        sinceChange.start();
-        while (!source.playlist.ended) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(reloadMs));
+        // FFmpeg has stopped reading: at its end mark, or after waiting for a list that stopped
+        // changing. The list as it stands now says which: ended, it is whole, and the proof
+        // holds the output to all of it; not ended, the read stopped before the end.
+        for (int reload = 1;; ++reload) {
             throwIfCancelled(*job);
             auto fetching = fetchPlaylist(source.url, config, job);
             std::expected<FetchedPlaylist, DownloadHlsFailure> reloaded = co_await std::move(fetching);
-            if (!reloaded && reloaded.error().final) {
-                throw AppException(reloaded.error().reason);
-            }
-            // A reload that fails is a reload without news.
-            if (reloaded && reloaded->playlist.segments.size() > segments) {
-                segments = reloaded->playlist.segments.size();
-                sinceChange.restart();
-            }
             if (reloaded && reloaded->playlist.ended) {
                 source.playlist = std::move(reloaded->playlist);
-            } else if (sinceChange.elapsed() >= kHlsEventStallTargets * reloadMs) {
+                break;
+            }
+            if (reloaded) {
                 throw AppException(downloadMessages().downloadLiveStreamStopped());
             }
+            if (reloaded.error().final || reload >= kEndReloads) {
+                throw AppException(reloaded.error().reason);
+            }
+            co_await QCoro::sleepFor(std::chrono::milliseconds(kShortestReloadMs * reload));
         }
     }
     co_return plan;
@@ -293,11 +339,15 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
 
 QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
-    DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job,
+    std::shared_ptr<FfmpegRunEnd> ended) {
     auto probing = probeDownloadInput(input);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
         // The event is whole once its list ends: its length is known only then.
+        if (!ended->hasEnded()) {
+            co_await nextEmission(ended.get(), &FfmpegRunEnd::ended);
+        }
         auto following = followEvent(std::move(plan), config, job);
         plan = co_await std::move(following);
     }

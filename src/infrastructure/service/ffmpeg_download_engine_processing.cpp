@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
@@ -98,7 +99,8 @@ QCoro::Task<> FfmpegDownloadEngine::placeFetchedFile(DownloadHistoryModel record
 
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
                                                        bool inputIsUrl, DownloadRequestConfig config,
-                                                       std::shared_ptr<Job> job) {
+                                                       std::shared_ptr<Job> job,
+                                                       std::optional<FetchedPlaylist> fetched) {
     const int notification = NotificationService::notificationIdFor(record.id);
     DownloadProgress started;
     started.downloadId = record.id;
@@ -151,7 +153,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         // An HLS link is read anew each attempt: FFmpeg gets the playlists chosen here.
         std::optional<DownloadHlsPlan> plan;
         if (inputIsUrl) {
-            auto planning = planHls(input, config, job);
+            auto planning = planHls(input, config, job, std::exchange(fetched, std::nullopt));
             std::expected<DownloadHlsPlan, DownloadHlsFailure> planned = co_await std::move(planning);
             throwIfCancelled(*job);
             if (!planned) {
@@ -177,19 +179,23 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
             buildDownloadProcessingCommand(record.format, inputs, output.stagingPath());
         Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
         // What the output must hold, read from the first input while FFmpeg runs.
+        const auto ended = std::make_shared<FfmpegRunEnd>();
         QCoro::Task<FFmpegOutputExpectation> expecting =
             plan ? expectedHlsOutput(inputs.first().location, kind, record.savePath, record.duration * 1000,
-                                     *plan, config, job)
+                                     *plan, config, job, ended)
                  : expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000);
         FFmpegOutputResult result;
         try {
-            auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
+            auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted,
+                                      [ended] { ended->end(); });
             result = co_await std::move(running);
         } catch (...) {
             job->ffmpegSession.reset();
+            ended->end();  // what still waits for the run's end stops waiting
             throw;
         }
         job->ffmpegSession.reset();
+        ended->end();
 
         if (result.isCommitted()) {
             Logger::out(QStringLiteral("FFmpeg success"));
