@@ -129,8 +129,8 @@ struct HlsPlaylist {
 
     // A master lists a few dozen streams; past these the rest are passed over, so a hostile
     // master of a million copies costs what these do.
-    static constexpr qsizetype kMostVariants = 10000;
-    static constexpr qsizetype kMostRenditions = 10000;
+    static constexpr qsizetype kMostVariants = 100000;
+    static constexpr qsizetype kMostRenditions = 100000;
 
     // Parses `text` (UTF-8); relative URIs are resolved against `base`, the playlist's URL
     // after redirects. Nothing when the text does not begin with #EXTM3U (after white space or
