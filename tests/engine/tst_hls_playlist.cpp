@@ -374,7 +374,7 @@ private Q_SLOTS:
             << "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n" + segment + "#EXT-X-ENDLIST\n"
             << "";
         QTest::newRow("event being written") << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment
-                                             << "-live_start_index 0 -m3u8_hold_counters 10";
+                                             << "-live_start_index 0 -m3u8_hold_counters 20";
         QTest::newRow("event that ended")
             << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment + "#EXT-X-ENDLIST\n"
             << "";

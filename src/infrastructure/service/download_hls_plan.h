@@ -39,6 +39,11 @@ public:
         // carries).
         bool declaresVideo = false;
         bool declaresAudio = false;
+        // A playlist FFmpeg cannot read as served (white space or a byte-order mark before
+        // #EXTM3U): the text it reads instead (HlsPlaylist::readableByFfmpeg), and the work file
+        // that holds it while FFmpeg runs. Empty: FFmpeg reads `url`.
+        QByteArray readableText;
+        QString localCopy;
 
         bool operator==(const Source&) const = default;
     };
@@ -75,9 +80,10 @@ private:
 };
 
 // How many reloads without a new segment FFmpeg waits for an event list that stopped
-// changing (it reloads every half target duration then) before its read ends. The list as it
+// changing (it reloads every half target duration then) before its read ends: a list that
+// pauses for a few target durations (an encoder restarting) is waited for. The list as it
 // stands once FFmpeg has ended decides: ended and read whole, the download completes.
-inline constexpr int kHlsEventHoldReloads = 10;
+inline constexpr int kHlsEventHoldReloads = 20;
 
 // Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
 bool hlsCodecsNameVideo(const QString& codecs);

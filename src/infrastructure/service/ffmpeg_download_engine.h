@@ -84,6 +84,8 @@ private:
         QUrl url;  // after redirects
         HlsPlaylist playlist;
         QList<HlsVariantChoice> choices;  // of a master: the choice and its backups
+        // A media playlist FFmpeg cannot read as served: what it reads instead.
+        QByteArray readableText;
     };
     // FFmpeg makes the saved file from the fetched file or, for an HLS item, from the media
     // playlists chosen here before each run (the first run from `fetched`, the link's playlist

@@ -151,6 +151,8 @@ QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QS
 struct ParsedPlaylist {
     std::optional<HlsPlaylist> playlist;
     QList<HlsVariantChoice> choices;  // of a master
+    QByteArray readableText;           // of a media playlist FFmpeg cannot read as served
+    QString refusedLink;               // a link in it that is not a web one
 };
 }  // namespace
 
@@ -187,6 +189,8 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
         parsed.playlist = HlsPlaylist::parse(body, finalUrl, [&token] { return token.isCancelled(); });
         if (parsed.playlist && parsed.playlist->isMaster() && !token.isCancelled()) {
             parsed.choices = HlsVariantChoice::chooseWithBackups(*parsed.playlist);
+        } else if (parsed.playlist && parsed.playlist->startsLate) {
+            parsed.readableText = HlsPlaylist::readableByFfmpeg(body, finalUrl, &parsed.refusedLink);
         }
         return parsed;
     });
@@ -196,7 +200,14 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
         co_return std::unexpected(
             DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), true, true});
     }
-    co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices)};
+    if (!parsed.refusedLink.isEmpty()) {
+        co_return std::unexpected(DownloadHlsFailure{
+            QStringLiteral("the playlist %1 is refused: only http and https links are read (got \"%2\")")
+                .arg(link, parsed.refusedLink),
+            true});
+    }
+    co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices),
+                              std::move(parsed.readableText)};
 }
 
 QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentIsMedia(
@@ -245,6 +256,7 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
     if (!first->playlist.isMaster()) {
         // FFmpeg gets the link it was given; it follows the redirects itself.
         plan = DownloadHlsPlan::ofMediaPlaylist(QUrl(url), first->playlist);
+        plan->sources().first().readableText = first->readableText;
     }
     // The chosen stream, then its redundant copies: a player switches to a backup whose
     // playlist loads, and so does the download; never to a smaller stream.
@@ -293,6 +305,10 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
             (at > 0 ? QStringLiteral(" (a redundant copy of the first choice)") : QString()));
         plan = DownloadHlsPlan::ofChoice(choice, variant->playlist,
                                          audio ? std::optional(audio->playlist) : std::nullopt);
+        plan->sources().first().readableText = variant->readableText;
+        if (audio && plan->sources().size() > 1) {
+            plan->sources().last().readableText = audio->readableText;
+        }
     }
     if (!plan) {
         co_return std::unexpected(unloaded.value_or(

@@ -2,6 +2,8 @@
 // playlists of an HLS link, chosen here) into the saved file, or the file is simply moved into
 // place; and the proof a saved file found after a crash must pass.
 #include <QCoroTimer>
+#include <QDateTime>
+#include <QtConcurrent>
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -20,6 +22,9 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
 #include "platform/files/flush_to_disk.h"
+#include "platform/files/work_file_registry.h"
+#include "platform/core/queued_future.h"
+#include "platform/paths/app_paths.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
 #include "platform/network/http_transport.h"
@@ -62,6 +67,33 @@ QString fetchedMediaFlaw(const MediaProbe& probe) {
                  QString::number(double(probe.durationMs) / 1000.0, 'f', 1));
     }
     return {};
+}
+
+// Where a playlist FFmpeg reads from a file of its own is written: the private temporary
+// folder, under a name the start-up sweep knows.
+QString hlsCopyPath() {
+    static int made = 0;
+    made = (made + 1) % 100;
+    return AppPaths::temporaryDir() + QStringLiteral("/hls_%1%2.m3u8")
+                                          .arg(QDateTime::currentMSecsSinceEpoch())
+                                          .arg(made, 2, 10, QLatin1Char('0'));
+}
+
+// Writes such a copy off the UI thread (a list may be megabytes).
+QCoro::Task<> writeHlsCopy(QString path, QByteArray text) {
+    QFuture<QString> writing = QtConcurrent::run([path, text] {
+        try {
+            writeWorkFileDurably(path, text);
+        } catch (const FileSystemError& error) {
+            return error.isNoSpace() ? QStringLiteral("No space left on device: ") + error.message()
+                                     : error.message();
+        }
+        return QString();
+    });
+    const QString failure = co_await QueuedFuture<QString>(std::move(writing));
+    if (!failure.isEmpty()) {
+        throw AppException(failure);
+    }
 }
 
 QCoro::Task<> showProcessingNotification(int id, int percent) {
@@ -171,6 +203,19 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
                                        : failure.reason + QStringLiteral(" after %1 attempts").arg(attempt));
             }
             plan = std::move(*planned);
+        }
+        // The playlists FFmpeg reads from files of their own, for this run.
+        std::vector<WorkFileGuard> copies;
+        if (plan) {
+            for (DownloadHlsPlan::Source& source : plan->sources()) {
+                if (source.readableText.isEmpty()) {
+                    continue;
+                }
+                copies.emplace_back(hlsCopyPath());
+                auto writing = writeHlsCopy(copies.back().path(), source.readableText);
+                co_await std::move(writing);
+                source.localCopy = copies.back().path();
+            }
         }
         throwIfCancelled(*job);
         const QList<DownloadInput> inputs =

@@ -186,6 +186,53 @@ qsizetype HlsPlaylist::startOf(QByteArrayView text) {
     return text.sliced(at).startsWith("#EXTM3U") ? at : -1;
 }
 
+namespace {
+// A link written absolute, or its text in `refused` when it is not a web link.
+QByteArray absoluteLink(QByteArrayView link, const QUrl& base, QString* refused) {
+    const QUrl url = resolved(base, link);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && refused && refused->isEmpty()) {
+        *refused = url.toString();
+    }
+    return url.toEncoded();
+}
+}  // namespace
+
+QByteArray HlsPlaylist::readableByFfmpeg(const QByteArray& text, const QUrl& base, QString* refused) {
+    const qsizetype begin = startOf(text);
+    if (begin < 0) {
+        return {};
+    }
+    const QByteArrayView all(text);
+    QByteArray readable;
+    readable.reserve(text.size() - begin);
+    for (qsizetype at = begin; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0) {
+            end = all.size();
+        }
+        const QByteArrayView line = all.sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (!line.startsWith('#')) {
+            readable += absoluteLink(line, base, refused);
+        } else if (const qsizetype uri = line.indexOf("URI=\""); uri >= 0) {
+            const qsizetype from = uri + 5;
+            const qsizetype close = line.indexOf('"', from);
+            const qsizetype to = close < 0 ? line.size() : close;
+            readable += line.first(from);
+            readable += absoluteLink(line.sliced(from, to - from), base, refused);
+            readable += line.sliced(to);
+        } else {
+            readable += line;
+        }
+        readable += '\n';
+    }
+    return readable;
+}
+
 std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl& base,
                                               const std::function<bool()>& stopped) {
     const qsizetype begin = startOf(text);
@@ -194,6 +241,7 @@ std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl
     }
     const QByteArrayView all(text);
     HlsPlaylist playlist;
+    playlist.startsLate = begin > 0;
     playlist.segments = HlsLinks(text, base);
     playlist.keyUris = HlsLinks(text, base);
     std::optional<HlsVariant> pendingVariant;  // a STREAM-INF waiting for its URI line

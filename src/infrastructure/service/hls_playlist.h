@@ -123,6 +123,10 @@ struct HlsPlaylist {
     // EXT-X-KEY line is listed once).
     HlsLinks keyUris;
 
+    // The text does not begin with #EXTM3U itself (white space or a byte-order mark comes
+    // first): FFmpeg refuses it as served, and reads it only as readableByFfmpeg() writes it.
+    bool startsLate = false;
+
     bool isMaster() const { return !variants.isEmpty(); }
     // The longest segment, 0 without segments.
     qint64 longestSegmentMs() const;
@@ -139,6 +143,11 @@ struct HlsPlaylist {
     // text; a segment costs a few numbers, its link is resolved only when read.
     static std::optional<HlsPlaylist> parse(const QByteArray& text, const QUrl& base,
                                             const std::function<bool()>& stopped = {});
+    // The playlist `text` as FFmpeg reads it from a file of its own: from #EXTM3U on, each link
+    // (a URI line, a URI attribute) resolved against `base`, since the file's own place says
+    // nothing of where they are. Links that are not http(s) are named in `refused` (the first
+    // one), as nothing but the web may be read.
+    static QByteArray readableByFfmpeg(const QByteArray& text, const QUrl& base, QString* refused);
     // Where the playlist text begins: past white space and byte-order marks before #EXTM3U;
     // -1 when it does not begin with #EXTM3U.
     static qsizetype startOf(QByteArrayView text);
