@@ -7,12 +7,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 #include "engine_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/paths/app_paths.h"
+#include "support/await_task.h"
 #include "support/media_fixtures.h"
 #include "support/stub_ffmpeg.h"
 
@@ -380,6 +382,64 @@ private Q_SLOTS:
         QVERIFY2(std::abs(video - seconds) < 0.1, qPrintable(QString::number(video)));
         // No copy of a playlist is left behind.
         QCOMPARE(QDir(AppPaths::temporaryDir()).entryList({"hls_*"}, QDir::Files), QStringList());
+    }
+
+    // A hostile master (40,000 copies of one stream on links of their own) and a media list
+    // at the size limit (a million segments, 64 MiB): read in a moment, and a cancel or a quit
+    // during the read ends the work at once; a quit never waits for it. What is asked next
+    // never answers, so the download is still running when it is stopped.
+    void hugePlaylistStopsAtCancelAndQuit_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("master of 40,000 copies, cancelled") << "master" << false;
+        QTest::newRow("master of 40,000 copies, quit") << "master" << true;
+        QTest::newRow("list of a million segments, cancelled") << "list" << false;
+        QTest::newRow("list of a million segments, quit") << "list" << true;
+    }
+    void hugePlaylistStopsAtCancelAndQuit() {
+        QFETCH(QString, shape);
+        QFETCH(bool, quit);
+        EngineFixture f;
+        TestHttpResponse silent;
+        silent.delayMs = -1;
+        QByteArray text = "#EXTM3U\n";
+        if (shape == "master") {
+            for (int at = 0; at < 40'000; ++at) {
+                text += "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\"\n/stall/v" +
+                        QByteArray::number(at) + ".m3u8\n";
+            }
+            f.server.routeResponse("GET", "/stall/v0.m3u8", silent);
+        } else {
+            // Whole seconds: its first segment is looked at before FFmpeg runs.
+            text += "#EXT-X-TARGETDURATION:1\n";
+            text.reserve(64 * 1024 * 1024);
+            for (int at = 0; at < 1'000'000; ++at) {
+                text += "#EXTINF:1,\n/stall/seg_" + QByteArray::number(at) + ".ts?sig=" + QByteArray(24, 'a') + '\n';
+            }
+            text += "#EXT-X-ENDLIST\n";
+            f.server.routeResponse("GET", "/stall/seg_0.ts", silent);
+        }
+        f.server.routeResponse("GET", "/hls/index.m3u8", TestHttpResponse::text(text));
+        QTemporaryDir work;
+        const QString runsFile = work.filePath("runs");
+        StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Show");
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/index.m3u8") == 1, 30000);
+        // Stopped while the list is read, or soon after, when the read has been quick.
+        QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 3000);
+        if (quit) {
+            QCOMPARE(f.engine->abandonAll(), QList<QString>{started.id});
+        } else {
+            awaitTask(f.engine->cancelDownload(started.id));
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
+        }
+        // Nothing is left reading: the pool a quit waits for is free.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(f.waitForEnd(started.id, 30000));
+        QCOMPARE(f.record(started.id)->status, quit ? DownloadStatus::downloading : DownloadStatus::canceled);
+        QCOMPARE(linesOf(runsFile).size(), 0);
+        QCOMPARE(savedDownloads(), QStringList());
     }
 
 private:
