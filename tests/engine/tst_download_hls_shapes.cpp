@@ -353,7 +353,8 @@ private Q_SLOTS:
                   "\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90\nv/list.m3u8\n");
             QList<Line> segments;
             for (int at = 0; at < 8; ++at) {
-                segments.append({"1.000000", QStringLiteral("../../m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+                segments.append(
+                    {"1.000000", QStringLiteral("../../m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
             }
             serve("/hls/v/list.m3u8", "\xEF\xBB\xBF\n" + mediaPlaylist(segments, kHead));
         }
@@ -405,8 +406,9 @@ private Q_SLOTS:
         QByteArray text = "#EXTM3U\n";
         if (shape == "master") {
             for (int at = 0; at < 40'000; ++at) {
-                text += "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\"\n/stall/v" +
-                        QByteArray::number(at) + ".m3u8\n";
+                text +=
+                    "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\"\n/stall/v" +
+                    QByteArray::number(at) + ".m3u8\n";
             }
             f.server.routeResponse("GET", "/stall/v0.m3u8", silent);
         } else {
@@ -414,7 +416,8 @@ private Q_SLOTS:
             text += "#EXT-X-TARGETDURATION:1\n";
             text.reserve(64 * 1024 * 1024);
             for (int at = 0; at < 1'000'000; ++at) {
-                text += "#EXTINF:1,\n/stall/seg_" + QByteArray::number(at) + ".ts?sig=" + QByteArray(24, 'a') + '\n';
+                text += "#EXTINF:1,\n/stall/seg_" + QByteArray::number(at) +
+                        ".ts?sig=" + QByteArray(24, 'a') + '\n';
             }
             text += "#EXT-X-ENDLIST\n";
             f.server.routeResponse("GET", "/stall/seg_0.ts", silent);

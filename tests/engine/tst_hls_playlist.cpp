@@ -247,7 +247,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ownLinks");
         QTest::addColumn<int>("choices");
         QTest::newRow("40,000 copies of one link") << false << 1;
-        QTest::newRow("40,000 copies on links of their own") << true << int(1 + HlsVariantChoice::kMostBackups);
+        QTest::newRow("40,000 copies on links of their own")
+            << true << int(1 + HlsVariantChoice::kMostBackups);
     }
     void hostileMasterIsChosenInOnePass() {
         QFETCH(bool, ownLinks);

@@ -1,8 +1,8 @@
 // The HLS road of the engine: reading a link's playlists before FFmpeg runs (parsed and chosen
 // off the UI thread), refusing what cannot be saved (protected streams, live lists, links
 // that are not http(s)), falling back to a redundant copy of the chosen stream, looking at
-// the ends of a list whose lengths are too coarse to prove them, and following an event list
-// while FFmpeg reads it.
+// the ends of a list whose lengths are too coarse to prove them, and reading an event list
+// again once FFmpeg has stopped reading it.
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QtConcurrent>
@@ -54,7 +54,8 @@ bool namesOtherScheme(QByteArrayView link) {
         }
     }
     const QByteArrayView scheme = link.first(colon);
-    return scheme.compare("http", Qt::CaseInsensitive) != 0 && scheme.compare("https", Qt::CaseInsensitive) != 0;
+    return scheme.compare("http", Qt::CaseInsensitive) != 0 &&
+           scheme.compare("https", Qt::CaseInsensitive) != 0;
 }
 
 // What cannot be saved whatever is asked again: a protected stream, a key FFmpeg would read
@@ -151,8 +152,8 @@ QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QS
 struct ParsedPlaylist {
     std::optional<HlsPlaylist> playlist;
     QList<HlsVariantChoice> choices;  // of a master
-    QByteArray readableText;           // of a media playlist FFmpeg cannot read as served
-    QString refusedLink;               // a link in it that is not a web one
+    QByteArray readableText;          // of a media playlist FFmpeg cannot read as served
+    QString refusedLink;              // a link in it that is not a web one
 };
 }  // namespace
 
@@ -189,7 +190,7 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
         parsed.playlist = HlsPlaylist::parse(body, finalUrl, [&token] { return token.isCancelled(); });
         if (parsed.playlist && parsed.playlist->isMaster() && !token.isCancelled()) {
             parsed.choices = HlsVariantChoice::chooseWithBackups(*parsed.playlist);
-        } else if (parsed.playlist && parsed.playlist->startsLate) {
+        } else if (parsed.playlist && parsed.playlist->startsLate && !parsed.playlist->isMaster()) {
             parsed.readableText = HlsPlaylist::readableByFfmpeg(body, finalUrl, &parsed.refusedLink);
         }
         return parsed;
@@ -238,7 +239,8 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
 }
 
 QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEngine::planHls(
-    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job, std::optional<FetchedPlaylist> fetched) {
+    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job,
+    std::optional<FetchedPlaylist> fetched) {
     std::expected<FetchedPlaylist, DownloadHlsFailure> first = std::unexpected(DownloadHlsFailure{});
     if (fetched) {
         first = std::move(*fetched);

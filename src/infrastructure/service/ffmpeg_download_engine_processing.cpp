@@ -3,9 +3,9 @@
 // place; and the proof a saved file found after a crash must pass.
 #include <QCoroTimer>
 #include <QDateTime>
-#include <QtConcurrent>
 #include <QFile>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <utility>
 
@@ -16,6 +16,7 @@
 #include "infrastructure/service/notification_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/core/queued_future.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
@@ -23,11 +24,10 @@
 #include "platform/files/file_system.h"
 #include "platform/files/flush_to_disk.h"
 #include "platform/files/work_file_registry.h"
-#include "platform/core/queued_future.h"
-#include "platform/paths/app_paths.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
 #include "platform/network/http_transport.h"
+#include "platform/paths/app_paths.h"
 
 namespace {
 const QString kProcessing = QStringLiteral("Processing...");

@@ -191,7 +191,8 @@ namespace {
 QByteArray absoluteLink(QByteArrayView link, const QUrl& base, QString* refused) {
     const QUrl url = resolved(base, link);
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && refused && refused->isEmpty()) {
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && refused &&
+        refused->isEmpty()) {
         *refused = url.toString();
     }
     return url.toEncoded();
