@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine_fixture.h"
+#include "infrastructure/service/hls_playlist.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/paths/app_paths.h"
@@ -385,15 +386,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(AppPaths::temporaryDir()).entryList({"hls_*"}, QDir::Files), QStringList());
     }
 
-    // A hostile master (40,000 copies of one stream on links of their own) and a media list
-    // at the size limit (a million segments, 64 MiB): read in a moment, and a cancel or a quit
-    // during the read ends the work at once; a quit never waits for it. What is asked next
+    // A hostile master (the one stream on as many links as a master may list, as many
+    // renditions of its sound) and a media list at the size limit (a million segments, 64 MiB):
+    // read in a moment, and a cancel or a quit during the read ends the work at once; a quit
+    // never waits for it. What is asked next
     // never answers, so the download is still running when it is stopped.
     void hugePlaylistStopsAtCancelAndQuit_data() {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<bool>("quit");
-        QTest::newRow("master of 40,000 copies, cancelled") << "master" << false;
-        QTest::newRow("master of 40,000 copies, quit") << "master" << true;
+        QTest::newRow("master of 100,000 copies, cancelled") << "master" << false;
+        QTest::newRow("master of 100,000 copies, quit") << "master" << true;
         QTest::newRow("list of a million segments, cancelled") << "list" << false;
         QTest::newRow("list of a million segments, quit") << "list" << true;
     }
@@ -405,9 +407,17 @@ private Q_SLOTS:
         silent.delayMs = -1;
         QByteArray text = "#EXTM3U\n";
         if (shape == "master") {
-            for (int at = 0; at < 40'000; ++at) {
+            // As many renditions of the one sound group, its DEFAULT one last.
+            for (int at = 0; at < HlsPlaylist::kMostRenditions; ++at) {
+                text += "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"n" + QByteArray::number(at) +
+                        "\",DEFAULT=" + (at + 1 == HlsPlaylist::kMostRenditions ? "YES" : "NO") +
+                        ",URI=\"/stall/a.m3u8\"\n";
+            }
+            for (int at = 0; at < HlsPlaylist::kMostVariants; ++at) {
                 text +=
-                    "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\"\n/stall/v" +
+                    "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\",AUDIO="
+                    "\"aud\"\n"
+                    "/stall/v" +
                     QByteArray::number(at) + ".m3u8\n";
             }
             f.server.routeResponse("GET", "/stall/v0.m3u8", silent);
