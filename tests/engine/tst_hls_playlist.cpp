@@ -80,6 +80,41 @@ private Q_SLOTS:
         QVERIFY(playlist->ended);
     }
 
+    // What FFmpeg reads of such a playlist from a file of its own: from the header on, every
+    // link written absolute (a file says nothing of where they are), and any link that is not
+    // a web one named, so it is refused.
+    void readableByFfmpeg_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("readable");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("relative links and a key")
+            << QByteArray(
+                   "\xEF\xBB\xBF \n#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"../k.bin\",IV=0x1\n"
+                   "#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:1.0,\n  seg_0.m4s?a=1  \n#EXT-X-ENDLIST\n")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"https://cdn.example/k.bin\",IV=0x1\n"
+                   "#EXT-X-MAP:URI=\"https://cdn.example/show/init.mp4\"\n#EXTINF:1.0,\n"
+                   "https://cdn.example/show/seg_0.m4s?a=1\n#EXT-X-ENDLIST\n")
+            << "";
+        QTest::newRow("a segment on the disk")
+            << QByteArray("\n#EXTM3U\n#EXTINF:1.0,\nfile:///etc/hostname\n#EXTINF:1.0,\nhttp://o/1.ts\n")
+            << QByteArray("#EXTM3U\n#EXTINF:1.0,\nfile:///etc/hostname\n#EXTINF:1.0,\nhttp://o/1.ts\n")
+            << "file:///etc/hostname";
+        QTest::newRow("a key as data")
+            << QByteArray(" #EXTM3U\n#EXT-X-MAP:URI=\"data:text/plain,x\"\n")
+            << QByteArray("#EXTM3U\n#EXT-X-MAP:URI=\"data:text/plain,x\"\n") << "data:text/plain,x";
+    }
+    void readableByFfmpeg() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, readable);
+        QFETCH(QString, refused);
+        QString named;
+        QCOMPARE(HlsPlaylist::readableByFfmpeg(text, kBase, &named), readable);
+        QCOMPARE(named, refused);
+        QVERIFY(HlsPlaylist::parse(text, kBase)->startsLate);
+        QVERIFY(!HlsPlaylist::parse(readable, kBase)->startsLate);
+    }
+
     // A list at the size limit (64 MiB, a million segments with signed links) is read in one
     // pass: every segment with its length, each link resolved only when read, and the reading
     // asks all along whether it is still wanted, so a cancel or a quit ends it at once.

@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
