@@ -12,15 +12,18 @@
 #include "platform/ffmpeg/ffmpeg_types.h"
 #include "platform/network/http_transport.h"
 
-// Says when an FFmpeg run of a download has ended (or will not be waited for any more), to
-// what waits for that end while the run goes on.
+// Says when an FFmpeg run of a download has ended (or will not be waited for any more), and
+// whether it read its input to the end, to what waits for that end while the run goes on.
 class FfmpegRunEnd : public QObject {
     Q_OBJECT
 public:
     bool hasEnded() const { return m_ended; }
-    void end() {
+    // Whether FFmpeg exited 0: it read what it was given to its end.
+    bool readToTheEnd() const { return m_readToTheEnd; }
+    void end(bool readToTheEnd) {
         if (!m_ended) {
             m_ended = true;
+            m_readToTheEnd = readToTheEnd;
             Q_EMIT ended();
         }
     }
@@ -30,6 +33,7 @@ Q_SIGNALS:
 
 private:
     bool m_ended = false;
+    bool m_readToTheEnd = false;
 };
 
 // The real download engine. It has an HTTP client of its own without base URL or request

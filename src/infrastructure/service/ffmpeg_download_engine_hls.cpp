@@ -362,12 +362,15 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     auto probing = probeDownloadInput(input);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
-        // The event is whole once its list ends: its length is known only then.
+        // The event is whole once its list ends: its length is known only then. A run that
+        // failed is judged by its failure (and may be run again), not by the list.
         if (!ended->hasEnded()) {
             co_await nextEmission(ended.get(), &FfmpegRunEnd::ended);
         }
-        auto following = followEvent(std::move(plan), config, job);
-        plan = co_await std::move(following);
+        if (ended->readToTheEnd()) {
+            auto following = followEvent(std::move(plan), config, job);
+            plan = co_await std::move(following);
+        }
     }
     co_return plan.expectation(kind, savePath, source, linkDurationMs);
 }

@@ -232,16 +232,17 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
                  : expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000);
         FFmpegOutputResult result;
         try {
-            auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted,
-                                      [ended] { ended->end(); });
+            auto running =
+                output.run(command.arguments, std::move(expecting), onStatistics, onStarted,
+                           [ended](const FFmpegSessionResult& run) { ended->end(run.isSuccess()); });
             result = co_await std::move(running);
         } catch (...) {
             job->ffmpegSession.reset();
-            ended->end();  // what still waits for the run's end stops waiting
+            ended->end(false);  // what still waits for the run's end stops waiting
             throw;
         }
         job->ffmpegSession.reset();
-        ended->end();
+        ended->end(false);
 
         if (result.isCommitted()) {
             Logger::out(QStringLiteral("FFmpeg success"));

@@ -407,11 +407,10 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
                std::move(onStarted));
 }
 
-QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
-                                                        QCoro::Task<FFmpegOutputExpectation> expectation,
-                                                        FFmpegStatisticsCallback onStatistics,
-                                                        std::function<void(FFmpegSessionId)> onStarted,
-                                                        std::function<void()> onEnded) {
+QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(
+    QStringList arguments, QCoro::Task<FFmpegOutputExpectation> expectation,
+    FFmpegStatisticsCallback onStatistics, std::function<void(FFmpegSessionId)> onStarted,
+    std::function<void(const FFmpegSessionResult&)> onEnded) {
     const QString staging = m_staging;
     if (!prepareStaging()) {
         co_return stagingNotHeld();
@@ -433,7 +432,7 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
         co_return co_await commitIfGood(std::move(finished), FFmpegOutputExpectation{});
     }
     if (onEnded) {
-        onEnded();
+        onEnded(finished);
     }
     const FFmpegOutputExpectation expected = co_await std::move(expectation);
     co_return co_await commitIfGood(std::move(finished), expected);
