@@ -288,6 +288,7 @@ private Q_SLOTS:
         QTest::newRow("segments answer 416 to a range") << "range-refused" << true << "" << 1 << 7.0;
         QTest::newRow("byte-order mark before the header") << "mark" << true << "" << 1 << 8.0;
         QTest::newRow("blank lines and spaces before the header") << "blank" << true << "" << 1 << 8.0;
+        QTest::newRow("event list behind a byte-order mark") << "mark-event" << true << "" << 1 << 8.0;
         QTest::newRow("byte-order mark before a master and its variant")
             << "mark-master" << true << "" << 1 << 8.0;
     }
@@ -349,6 +350,18 @@ private Q_SLOTS:
         } else if (shape == "mark" || shape == "blank") {
             const QByteArray before = shape == "mark" ? QByteArray("\xEF\xBB\xBF") : QByteArray("\r\n \n  ");
             serve("/hls/index.m3u8", before + mediaPlaylist(mainSegments(0, 7), kHead));
+        } else if (shape == "mark-event") {
+            // Five segments at first, one more a second until all eight are listed and it ends.
+            auto clock = std::make_shared<QElapsedTimer>();
+            f.server.route("GET", "/hls/index.m3u8", [clock](const TestHttpRequest&) {
+                if (!clock->isValid()) {
+                    clock->start();
+                }
+                const int listed = std::min<int>(8, 5 + int(clock->elapsed() / 1000));
+                return TestHttpResponse::text(
+                    "\xEF\xBB\xBF" + mediaPlaylist(mainSegments(0, listed - 1),
+                                                   kHead + "#EXT-X-PLAYLIST-TYPE:EVENT\n", listed == 8));
+            });
         } else if (shape == "mark-master") {
             serve("/hls/index.m3u8",
                   "\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90\nv/list.m3u8\n");

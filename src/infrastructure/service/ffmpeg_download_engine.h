@@ -109,6 +109,11 @@ private:
     QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentIsMedia(QUrl segment,
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
+    // Follows the plan's event lists that FFmpeg reads from a copy of their own (it cannot
+    // follow a copy) until they end, as FFmpeg follows a list; throws when one stops changing
+    // first. The copies are then made of the whole lists.
+    QCoro::Task<DownloadHlsPlan> waitForCopiedEvents(DownloadHlsPlan plan, DownloadRequestConfig config,
+                                                     std::shared_ptr<Job> job);
     // Reads the plan's event lists once more after FFmpeg's run: the list as it stands then
     // decides. Throws when one has not ended (FFmpeg stopped waiting for it).
     QCoro::Task<DownloadHlsPlan> followEvent(DownloadHlsPlan plan, DownloadRequestConfig config,

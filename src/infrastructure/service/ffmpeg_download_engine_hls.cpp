@@ -32,6 +32,8 @@ constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
 // how long the first pause between two reloads is.
 constexpr int kEndReloads = 3;
 constexpr qint64 kShortestReloadMs = 500;
+// The longest pause between two reloads of an event list the engine follows itself.
+constexpr qint64 kLongestReloadMs = 30000;
 
 bool isHttpLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -323,6 +325,47 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
         }
     }
     co_return std::move(*plan);
+}
+
+QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::waitForCopiedEvents(DownloadHlsPlan plan,
+                                                                       DownloadRequestConfig config,
+                                                                       std::shared_ptr<Job> job) {
+    for (DownloadHlsPlan::Source& source : plan.sources()) {
+        if (source.readableText.isEmpty() || !source.playlist.event || source.playlist.ended) {
+            continue;
+        }
+        Logger::debug(QStringLiteral("📥 [Download] Waiting for the event list to end: ") +
+                      source.url.toString());
+        // As FFmpeg reloads a list: a target duration after news, half of one after none, and
+        // it gives up after as many reloads without news as it is told to wait for.
+        const qint64 targetMs =
+            std::clamp(source.playlist.targetDurationMs, kShortestReloadMs, kLongestReloadMs);
+        qsizetype segments = source.playlist.segments.size();
+        int withoutNews = 0;
+        while (!source.playlist.ended) {
+            const qint64 pauseMs = withoutNews == 0 ? targetMs : targetMs / 2;
+            for (qint64 slept = 0; slept < pauseMs; slept += kShortestReloadMs) {
+                co_await QCoro::sleepFor(
+                    std::chrono::milliseconds(std::min(kShortestReloadMs, pauseMs - slept)));
+                throwIfCancelled(*job);
+            }
+            auto fetching = fetchPlaylist(source.url, config, job);
+            std::expected<FetchedPlaylist, DownloadHlsFailure> reloaded = co_await std::move(fetching);
+            if (!reloaded && reloaded.error().final) {
+                throw AppException(reloaded.error().reason);
+            }
+            if (reloaded && (reloaded->playlist.ended || reloaded->playlist.segments.size() > segments)) {
+                segments = reloaded->playlist.segments.size();
+                withoutNews = 0;
+                source.playlist = std::move(reloaded->playlist);
+                // A list that now begins with #EXTM3U itself is read by FFmpeg from its link.
+                source.readableText = std::move(reloaded->readableText);
+            } else if (++withoutNews >= kHlsEventHoldReloads) {
+                throw AppException(downloadMessages().downloadLiveStreamStopped());
+            }
+        }
+    }
+    co_return plan;
 }
 
 QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan plan,

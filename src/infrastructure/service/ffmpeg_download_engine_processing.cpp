@@ -208,6 +208,8 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         // The playlists FFmpeg reads from files of their own, for this run.
         std::vector<WorkFileGuard> copies;
         if (plan) {
+            auto waiting = waitForCopiedEvents(std::move(*plan), config, job);
+            plan = co_await std::move(waiting);
             for (DownloadHlsPlan::Source& source : plan->sources()) {
                 if (source.readableText.isEmpty()) {
                     continue;
