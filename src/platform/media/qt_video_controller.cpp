@@ -67,38 +67,42 @@ QString shownUrl(const QString& url) {
 QtVideoController::QtVideoController(QString filePath, QObject* parent)
     : VideoController(parent), m_filePath(std::move(filePath)) {
     // Nothing of the media stack exists until initialize() gives the player its source.
+    attachPlayer();
+}
+
+void QtVideoController::attachPlayer() {
     m_player = new ThreadedMediaPlayer(true, this);
     connect(m_player, &ThreadedMediaPlayer::videoFrameChanged, this,
             [this](const QVideoFrame& frame) { takeFrame(frame); });
     connect(m_player, &ThreadedMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
-    connect(m_player, &ThreadedMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::InvalidMedia) {
-                    const QString error = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
-                                                                            : m_player->errorString();
-                    if (m_initializing) {
-                        finishInitialize(error);
-                    } else if (m_initialized) {
-                        reportPlaybackError(error);
+    connect(
+        m_player, &ThreadedMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::InvalidMedia) {
+                const QString error = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                        : m_player->errorString();
+                if (m_initializing) {
+                    finishInitialize(error);
+                } else if (m_initialized) {
+                    reportPlaybackError(error);
+                }
+            }
+            if (status == QMediaPlayer::EndOfMedia) {
+                Q_EMIT changed();
+            }
+            if (!m_network && m_initializing && !m_attemptAnswered &&
+                (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+                // Loaded: a picture normally follows at once. One that does not is taken
+                // from ffmpeg (initialize() waits for this as for an answer).
+                QTimer::singleShot(kPictureGraceMs, this, [this, attempt = m_attempt] {
+                    if (attempt == m_attempt && m_initializing && !m_attemptAnswered && !m_pictureOverdue) {
+                        m_pictureOverdue = true;
+                        Q_EMIT initializeFinished(QString());
                     }
-                }
-                if (status == QMediaPlayer::EndOfMedia) {
-                    Q_EMIT changed();
-                }
-                if (!m_network && m_initializing && !m_attemptAnswered &&
-                    (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
-                    // Loaded: a picture normally follows at once. One that does not is taken
-                    // from ffmpeg (initialize() waits for this as for an answer).
-                    QTimer::singleShot(kPictureGraceMs, this, [this] {
-                        if (m_initializing && !m_attemptAnswered && !m_pictureOverdue) {
-                            m_pictureOverdue = true;
-                            Q_EMIT initializeFinished(QString());
-                        }
-                    });
-                }
-            });
+                });
+            }
+        });
     connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
                 if (error == QMediaPlayer::NoError) {
@@ -168,6 +172,10 @@ QCoro::Task<> QtVideoController::readSource() {
         m_startsLate = m_stream && probe.startMs > 0;
         m_mediaLengthMs = mediaLengthOf(probe);
         m_hasAudio = probe.hasAudio();
+        // GStreamer's MP4 demuxer skips every track shorter than a fifth of the movie, whose
+        // length counts the stretch before a late start, as a preview picture: nothing is left.
+        m_playerSkipsMedia =
+            m_startOffsetMs > 0 && m_mediaLengthMs > 0 && m_mediaLengthMs * 5 < probe.durationMs;
     } catch (...) {
         Logger::debug(QStringLiteral("[VideoController] Not read with FFmpeg: ") +
                       describeCurrentException());
@@ -214,9 +222,10 @@ QCoro::Task<bool> QtVideoController::makePlayableCopy() {
     // The picture and the first sound, copied as they are: ffmpeg starts its output at the
     // media's start, so the copy's times are the file's times from there. Matroska takes any
     // codec the file may hold.
+    const QString source = m_filePath;
     FFmpegStagedOutput output(path);
     QStringList arguments;
-    arguments << QStringLiteral("-i") << QFileInfo(m_filePath).absoluteFilePath() << QStringLiteral("-map")
+    arguments << QStringLiteral("-i") << QFileInfo(source).absoluteFilePath() << QStringLiteral("-map")
               << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?")
               << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-dn")
               << QStringLiteral("-sn") << QStringLiteral("-f") << QStringLiteral("matroska")
@@ -238,7 +247,7 @@ QCoro::Task<bool> QtVideoController::makePlayableCopy() {
         self->m_copySession = 0;
     }
     if (!result.isCommitted()) {
-        Logger::debug(QStringLiteral("[VideoController] No playable copy of ") + m_filePath +
+        Logger::debug(QStringLiteral("[VideoController] No playable copy of ") + source +
                       QStringLiteral(": ") + result.reason);
         co_return false;
     }
@@ -277,6 +286,7 @@ void QtVideoController::finishInitialize(const QString& error) {
 }
 
 void QtVideoController::startAttempt(const QUrl& source) {
+    ++m_attempt;
     m_initializing = true;
     m_attemptAnswered = false;
     m_pictureOverdue = false;
@@ -352,16 +362,21 @@ QCoro::Task<> QtVideoController::initialize() {
             takeFrame(m_frame);
         }
     }
-    auto waiting = awaitFirstPicture();
-    co_await std::move(waiting);
-    if (!self) {
-        co_return;
+    if (m_playerSkipsMedia && !m_attemptAnswered) {
+        // The player is bound to refuse it (and may take long to say so): not waited for.
+        finishInitialize(QStringLiteral("its media begin too late for the player"));
+    } else {
+        auto waiting = awaitFirstPicture();
+        co_await std::move(waiting);
+        if (!self) {
+            co_return;
+        }
     }
     if (!m_lastError.isEmpty() && m_startsLate) {
         // FFmpeg reads the picture, the player refused the file: it plays a copy that begins
         // at the media's start instead (made once; a second try plays the same copy).
         const QString refusal = m_lastError;
-        Logger::debug(QStringLiteral("[VideoController] The player refused ") + m_filePath +
+        Logger::debug(QStringLiteral("[VideoController] Not played as it is: ") + m_filePath +
                       QStringLiteral(" (") + refusal + QStringLiteral("); playing a copy from its start"));
         bool copied = !m_playableCopy.path().isEmpty();
         if (!copied) {
@@ -372,6 +387,11 @@ QCoro::Task<> QtVideoController::initialize() {
             }
         }
         if (copied) {
+            // A player of its own: the refused pipeline may still be winding down on the
+            // first one's thread, and nothing of it may reach this attempt.
+            m_player->disconnect(this);
+            delete m_player;
+            attachPlayer();
             // The copy's clock begins at the media's start.
             m_startOffsetMs = 0;
             startAttempt(QUrl::fromLocalFile(m_playableCopy.path()));

@@ -63,6 +63,8 @@ private:
     QCoro::Task<> awaitFirstPicture();
     // The playable copy of a late-starting file; false when it could not be made.
     QCoro::Task<bool> makePlayableCopy();
+    // Makes the player and connects to it.
+    void attachPlayer();
     void finishInitialize(const QString& error);
     void reportPlaybackError(const QString& error);
     void takeFrame(QVideoFrame frame);
@@ -77,6 +79,8 @@ private:
     bool m_initialized = false;
     bool m_initializing = false;
     bool m_attemptAnswered = false;
+    // Counts the sources given to the player, so a timer of an earlier one is ignored.
+    int m_attempt = 0;
     QString m_lastError;
     QString m_errorDescription;
     // The file's video stream as FFmpeg reads it; absent for streams and unreadable files.
@@ -89,6 +93,9 @@ private:
     // What FFmpeg read of the file for its playable copy: whether its media begin after zero,
     // how long they last from there (0 when not known) and whether they hold sound.
     bool m_startsLate = false;
+    // Whether the player is known to refuse the file (its demuxer takes the media for a
+    // preview picture): the copy is made at once.
+    bool m_playerSkipsMedia = false;
     qint64 m_mediaLengthMs = 0;
     bool m_hasAudio = false;
     // The playable copy the player plays in the file's place, and the run making it.
