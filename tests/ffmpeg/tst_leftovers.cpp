@@ -262,9 +262,10 @@ private Q_SLOTS:
             "compressed_1718000000000.mp4",   "no_audio_1718000000000.webm",
             "watermark_1718000000000123.png", "watermark_camera_0f8fad5b-d9cb-469f-a165-70867728950e.jpg",
             "x.klipvane-partial.mp4",         "preview_1718000000000.mkv",
+            "preview_1718000000000_1.mkv",
         };
-        const QStringList temporaryKept{"watermark.png", "my_trimmed_clip.mp4", "temp_.mp3", "cover.jpg",
-                                        "preview.mkv"};
+        const QStringList temporaryKept{"watermark.png", "my_trimmed_clip.mp4", "temp_.mp3",
+                                        "cover.jpg",     "preview.mkv",         "preview_1718000000000.mp4"};
         for (const QString& name : documentsGone + documentsKept) {
             touch(documents + '/' + name);
         }

@@ -224,6 +224,8 @@ QCoro::Task<bool> QtVideoController::makePlayableCopy() {
     // codec the file may hold.
     const QString source = m_filePath;
     FFmpegStagedOutput output(path);
+    // Another player's copy of the same moment keeps its name.
+    output.keepToFreeNames();
     QStringList arguments;
     arguments << QStringLiteral("-i") << QFileInfo(source).absoluteFilePath() << QStringLiteral("-map")
               << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?")
