@@ -151,27 +151,27 @@ QStringList with(QStringList list, const QStringList& more) {
 
 const QList<LanguageRow>& languages() {
     static const QList<LanguageRow> rows = {
-        {QStringLiteral("ar"), 155, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("ar"), 156, true, kEditorTitles, false, kEnglishForms},
         {QStringLiteral("de"),
-         154,
+         155,
          true,
          {QStringLiteral("btnOk"), QStringLiteral("faqTitle"), QStringLiteral("homeLinkHistoryTitle"),
           QStringLiteral("sidebarNavigation")},
          true,
          kEnglishForms},
-        {QStringLiteral("es"), 157, true, {QStringLiteral("settingsGeneralTitle")}, true, kEnglishForms},
-        {QStringLiteral("fi"), 154, true, with(kEditorTitles, {QStringLiteral("btnOk")}), false,
+        {QStringLiteral("es"), 158, true, {QStringLiteral("settingsGeneralTitle")}, true, kEnglishForms},
+        {QStringLiteral("fi"), 155, true, with(kEditorTitles, {QStringLiteral("btnOk")}), false,
          kEnglishForms},
         {QStringLiteral("fr"),
-         155,
+         156,
          true,
          {QStringLiteral("btnOk"), QStringLiteral("faqTitle"), QStringLiteral("sidebarNavigation")},
          true,
          kEnglishForms},
-        {QStringLiteral("hi"), 155, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("hi"), 156, true, kEditorTitles, false, kEnglishForms},
         // The version label is the same fixed text in every language, Indonesian included.
         {QStringLiteral("id"),
-         215,
+         216,
          false,
          {QStringLiteral("btnOk"), QStringLiteral("drawerVersion"), QStringLiteral("editorTitleAudio"),
           QStringLiteral("editorTitleVideo"), QStringLiteral("faqTitle"), QStringLiteral("historyEdit"),
@@ -179,48 +179,48 @@ const QList<LanguageRow>& languages() {
          true,
          {QStringLiteral("Belum ada item"), QStringLiteral("1 item"), QStringLiteral("{count} item")}},
         {QStringLiteral("it"),
-         154,
+         155,
          true,
          {QStringLiteral("btnOk"), QStringLiteral("faqTitle"), QStringLiteral("homeLinkHistoryTitle"),
           QStringLiteral("navHome")},
          true,
          kEnglishForms},
         {QStringLiteral("ja"),
-         220,
+         221,
          false,
          {QStringLiteral("btnOk"), QStringLiteral("drawerVersion")},
          true,
          {QStringLiteral("アイテムなし"), QStringLiteral("1件のアイテム"),
           QStringLiteral("{count}件のアイテム")}},
         {QStringLiteral("ko"),
-         221,
+         222,
          false,
          {QStringLiteral("drawerVersion")},
          true,
          {QStringLiteral("항목 없음"), QStringLiteral("항목 1개"), QStringLiteral("항목 {count}개")}},
-        {QStringLiteral("nl"), 150, true,
+        {QStringLiteral("nl"), 151, true,
          with(kEditorTitles, {QStringLiteral("btnOk"), QStringLiteral("homeDownloadFormat"),
                               QStringLiteral("homeInputTitle"), QStringLiteral("homeLinkHistoryTitle"),
                               QStringLiteral("navHome")}),
          false, kEnglishForms},
-        {QStringLiteral("pl"), 152, true,
+        {QStringLiteral("pl"), 153, true,
          with(kEditorTitles,
               {QStringLiteral("btnOk"), QStringLiteral("faqTitle"), QStringLiteral("homeLinkHistoryTitle")}),
          false, kEnglishForms},
         {QStringLiteral("pt"),
-         156,
+         157,
          true,
          {QStringLiteral("btnOk"), QStringLiteral("homeLinkHistoryTitle")},
          true,
          kEnglishForms},
-        {QStringLiteral("ru"), 155, true, kEditorTitles, false, kEnglishForms},
-        {QStringLiteral("sv"), 153, true,
+        {QStringLiteral("ru"), 156, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("sv"), 154, true,
          with(kEditorTitles, {QStringLiteral("btnOk"), QStringLiteral("faqTitle")}), false, kEnglishForms},
-        {QStringLiteral("th"), 155, true, kEditorTitles, false, kEnglishForms},
-        {QStringLiteral("tr"), 155, true, kEditorTitles, false, kEnglishForms},
-        {QStringLiteral("vi"), 155, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("th"), 156, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("tr"), 156, true, kEditorTitles, false, kEnglishForms},
+        {QStringLiteral("vi"), 156, true, kEditorTitles, false, kEnglishForms},
         {QStringLiteral("zh"),
-         221,
+         222,
          false,
          {QStringLiteral("drawerVersion")},
          true,
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QVERIFY2(english, qPrintable(error));
         english_ = std::move(*english);
         english_.erase(QStringLiteral("@@locale"));
-        QCOMPARE(english_.size(), size_t(222));
+        QCOMPARE(english_.size(), size_t(223));
         for (const LanguageRow& row : languages()) {
             std::optional<Table> loaded = loadTable(row.code, &error);
             QVERIFY2(loaded, qPrintable(error));
@@ -406,6 +406,8 @@ private Q_SLOTS:
         row("ko twenty-one items", "ko", "historyFolderItemsCount", 21, QStringLiteral("항목 21개"));
         row("ru twenty-one items", "ru", "historyFolderItemsCount", 21, QStringLiteral("21 items"));
         row("de export", "de", "editorExport", {}, QStringLiteral("Exportieren"));
+        row("ar audio cannot open", "ar", "editorAudioCannotOpen", {},
+            QStringLiteral("لا يمكن فتح هذا الملف الصوتي."));
         row("de exporting stays English", "de", "editorExporting", {}, QStringLiteral("Exporting..."));
         row("ru cancel", "ru", "btnCancel", {}, QStringLiteral("Отмена"));
         row("ru editor back stays English", "ru", "editorBack", {}, QStringLiteral("Cancel"));
