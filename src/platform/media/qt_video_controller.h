@@ -93,11 +93,11 @@ private:
     // What FFmpeg read of the file for its playable copy: whether its media begin after zero,
     // how long they last from there (0 when not known) and whether they hold sound.
     bool m_startsLate = false;
+    qint64 m_mediaLengthMs = 0;
+    bool m_hasAudio = false;
     // Whether the player is known to refuse the file (its demuxer takes the media for a
     // preview picture): the copy is made at once.
     bool m_playerSkipsMedia = false;
-    qint64 m_mediaLengthMs = 0;
-    bool m_hasAudio = false;
     // The playable copy the player plays in the file's place, and the run making it.
     WorkFileGuard m_playableCopy;
     FFmpegSessionId m_copySession = 0;
