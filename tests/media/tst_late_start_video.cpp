@@ -1,12 +1,16 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "l10n/locale_controller.h"
+#include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
 #include "platform/media/qt_video_controller.h"
 #include "platform/paths/app_paths.h"
+#include "support/fake_ffmpeg_runner.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/wait_for_task.h"
@@ -67,6 +71,27 @@ private Q_SLOTS:
         }
         // The file is read, never written; nothing the player needed stays behind it.
         QCOMPARE(readAll(clip), before);
+        QTRY_COMPARE(QDir(AppPaths::temporaryDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Dropped while the copy it plays is still being made (the editor left during its
+    // spinner): the run is stopped and nothing stays behind in the temporary folder.
+    void droppedWhileItsCopyIsMadeLeavesNothing() {
+        const QString clip =
+            MediaFixtures::makeLateStartVideo(m_dir.filePath(QStringLiteral("dropped.mp4")), 600, 2);
+        QVERIFY(!clip.isEmpty());
+        auto runner = std::make_shared<FakeFFmpegRunner>();
+        runner->setProbe(QFileInfo(clip).absoluteFilePath(), MediaFixtures::probeMedia(clip));
+        runner->enqueue(FakeFFmpegScript{.holdUntilReleased = true});
+        FFmpegRunner::setInstance(runner);
+        const auto restore = qScopeGuard([] { FFmpegRunner::setInstance(nullptr); });
+        auto controller = std::make_unique<QtVideoController>(clip);
+        spawn(controller->initialize(), QStringLiteral("LateStartVideoTest"));
+        QTRY_COMPARE_WITH_TIMEOUT(runner->runningIds().size(), 1, 10000);
+        const FFmpegSessionId copying = runner->runningIds().first();
+        QVERIFY(runner->calls().first().contains(QStringLiteral("copy")));
+        controller.reset();
+        QCOMPARE(runner->cancelledIds(), QList<FFmpegSessionId>{copying});
         QTRY_COMPARE(QDir(AppPaths::temporaryDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
