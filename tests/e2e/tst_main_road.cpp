@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "e2e_app.h"
@@ -390,6 +391,70 @@ private Q_SLOTS:
         QVERIFY(at >= 0);
         const double seconds = probed.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
         QVERIFY2(qAbs(seconds * 1000 - keptMs) < 100, qPrintable(probed));
+    }
+
+    // A completed audio record whose file no player nor ffmpeg can read (noise under an MP3's
+    // name): History -> Edit says so with the way back, which Tab reaches and Enter takes;
+    // back in History, the record and its file are as they were.
+    void anUnreadableAudioRecordSaysSoAndStaysAsItWas() {
+        const QString source = QDir(AppPaths::documentsDir()).filePath(QStringLiteral("Noise.mp3"));
+        QDir().mkpath(AppPaths::documentsDir());
+        QByteArray noise(20 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(66);
+        for (char& byte : noise) {
+            byte = char(random.bounded(256));
+        }
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(noise), noise.size());
+        }
+        DownloadHistoryModel record;
+        record.id = QStringLiteral("9000000000002");
+        record.title = QStringLiteral("An audio that cannot be read");
+        record.url = QStringLiteral("https://media.klipvane.test/noise.mp3");
+        record.savePath = source;
+        record.format = QStringLiteral("MP3");
+        record.fileSize = noise.size();
+        record.duration = 3;
+        record.progress = 100;
+        record.status = DownloadStatus::completed;
+        record.createdAt = QDateTime::currentDateTimeUtc();
+        record.updatedAt = record.createdAt;
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+        const std::optional<DownloadHistoryModel> stored =
+            TestTasks::waitFor(DownloadHistoryRepository::instance().getById(record.id));
+        QVERIFY(stored);
+        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
+
+        click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        QWidget* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (card = visibleChild<QWidget>(m_page, QStringLiteral("historyItem_") + record.id)), 10000);
+        QWidget* edit = nullptr;
+        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
+        click(edit);
+
+        AudioEditorPage* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<AudioEditorPage>(m_page)), 10000);
+        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+        QWidget* back = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((back = visibleChild<QWidget>(editor, QStringLiteral("loadFailureBack"))),
+                                 30000);
+        QCOMPARE(E2e::text(editor, QStringLiteral("loadFailureMessage")),
+                 QStringLiteral("This audio file can't be opened."));
+        QVERIFY(!editor->isAudioInitialized());
+
+        QWidget* window = m_app->window();
+        QVERIFY(tabUntil(window, [back](QWidget* w) { return w == back; }));
+        press(window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->tab(), int(HomeTab::history), 10000);
+        QCOMPARE(TestTasks::waitFor(DownloadHistoryRepository::instance().getById(record.id)), stored);
+        QCOMPARE(readAll(source), noise);
+        QCOMPARE(
+            QDir(AppPaths::documentsDir()).entryList({QStringLiteral("Noise*")}, QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Noise.mp3")});
     }
 
     void downloadsByKeyboardAlone();

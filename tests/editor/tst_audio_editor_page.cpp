@@ -10,6 +10,8 @@
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/holdable_button.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"
@@ -284,13 +286,44 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<EditorRoundButton*>("audioPlay")->glyph(), MaterialIcons::playArrow);
     }
 
-    // A record whose file is gone: the load error shows (the page is placed only after it is
-    // made), and the page keeps loading.
-    void aMissingFileShowsTheLoadError() {
-        QVERIFY(QFile::remove(m_input));
-        AudioEditorPage* page = makePage();
-        QTRY_COMPARE(snackText(), QString("Error loading audio: Exception: No file at ") + m_input);
+    // A file the editor cannot open: gone (the player says so at once, before the page is
+    // placed), or one the player gives no length and ffmpeg cannot read. The load error shows
+    // where it applies, and the page says plainly that the file cannot be opened, with the way
+    // back in the progress indicator's place; the way back leaves without an output.
+    void aFileThatCannotBeOpenedSaysSoWithAWayBack_data() {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("gone") << true;
+        QTest::newRow("no length, unreadable") << false;
+    }
+    void aFileThatCannotBeOpenedSaysSoWithAWayBack() {
+        QFETCH(bool, gone);
+        if (gone) {
+            QVERIFY(QFile::remove(m_input));
+        } else {
+            // No probe is set for the file: the fake ffprobe fails on it.
+            m_services.createPlayer = [] { return std::make_unique<LengthlessPlayer>(); };
+        }
+        AudioEditorPage* page = makePage(gone);
+        if (gone) {
+            QTRY_COMPARE(snackText(), QString("Error loading audio: Exception: No file at ") + m_input);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadFailure().has_value(), 5000);
+        QCOMPARE(*page->loadFailure(), QString("This audio file can't be opened."));
         QVERIFY(!page->isAudioInitialized());
+        auto* message = page->findChild<AppText*>("loadFailureMessage");
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), QString("This audio file can't be opened."));
+        for (auto* progress : page->findChildren<CircularProgress*>()) {
+            QVERIFY(!progress->isVisible());
+        }
+        auto* back = page->findChild<NeoContainer*>("loadFailureBack");
+        QVERIFY(back && back->isVisible());
+        QVERIFY(back->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!page->leftButton()->isVisible());
+        UiTestKit::click(back);
+        QTRY_VERIFY(m_closed->called);
+        QVERIFY(!m_closed->path);
+        QVERIFY(gone || fileBytes(m_input) == QByteArray(10000, 'a'));
     }
 
     void aLaterLengthResetsTheRangeEnd() {

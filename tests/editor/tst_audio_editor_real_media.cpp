@@ -1,7 +1,13 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "features/editor/presentation/pages/audio_editor_page.h"
+#include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/logging/logger.h"
@@ -11,7 +17,7 @@
 
 // The audio editor on this machine's own player and ffprobe: every file the editor takes
 // opens with its whole length, also ADTS .aac, for which the player reports no length (the
-// editor then asks ffprobe instead of waiting for ever).
+// editor then asks ffprobe instead of waiting for ever); one neither can read says so.
 class AudioEditorRealMediaTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -55,6 +61,67 @@ private Q_SLOTS:
                  qPrintable(QString::number(page->audioDurationMs())));
         QCOMPARE(page->trimEndMs(), page->audioDurationMs());
         QCOMPARE(page->trimTrack()->durationMs(), page->audioDurationMs());
+    }
+
+    // 20 kB of noise under an MP3's name: neither the player nor ffmpeg reads it. The page
+    // says so where the progress stood, with the way back, which Tab reaches and Enter takes;
+    // the editor closes without an output and the file stays as it was, alone in its folder.
+    void aFileThatCannotBeReadSaysSoWithAWayBack() {
+        const QString folder = m_dir.path() + "/unreadable";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/noise.mp3";
+        QByteArray noise(20 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(66);
+        for (char& byte : noise) {
+            byte = char(random.bounded(256));
+        }
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(noise), noise.size());
+        }
+        QVERIFY2(!MediaFixtures::probe(path).contains("duration="), "ffprobe reads the noise");
+
+        FFmpegSessionManager ffmpeg;
+        AudioEditorServices services;
+        services.ffmpeg = &ffmpeg;
+        services.createPlayer = QtAudioPreviewPlayer::factory();
+        auto harness = ViewHarness::shown(QSize(720, 720));
+        QList<std::optional<EditorOutput>> closes;
+        auto* page = new AudioEditorPage(
+            path, false,
+            [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                closes.append(std::move(output));
+                co_return;
+            },
+            {}, services);
+        harness->setPage(page);
+        QWidget* back = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((back = page->findChild<QWidget*>("loadFailureBack")) && back->isVisible(),
+                                 30000);
+        QVERIFY(!page->isAudioInitialized());
+        auto* message = page->findChild<AppText*>("loadFailureMessage");
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), QString("This audio file can't be opened."));
+        for (auto* progress : page->findChildren<CircularProgress*>()) {
+            QVERIFY(!progress->isVisible());
+        }
+        // The keyboard alone: Tab to the way back, Enter.
+        harness->window->activateWindow();
+        page->setFocus();
+        for (int i = 0; i < 20 && QApplication::focusWidget() != back; ++i) {
+            QWidget* focused =
+                QApplication::focusWidget() ? QApplication::focusWidget() : harness->window.get();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), back);
+        QTest::keyClick(back, Qt::Key_Return);
+        QTRY_COMPARE(closes.size(), 1);
+        QVERIFY(!closes.first());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), noise);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"noise.mp3"});
     }
 
 private:

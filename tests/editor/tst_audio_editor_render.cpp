@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "infrastructure/shared/views/trim_track_view.h"
 #include "platform/core/task_utils.h"
 #include "platform/logging/logger.h"
+#include "support/direction_checks.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/fake_media_players.h"
 #include "support/layout_faults.h"
@@ -28,10 +30,10 @@ QCoro::Task<> askToStop(QPointer<AudioEditorPage> page, bool leave) {
 }  // namespace
 
 // Draws the audio editor offscreen at the widths the window may have, light and dark: idle
-// (scrolled to the top and to the bottom), with a handle mid-drag, exporting, and with the
-// stop-export dialog. Fails on anything cut off sideways, a text that does not fit its box
-// or a control Tab cannot reach. With KLIPVANE_SCREENSHOT_DIR set, the pictures are also
-// written there as PNG files to look at.
+// (scrolled to the top and to the bottom), with a handle mid-drag, exporting, with the
+// stop-export dialog, and on a file it cannot open. Fails on anything cut off sideways, a text that does not
+// fit its box or a control Tab cannot reach. With KLIPVANE_SCREENSHOT_DIR set, the pictures are also written
+// there as PNG files to look at.
 class AudioEditorRenderTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -108,6 +110,57 @@ private Q_SLOTS:
         expectNoFaults(route);
         runner.cancelAll();
         QTRY_VERIFY(!page->isExporting());
+    }
+
+    // A file that cannot be opened, in three languages: the reason and the way back inside
+    // the window, nothing cut, and Tab from the window's start reaches the way back.
+    void cannotOpen_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"en", "de", "ar"}) {
+            ViewRows::forEachWidthAndTheme([locale](int width, bool dark) {
+                QTest::addRow("%s %d %s", locale, width, ViewRows::themeName(dark))
+                    << width << dark << QString::fromLatin1(locale);
+            });
+        }
+    }
+    void cannotOpen() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, locale);
+        FakeFFmpegRunner runner;
+        ViewHarness harness(QSize(width, 720));
+        harness.useTheme(dark);
+        QWidget& window = *harness.window;
+        DirectionChecks::useLanguage(&window, locale);
+        AudioEditorServices services;
+        services.ffmpeg = &runner;
+        services.createPlayer = FakeAudioPreviewPlayer::factory();
+        auto* page = new AudioEditorPage(
+            m_dir.path() + "/gone.mp3", false,
+            [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
+        harness.setPage(page);
+        QTRY_VERIFY(page->loadFailure().has_value());
+        QWidget* back = page->findChild<QWidget*>("loadFailureBack");
+        auto* message = page->findChild<AppText*>("loadFailureMessage");
+        QTRY_VERIFY(back && back->isVisible() && message && message->isVisible());
+        QCOMPARE(message->text(), *page->loadFailure());
+        harness.shot(QStringLiteral("audio-editor-cannot-open-%1-%2-%3.png")
+                         .arg(locale)
+                         .arg(width)
+                         .arg(ViewRows::themeName(dark)));
+        expectNoFaults(page);
+        const QRect inside(QPoint(0, 0), window.size());
+        QVERIFY(inside.contains(DirectionChecks::boxIn(back, &window)));
+        QVERIFY(inside.contains(DirectionChecks::boxIn(message, &window)));
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        window.setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 20 && QApplication::focusWidget() != back; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), back);
     }
 
 private:

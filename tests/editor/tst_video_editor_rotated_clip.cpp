@@ -265,15 +265,23 @@ private Q_SLOTS:
         checkMarkAt(frame, shown, preview);
     }
 
-    // An MP4 whose streams begin 1.5 s after zero opens (the player prerolls no picture over
-    // the gap; ffmpeg gives the first), its times count from the media's start, and a cut of
-    // 1.234-2.345 s is that long.
+    // An MP4 whose streams begin after zero opens: 1.5 s late (the player prerolls no picture
+    // over the gap; ffmpeg gives the first) and 10 minutes late, as a cut of a live stream
+    // keeps the stream's clock (the player refuses it; it plays a copy from the media's start).
+    // Its times count from the media's start, and a cut of 1.234-2.345 s is that long.
+    void aClipThatStartsLateOpensAndCutsFromItsStart_data() {
+        QTest::addColumn<double>("offset");
+        QTest::newRow("1.5 s") << 1.5;
+        QTest::newRow("10 min") << 600.0;
+    }
     void aClipThatStartsLateOpensAndCutsFromItsStart() {
-        const QString clip =
-            MediaFixtures::makeLateStartVideo(m_dir.filePath(QStringLiteral("late.mp4")), 1.5, 3);
+        QFETCH(double, offset);
+        const QString clip = lateClip(offset);
         QVERIFY(!clip.isEmpty());
-        QVERIFY(
-            MediaFixtures::probe(clip, QStringLiteral("format=start_time")).contains(QStringLiteral("=1.")));
+        const double start = MediaFixtures::probe(clip, QStringLiteral("format=start_time"))
+                                 .section(QLatin1Char('='), 1)
+                                 .toDouble();
+        QVERIFY2(qAbs(start - offset) < 0.1, qPrintable(QString::number(start)));
         const auto editor = open(clip);
         QVERIFY2(editor, "the editor did not open the clip");
         VideoEditorPage* page = editor->page;
@@ -459,7 +467,8 @@ private Q_SLOTS:
                                   .arg(ViewRows::themeName(dark)));
     }
 
-    // A mirrored and an anamorphic clip as they open, and a file that cannot be opened.
+    // A mirrored and an anamorphic clip as they open, one that begins 10 minutes late, and a
+    // file that cannot be opened.
     void renderShapes_data() {
         QTest::addColumn<int>("clip");
         QTest::addColumn<int>("width");
@@ -467,7 +476,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         for (const auto& [clip, name] :
              {std::pair{kMirrored, "mirrored"}, std::pair{kAnamorphic, "anamorphic"},
-              std::pair{kBroken, "cannot_open"}}) {
+              std::pair{kLate, "late"}, std::pair{kBroken, "cannot_open"}}) {
             for (const char* locale : {"en", "de", "ar"}) {
                 ViewRows::forEachWidthAndTheme([&, locale](int width, bool dark) {
                     QTest::addRow("%s %s %d %s", name, locale, width, ViewRows::themeName(dark))
@@ -483,6 +492,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         const QString name = clip == kMirrored     ? QStringLiteral("mirrored")
                              : clip == kAnamorphic ? QStringLiteral("anamorphic")
+                             : clip == kLate       ? QStringLiteral("late")
                                                    : QStringLiteral("cannot_open");
         std::unique_ptr<OpenEditor> editor;
         if (clip == kBroken) {
@@ -490,7 +500,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(editor->page->loadFailure().has_value(), 30000);
             settleViews();
         } else {
-            editor = open(m_clips.value(clip), QtVideoController::factory(), QSize(width, 720), dark, locale);
+            const QString path = clip == kLate ? lateClip(600) : m_clips.value(clip);
+            editor = open(path, QtVideoController::factory(), QSize(width, 720), dark, locale);
             QVERIFY(editor);
             editor->page->watermarkTextController()->setText(QStringLiteral("Klipvane"));
             auto* box = editor->page->findChild<WatermarkPreviewBox*>();
@@ -507,6 +518,7 @@ private:
     static constexpr int kMirrored = 1000;
     static constexpr int kAnamorphic = 2000;
     static constexpr int kBroken = 3000;
+    static constexpr int kLate = 4000;
 
     // The green logo at `size` and `position` over the preview: where the box shows (empty
     // when it never showed).
@@ -519,6 +531,12 @@ private:
             return {};
         }
         return QRectF(box->geometry());
+    }
+
+    // A 3 s clip with sound whose media begin `offset` seconds after zero (made once).
+    QString lateClip(double offset) {
+        const QString path = m_dir.filePath(QStringLiteral("late_%1.mp4").arg(offset));
+        return QFile::exists(path) ? path : MediaFixtures::makeLateStartVideo(path, offset, 3);
     }
 
     // Bytes under a video's name that nothing reads as media.

@@ -406,6 +406,8 @@ private Q_SLOTS:
         row("ko twenty-one items", "ko", "historyFolderItemsCount", 21, QStringLiteral("항목 21개"));
         row("ru twenty-one items", "ru", "historyFolderItemsCount", 21, QStringLiteral("21 items"));
         row("de export", "de", "editorExport", {}, QStringLiteral("Exportieren"));
+        row("ar audio cannot open", "ar", "editorAudioCannotOpen", {},
+            QStringLiteral("لا يمكن فتح هذا الملف الصوتي."));
         row("de exporting stays English", "de", "editorExporting", {}, QStringLiteral("Exporting..."));
         row("ru cancel", "ru", "btnCancel", {}, QStringLiteral("Отмена"));
         row("ru editor back stays English", "ru", "editorBack", {}, QStringLiteral("Cancel"));

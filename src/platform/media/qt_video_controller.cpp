@@ -1,5 +1,7 @@
 #include "platform/media/qt_video_controller.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include "platform/core/app_exception.h"
 #include "platform/core/next_emission.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
+#include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/logging/logger.h"
 #include "platform/media/threaded_media_player.h"
 #include "platform/network/fetchable_url.h"
@@ -36,6 +39,25 @@ QVideoFrame frameOf(const QImage& picture) {
     return frame;
 }
 
+// How long the media of `probe` last from where they begin, from the streams' own ends (a
+// container's duration may count the stretch before them); 0 when a stream does not say.
+qint64 mediaLengthOf(const MediaProbe& probe) {
+    qint64 end = 0;
+    for (const MediaStreamInfo& stream : probe.streams) {
+        if (stream.kind != MediaStreamKind::Video && stream.kind != MediaStreamKind::Audio) {
+            continue;
+        }
+        if (stream.attachedPicture) {
+            continue;
+        }
+        if (stream.durationMs <= 0) {
+            return 0;
+        }
+        end = std::max(end, stream.startMs + stream.durationMs);
+    }
+    return std::max<qint64>(0, end - probe.startMs);
+}
+
 // A stream URL as error texts show it: signed stream URLs carry their tokens in the query.
 QString shownUrl(const QString& url) {
     return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
@@ -45,38 +67,42 @@ QString shownUrl(const QString& url) {
 QtVideoController::QtVideoController(QString filePath, QObject* parent)
     : VideoController(parent), m_filePath(std::move(filePath)) {
     // Nothing of the media stack exists until initialize() gives the player its source.
+    attachPlayer();
+}
+
+void QtVideoController::attachPlayer() {
     m_player = new ThreadedMediaPlayer(true, this);
     connect(m_player, &ThreadedMediaPlayer::videoFrameChanged, this,
             [this](const QVideoFrame& frame) { takeFrame(frame); });
     connect(m_player, &ThreadedMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::positionChanged, this, [this] { Q_EMIT changed(); });
     connect(m_player, &ThreadedMediaPlayer::durationChanged, this, [this] { Q_EMIT changed(); });
-    connect(m_player, &ThreadedMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::InvalidMedia) {
-                    const QString error = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
-                                                                            : m_player->errorString();
-                    if (m_initializing) {
-                        finishInitialize(error);
-                    } else if (m_initialized) {
-                        reportPlaybackError(error);
+    connect(
+        m_player, &ThreadedMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::InvalidMedia) {
+                const QString error = m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
+                                                                        : m_player->errorString();
+                if (m_initializing) {
+                    finishInitialize(error);
+                } else if (m_initialized) {
+                    reportPlaybackError(error);
+                }
+            }
+            if (status == QMediaPlayer::EndOfMedia) {
+                Q_EMIT changed();
+            }
+            if (!m_network && m_initializing && !m_attemptAnswered &&
+                (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+                // Loaded: a picture normally follows at once. One that does not is taken
+                // from ffmpeg (initialize() waits for this as for an answer).
+                QTimer::singleShot(kPictureGraceMs, this, [this, attempt = m_attempt] {
+                    if (attempt == m_attempt && m_initializing && !m_attemptAnswered && !m_pictureOverdue) {
+                        m_pictureOverdue = true;
+                        Q_EMIT initializeFinished(QString());
                     }
-                }
-                if (status == QMediaPlayer::EndOfMedia) {
-                    Q_EMIT changed();
-                }
-                if (!m_network && m_initializing && !m_attemptAnswered &&
-                    (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
-                    // Loaded: a picture normally follows at once. One that does not is taken
-                    // from ffmpeg (initialize() waits for this as for an answer).
-                    QTimer::singleShot(kPictureGraceMs, this, [this] {
-                        if (m_initializing && !m_attemptAnswered && !m_pictureOverdue) {
-                            m_pictureOverdue = true;
-                            Q_EMIT initializeFinished(QString());
-                        }
-                    });
-                }
-            });
+                });
+            }
+        });
     connect(m_player, &ThreadedMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
                 if (error == QMediaPlayer::NoError) {
@@ -91,8 +117,13 @@ QtVideoController::QtVideoController(QString filePath, QObject* parent)
             });
 }
 
-// The player stops and goes away on its own thread.
-QtVideoController::~QtVideoController() = default;
+// The player stops and goes away on its own thread; the playable copy is deleted (a player
+// still reading it keeps what it has open) and a copy still being made is stopped.
+QtVideoController::~QtVideoController() {
+    if (m_copySession != 0) {
+        FFmpegRunner::instance().cancel(m_copySession);
+    }
+}
 
 std::unique_ptr<QtVideoController> QtVideoController::forNetworkUrl(QString url, QObject* parent) {
     auto controller = std::make_unique<QtVideoController>(std::move(url), parent);
@@ -138,6 +169,13 @@ QCoro::Task<> QtVideoController::readSource() {
         // Only an MP4's (QuickTime's) demuxer plays a late start as a gap from zero; the others
         // begin the player's clock at the first packet, as ffmpeg counts.
         m_startOffsetMs = m_stream && probe.formatName.startsWith(QLatin1String("mov")) ? probe.startMs : 0;
+        m_startsLate = m_stream && probe.startMs > 0;
+        m_mediaLengthMs = mediaLengthOf(probe);
+        m_hasAudio = probe.hasAudio();
+        // GStreamer's MP4 demuxer skips every track shorter than a fifth of the movie, whose
+        // length counts the stretch before a late start, as a preview picture: nothing is left.
+        m_playerSkipsMedia =
+            m_startOffsetMs > 0 && m_mediaLengthMs > 0 && m_mediaLengthMs * 5 < probe.durationMs;
     } catch (...) {
         Logger::debug(QStringLiteral("[VideoController] Not read with FFmpeg: ") +
                       describeCurrentException());
@@ -173,6 +211,57 @@ QCoro::Task<QVideoFrame> QtVideoController::decodePoster() {
     co_return frameOf(QImage(picture));
 }
 
+QCoro::Task<bool> QtVideoController::makePlayableCopy() {
+    QPointer<QtVideoController> self(this);
+    const QDir folder(AppPaths::temporaryDir());
+    QString path;
+    for (qint64 stamp = QDateTime::currentMSecsSinceEpoch(); path.isEmpty() || QFileInfo::exists(path);
+         ++stamp) {
+        path = folder.filePath(QStringLiteral("preview_%1.mkv").arg(stamp));
+    }
+    // The picture and the first sound, copied as they are: ffmpeg starts its output at the
+    // media's start, so the copy's times are the file's times from there. Matroska takes any
+    // codec the file may hold.
+    const QString source = m_filePath;
+    FFmpegStagedOutput output(path);
+    // Another player's copy of the same moment keeps its name.
+    output.keepToFreeNames();
+    QStringList arguments;
+    arguments << QStringLiteral("-i") << QFileInfo(source).absoluteFilePath() << QStringLiteral("-map")
+              << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?")
+              << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-dn")
+              << QStringLiteral("-sn") << QStringLiteral("-f") << QStringLiteral("matroska")
+              << QStringLiteral("-y") << output.stagingPath();
+    FFmpegOutputExpectation expectation;
+    expectation.video = true;
+    expectation.audio = m_hasAudio;
+    expectation.durationMs = m_mediaLengthMs;
+    // Named first: g++ 12 destroys a lambda temporary handed to a coroutine twice.
+    const FFmpegStatisticsCallback noStatistics;
+    const std::function<void(FFmpegSessionId)> onStarted = [self](FFmpegSessionId id) {
+        if (self) {
+            self->m_copySession = id;
+        }
+    };
+    auto copying = output.run(arguments, expectation, noStatistics, onStarted);
+    const FFmpegOutputResult result = co_await std::move(copying);
+    if (self) {
+        self->m_copySession = 0;
+    }
+    if (!result.isCommitted()) {
+        Logger::debug(QStringLiteral("[VideoController] No playable copy of ") + source +
+                      QStringLiteral(": ") + result.reason);
+        co_return false;
+    }
+    // Held and deleted with the controller (or at quit); at once when the controller is gone.
+    WorkFileGuard copy(output.target());
+    if (!self) {
+        co_return false;
+    }
+    m_playableCopy = std::move(copy);
+    co_return true;
+}
+
 void QtVideoController::reportPlaybackError(const QString& error) {
     // The first description stands: what follows a broken stream is usually its echo.
     if (!m_errorDescription.isEmpty()) {
@@ -198,44 +287,22 @@ void QtVideoController::finishInitialize(const QString& error) {
     Q_EMIT changed();
 }
 
-QCoro::Task<> QtVideoController::initialize() {
-    if (m_initialized) {
-        co_return;
-    }
-    QUrl source;
-    if (m_network) {
-        // Only web streams go to the player: never a local file, a pipe or a custom scheme.
-        if (!isFetchableUrl(m_filePath)) {
-            throw AppException(QStringLiteral("Not an http or https URL: ") + shownUrl(m_filePath));
-        }
-        source = QUrl(m_filePath);
-    } else {
-        if (!QFileInfo::exists(m_filePath)) {
-            throw AppException(QStringLiteral("No file at ") + m_filePath);
-        }
-        source = QUrl::fromLocalFile(m_filePath);
-    }
-    QPointer<QtVideoController> self(this);
+void QtVideoController::startAttempt(const QUrl& source) {
+    ++m_attempt;
     m_initializing = true;
     m_attemptAnswered = false;
     m_pictureOverdue = false;
     m_lastError.clear();
+    m_frame = QVideoFrame();
     m_player->setSource(source);
     // Paused, the pipeline prerolls and hands the sink its first frame without playing. Playing
     // and pausing again on that frame raced the preroll: the pipeline could stall for good on
     // the next play.
     m_player->pause();
-    if (!m_network) {
-        // Read while the player opens: its first picture may come first, turned by the player.
-        auto reading = readSource();
-        co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        if (m_stream && m_frame.isValid()) {
-            takeFrame(m_frame);
-        }
-    }
+}
+
+QCoro::Task<> QtVideoController::awaitFirstPicture() {
+    QPointer<QtVideoController> self(this);
     if (!m_attemptAnswered && !m_pictureOverdue) {
         const auto answer =
             co_await nextEmission(this, &QtVideoController::initializeFinished, std::chrono::seconds(20));
@@ -263,6 +330,80 @@ QCoro::Task<> QtVideoController::initialize() {
             } else {
                 finishInitialize(QStringLiteral("no picture in ") + m_filePath);
             }
+        }
+    }
+}
+
+QCoro::Task<> QtVideoController::initialize() {
+    if (m_initialized) {
+        co_return;
+    }
+    QUrl source;
+    if (m_network) {
+        // Only web streams go to the player: never a local file, a pipe or a custom scheme.
+        if (!isFetchableUrl(m_filePath)) {
+            throw AppException(QStringLiteral("Not an http or https URL: ") + shownUrl(m_filePath));
+        }
+        source = QUrl(m_filePath);
+    } else {
+        if (!QFileInfo::exists(m_filePath)) {
+            throw AppException(QStringLiteral("No file at ") + m_filePath);
+        }
+        source = QUrl::fromLocalFile(m_filePath);
+    }
+    QPointer<QtVideoController> self(this);
+    startAttempt(source);
+    if (!m_network) {
+        // Read while the player opens: its first picture may come first, turned by the player.
+        auto reading = readSource();
+        co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        if (m_stream && m_frame.isValid()) {
+            takeFrame(m_frame);
+        }
+    }
+    if (m_playerSkipsMedia && !m_attemptAnswered) {
+        // The player is bound to refuse it (and may take long to say so): not waited for.
+        finishInitialize(QStringLiteral("its media begin too late for the player"));
+    } else {
+        auto waiting = awaitFirstPicture();
+        co_await std::move(waiting);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (!m_lastError.isEmpty() && m_startsLate) {
+        // FFmpeg reads the picture, the player refused the file: it plays a copy that begins
+        // at the media's start instead (made once; a second try plays the same copy).
+        const QString refusal = m_lastError;
+        Logger::debug(QStringLiteral("[VideoController] Not played as it is: ") + m_filePath +
+                      QStringLiteral(" (") + refusal + QStringLiteral("); playing a copy from its start"));
+        bool copied = !m_playableCopy.path().isEmpty();
+        if (!copied) {
+            auto copying = makePlayableCopy();
+            copied = co_await std::move(copying);
+            if (!self) {
+                co_return;
+            }
+        }
+        if (copied) {
+            // A player of its own: the refused pipeline may still be winding down on the
+            // first one's thread, and nothing of it may reach this attempt.
+            m_player->disconnect(this);
+            delete m_player;
+            attachPlayer();
+            // The copy's clock begins at the media's start.
+            m_startOffsetMs = 0;
+            startAttempt(QUrl::fromLocalFile(m_playableCopy.path()));
+            auto retrying = awaitFirstPicture();
+            co_await std::move(retrying);
+            if (!self) {
+                co_return;
+            }
+        } else {
+            m_lastError = refusal;
         }
     }
     if (!m_lastError.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "features/editor/domain/audio_export_plan.h"
+#include "features/editor/presentation/widgets/editor_load_failure.h"
 #include "infrastructure/shared/format/file_size_text.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/trim_track_view.h"
@@ -133,6 +134,8 @@ QCoro::Task<> AudioEditorPage::initAudio() {
             // is placed in the window: the message waits for the next turn of the loop.
             const QString text = AppLocalizations::of(this).editorErrorLoadingAudio(failure);
             QTimer::singleShot(0, this, [this, text] { showSnackBar(text, 0); });
+            // Never an endless progress indicator: the page says so and offers the way back.
+            showLoadFailure();
         }
         co_return;
     }
@@ -166,20 +169,51 @@ QCoro::Task<> AudioEditorPage::useProbedDurationIfNone() {
     FFmpegRunner* runner = m_services.ffmpeg;
     const QString path = m_filePath;
     qint64 probed = 0;
+    bool unreadable = false;
     try {
         auto probing = runner->probe(path);
         const MediaProbe probe = co_await std::move(probing);
         probed = probe.durationMs;
     } catch (const std::exception& error) {
         Logger::debug(QStringLiteral("Error initializing audio: ") + describeException(error));
+        unreadable = true;
     }
-    if (self && !m_isAudioInitialized && probed > 0) {
+    if (!self || m_isAudioInitialized) {
+        co_return;
+    }
+    if (probed > 0) {
         onDuration(probed);
+    } else if (unreadable) {
+        // The player gave no length and FFmpeg cannot read the file: nothing could be cut or
+        // written from it.
+        showLoadFailure();
     }
 }
 
+void AudioEditorPage::showLoadFailure() {
+    if (m_isAudioInitialized || m_loadFailed) {
+        return;
+    }
+    m_loadFailed = true;
+    QPointer<AudioEditorPage> self(this);
+    m_failure =
+        new EditorLoadFailure([self] { spawn(runBackHandler(self), QStringLiteral("AudioEditorPage")); });
+    m_failure->setObjectName(QStringLiteral("audioEditorLoadFailure"));
+    m_stack->addWidget(m_failure);
+    m_stack->setCurrentWidget(m_failure);
+    retranslate();
+}
+
+std::optional<QString> AudioEditorPage::loadFailure() const {
+    if (!m_loadFailed) {
+        return std::nullopt;
+    }
+    return AppLocalizations::of(this).editorAudioCannotOpen();
+}
+
 void AudioEditorPage::onDuration(qint64 durationMs) {
-    if (durationMs <= 0) {
+    // A file found unreadable stays so: nothing can be written from it.
+    if (durationMs <= 0 || m_loadFailed) {
         return;
     }
     m_audioDurationMs = durationMs;

@@ -22,6 +22,7 @@ class QStackedLayout;
 class TrimFineTuneRow;
 class TrimTrackView;
 class EditorFormatChip;
+class EditorLoadFailure;
 class EditorRoundButton;
 class EditorSlider;
 struct FFmpegSessionResult;
@@ -56,6 +57,9 @@ public:
 
     // State, for the views and tests.
     bool isAudioInitialized() const { return m_isAudioInitialized; }
+    // Why the file could not be opened, in plain words, once that is settled: the page then
+    // shows it with a way back instead of its progress indicator.
+    std::optional<QString> loadFailure() const;
     bool isExporting() const { return m_export.isExporting; }
     bool isCancelling() const { return m_export.isCancelling; }
     bool isStopDialogOpen() const { return m_export.isStopDialogOpen; }
@@ -114,6 +118,8 @@ private:
     // plainly as soon as it is read, beside the player's own loading.
     QCoro::Task<> sayWhenNoAudio();
     QCoro::Task<> useProbedDurationIfNone();
+    // Settles the loading: the plain message and a way back stand in the progress's place.
+    void showLoadFailure();
     void onDuration(qint64 durationMs);
     void onPosition(qint64 positionMs);
     QCoro::Task<> resetPreviewToTrimStart();
@@ -137,6 +143,7 @@ private:
     // The export run's flags and session, the same in both editors.
     EditorExportState m_export;
     bool m_isAudioInitialized = false;
+    bool m_loadFailed = false;
     double m_compressionLevel = 0;
     qint64 m_inputFileSize = 0;
     qint64 m_audioDurationMs = 0;
@@ -150,6 +157,7 @@ private:
     // Views.
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
+    EditorLoadFailure* m_failure = nullptr;
     QWidget* m_content = nullptr;
     TrimTrackView* m_track = nullptr;
     TrimFineTuneRow* m_fineTune = nullptr;

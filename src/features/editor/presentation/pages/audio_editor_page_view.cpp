@@ -8,6 +8,7 @@
 #include "features/editor/presentation/pages/audio_editor_page.h"
 #include "features/editor/presentation/widgets/editor_card_header.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/editor/presentation/widgets/editor_load_failure.h"
 #include "features/editor/presentation/widgets/stop_export_dialog.h"
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_palette.h"
@@ -375,6 +376,9 @@ void AudioEditorPage::retranslate() {
     m_smallestFile->setText(l10n.gallerySmallestFile());
     m_estimateLabel->setText(l10n.editorEstimatedOutput());
     m_formatTitle->setText(l10n.editorFormatConversion());
+    if (m_failure) {
+        m_failure->setTexts(loadFailure().value_or(QString()), l10n.editorBack());
+    }
     refreshTrim();
     refreshEstimate();
     refreshActionBar();

@@ -16,6 +16,7 @@
 #include "features/editor/domain/video_export_command.h"
 #include "features/editor/presentation/widgets/editor_card_header.h"
 #include "features/editor/presentation/widgets/editor_controls.h"
+#include "features/editor/presentation/widgets/editor_load_failure.h"
 #include "features/editor/presentation/widgets/video_editor_preview.h"
 #include "features/editor/presentation/widgets/video_editor_tokens.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
@@ -455,31 +456,11 @@ std::optional<QString> VideoEditorPage::loadFailure() const {
 }
 
 QWidget* VideoEditorPage::buildLoadFailure() {
-    auto* failure = new QWidget(this);
-    failure->setObjectName(QStringLiteral("videoEditorLoadFailure"));
-    auto* column = new QVBoxLayout(failure);
-    column->setContentsMargins(32, 24, 32, 24);
-    column->setSpacing(16);
-    column->addStretch(1);
-    auto* icon = new IconView(MaterialIcons::errorOutline, 44, StatusTheme::of(this).failureIcon);
-    icon->setObjectName(QStringLiteral("loadFailureIcon"));
-    // The failure red of the theme in effect, also after a switch of theme.
-    ActiveTheme::onChanged(icon, [icon] { icon->setColor(StatusTheme::of(icon).failureIcon); });
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* message = new AppText(loadFailure().value_or(QString()), AppTypography::sora(16, 700));
-    message->setObjectName(QStringLiteral("loadFailureMessage"));
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message);
-    auto* back = new ActionButton(QColor::fromRgba(AppPalette::coral), failure);
-    back->setObjectName(QStringLiteral("loadFailureBack"));
-    back->setChild(buttonLabel(AppLocalizations::of(this).editorBack(), false));
-    back->setAccessibleName(AppLocalizations::of(this).editorBack());
     QPointer<VideoEditorPage> self(this);
-    back->setAction([self] { spawn(runBackHandler(self), QStringLiteral("VideoEditorPage")); });
-    back->setMinimumWidth(180);
-    column->addWidget(back, 0, Qt::AlignHCenter);
-    column->addStretch(2);
+    auto* failure = new EditorLoadFailure(
+        [self] { spawn(runBackHandler(self), QStringLiteral("VideoEditorPage")); }, this);
+    failure->setObjectName(QStringLiteral("videoEditorLoadFailure"));
+    failure->setTexts(loadFailure().value_or(QString()), AppLocalizations::of(this).editorBack());
     return failure;
 }
 
