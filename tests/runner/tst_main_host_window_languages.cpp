@@ -1,8 +1,8 @@
 // The real window (the host's MainHostWindow with App started in it) in English, German and
 // Arabic, light and dark, at the widths a user gives it: the sidebar, in either reading
 // direction, shows all of itself inside its box and the window, nothing of it cut at an edge.
-// The home page, History (with a record whose file has gone) and the video editor are drawn
-// for each row, for the eye.
+// The home page (also with the download folder's card open), History (with a record whose file
+// has gone) and the video editor are drawn for each row, for the eye.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +13,7 @@
 #include "features/editor/presentation/pages/video_editor_page.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
 #include "features/home/presentation/pages/home_page.h"
+#include "features/home/presentation/widgets/desktop_sidebar.h"
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/theme_controller.h"
@@ -159,8 +160,9 @@ private Q_SLOTS:
         }
     }
 
-    // The sidebar, expanded and collapsed, lies whole inside its box and the window: its
-    // flag, its arrows and its toggle are nowhere cut, in either reading direction.
+    // The expanded sidebar lies whole inside its box and the window (its download folder card
+    // open too, on Home and on History): its flag, arrows and toggle are nowhere cut, in
+    // either reading direction.
     void theSidebarIsWholeInsideTheWindow_data() { addRows(); }
     void theSidebarIsWholeInsideTheWindow() {
         useRowLook();
@@ -172,6 +174,20 @@ private Q_SLOTS:
         save(QStringLiteral("home"));
         const QStringList cut = cutViews(area);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        // The download folder's card open: its path (one long word) wraps inside the card.
+        auto* storage = qobject_cast<DesktopSidebar*>(sidebar);
+        QVERIFY(storage);
+        if (!storage->isStorageExpanded()) {
+            UiTestKit::click(visibleChild<QWidget>(area, QStringLiteral("sidebarStorageCard")),
+                             QPoint(40, 20));
+        }
+        QWidget* path = nullptr;
+        QTRY_VERIFY((path = visibleChild<QWidget>(area, QStringLiteral("sidebarStoragePath"))) &&
+                    path->height() >= path->heightForWidth(path->width()));
+        settleViews(6);
+        save(QStringLiteral("folder"));
+        const QStringList cutWithPath = cutViews(area);
+        QVERIFY2(cutWithPath.isEmpty(), qPrintable(cutWithPath.join(QStringLiteral("; "))));
         showTab(HomeTab::history);
         save(QStringLiteral("history"));
         const QStringList cutInHistory = cutViews(area);
