@@ -19,6 +19,7 @@
 #include "infrastructure/service/review_service.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/overlay_host.h"
+#include "infrastructure/shared/views/selectable_text.h"
 #include "infrastructure/shared/views/toast_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
@@ -400,7 +401,8 @@ private Q_SLOTS:
     void storageCardShowsThePath() {
         QVERIFY(!sidebar()->isStorageExpanded());
         openStorageCard();
-        QCOMPARE(find<QLabel>(QStringLiteral("sidebarStoragePath"))->text(), AppPaths::documentsDir());
+        QCOMPARE(find<SelectableText>(QStringLiteral("sidebarStoragePath"))->text(),
+                 AppPaths::documentsDir());
         QCOMPARE(m_page->desktopStoragePath(), std::optional<QString>(AppPaths::documentsDir()));
         // The choice lives as long as the page: a rebuild keeps it.
         m_page->navigation()->setTab(HomeTab::history);

@@ -17,6 +17,7 @@
 #include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/neo_circle_icon_button.h"
+#include "infrastructure/shared/views/selectable_text.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/app_localizations.h"
 
@@ -371,11 +372,9 @@ QWidget* DesktopSidebar::buildStorageCard() {
     auto* openColumn = new QVBoxLayout(openPart);
     openColumn->setContentsMargins(0, 12, 0, 0);
     openColumn->setSpacing(0);
-    m_storagePath = new AppText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
+    // A path is one long word: it breaks anywhere rather than widening the sidebar past its box.
+    m_storagePath = new SelectableText(QString(), AppTypography::sora(12), nullptr, AppText::Tone::Secondary);
     m_storagePath->setObjectName(QStringLiteral("sidebarStoragePath"));
-    m_storagePath->setWordWrap(true);
-    m_storagePath->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_storagePath->setCursor(Qt::IBeamCursor);
     openColumn->addWidget(m_storagePath);
     openColumn->addSpacing(10);
 

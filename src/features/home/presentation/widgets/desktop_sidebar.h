@@ -8,6 +8,7 @@
 #include "infrastructure/shared/views/neo_container.h"
 
 class AppText;
+class SelectableText;
 class NeoCircleIconButton;
 class SidebarDisclosure;
 class TurningArrow;
@@ -95,6 +96,6 @@ private:
     QPointer<TurningArrow> m_generalArrow;
     QPointer<SidebarDisclosure> m_storageBody;
     QPointer<TurningArrow> m_storageArrow;
-    QPointer<AppText> m_storagePath;
+    QPointer<SelectableText> m_storagePath;
     QPointer<NeoCircleIconButton> m_toggle;
 };
