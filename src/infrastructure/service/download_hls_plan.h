@@ -58,6 +58,10 @@ public:
     // missing at either end. Encrypted segments cannot be told from anything else and are left
     // to FFmpeg.
     QList<QUrl> endSegmentsToCheck() const;
+    // Every segment FFmpeg reads for the processing case, each once: it passes over one that
+    // answers with no media (a page, an empty body) without a word, and may close the gap
+    // behind it, so each is looked at while FFmpeg reads them. Encrypted ones are left to it.
+    QList<QUrl> segmentsToCheck(DownloadProcessingCommand::Kind kind) const;
 
     // FFmpeg's inputs for the processing case: an MP3 reads only what gives the sound.
     QList<DownloadInput> inputs(DownloadProcessingCommand::Kind kind) const;

@@ -81,6 +81,16 @@ private:
     QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentIsMedia(QUrl segment,
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
+    // Whether every one of `segments` answers with media, a few at a time; the failure names
+    // the first that does not. Ends early on a cancel.
+    QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentsAreMedia(QList<QUrl> segments,
+                                                                         DownloadRequestConfig config,
+                                                                         std::shared_ptr<Job> job);
+    struct SegmentChecks;
+    // One of the requests in flight of checkSegmentsAreMedia: takes the next segment until none
+    // is left or one failed.
+    QCoro::Task<> checkNextSegments(std::shared_ptr<SegmentChecks> checks, DownloadRequestConfig config,
+                                    std::shared_ptr<Job> job);
     // Reloads the plan's event lists until they end; throws when one stops changing first.
     QCoro::Task<DownloadHlsPlan> followEvent(DownloadHlsPlan plan, DownloadRequestConfig config,
                                              std::shared_ptr<Job> job);

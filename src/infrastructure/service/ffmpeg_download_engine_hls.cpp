@@ -28,6 +28,11 @@ constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
 // the whole segment, which is media when it is this large.
 constexpr qint64 kSegmentHeadBytes = 1024;
 constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
+// How many segments are looked at at once while FFmpeg reads them: a few requests in flight
+// hide a distant server's round trips without crowding FFmpeg's own.
+constexpr int kSegmentChecksAtOnce = 4;
+// The length of an MPEG-TS packet: each one begins with the sync byte.
+constexpr qsizetype kTsPacketBytes = 188;
 // How often an event list is reloaded while FFmpeg reads it, at most and at least.
 constexpr qint64 kShortestReloadMs = 500;
 constexpr qint64 kLongestReloadMs = 30000;
@@ -58,15 +63,29 @@ std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const Q
     return std::nullopt;
 }
 
-// Whether the first bytes of a segment are media: an MPEG-TS packet, an ISO BMFF box (fMP4,
+// Whether a head is MPEG-TS: whole packets, each beginning with the sync byte 0x47. One byte
+// is not enough: a page saying "Gone" begins with it too.
+bool looksLikeTransportStream(const QByteArray& head) {
+    if (head.size() < kTsPacketBytes) {
+        return false;
+    }
+    for (qsizetype at = 0; at < head.size(); at += kTsPacketBytes) {
+        if (static_cast<unsigned char>(head.at(at)) != 0x47) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the first bytes of a segment are media: MPEG-TS packets, an ISO BMFF box (fMP4,
 // CMAF), packed audio (ID3, ADTS, MPEG audio, AC-3), WebM. A page ("token expired") is not.
 bool looksLikeMedia(const QByteArray& head) {
     if (head.isEmpty()) {
         return false;
     }
     const auto byte = [&head](qsizetype at) { return static_cast<unsigned char>(head.at(at)); };
-    if (byte(0) == 0x47 || head.startsWith("ID3") || head.startsWith("\x1A\x45\xDF\xA3") ||
-        head.startsWith("\x0B\x77")) {
+    if (looksLikeTransportStream(head.left(kSegmentHeadBytes)) || head.startsWith("ID3") ||
+        head.startsWith("\x1A\x45\xDF\xA3") || head.startsWith("\x0B\x77")) {
         return true;
     }
     if (head.size() >= 2 && byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0) {
@@ -256,6 +275,49 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
     co_return std::move(*plan);
 }
 
+struct FfmpegDownloadEngine::SegmentChecks {
+    QList<QUrl> segments;
+    qsizetype next = 0;
+    std::optional<DownloadHlsFailure> failure;
+};
+
+QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentsAreMedia(
+    QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    QElapsedTimer timer;
+    timer.start();
+    auto checks = std::make_shared<SegmentChecks>();
+    checks->segments = std::move(segments);
+    std::vector<QCoro::Task<>> inFlight;
+    for (qsizetype at = 0; at < std::min<qsizetype>(kSegmentChecksAtOnce, checks->segments.size()); ++at) {
+        inFlight.push_back(checkNextSegments(checks, config, job));
+    }
+    for (QCoro::Task<>& checking : inFlight) {
+        co_await std::move(checking);
+    }
+    Logger::debug(QStringLiteral("📥 [Download] HLS segments looked at: %1 of %2 in %3 ms")
+                      .arg(checks->next)
+                      .arg(checks->segments.size())
+                      .arg(timer.elapsed()));
+    co_return checks->failure;
+}
+
+QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChecks> checks,
+                                                      DownloadRequestConfig config,
+                                                      std::shared_ptr<Job> job) {
+    while (!checks->failure && checks->next < checks->segments.size() && !job->token.isCancelled()) {
+        const QUrl segment = checks->segments.at(checks->next++);
+        try {
+            auto checking = checkSegmentIsMedia(segment, config, job);
+            std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking);
+            if (notMedia && !checks->failure) {
+                checks->failure = std::move(notMedia);
+            }
+        } catch (const HttpError&) {
+            co_return;  // cancelled: FFmpeg's run ends the same way, and nobody waits for this
+        }
+    }
+}
+
 QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan plan,
                                                                DownloadRequestConfig config,
                                                                std::shared_ptr<Job> job) {
@@ -301,5 +363,12 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
         auto following = followEvent(std::move(plan), config, job);
         plan = co_await std::move(following);
     }
-    co_return plan.expectation(kind, savePath, source, linkDurationMs);
+    FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
+    // Segment by segment and stream by stream: one that answers with no media is missing from
+    // the output, whatever the other streams and the lengths say.
+    auto checking = checkSegmentsAreMedia(plan.segmentsToCheck(kind), config, job);
+    if (const std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking)) {
+        expectation.missingInput = notMedia->reason;
+    }
+    co_return expectation;
 }

@@ -30,12 +30,18 @@ struct FFmpegOutputExpectation {
     // packet (MP4).
     qint64 largestHoleMs = 0;
     // How long a picture may hold still (a slide, a screen recording): its steps are judged
-    // only in an output without sound, whose sound would tell a real hole, and only past the
-    // larger of this and largestHoleMs.
+    // past the larger of this and largestHoleMs, with or without sound, since a picture lost
+    // beside whole sound is lost all the same.
     qint64 largestStillMs = 0;
     // How far the output's duration may be from `durationMs`: the larger of these.
     qint64 toleranceMs = 1500;
     double toleranceRatio = 0.05;
+    // Whether only a shortfall fails the lengths: where the expected lengths are a floor (HLS
+    // EXTINF values a server cut to whole seconds), an output that lasts longer lacks nothing.
+    bool onlyShortfallFails = false;
+    // What the input was found to lack while FFmpeg read it (a segment that answered with a
+    // page instead of media): the output cannot be whole, whatever it shows. Empty: nothing.
+    QString missingInput;
 };
 
 // How a staged run ended.
