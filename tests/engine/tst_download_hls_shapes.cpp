@@ -99,8 +99,8 @@ TestHttpResponse emptySegment() {
 }
 // The shapes that fail only after asking again: a segment that answered with a page may
 // answer with media a moment later.
-const QStringList kRetried = {"last-page",        "last-page-coarse", "gone-end",      "split-ts-page",
-                              "split-cmaf-empty", "mute-page",        "ad-coarse-page"};
+const QStringList kRetried = {"last-page",        "last-page-coarse",  "gone-end",  "split-ts-page",
+                              "split-cmaf-empty", "split-ffmpeg-lost", "mute-page", "ad-coarse-page"};
 }  // namespace
 
 class DownloadHlsShapesTest : public QObject {
@@ -186,6 +186,8 @@ private Q_SLOTS:
         QTest::newRow("separate sound, video segments 4-6 empty (CMAF)")
             << "split-cmaf-empty" << false << "/m/cmaf/v/seg_0004.m4s is no media (it begins with nothing)"
             << 3 << 0.0 << 0;
+        QTest::newRow("separate sound, video segments 4-6 lost only to FFmpeg")
+            << "split-ffmpeg-lost" << false << "the output's video skips 3.0 s at 4.0 s" << 3 << 0.0 << 0;
         QTest::newRow("no sound, segment 5 a page")
             << "mute-page" << false << "/m/split/v/seg_0005.ts is no media" << 3 << 0.0 << 0;
         QTest::newRow("discontinuities, whole-second EXTINF, a segment a page")
@@ -303,6 +305,19 @@ private Q_SLOTS:
                     cmaf ? QStringLiteral("/m/cmaf/v/seg_%1.m4s").arg(at, 4, 10, QLatin1Char('0'))
                          : QStringLiteral("/m/split/v/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0')),
                     cmaf ? emptySegment() : TestHttpResponse::text(kExpiredPage));
+            }
+        } else if (shape == "split-ffmpeg-lost") {
+            // Media to a look at a segment's head, a page to FFmpeg's read of it: only the
+            // picture itself tells.
+            serve("/hls/index.m3u8", separateSoundMaster("/m/split"));
+            for (int at = 4; at <= 6; ++at) {
+                const QString name = QStringLiteral("seg_%1.ts").arg(at, 4, 10, QLatin1Char('0'));
+                TestHttpResponse media;
+                media.filePath = m_media.path() + "/split/v/" + name;
+                f.server.route("GET", "/m/split/v/" + name, [media](const TestHttpRequest& request) {
+                    return request.header("Range") == "bytes=0-1023" ? media
+                                                                     : TestHttpResponse::text(kExpiredPage);
+                });
             }
         } else if (shape == "mute-page") {
             link = f.server.url("/m/split/v/index.m3u8");
