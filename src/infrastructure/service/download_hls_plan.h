@@ -16,6 +16,10 @@
 struct DownloadHlsFailure {
     QString reason;
     bool final = false;
+    // Whether no answer came to look at (a segment whose load failed). FFmpeg, reading the
+    // same link, reports that in its own log; what it passes over without a word is an answer
+    // that is no media.
+    bool unanswered = false;
 };
 
 // What an HLS download reads: the media playlists chosen before FFmpeg runs (read here, so

@@ -190,7 +190,7 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
             co_return std::nullopt;  // megabytes: no page
         }
         co_return DownloadHlsFailure{
-            QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message), false};
+            QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message), false, true};
     }
     if (!looksLikeMedia(result->body)) {
         co_return DownloadHlsFailure{QStringLiteral("the segment %1 is no media (it begins with %2)")
@@ -309,7 +309,9 @@ QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChe
         try {
             auto checking = checkSegmentIsMedia(segment, config, job);
             std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking);
-            if (notMedia && !checks->failure) {
+            // A load that failed is FFmpeg's to report (its own read fails the same way, or
+            // succeeds): only an answer that is no media counts here.
+            if (notMedia && !notMedia->unanswered && !checks->failure) {
                 checks->failure = std::move(notMedia);
             }
         } catch (const HttpError&) {
