@@ -367,8 +367,11 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     }
     FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
     // Segment by segment and stream by stream: one that answers with no media is missing from
-    // the output, whatever the other streams and the lengths say.
-    auto checking = checkSegmentsAreMedia(plan.segmentsToCheck(kind), config, job);
+    // the output, whatever the other streams and the lengths say. Listed off the UI thread: a
+    // list may name hundreds of thousands of segments.
+    QFuture<QList<QUrl>> listing = QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
+    QList<QUrl> segments = co_await listing;
+    auto checking = checkSegmentsAreMedia(std::move(segments), config, job);
     if (const std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking)) {
         expectation.missingInput = notMedia->reason;
     }
