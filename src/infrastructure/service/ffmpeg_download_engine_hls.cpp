@@ -1,8 +1,8 @@
 // The HLS road of the engine: reading a link's playlists before FFmpeg runs (parsed and chosen
 // off the UI thread), refusing what cannot be saved (protected streams, live lists, links
 // that are not http(s)), falling back to a redundant copy of the chosen stream, looking at
-// the ends of a list whose lengths are too coarse to prove them, and following an event list
-// while FFmpeg reads it.
+// the ends of a list whose lengths are too coarse to prove them, following an event list
+// while FFmpeg reads it, and looking at every segment's head meanwhile.
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -90,7 +90,8 @@ struct FFmpegOutputResult {
 // One FFmpeg output written beside its target under a staging name and moved onto the target
 // only once it is proven good: exit code 0, no write or trailer error in what FFmpeg says of
 // its output (ffmpeg 5.1 exits 0 after "Error writing trailer" on a full disk), no input read
-// that failed, ffprobe reads the expected streams and a duration close to the input's. Until then the target
+// that failed or was found missing beside it, ffprobe reads the expected streams and a
+// duration close to the input's. Until then the target
 // is never touched, and the staging file is removed whatever happens, also when the object goes away during a
 // cancel or an exception.
 //
