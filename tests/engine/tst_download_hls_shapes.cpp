@@ -99,8 +99,9 @@ TestHttpResponse emptySegment() {
 }
 // The shapes that fail only after asking again: a segment that answered with a page may
 // answer with media a moment later.
-const QStringList kRetried = {"last-page",        "last-page-coarse",  "gone-end",  "split-ts-page",
-                              "split-cmaf-empty", "split-ffmpeg-lost", "mute-page", "ad-coarse-page"};
+const QStringList kRetried = {"last-page",     "last-page-coarse", "gone-end",
+                              "split-ts-page", "split-cmaf-empty", "split-ffmpeg-lost",
+                              "slides-lost",   "mute-page",        "ad-coarse-page"};
 }  // namespace
 
 class DownloadHlsShapesTest : public QObject {
@@ -137,6 +138,9 @@ private Q_SLOTS:
         QVERIFY(encodeHls(root + "/cmaf/v", kPicture, 1.0, true));
         QVERIFY(encodeHls(root + "/cmaf/a", kSound, 1.0, true));
         QVERIFY(!MediaFixtures::makeHls(root + "/two", 12.0, 2.0, 160, 90).isEmpty());
+        QVERIFY(encodeHls(root + "/slides",
+                          "-f lavfi -i testsrc=size=160x90:rate=1:duration=8 -c:v libx264 -preset ultrafast "
+                          "-pix_fmt yuv420p -g 1"));
         QVERIFY(encodeHls(root + "/cut",
                           "-f lavfi -i testsrc=size=160x90:rate=5:duration=48 -f lavfi -i sine=duration=48 "
                           "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac",
@@ -188,6 +192,9 @@ private Q_SLOTS:
             << 3 << 0.0 << 0;
         QTest::newRow("separate sound, video segments 4-6 lost only to FFmpeg")
             << "split-ffmpeg-lost" << false << "the output's video skips 3.0 s at 4.0 s" << 3 << 0.0 << 0;
+        QTest::newRow("slides, one a segment, segment 4 lost only to FFmpeg")
+            << "slides-lost" << false << "the output's video has no picture of the part at 4.0 s" << 3 << 0.0
+            << 0;
         QTest::newRow("no sound, segment 5 a page")
             << "mute-page" << false << "/m/split/v/seg_0005.ts is no media" << 3 << 0.0 << 0;
         QTest::newRow("discontinuities, whole-second EXTINF, a segment a page")
@@ -319,6 +326,16 @@ private Q_SLOTS:
                                                                      : TestHttpResponse::text(kExpiredPage);
                 });
             }
+        } else if (shape == "slides-lost") {
+            QFile playlist(m_media.path() + "/slides/index.m3u8");
+            QVERIFY(playlist.open(QIODevice::ReadOnly));
+            serve("/hls/index.m3u8", playlist.readAll().replace("seg_", "/m/slides/seg_"));
+            TestHttpResponse media;
+            media.filePath = m_media.path() + "/slides/seg_0004.ts";
+            f.server.route("GET", "/m/slides/seg_0004.ts", [media](const TestHttpRequest& request) {
+                return request.header("Range") == "bytes=0-1023" ? media
+                                                                 : TestHttpResponse::text(kExpiredPage);
+            });
         } else if (shape == "mute-page") {
             link = f.server.url("/m/split/v/index.m3u8");
             f.server.routeResponse("GET", "/m/split/v/seg_0005.ts", TestHttpResponse::text(kExpiredPage));

@@ -394,7 +394,15 @@ private Q_SLOTS:
         }
         QCOMPARE(names.join(' '), segments);
         // Whole seconds: each segment may be half a second longer than it says.
-        QCOMPARE(plan.expectation(kind, "/d/out.mp4", std::nullopt, 0).largestStillMs, largestStillMs);
+        const FFmpegOutputExpectation expectation = plan.expectation(kind, "/d/out.mp4", std::nullopt, 0);
+        QCOMPARE(expectation.largestStillMs, largestStillMs);
+        // Where each segment's own first picture must be: the picture's list, stated.
+        if (largestStillMs > 0) {
+            QCOMPARE(expectation.pictureStartsMs, (QList<qint64>{2000, 4000, 6000}));
+            QCOMPARE(expectation.pictureStartSlackMs, 2000 + 250);
+        } else {
+            QVERIFY(expectation.pictureStartsMs.isEmpty());
+        }
     }
 };
 

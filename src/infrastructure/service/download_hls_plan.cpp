@@ -13,6 +13,9 @@ constexpr qint64 kLargestHoleMs = 1000;
 // values: a packet or two at either end. Less than a short segment, so none goes missing
 // unnoticed.
 constexpr qint64 kLengthSlackMs = 250;
+// How far a segment's first picture may lie from where its list says the segment begins, on
+// the output's clock: a few frames of decoding order, and the output's own start.
+constexpr qint64 kPictureStartSlackMs = 500;
 }  // namespace
 
 namespace {
@@ -209,6 +212,21 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
         // sound beside it says nothing of the picture.
         expectation.largestHoleMs = kLargestHoleMs;
         expectation.largestStillMs = longestStill > 0 ? longestStill + kLengthSlackMs : 0;
+        // Segment by segment: each begins with a picture of its own, where its list says. Only
+        // where the list's clock is the output's: a discontinuity restarts or joins it.
+        const auto picture = std::find_if(m_sources.begin(), m_sources.end(),
+                                          [](const Source& source) { return source.givesVideo; });
+        if (expectation.video && picture != m_sources.end() && picture->playlist.ended &&
+            !picture->playlist.discontinuous) {
+            qint64 at = 0;
+            for (qsizetype segment = 0; segment + 1 < picture->playlist.segmentDurationsMs.size();
+                 ++segment) {
+                at += picture->playlist.segmentDurationsMs.at(segment);
+                expectation.pictureStartsMs.append(at);
+            }
+            expectation.pictureStartSlackMs =
+                std::max(kPictureStartSlackMs, picture->playlist.durationPrecisionMs + kLengthSlackMs);
+        }
     }
     return expectation;
 }

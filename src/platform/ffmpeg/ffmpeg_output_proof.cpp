@@ -103,6 +103,25 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
             }
         }
     }
+    if (!expectation.pictureStartsMs.isEmpty()) {
+        if (const std::optional<MediaStreamInfo> video = probe->firstVideo()) {
+            const QList<qint64>& starts = expectation.pictureStartsMs;
+            const qint64 slack = expectation.pictureStartSlackMs;
+            for (const MediaStreamInfo::Step& step : video->longSteps) {
+                // The first part that begins past the step's start, with the slack.
+                const auto next = std::upper_bound(starts.begin(), starts.end(), step.fromMs + slack);
+                if (next != starts.end() && *next < step.toMs - slack) {
+                    co_return flawed(
+                        FFmpegOutputResult::Fault::InputGap,
+                        QStringLiteral("the input could not be read whole (the output's video has no picture "
+                                       "of the part at %1: it skips %2 at %3)")
+                            .arg(secondsText(*next), secondsText(step.toMs - step.fromMs),
+                                 secondsText(step.fromMs)),
+                        probe);
+                }
+            }
+        }
+    }
     if (expectation.durationMs > 0) {
         // A Matroska file cut off on the disk still claims its whole length in its header.
         const qint64 lasts =

@@ -33,6 +33,13 @@ struct FFmpegOutputExpectation {
     // past the larger of this and largestHoleMs, with or without sound, since a picture lost
     // beside whole sound is lost all the same.
     qint64 largestStillMs = 0;
+    // Where the parts of the picture begin on its own clock (from its first packet), each with
+    // a picture of its own (HLS segments, as their list states them): a picture may hold still
+    // up to the next such start, never past one. A step between two pictures with a start more
+    // than `pictureStartSlackMs` inside it on both sides lost the picture there. Ascending;
+    // empty: not checked. Read where the output lists every packet (MP4).
+    QList<qint64> pictureStartsMs;
+    qint64 pictureStartSlackMs = 0;
     // How far the output's duration may be from `durationMs`: the larger of these.
     qint64 toleranceMs = 1500;
     double toleranceRatio = 0.05;
