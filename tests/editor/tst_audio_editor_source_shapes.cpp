@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,49 @@ private Q_SLOTS:
         const QString folder = m_fixtures.path();
         QVERIFY(MediaFixtures::makeUserAudio(folder, 3.0));
         QVERIFY(MediaFixtures::makeShapedAudio(folder, 3.0));
+        QVERIFY(MediaFixtures::makeOrdinaryAudio(folder, 3.0));
+    }
+
+    // The files most users have shrink in place at every level the slider offers: the saving
+    // is reported, and the file stays playable in its own format.
+    void compressesOrdinaryFiles_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<double>("level");
+        const QList<std::pair<const char*, const char*>> files{
+            {"cbr128.mp3", "mp3"}, {"vbr.mp3", "mp3"}, {"aac128.m4a", "aac"}, {"vorbis128.ogg", "vorbis"}};
+        for (const auto& [input, codec] : files) {
+            for (const double level : {0.1, 0.55, 1.0}) {
+                QTest::addRow("%s at %g", input, level) << input << codec << level;
+            }
+        }
+    }
+    void compressesOrdinaryFiles() {
+        QFETCH(QString, input);
+        QFETCH(QString, codec);
+        QFETCH(double, level);
+        auto* work = new QTemporaryDir();
+        m_work.emplace_back(work);
+        const QString path = work->filePath(input);
+        QVERIFY(QFile::copy(m_fixtures.filePath(input), path));
+        const qint64 before = QFileInfo(path).size();
+        const OpenPage open(path);
+        AudioEditorPage* page = open.page;
+        QVERIFY(QTest::qWaitFor([page] { return page->isAudioInitialized(); }, 20000));
+        page->setCompressionLevel(level);
+        TestTasks::waitFor(page->exportAudio());
+        QVERIFY2(open.closed->called && open.closed->path, qPrintable(open.harness->snackText()));
+        QCOMPARE(*open.closed->path, path);
+        QVERIFY2(
+            open.harness->snackText().startsWith(QStringLiteral("Audio compressed successfully. Saved ")),
+            qPrintable(open.harness->snackText()));
+        const qint64 after = QFileInfo(path).size();
+        QVERIFY2(after > 0 && after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        const MediaProbe probe = MediaFixtures::probeMedia(path);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QVERIFY2(qAbs(probe.durationMs - 3000) <= 150, qPrintable(QString::number(probe.durationMs)));
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-v", "error", "-xerror", "-i", path, "-f", "null", "-"}));
+        QCOMPARE(QDir(work->path()).entryList(QDir::Files), QStringList{input});
     }
 
     // Each export ends with a file whose audio the chosen encoder took: a rate it takes

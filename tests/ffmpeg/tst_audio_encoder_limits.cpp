@@ -111,6 +111,80 @@ private Q_SLOTS:
         QCOMPARE(result.join(' '), fitted);
     }
 
+    // A compression's bit rate comes from the source's own: a share of it that falls with the
+    // level, never above the level's figure for the format, never below what the encoder takes.
+    void fitsACompressionToTheSourceBitRate_data() {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<qint64>("stated");   // the audio stream's bit rate
+        QTest::addColumn<qint64>("average");  // the file's
+        QTest::addColumn<bool>("cover");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("fitted");
+        const QString mp3 = "-acodec libmp3lame -b:a %1k -ac 1 -f mp3";
+        QTest::newRow("128k mp3 at 0.1")
+            << mp3.arg(235) << qint64(128000) << qint64(129134) << false << 48000 << 0.1 << mp3.arg(102);
+        QTest::newRow("128k mp3 at 0.55")
+            << mp3.arg(142) << qint64(128000) << qint64(129134) << false << 48000 << 0.55 << mp3.arg(75);
+        QTest::newRow("128k mp3 at 1")
+            << mp3.arg(48) << qint64(128000) << qint64(129134) << false << 44100 << 1.0 << mp3.arg(48);
+        QTest::newRow("vbr mp3 at 0.55")
+            << mp3.arg(142) << qint64(86984) << qint64(87103) << false << 48000 << 0.55 << mp3.arg(51);
+        // A cover picture counts in the file's average, not in its sound's.
+        QTest::newRow("mp3 with a cover")
+            << mp3.arg(142) << qint64(128000) << qint64(400000) << true << 44100 << 0.55 << mp3.arg(75);
+        // The level's figure stays the ceiling of a rich source.
+        QTest::newRow("320k mp3 at 0.55")
+            << mp3.arg(142) << qint64(320000) << qint64(321000) << false << 44100 << 0.55 << mp3.arg(142);
+        // An already small file: the encoder's least, and the output cannot shrink.
+        QTest::newRow("32k mp3 at 0.55")
+            << mp3.arg(142) << qint64(32000) << qint64(32500) << false << 48000 << 0.55 << mp3.arg(32);
+        QTest::newRow("24k mp3 at 22.05 kHz")
+            << mp3.arg(142) << qint64(24000) << qint64(24500) << false << 22050 << 0.55 << mp3.arg(14);
+        QTest::newRow("128k aac at 0.55")
+            << "-acodec aac -b:a 146k -ac 1 -f ipod" << qint64(128070) << qint64(132648) << false << 48000
+            << 0.55 << "-acodec aac -b:a 75k -ac 1 -f ipod";
+        // A Vorbis header states its nominal rate; the file tells what it holds.
+        QTest::newRow("128k vorbis at 0.1")
+            << "-acodec libvorbis -b:a 178k -ac 1 -f ogg" << qint64(128000) << qint64(96704) << false << 48000
+            << 0.1 << "-acodec libvorbis -b:a 77k -ac 1 -f ogg";
+        QTest::newRow("64k vorbis at 1, the encoder's least")
+            << "-acodec libvorbis -b:a 48k -ac 1 -f ogg" << qint64(64000) << qint64(64000) << false << 44100
+            << 1.0 << "-acodec libvorbis -b:a 32k -ac 1 -f ogg";
+        QTest::newRow("unknown rate keeps the level's")
+            << mp3.arg(142) << qint64(0) << qint64(0) << false << 44100 << 0.55 << mp3.arg(142);
+        QTest::newRow("wav has no bit rate")
+            << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav" << qint64(128000) << qint64(128000) << false
+            << 44100 << 1.0 << "-acodec pcm_s16le -ar 16000 -ac 1 -f wav";
+    }
+    void fitsACompressionToTheSourceBitRate() {
+        QFETCH(QString, codec);
+        QFETCH(qint64, stated);
+        QFETCH(qint64, average);
+        QFETCH(bool, cover);
+        QFETCH(int, rate);
+        QFETCH(double, level);
+        QFETCH(QString, fitted);
+        MediaProbe source;
+        source.bitRate = average;
+        MediaStreamInfo audio;
+        audio.kind = MediaStreamKind::Audio;
+        audio.sampleRate = rate;
+        audio.channels = 2;
+        audio.bitRate = stated;
+        source.streams << audio;
+        if (cover) {
+            MediaStreamInfo picture;
+            picture.index = 1;
+            picture.kind = MediaStreamKind::Video;
+            picture.attachedPicture = true;
+            source.streams << picture;
+        }
+        const QStringList result =
+            AudioEncoderLimits::fitCompressionBitRate(codec.split(' ', Qt::SkipEmptyParts), source, level);
+        QCOMPARE(result.join(' '), fitted);
+    }
+
     // Lossless coding stays where the container holds it.
     void keepsLossless_data() {
         QTest::addColumn<QString>("codec");

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,6 +265,119 @@ private Q_SLOTS:
         QCOMPARE(video->shownSize(), shown);
         // The earliest stream (the sound's priming may begin a little before the picture).
         QVERIFY2(qAbs(inProcess.startMs - startMs) <= 50, qPrintable(QString::number(inProcess.startMs)));
+    }
+
+    // Where a file's data ends, against the length it states: a file written as it was recorded
+    // (no length in its header) lasts to its last packet, a slideshow's last frame lasts its
+    // second, and a FLAC, WAV or MP3 cut behind a header that states its size ends where its
+    // data does. A file that states nothing is read as it is.
+    void whereTheDataEndsIsRead_data() {
+        QTest::addColumn<QString>("command");  // writes "$out" with ffmpeg
+        QTest::addColumn<double>("kept");      // the share of the file kept
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addColumn<qint64>("contentEndMs");      // -1: 0 expected
+        QTest::addColumn<qint64>("statedDurationMs");  // -1: 0 expected
+        const QString tone = QStringLiteral("-f lavfi -i sine=duration=2");
+        const QString clip = QStringLiteral("-f lavfi -i testsrc=size=160x90:rate=10:duration=2 ") + tone;
+        QTest::newRow("recorded WebM, no Duration")
+            << clip + " -c:v libvpx -c:a libopus -shortest -f webm pipe:1 > \"$out\"" << 1.0 << qint64(2000)
+            << qint64(2000) << qint64(-1);
+        // Past the MiB read from the end: the demuxer finds the clusters there by itself.
+        QTest::newRow("recorded WebM of several MiB, VP9")
+            << "-f lavfi -i testsrc=size=640x360:rate=25:duration=6,noise=alls=80:allf=t -f lavfi -i "
+               "sine=duration=6 -c:v "
+               "libvpx-vp9 "
+               "-deadline realtime -cpu-used 8 -b:v 8M -c:a libopus -shortest -f webm pipe:1 > \"$out\""
+            << 1.0 << qint64(6000) << qint64(6000) << qint64(-1);
+        QTest::newRow("WebM at 1 fps") << "-f lavfi -i testsrc=size=160x90:rate=1:duration=8 -c:v libvpx-vp9 "
+                                          "-f webm \"$out\""
+                                       << 1.0 << qint64(8000) << qint64(8000) << qint64(-1);
+        QTest::newRow("whole FLAC") << tone + " -f flac \"$out\"" << 1.0 << qint64(2000) << qint64(-1)
+                                    << qint64(-1);
+        // Noise, so that its frames fill the file evenly (a tone's hardly weigh against the header).
+        QTest::newRow("FLAC cut at half") << "-f lavfi -i anoisesrc=duration=2:amplitude=0.3 -f flac \"$out\""
+                                          << 0.5 << qint64(2000) << qint64(1000) << qint64(2000);
+        QTest::newRow("streamed FLAC")
+            << tone + " -f flac pipe:1 > \"$out\"" << 1.0 << qint64(2000) << qint64(-1) << qint64(-1);
+        QTest::newRow("whole WAV") << tone + " -f wav \"$out\"" << 1.0 << qint64(2000) << qint64(-1)
+                                   << qint64(-1);
+        QTest::newRow("WAV cut at half")
+            << tone + " -f wav \"$out\"" << 0.5 << qint64(1000) << qint64(1000) << qint64(2000);
+        QTest::newRow("whole MP3 with an Info header")
+            << tone + " -f mp3 \"$out\"" << 1.0 << qint64(2000) << qint64(-1) << qint64(-1);
+        QTest::newRow("MP3 with an Info header cut at half")
+            << tone + " -f mp3 \"$out\"" << 0.5 << qint64(2000) << qint64(1000) << qint64(2000);
+        QTest::newRow("plain MP3 cut at half")
+            << tone + " -write_xing 0 -f mp3 \"$out\"" << 0.5 << qint64(1000) << qint64(-1) << qint64(-1);
+    }
+    void whereTheDataEndsIsRead() {
+        QFETCH(QString, command);
+        QFETCH(double, kept);
+        QFETCH(qint64, durationMs);
+        QFETCH(qint64, contentEndMs);
+        QFETCH(qint64, statedDurationMs);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("media"));
+        QVERIFY(MediaFixtures::run(QStringLiteral("sh"),
+                                   {"-c", "out='" + file + "'; ffmpeg -v error -y " + command}));
+        if (kept < 1.0) {
+            QFile media(file);
+            QVERIFY(media.open(QIODevice::ReadWrite));
+            QVERIFY(media.resize(qint64(double(media.size()) * kept)));
+        }
+        const MediaProbe probe = probeWith(ProbeMethod::InProcess, file);
+        if (command.contains(QLatin1String("-b:v 8M"))) {
+            QVERIFY2(QFileInfo(file).size() > 2 << 20, qPrintable(QString::number(QFileInfo(file).size())));
+        }
+        const auto near = [](qint64 read, qint64 wanted) {
+            return wanted < 0 ? read == 0 : std::abs(read - wanted) <= 150;
+        };
+        const QString seen = QStringLiteral("%1 ms, data to %2 ms, stated %3 ms")
+                                 .arg(probe.durationMs)
+                                 .arg(probe.contentEndMs)
+                                 .arg(probe.statedDurationMs);
+        QVERIFY2(near(probe.durationMs, durationMs), qPrintable(seen));
+        QVERIFY2(near(probe.contentEndMs, contentEndMs), qPrintable(seen));
+        QVERIFY2(near(probe.statedDurationMs, statedDurationMs), qPrintable(seen));
+    }
+
+    // Pictures read as a video stream, but are no moving picture; a cover in a song is no
+    // picture file.
+    void picturesAreTold_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        for (const char* name : {"still.gif", "still.png", "still.jpg", "still.webp", "still.bmp"}) {
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        }
+        QTest::newRow("animated GIF") << "moving.gif" << true;
+        QTest::newRow("MP4") << "clip.mp4" << false;
+        QTest::newRow("MJPEG in AVI") << "motion.avi" << false;
+        QTest::newRow("MP3 with a cover") << "cover.mp3" << false;
+    }
+    void picturesAreTold() {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        if (name == "cover.mp3") {
+            QVERIFY(MediaFixtures::makeUserAudio(dir.path(), 1.0));
+        } else if (name == "clip.mp4") {
+            QVERIFY(!MediaFixtures::makeVideo(file, 1.0).isEmpty());
+        } else {
+            const bool still = name.startsWith(QLatin1String("still"));
+            QStringList arguments{
+                "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1"};
+            arguments << "-frames:v" << (still ? "1" : "5");
+            if (name.endsWith(QLatin1String(".avi"))) {
+                arguments << "-c:v"
+                          << "mjpeg";
+            }
+            QVERIFY(MediaFixtures::run(QStringLiteral("ffmpeg"), arguments << file));
+        }
+        const MediaProbe probe = probeWith(ProbeMethod::InProcess, file);
+        QVERIFY2(probe.streams.size() > 0, qPrintable(describe(probe)));
+        QCOMPARE(probe.isStillPicture(), picture);
+        QCOMPARE(probeWith(ProbeMethod::FFprobe, file).isStillPicture(), picture);
     }
 
     // A copy that misses a part of its input keeps the timestamps around it: the in-process

@@ -210,6 +210,31 @@ private Q_SLOTS:
         // Nothing of the run stays beside the target.
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
     }
+
+    // Two runs of this process bound for one staging name (sister files: in.mp3 and in.MP3
+    // both stage as in.klipvane-partial.mp3): the second takes the next name, and neither
+    // making nor dropping it touches the first's file, which stays held.
+    void twoRunsNeverShareAWorkFile() {
+        QTemporaryDir out;
+        FakeFFmpegRunner runner;
+        const QString staging = out.filePath("in.klipvane-partial.mp3");
+        auto first = std::make_unique<FFmpegStagedOutput>(out.filePath("in.mp3"), staging, &runner);
+        QCOMPARE(first->stagingPath(), staging);
+        QVERIFY(first->isStagingHeld());
+        write(staging, "the first run's output");
+        auto second = std::make_unique<FFmpegStagedOutput>(out.filePath("in.MP3"), staging, &runner);
+        QCOMPARE(second->stagingPath(), out.filePath("in~2.klipvane-partial.mp3"));
+        QVERIFY(second->isStagingHeld());
+        QCOMPARE(contentOf(staging), QByteArray("the first run's output"));
+        second.reset();
+        QCOMPARE(contentOf(staging), QByteArray("the first run's output"));
+        QVERIFY(first->isStagingHeld());
+        // Free again once the first run is gone.
+        first.reset();
+        QVERIFY(!QFile::exists(staging));
+        const FFmpegStagedOutput third(out.filePath("in.mp3"), staging, &runner);
+        QCOMPARE(third.stagingPath(), staging);
+    }
 };
 
 QTEST_GUILESS_MAIN(StagedOutputFilesTest)

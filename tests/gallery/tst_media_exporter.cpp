@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 #include "features/gallery/data/gallery_media_exporter.h"
 #include "l10n/app_localizations.h"
@@ -120,6 +121,9 @@ private Q_SLOTS:
         QVERIFY(makeFixture({"-f", "lavfi", "-i", sine.arg(48000), "-c:a", "libopus", "-b:a", "64k",
                              m_media.filePath("voice.webm")}));
         QVERIFY(!MediaFixtures::makeVideo(m_media.filePath("silent.mp4"), 2.0, 160, 120, false).isEmpty());
+        QVERIFY(MediaFixtures::makeOrdinaryAudio(m_media.path(), 2.0));
+        QVERIFY(makeFixture({"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:amplitude=0.2:duration=2",
+                             "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", m_media.filePath("tiny.mp3")}));
     }
 
     void cleanup() { clearOut(); }
@@ -600,7 +604,7 @@ private Q_SLOTS:
         QFETCH(QString, audioCodec);
         FFmpegSessionManager manager;
         GalleryMediaExporter exporter(manager, environment());
-        // An MP3 at 128k has little left to take; a 24-bit WAV has.
+        // The audio compression is handed a 24-bit WAV, the other audio runs the MP3.
         const QString input = video ? m_video : tool == "compress" ? m_media.filePath("deep24.wav") : m_audio;
         const QString path = awaitTask(exporter.exportMedia(input, video ? Kind::video : Kind::audio, format,
                                                             0.55, tool == "compress", tool == "removeAudio"));
@@ -757,9 +761,8 @@ private Q_SLOTS:
         QFETCH(QString, codec);
         QFETCH(bool, cover);
         QString failure;
-        // A 128k MP3 comes out smaller only at the strongest level (48k mono).
-        const QString output = runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format,
-                                       tool == "compress" ? 1.0 : 0.5, &failure);
+        const QString output =
+            runTool(m_media.filePath("cover.mp3"), Kind::audio, tool, format, 0.55, &failure);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const MediaProbe probe = MediaFixtures::probeMedia(output);
         QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
@@ -823,14 +826,63 @@ private Q_SLOTS:
     }
 
     // A compression that gains nothing says so and hands on no file: a mono 11.025 kHz WAV
-    // compressed to WAV can only come out as large as it is.
+    // compressed to WAV can only come out as large as it is, and a mono MP3 at 32k is already
+    // at the least MP3 takes at 48 kHz.
+    void realCompressionNeverGrows_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("11 kHz wav") << "mono11k.wav"
+                                    << "WAV";
+        QTest::newRow("32k mono mp3") << "tiny.mp3"
+                                      << "MP3";
+    }
     void realCompressionNeverGrows() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
         QString failure;
         const QString output =
-            runTool(m_media.filePath("mono11k.wav"), Kind::audio, "compress", "WAV", 0.55, &failure);
+            runTool(m_media.filePath(input), Kind::audio, "compress", format, 0.55, &failure);
         QCOMPARE(failure, AppLocalizations::of().editorCompressionNotReduced());
         QVERIFY(output.isEmpty());
         QCOMPARE(leftovers(), QStringList());
+    }
+
+    // The files most users have shrink at every level the sheet offers, and stay playable.
+    void realCompressesOrdinaryAudio_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<double>("level");
+        const QList<std::tuple<const char*, const char*, const char*>> files{
+            {"cbr128.mp3", "MP3", "mp3"},
+            {"vbr.mp3", "MP3", "mp3"},
+            {"aac128.m4a", "AAC", "aac"},
+            {"vorbis128.ogg", "OGG", "vorbis"},
+        };
+        for (const auto& [input, format, codec] : files) {
+            for (const double level : {0.1, 0.55, 1.0}) {
+                QTest::addRow("%s at %g", input, level) << input << format << codec << level;
+            }
+        }
+    }
+    void realCompressesOrdinaryAudio() {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(double, level);
+        const QString source = m_media.filePath(input);
+        QCOMPARE(GalleryMediaExporter::detectCurrentFormat(source, Kind::audio), format);
+        QString failure;
+        const QString output = runTool(source, Kind::audio, "compress", format, level, &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const qint64 before = QFileInfo(source).size();
+        const qint64 after = QFileInfo(output).size();
+        QVERIFY2(after > 0 && after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        const MediaProbe probe = MediaFixtures::probeMedia(output);
+        QCOMPARE(probe.firstStream(MediaStreamKind::Audio)->codecName, codec);
+        QVERIFY2(qAbs(probe.durationMs - 2000) <= 150, qPrintable(QString::number(probe.durationMs)));
+        // Decoded whole without an error.
+        QVERIFY(MediaFixtures::run("ffmpeg", {"-v", "error", "-xerror", "-i", output, "-f", "null", "-"}));
     }
 
     // An Opus-only .webm is sound: trimmed, converted and compressed as audio; a video tool
@@ -861,9 +913,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, suffix);
         QString failure;
-        // 64k Opus comes out smaller only as 48k MP3, the strongest level.
-        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format,
-                                       tool == "compress" ? 1.0 : 0.5, &failure);
+        const QString output = runTool(m_media.filePath("voice.webm"), kind, tool, format, 0.55, &failure);
         if (suffix.isEmpty()) {
             QCOMPARE(failure, AppLocalizations::of().mediaAudioOnlyNoVideo());
             QCOMPARE(leftovers(), QStringList());

@@ -401,7 +401,7 @@ private Q_SLOTS:
         QFETCH(DownloadStatus, status);
         QFETCH(QString, opener);
         QFETCH(QString, answer);
-        // The real engine: it deletes the file and then the record.
+        // The real engine: it deletes the record and then, off the UI thread, the file.
         FfmpegDownloadService::setInstance(
             std::make_shared<FfmpegDownloadEngine>(std::make_shared<FakeHttpTransport>()));
         const DownloadHistoryModel stored = m_world->addRecord(QStringLiteral("d"), 1, status);
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->host->topRoute());
         if (answer == QStringLiteral("confirm")) {
             QTRY_VERIFY(!m_world->stored("d"));
-            QVERIFY(!QFile::exists(stored.savePath));
+            QTRY_VERIFY(!QFile::exists(stored.savePath));
             QTRY_VERIFY(m_cubit->state().downloads.isEmpty());
         } else {
             QTest::qWait(20);

@@ -4,8 +4,11 @@
 // hints follow the strip as the wheel moves it; and the wheel turned down moves the strip
 // towards its far end in either direction (the left end in Arabic), so Manage comes into view.
 // A click on a hint (its chevron or its fade) turns the strip about a page that way and does
-// nothing else: the chip half hidden beneath is not pressed. A strip with its hints is
-// destroyed cleanly (run under the sanitizer build, a use of the half torn-down strip stops it).
+// nothing else: the chip half hidden beneath is not pressed. A focused hint that hides hands
+// the focus to the chip nearest it, and a chip reached by Tab stands with its ring clear of
+// the fades. A strip with its hints is destroyed cleanly (run under the sanitizer build, a use
+// of the half torn-down strip stops it).
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "features/home/presentation/pages/home_page.h"
 #include "home_page_world.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/scroll_edge_hint.h"
 #include "infrastructure/shared/views/transparent_scroll_area.h"
 #include "l10n/locale_controller.h"
@@ -140,6 +144,35 @@ class ChipStripEdgesTest : public QObject {
             QVERIFY2(seen == page, qPrintable(QStringLiteral("%1: %2 at the %3 edge, the page is %4")
                                                   .arg(step, seen.name(), side, page.name())));
         }
+    }
+
+    // More folders, so that the strip runs past its edges at every width.
+    void lengthen() {
+        HistoryCubit* cubit = m_world->page->historyCubit();
+        for (const QString& name : {QStringLiteral("Lectures"), QStringLiteral("Weekend trips"),
+                                    QStringLiteral("Recipes to try"), QStringLiteral("Old projects")}) {
+            const int folders = int(cubit->state().folders.size());
+            TestTasks::waitFor(cubit->createFolder(name));
+            QTRY_COMPARE(int(cubit->state().folders.size()), folders + 1);
+        }
+        QTRY_VERIFY(chip(QStringLiteral("historyChipManage")));
+        settleViews(6);
+        QVERIFY2(m_strip->horizontalScrollBar()->maximum() > 0, "every chip shows");
+    }
+
+    // The keyboard in use (its focus rings shown): a key that does nothing else.
+    void useKeyboard() {
+        m_world->harness->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_world->harness->window.get()));
+        QTest::keyClick(m_world->harness->window->windowHandle(), Qt::Key_F13);
+        settleViews(2);
+    }
+
+    static QString focusName() {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? QStringLiteral("%1 (%2)").arg(
+                             focused->objectName(), QString::fromLatin1(focused->metaObject()->className()))
+                       : QStringLiteral("nothing");
     }
 
     // The far end: the right in a left-to-right strip, the left in a right-to-left one.
@@ -336,6 +369,111 @@ private Q_SLOTS:
                        QStringLiteral("chip-kit-strip-keyboard-%1.png").arg(QTest::currentDataTag()));
         QVERIFY2(bar->value() >= page / 2 && bar->value() <= page, qPrintable(QString::number(bar->value())));
         QCOMPARE(kit.pressed, 0);
+    }
+
+    // A focused hint that hides keeps the focus in the strip: Enter on the far hint turns the
+    // strip to its end, where that hint hides and the last chip takes the focus (with its ring);
+    // Enter on the near hint turns it back to the start, where the first chip takes it. The
+    // focus never jumps to the other hint nor leaves the strip.
+    void aHidingHintLeavesTheFocusOnTheNearestChip_data() { hintsShowWhereChipsAreHidden_data(); }
+    void aHidingHintLeavesTheFocusOnTheNearestChip() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        open(language, width, dark);
+        lengthen();
+        QScrollBar* bar = m_strip->horizontalScrollBar();
+        useKeyboard();
+        for (const bool towardsEnd : {true, false}) {
+            const Qt::Edge edge = towardsEnd ? farEdge() : nearEdge();
+            ScrollEdgeHint* h = hint(edge);
+            QVERIFY(h && h->isVisible());
+            h->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(h->hasFocus());
+            for (int i = 0; i < 20 && h->isVisible(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                settleViews(3);
+                const QString step = QStringLiteral("Enter %1 on the %2 hint, strip at %3 of %4")
+                                         .arg(i + 1)
+                                         .arg(towardsEnd ? "far" : "near")
+                                         .arg(bar->value())
+                                         .arg(bar->maximum());
+                if (h->isVisible()) {
+                    QVERIFY2(h->hasFocus(),
+                             qPrintable(step + QStringLiteral(": the shown hint lost the focus to ") +
+                                        focusName()));
+                }
+            }
+            QCOMPARE(bar->value(), towardsEnd ? bar->maximum() : 0);
+            QVERIFY(!h->isVisible());
+            // The chip at that end has the focus, and shows the ring.
+            const QString expected =
+                towardsEnd ? QStringLiteral("historyChipManage") : QStringLiteral("historyChipAll");
+            QVERIFY2(chip(expected)->hasFocus(),
+                     qPrintable(QStringLiteral("after the %1 hint hid, the focus is on %2")
+                                    .arg(towardsEnd ? "far" : "near", focusName())));
+            FocusRing* ring = FocusRing::of(chip(expected));
+            QVERIFY2(ring && ring->isVisible(), "the chip that took the focus shows no ring");
+            m_world->harness->shot(QStringLiteral("chip-hint-focus-%1-%2.png")
+                                       .arg(QTest::currentDataTag(), towardsEnd ? "end" : "start"));
+        }
+    }
+
+    // Tab along the chips, there and back: each chip it reaches stands with its ring clear of the
+    // fades of the hints shown, inside the strip.
+    void aChipReachedByTabClearsTheFades_data() { hintsShowWhereChipsAreHidden_data(); }
+    void aChipReachedByTabClearsTheFades() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        open(language, width, dark);
+        lengthen();
+        useKeyboard();
+        chip(QStringLiteral("historyChipAll"))->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(chip(QStringLiteral("historyChipAll"))->hasFocus());
+        int chipsReached = 0;
+        for (const bool forward : {true, false}) {
+            for (int i = 0; i < 30; ++i) {
+                QTest::keyClick(m_world->harness->window->windowHandle(), Qt::Key_Tab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                settleViews(3);
+                QWidget* focused = QApplication::focusWidget();
+                if (!focused || !m_strip->isAncestorOf(focused)) {
+                    break;
+                }
+                auto* reached = qobject_cast<HistoryFolderChip*>(focused);
+                if (!reached) {
+                    continue;  // a hint
+                }
+                ++chipsReached;
+                FocusRing* ring = FocusRing::of(reached);
+                QVERIFY2(ring && ring->isVisible(), qPrintable(reached->objectName()));
+                const QRect ringInStrip(ring->mapTo(m_strip, QPoint(0, 0)), ring->size());
+                const QString step = QStringLiteral("%1 %2 to %3 (ring x %4..%5, strip at %6 of %7)")
+                                         .arg(forward ? "Tab" : "Shift+Tab")
+                                         .arg(i + 1)
+                                         .arg(reached->objectName())
+                                         .arg(ringInStrip.left())
+                                         .arg(ringInStrip.right())
+                                         .arg(m_strip->horizontalScrollBar()->value())
+                                         .arg(m_strip->horizontalScrollBar()->maximum());
+                QVERIFY2(m_strip->viewport()->geometry().contains(ringInStrip),
+                         qPrintable(step + QStringLiteral(": the ring is cut by the strip's edge")));
+                for (const Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
+                    ScrollEdgeHint* h = hint(edge);
+                    QVERIFY2(!h->isVisible() || !h->geometry().intersects(ringInStrip),
+                             qPrintable(step + QStringLiteral(": the ring lies under the %1 fade at x %2..%3")
+                                                   .arg(edge == Qt::LeftEdge ? "left" : "right")
+                                                   .arg(h->geometry().left())
+                                                   .arg(h->geometry().right())));
+                }
+                if (i == 2) {
+                    m_world->harness->shot(QStringLiteral("chip-tab-%1-%2.png")
+                                               .arg(QTest::currentDataTag(), forward ? "forward" : "back"));
+                }
+            }
+        }
+        QVERIFY2(chipsReached >= 6, qPrintable(QString::number(chipsReached)));
     }
 
     // Destroying a strip whose hints show, and rebuilding its chips first, uses nothing of it

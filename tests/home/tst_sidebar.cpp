@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
@@ -221,6 +222,47 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         const std::optional<int> offered = width < 0 ? std::nullopt : std::optional<int>(width);
         QCOMPARE(DesktopSidebar::isCompactFor(collapsed, offered), compact);
+    }
+
+    // Tab visits what the window shows: the Download folder card's Open Folder takes a stop
+    // only while the card is open, never while it is closed (at start, or closed again).
+    void aClosedCardTakesNoTabStop() {
+        QWidget* window = m_harness->window.get();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // Every control Tab reaches from the Home entry, once round the window.
+        const auto tabStops = [&] {
+            QWidget* home = find(QStringLiteral("sidebarHome"));
+            home->setFocus(Qt::TabFocusReason);
+            QStringList reached;
+            for (int i = 0; i < 80; ++i) {
+                QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+                settle();
+                QWidget* focused = QApplication::focusWidget();
+                if (!focused || focused == home) {
+                    break;
+                }
+                reached << focused->objectName();
+            }
+            return reached;
+        };
+        const QString open = QStringLiteral("sidebarOpenFolder");
+        QVERIFY(!sidebar()->isStorageExpanded());
+        QStringList stops = tabStops();
+        QVERIFY2(stops.contains(QStringLiteral("sidebarStorageCard")), qPrintable(stops.join(u' ')));
+        QVERIFY2(!stops.contains(open),
+                 qPrintable(QStringLiteral("closed card at start: ") + stops.join(u' ')));
+
+        openStorageCard();
+        settle();
+        stops = tabStops();
+        QVERIFY2(stops.contains(open), qPrintable(QStringLiteral("open card: ") + stops.join(u' ')));
+
+        click(find(QStringLiteral("sidebarStorageCard")));
+        QVERIFY(!sidebar()->isStorageExpanded());
+        settle();
+        stops = tabStops();
+        QVERIFY2(!stops.contains(open), qPrintable(QStringLiteral("card closed again: ") + stops.join(u' ')));
     }
 
     void collapsedPreferenceRoundTrip() {

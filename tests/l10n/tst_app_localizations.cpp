@@ -48,11 +48,11 @@ void TestAppLocalizations::supportedLanguageCodes() {
 
 void TestAppLocalizations::catalogueShape() {
     const auto entries = messageCatalogueEntries();
-    QCOMPARE(entries.size(), 222u);
+    QCOMPARE(entries.size(), 223u);
     const auto count = [&](MessageCatalogueEntry::Kind kind) {
         return std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.kind == kind; });
     };
-    QCOMPARE(count(MessageCatalogueEntry::Kind::Plain), 197);
+    QCOMPARE(count(MessageCatalogueEntry::Kind::Plain), 198);
     QCOMPARE(count(MessageCatalogueEntry::Kind::Plural), 1);
     QCOMPARE(count(MessageCatalogueEntry::Kind::Integer) + count(MessageCatalogueEntry::Kind::Text), 24);
 }

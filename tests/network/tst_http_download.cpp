@@ -247,6 +247,50 @@ private Q_SLOTS:
         QCOMPARE(result.error().kind, HttpErrorKind::ReceiveTimeout);
     }
 
+    // The file gets the bytes as served: a compression the request did not ask for is refused,
+    // a Content-Encoding that names none ("none", a charset) is no coding, and its length counts.
+    void onlyCompressionsAreRefused_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("refused");  // what the refusal names; "" saved
+        QTest::newRow("none") << QByteArray("none") << "";
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << "";
+        QTest::newRow("binary") << QByteArray("binary") << "";
+        QTest::newRow("identity") << QByteArray("Identity") << "";
+        QTest::newRow("identity, none") << QByteArray("identity, none") << "";
+        QTest::newRow("gzip") << QByteArray("gzip") << "encoded (gzip)";
+        QTest::newRow("x-gzip") << QByteArray("X-GZIP") << "encoded (x-gzip)";
+        QTest::newRow("deflate") << QByteArray("deflate") << "encoded (deflate)";
+        QTest::newRow("br") << QByteArray("br") << "encoded (br)";
+        QTest::newRow("zstd") << QByteArray("zstd") << "encoded (zstd)";
+        QTest::newRow("compress") << QByteArray("compress") << "encoded (compress)";
+        QTest::newRow("none, gzip") << QByteArray("none, gzip") << "encoded (gzip)";
+    }
+    void onlyCompressionsAreRefused() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, refused);
+        TestHttpResponse response;
+        response.filePath = m_source;
+        response.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));
+        m_server.routeResponse("GET", "/encoded", response);
+        const QString target = m_dir.filePath("encoded.bin");
+        qint64 total = 0;
+        HttpClient client;
+
+        const HttpResult result = QCoro::waitFor(
+            client.download(get(m_server.url("/encoded")), target, [&](qint64, qint64 t) { total = t; }));
+
+        if (refused.isEmpty()) {
+            QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
+            QVERIFY(readFile(target) == m_content);
+            QCOMPARE(total, m_content.size());
+        } else {
+            QVERIFY(!result);
+            QVERIFY2(result.error().message.contains(refused), qPrintable(result.error().message));
+            QCOMPARE(result.error().response->statusCode, 200);
+        }
+        QFile::remove(target);
+    }
+
     void sizesBeyond32Bits() {
         const qint64 fiveGiB = 5LL * 1024 * 1024 * 1024;
         HttpResponse response;

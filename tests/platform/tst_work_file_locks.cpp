@@ -189,6 +189,27 @@ private Q_SLOTS:
         QCOMPARE(int(WorkFileLocks::removeUnlessHeld(result)), int(WorkFileLocks::Removal::removed));
     }
 
+    // One file held under many names (links to it, as a result renamed from its staging name
+    // is held under both): each name shares the first hold, however large the table grows.
+    void holdSharesOneFileUnderManyNames() {
+        QTemporaryDir folder;
+        const QString first = folder.filePath("result.mp4");
+        QVERIFY(WorkFileLocks::create(first));
+        QStringList names;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = folder.filePath(QStringLiteral("name_%1.mp4").arg(i));
+            QVERIFY(::link(QFile::encodeName(first).constData(), QFile::encodeName(name).constData()) == 0);
+            QVERIFY(WorkFileLocks::hold(name));
+            names << name;
+        }
+        for (const QString& name : std::as_const(names)) {
+            QVERIFY(WorkFileLocks::isHeld(name));
+            WorkFileLocks::release(name);
+        }
+        QVERIFY(WorkFileLocks::isHeld(first));
+        WorkFileLocks::release(first);
+    }
+
     // Another process's hold (flock(1) on the file): the sweep leaves it while the holder
     // lives and deletes it once the holder is killed.
     void anotherProcessesHoldEndsWithIt() {

@@ -57,3 +57,7 @@ std::optional<DownloadHistoryModel> MainHostWorld::addClip(const QString& title,
     TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
     return record;
 }
+
+void MainHostWorld::addRecord(const DownloadHistoryModel& record) {
+    TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+}

@@ -28,6 +28,8 @@ struct MainHostWorld {
     // A finished download of a 2-s 320x240 clip with sound, "<title>_<id>.mp4" in the documents
     // folder, recorded in History; nothing when ffmpeg could not make it.
     std::optional<DownloadHistoryModel> addClip(const QString& title, const QString& id);
+    // `record` stored in History as it is (a failed download, a file that does not play).
+    void addRecord(const DownloadHistoryModel& record);
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<AppEngine> engine;

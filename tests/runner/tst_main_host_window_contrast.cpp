@@ -1,10 +1,14 @@
 // What the eye meets in the real window (the host's MainHostWindow with App started in it),
 // measured on its pixels in both themes: texts and hints at rest read at 4.5:1 or more on what
 // lies behind them; slider tracks, thumbs and outlines stand out from their panels at 3:1; the
-// keyboard's rings at 3:1 from what surrounds them; and the controls a running gallery sheet
-// has disabled keep their labels at 4.5:1 on their fills.
+// keyboard's rings at 3:1 from what surrounds them; the controls a running gallery sheet
+// has disabled keep their labels at 4.5:1 on their fills; a failed download's label reads at
+// 4.5:1 on its tint (a missing file's badge too), and the icon of an editor that cannot open its file stands
+// out at 3:1.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
@@ -20,11 +24,16 @@
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/app_text.h"
+#include "infrastructure/shared/views/focus_order.h"
+#include "infrastructure/shared/views/icon_view.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/overlay_route.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
 #include "main_host_window.h"
 #include "main_host_world.h"
+#include "platform/paths/app_paths.h"
+#include "support/completed_download.h"
 #include "support/contrast_probe.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/ui_test_kit.h"
@@ -52,7 +61,10 @@ class MainHostWindowContrastTest : public QObject {
     MainHostWindow* m_window = nullptr;
     HomePage* m_page = nullptr;
     VideoEditorPage* m_editor = nullptr;
+    QPointer<VideoEditorPage> m_brokenEditor;
     DownloadHistoryModel m_video;
+    DownloadHistoryModel m_failed;  // a download that failed
+    DownloadHistoryModel m_broken;  // a "video" that does not play
     SheetRunner m_runner;
     QString m_shotDir;  // read before the test environment replaces the variables
 
@@ -283,6 +295,54 @@ class MainHostWindowContrastTest : public QObject {
         return keyboardRing(target, name);
     }
 
+    // The label of the failed download's card in History (`labelName` historyFailureText), or
+    // the badge of the finished one whose file is gone (historyMissingBadge).
+    Pair measureFailedLabel(const QString& name,
+                            const QString& labelName = QStringLiteral("historyFailureText")) {
+        TestTasks::waitFor(m_page->requestDesktopNavigation(int(HomeTab::history)));
+        if (!QTest::qWaitFor([this] { return m_page->tab() == int(HomeTab::history); }, 5000)) {
+            return {};
+        }
+        QWidget* label = nullptr;
+        if (!QTest::qWaitFor([&] { return (label = visibleChild<QWidget>(m_page, labelName)); }, 5000)) {
+            return {};
+        }
+        FocusOrder::reveal(label);
+        // The badge's text, on the badge's tint.
+        if (auto* text = label->findChild<AppText*>()) {
+            label = text;
+        }
+        return textOf(label, name);
+    }
+
+    // The icon of the video editor that cannot open its file, against the page around it. The
+    // editor on the clip goes first (its back handler closes it while it is idle).
+    Pair measureLoadFailureIcon(const QString& name) {
+        if (!m_brokenEditor) {
+            TestTasks::waitFor(m_page->requestDesktopNavigation(int(HomeTab::history)));
+            if (!QTest::qWaitFor([this] { return m_page->tab() == int(HomeTab::history); }, 10000)) {
+                return {};
+            }
+            m_editor = nullptr;
+            m_page->openDesktopEditor(m_broken);
+            if (!QTest::qWaitFor(
+                    [this] {
+                        m_brokenEditor = visibleChild<VideoEditorPage>(m_page);
+                        return m_brokenEditor && m_brokenEditor->loadFailure().has_value();
+                    },
+                    20000)) {
+                return {};
+            }
+        }
+        auto* failure = m_brokenEditor->findChild<QWidget*>(QStringLiteral("videoEditorLoadFailure"));
+        auto* icon = failure ? failure->findChild<IconView*>() : nullptr;
+        if (!icon) {
+            return {};
+        }
+        const QImage image = look(name);
+        return ContrastProbe::inkOn(image, ContrastProbe::placeOf(icon, m_window));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
@@ -293,6 +353,22 @@ private Q_SLOTS:
             m_host->addClip(QStringLiteral("Contrast clip"), QStringLiteral("1700000002000"));
         QVERIFY2(clip, "ffmpeg could not make the video");
         m_video = *clip;
+        const QString documents = AppPaths::documentsDir();
+        m_failed = completedDownload(QStringLiteral("1700000003000"), QStringLiteral("Failed clip"),
+                                     documents + QStringLiteral("/Failed clip_1700000003000.mp4"));
+        m_failed.status = DownloadStatus::failed;
+        m_failed.progress = 35;
+        m_failed.fileSize = 0;
+        m_host->addRecord(m_failed);
+        const QString broken = documents + QStringLiteral("/Broken clip_1700000004000.mp4");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'k'));
+        file.close();
+        m_broken = completedDownload(QStringLiteral("1700000004000"), QStringLiteral("Broken clip"), broken);
+        m_host->addRecord(m_broken);
+        m_host->addRecord(completedDownload(QStringLiteral("1700000005000"), QStringLiteral("Missing clip"),
+                                            documents + QStringLiteral("/Missing clip_1700000005000.mp4")));
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
         m_page = m_host->page;
@@ -313,6 +389,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("needed");
         const QList<std::pair<const char*, double>> controls{
             {"home link hint", 4.5},
+            {"history failed label", 4.5},
+            {"history missing badge", 4.5},
             {"gallery compress track", 3},
             {"gallery compress edge labels", 4.5},
             {"gallery busy chips", 4.5},
@@ -327,6 +405,7 @@ private Q_SLOTS:
             {"editor clear ring", 3},
             {"editor upload tile ring", 3},
             {"editor size ring", 3},
+            {"editor load failure icon", 3},
         };
         for (const auto& [control, needed] : controls) {
             for (bool dark : {false, true}) {
@@ -352,6 +431,12 @@ private Q_SLOTS:
             const QRect shown =
                 field->visibleRegion().boundingRect().translated(field->mapTo(m_window, QPoint()));
             pair = ContrastProbe::inkOn(image, shown);
+        } else if (control == QStringLiteral("history failed label")) {
+            pair = measureFailedLabel(name);
+        } else if (control == QStringLiteral("history missing badge")) {
+            pair = measureFailedLabel(name, QStringLiteral("historyMissingBadge"));
+        } else if (control == QStringLiteral("editor load failure icon")) {
+            pair = measureLoadFailureIcon(name);
         } else if (control.startsWith(QStringLiteral("gallery"))) {
             pair = measureGallery(control, name);
         } else {
@@ -359,6 +444,44 @@ private Q_SLOTS:
         }
         qInfo("%s", qPrintable(pair.describe()));
         QVERIFY2(pair.ratio >= needed, qPrintable(pair.describe()));
+    }
+
+    // The two failure states at every width, in both themes, in English, German and Arabic:
+    // the failed download's label at 4.5:1 on its tint, the editor's cannot-open icon at 3:1.
+    void failureStatesReadEverywhere_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {640, 720, 960}) {
+            for (bool dark : {false, true}) {
+                for (const char* language : {"en", "de", "ar"}) {
+                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
+                        << width << dark << QString::fromLatin1(language);
+                }
+            }
+        }
+    }
+    void failureStatesReadEverywhere() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        LocaleController::instance().setLocale(language);
+        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
+        QVERIFY(app);
+        QTRY_COMPARE(app->layoutDirection(),
+                     language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        useTheme(dark);
+        m_window->resize(width, 820);
+        QTRY_COMPARE(m_window->width(), width);
+        settleViews(6);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const Pair label = measureFailedLabel(QStringLiteral("failed-card-") + tag);
+        QVERIFY2(label.ratio >= 4.5, qPrintable(label.describe()));
+        const Pair missing =
+            measureFailedLabel(QStringLiteral("missing-badge-") + tag, QStringLiteral("historyMissingBadge"));
+        QVERIFY2(missing.ratio >= 4.5, qPrintable(missing.describe()));
+        const Pair icon = measureLoadFailureIcon(QStringLiteral("editor-cannot-open-") + tag);
+        QVERIFY2(icon.ratio >= 3.0, qPrintable(icon.describe()));
     }
 };
 

@@ -4,9 +4,11 @@
 // options and changes nothing; the clicks leave no focus mark (the keyboard's Tab does); the
 // open list is readable in both themes, in the app's type and in the reading direction, and
 // opens on its box, as wide as it; the size slider's track and the disabled Delete button stand
-// out. Checked by pixel and by the list's place on the screen. With the box low on the screen
-// the list opens shifted up over it, another row where the box is: a second click on the box
-// closes the list and keeps the value, and a slow first click released there keeps it open.
+// out. Checked by pixel and by the list's place on the screen. The list opens over its box: a
+// second click on the box lands on the current row there and keeps the value; with the box low
+// on the screen the list opens shifted up, other rows where the box is, and such a row lights
+// under the pointer and is picked by a click on its label, while a slow first click released
+// there keeps the list open.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include "features/editor/presentation/widgets/editor_controls.h"
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
+#include "features/editor/presentation/widgets/watermark_position.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/all_files_downloader_section.h"
 #include "infrastructure/database/database_helper.h"
@@ -32,6 +35,7 @@
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/control_theme.h"
 #include "infrastructure/shared/theme/theme_controller.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/neo_container.h"
@@ -169,6 +173,20 @@ class MainHostWindowControlsTest : public QObject {
         auto* options = visibleChild<QScrollArea>(m_editor, QStringLiteral("videoEditorOptions"));
         options->ensureWidgetVisible(card()->sizeSlider(), 0, 60);
         options->ensureWidgetVisible(positions, 0, 60);
+        settleViews(4);
+    }
+
+    // Moves the window so that the position box's bottom lies 16 px above the screen's: its
+    // list, which does not fit below, opens shifted up over it.
+    void placeBoxNearScreenBottom() {
+        QComboBox* positions = card()->positionList();
+        const QRect screen = positions->screen()->geometry();
+        const auto boxBottom = [positions] {
+            return positions->mapToGlobal(QPoint(0, positions->height())).y();
+        };
+        const int wanted = screen.bottom() - 16;
+        m_window->move(m_window->x(), m_window->y() + wanted - boxBottom());
+        QTRY_COMPARE(boxBottom(), wanted);
         settleViews(4);
     }
 
@@ -412,25 +430,30 @@ private Q_SLOTS:
     }
 
     // The window placed so that the position box sits near the screen's bottom: its list opens
-    // over it, shifted up to fit the screen, so another row than the current one lies where the
-    // box is. A second click there closes the list and changes nothing; a first click held past
-    // the double-click time and released there leaves the list open and changes nothing.
-    void aSecondClickOnTheBoxKeepsTheValue_data() {
+    // over it, shifted up to fit the screen, so other rows than the current one lie where the
+    // box is. The pointer over such a row's label lights that row, and a click there picks it
+    // (what is drawn there is the row, not the box). A first click held past the double-click
+    // time and released over the box leaves the list open and changes nothing.
+    void aRowOverTheBoxIsPickedByItsLabel_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("slow");
         for (int width : {640, 720, 960}) {
-            for (const char* language : {"en", "de", "ar"}) {
-                for (bool slow : {false, true}) {
-                    QTest::addRow("%d-%s-%s", width, language, slow ? "slow" : "quick")
-                        << width << false << QString::fromLatin1(language) << slow;
+            for (bool dark : {false, true}) {
+                for (const char* language : {"en", "de", "ar"}) {
+                    for (bool slow : {false, true}) {
+                        QTest::addRow("%d-%s-%s-%s", width, dark ? "dark" : "light", language,
+                                      slow ? "slow" : "quick")
+                            << width << dark << QString::fromLatin1(language) << slow;
+                    }
                 }
             }
         }
     }
-    void aSecondClickOnTheBoxKeepsTheValue() {
+    void aRowOverTheBoxIsPickedByItsLabel() {
         useRowLook();
+        QFETCH(QString, language);
         QFETCH(bool, slow);
         showWatermarkControls();
         m_editor->watermarkState()->setWatermarkPosition(WatermarkPosition::topLeft);
@@ -438,14 +461,7 @@ private Q_SLOTS:
         QComboBox* positions = card()->positionList();
         const int index = positions->currentIndex();
         const QPoint home = m_window->pos();
-        const QRect screen = positions->screen()->geometry();
-        const auto boxBottom = [positions] {
-            return positions->mapToGlobal(QPoint(0, positions->height())).y();
-        };
-        const int wanted = screen.bottom() - 16;
-        m_window->move(m_window->x(), m_window->y() + wanted - boxBottom());
-        QTRY_COMPARE(boxBottom(), wanted);
-        settleViews(4);
+        placeBoxNearScreenBottom();
         const QPoint onBox = positions->mapToGlobal(positions->rect().center());
         QAbstractItemView* list = positions->view();
 
@@ -463,25 +479,94 @@ private Q_SLOTS:
         QCOMPARE(positions->currentIndex(), index);
         QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
 
-        // The list lies over the box, and another row than the current one is where the box is.
-        const QRect listOnScreen(list->window()->mapToGlobal(QPoint(0, 0)), list->window()->size());
-        QVERIFY2(listOnScreen.contains(onBox), "the list does not lie over the box");
-        const QModelIndex under = list->indexAt(list->viewport()->mapFromGlobal(onBox));
-        QVERIFY2(
-            under.isValid() && under.row() != index,
-            qPrintable(
-                QStringLiteral("row %1 lies on the box, the current one is %2").arg(under.row()).arg(index)));
-        save(QStringLiteral("shifted-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
+        // A row other than the current one whose label is drawn over the box.
+        const QRect boxOnScreen(positions->mapToGlobal(QPoint(0, 0)), positions->size());
+        int row = -1;
+        QRect rowOnScreen;
+        for (int r = 0; r < list->model()->rowCount() && row < 0; ++r) {
+            const QRect rect = list->visualRect(list->model()->index(r, 0));
+            const QRect onScreen(list->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+            if (r != index && boxOnScreen.contains(onScreen.center())) {
+                row = r;
+                rowOnScreen = onScreen;
+            }
+        }
+        QVERIFY2(row >= 0, qPrintable(QStringLiteral("no row's label lies on the box (box y %1..%2)")
+                                          .arg(boxOnScreen.top())
+                                          .arg(boxOnScreen.bottom())));
+        // On the label's first letters, on the reading side of the row.
+        const bool rightToLeft = language == QStringLiteral("ar");
+        const QPoint onLabel(rightToLeft ? rowOnScreen.right() - 22 : rowOnScreen.left() + 22,
+                             rowOnScreen.center().y());
+        QVERIFY(boxOnScreen.contains(onLabel));
 
-        const auto [target, at] = landingAt(onBox);
-        UiTestKit::click(target, at);
+        // The pointer over the label lights the row: the hover fill, as on any other row.
+        {
+            const auto [target, at] = landingAt(onLabel);
+            UiTestKit::moveTo(target, at);
+        }
+        settleViews(4);
+        QCOMPARE(list->currentIndex().row(), row);
+        const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        const QPoint fillAt(rightToLeft ? rect.left() + 8 : rect.right() - 8, rect.center().y());
+        const QColor lit = image.pixelColor(fillAt * image.devicePixelRatio());
+        QVERIFY2(lit == ControlTheme::of(positions).hoverFill,
+                 qPrintable(QStringLiteral("row %1 under the pointer is %2, the hover fill is %3")
+                                .arg(row)
+                                .arg(lit.name(), ControlTheme::of(positions).hoverFill.name())));
+        save(QStringLiteral("over-box-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
+
+        // A click on the label picks the row.
+        {
+            const auto [target, at] = landingAt(onLabel);
+            UiTestKit::click(target, at);
+        }
+        QTRY_VERIFY2(!list->isVisible(), "the click on the row left the list open");
+        settleViews(4);
+        QCOMPARE(positions->currentIndex(), row);
+        QCOMPARE(m_editor->watermarkState()->watermark().position, kAllWatermarkPositions.at(row));
+
+        m_window->move(home);
+        settleViews(4);
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // Where the list opens at its usual place, the current row lies over the box: a second
+    // click on the box lands on it, closes the list and keeps the value. A row away from the
+    // box is picked by a click as ever.
+    void aSecondClickOnTheBoxKeepsTheValue_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {640, 720, 960}) {
+            for (const char* language : {"en", "de", "ar"}) {
+                QTest::addRow("%d-%s", width, language) << width << false << QString::fromLatin1(language);
+            }
+        }
+    }
+    void aSecondClickOnTheBoxKeepsTheValue() {
+        useRowLook();
+        showWatermarkControls();
+        m_editor->watermarkState()->setWatermarkPosition(WatermarkPosition::topLeft);
+        settleViews(4);
+        QComboBox* positions = card()->positionList();
+        const int index = positions->currentIndex();
+        QAbstractItemView* list = openList();
+        QVERIFY(list);
+        const QPoint onBox = positions->mapToGlobal(positions->rect().center());
+        const QModelIndex under = list->indexAt(list->viewport()->mapFromGlobal(onBox));
+        QCOMPARE(under.row(), index);
+        save(QStringLiteral("on-box-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
+        {
+            const auto [target, at] = landingAt(onBox);
+            UiTestKit::click(target, at);
+        }
         QTRY_VERIFY2(!list->isVisible(), "the second click on the box left the list open");
         settleViews(4);
         QCOMPARE(positions->currentIndex(), index);
         QCOMPARE(m_editor->watermarkState()->watermark().position, WatermarkPosition::topLeft);
-        QVERIFY(!list->isVisible());
 
-        // A row away from the box is still picked by a click.
         QVERIFY(openList());
         const QRect boxOnScreen(positions->mapToGlobal(QPoint(0, 0)), positions->size());
         int away = -1;
@@ -496,9 +581,6 @@ private Q_SLOTS:
         UiTestKit::click(list->viewport(), list->visualRect(list->model()->index(away, 0)).center());
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(positions->currentIndex(), away);
-
-        m_window->move(home);
-        settleViews(4);
         useLanguage(QStringLiteral("en"));
     }
 

@@ -479,4 +479,27 @@ bool makeShapedAudio(const QString& folder, double seconds) {
                 .isEmpty();
 }
 
+bool makeOrdinaryAudio(const QString& folder, double seconds) {
+    // A tone over soft noise, in stereo at 44.1 kHz: coded at the rates asked, as music is.
+    const QString music = QStringLiteral(
+                              "sine=frequency=440:sample_rate=44100:duration=%1[tone];"
+                              "anoisesrc=sample_rate=44100:amplitude=0.2:duration=%1[noise];"
+                              "[tone][noise]amix=inputs=2,aformat=channel_layouts=stereo")
+                              .arg(seconds);
+    const QDir dir(folder);
+    const QStringList source{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), music};
+    return !ffmpeg(dir.filePath(QStringLiteral("cbr128.mp3")),
+                   source + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("vbr.mp3")),
+                   source + QStringList{"-c:a", "libmp3lame", "-q:a", "4"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("aac128.m4a")),
+                   source + QStringList{"-c:a", "aac", "-b:a", "128k"})
+                .isEmpty() &&
+           !ffmpeg(dir.filePath(QStringLiteral("vorbis128.ogg")),
+                   source + QStringList{"-c:a", "libvorbis", "-b:a", "128k"})
+                .isEmpty();
+}
+
 }  // namespace MediaFixtures

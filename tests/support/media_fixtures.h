@@ -65,6 +65,10 @@ bool makeUserAudio(const QString& folder, double seconds);
 // comments title=Song, artist=Someone and a PNG cover as a METADATA_BLOCK_PICTURE comment) and
 // "tagged.opus.ogg" (Opus with the same title and artist). False when ffmpeg failed.
 bool makeShapedAudio(const QString& folder, double seconds);
+// Audio as most users' files are, each `seconds` of stereo music-like sound at 44.1 kHz, in
+// `folder`: "cbr128.mp3" (MP3 at 128k), "vbr.mp3" (VBR MP3, -q:a 4), "aac128.m4a" (AAC at 128k)
+// and "vorbis128.ogg" (Vorbis at 128k). False when ffmpeg failed.
+bool makeOrdinaryAudio(const QString& folder, double seconds);
 // Runs a program with arguments and waits (tests only); true on exit code 0.
 bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 // ffprobe's view of a file: "width", "height", "duration", "codec_name" of the first video/audio.

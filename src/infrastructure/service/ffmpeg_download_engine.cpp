@@ -106,6 +106,13 @@ QString logHttpFailure(const HttpError& error) {
     return reason;
 }
 
+// A success status whose body the transfer refused (a part nobody asked for, a compressed
+// body): the server answered, but not with the media, as it does with a page or a picture.
+bool answeredWithoutTheMedia(const HttpError& error) {
+    return error.kind == HttpErrorKind::BadResponse && error.response && error.response->statusCode >= 200 &&
+           error.response->statusCode < 300;
+}
+
 // What ended one attempt (the awaits of the handling cannot sit in a catch block).
 struct AttemptFailure {
     std::optional<HttpError> http;
@@ -547,10 +554,14 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
         removeFile(tempPath);
         co_await processWithFfmmpeg(record, config.downloadUrl, true, config, job);
     } else if (fetched != DownloadFetchedBody::media) {
-        // An error page, a JSON message, a playlist relayed by a proxy: never saved as media.
-        Logger::error(QStringLiteral("❌ [Download] The server sent text instead of media: ") +
-                      QString::fromUtf8(readDownloadBodyHead(tempPath).left(200)));
-        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadServerSentPage());
+        // An error page, a JSON message, a playlist relayed by a proxy, a document: never saved
+        // as media.
+        Logger::error(
+            (fetched == DownloadFetchedBody::otherFile
+                 ? QStringLiteral("❌ [Download] The server sent another kind of file instead of media: ")
+                 : QStringLiteral("❌ [Download] The server sent text instead of media: ")) +
+            QString::fromUtf8(readDownloadBodyHead(tempPath).left(200)).remove(QChar(0)));
+        throw HttpError(HttpErrorKind::Unknown, downloadNotMediaMessage(fetched));
     } else if (config.saveDirectly) {
         co_await placeFetchedFile(record, tempPath);
     } else if (config.isHls) {
@@ -614,7 +625,8 @@ QCoro::Task<> FfmpegDownloadEngine::downloadFile(DownloadHistoryModel record, st
     }
     const QString reason = logHttpFailure(error);
     const bool fallback = session &&
-                          YoutubeSourceSession::shouldFallbackForDownloadError(toYoutubeError(error)) &&
+                          (YoutubeSourceSession::shouldFallbackForDownloadError(toYoutubeError(error)) ||
+                           answeredWithoutTheMedia(error)) &&
                           session->switchToProxy(QStringLiteral("download"), reason);
     if (!fallback) {
         if (session) {

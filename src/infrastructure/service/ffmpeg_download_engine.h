@@ -116,9 +116,9 @@ private:
     // Moves the fetched file to the save path, replacing what is there, and writes the file
     // and the folder's new entry through to the disk (off this thread).
     static QCoro::Task<> renameIntoPlace(QString from, QString to);
-    // Saves a fetched file as it is, once it reads as whole media (a picture or sound with a
-    // length, every packet its index names present); otherwise throws the plain failure, an
-    // HttpError a YouTube download answers with its backup stream.
+    // Saves a fetched file as it is, once it reads as whole media (a moving picture or sound
+    // with a length, no image file, all the data its header names present); otherwise throws
+    // the plain failure, an HttpError a YouTube download answers with its backup stream.
     static QCoro::Task<> placeFetchedFile(DownloadHistoryModel record, QString fetched);
     // Throws the cancel error once the job's token is cancelled.
     static void throwIfCancelled(const Job& job);

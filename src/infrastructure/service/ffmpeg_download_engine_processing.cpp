@@ -35,32 +35,91 @@ bool isHttpUrl(const QString& text) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Reads the fetched file while FFmpeg runs and answers what the saved file must hold.
-QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString input, DownloadProcessingCommand::Kind kind,
-                                                    QString savePath, qint64 linkDurationMs) {
-    auto probing = probeDownloadInput(input);
-    const std::optional<MediaProbe> source = co_await std::move(probing);
-    co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
+// What makes a readable fetched file something other than the media asked for, or nothing: a
+// picture (a hotlink placeholder, a "video unavailable" image) is no video, and a file to be
+// made into sound must have some; a video format needs a moving picture.
+QString notTheMedia(const MediaProbe& probe, DownloadProcessingCommand::Kind kind) {
+    if (probe.isStillPicture()) {
+        return QStringLiteral("it is a picture (%1)").arg(probe.formatName);
+    }
+    if (!probe.hasVideo() && !probe.hasAudio()) {
+        return QStringLiteral("it holds neither picture nor sound");
+    }
+    if (kind == DownloadProcessingCommand::Kind::mp3 && !probe.hasAudio()) {
+        return QStringLiteral("it holds no sound");
+    }
+    if (kind == DownloadProcessingCommand::Kind::rescale && !probe.hasVideo()) {
+        return QStringLiteral("it holds no moving picture");
+    }
+    return {};
 }
 
 // What keeps a readable fetched file from being whole media, or nothing.
 QString fetchedMediaFlaw(const MediaProbe& probe) {
-    if (!probe.hasVideo() && !probe.hasAudio()) {
-        return QStringLiteral("it holds neither picture nor sound");
-    }
     // Where the file's data ends before the length it claims: a body cut off behind a length
     // that lied, or by a connection that closed early. An MP4's index names every packet, so
     // one past the end of the file is a loss; a Matroska file's last packets are read near its
-    // end, within a frame or two of its length.
+    // end, each lasting until the next, and a FLAC, WAV or MP3 header's size is weighed against
+    // the bytes there, all within a frame or two of their length.
+    const qint64 length = std::max(probe.durationMs, probe.statedDurationMs);
     const bool cut = probe.formatName.startsWith(QLatin1String("mov"))
                          ? probe.contentEndMs > 0
-                         : probe.contentEndMs > 0 && probe.durationMs - probe.contentEndMs > 250;
+                         : probe.contentEndMs > 0 && length - probe.contentEndMs > 250;
     if (cut) {
         return QStringLiteral("its data ends at %1 s of its %2 s")
             .arg(QString::number(double(probe.contentEndMs) / 1000.0, 'f', 1),
-                 QString::number(double(probe.durationMs) / 1000.0, 'f', 1));
+                 QString::number(double(length) / 1000.0, 'f', 1));
     }
     return {};
+}
+
+// Throws the plain failure (as an HttpError, which a YouTube download answers with its backup
+// stream) when a readable fetched file is not the media asked for, or not whole.
+void refuseUnlessWholeMedia(const QString& recordId, const MediaProbe& probe,
+                            DownloadProcessingCommand::Kind kind) {
+    if (const QString other = notTheMedia(probe, kind); !other.isEmpty()) {
+        Logger::error(QStringLiteral("❌ [Download] The fetched file is not the media (") + other +
+                      QStringLiteral("): ") + recordId);
+        throw HttpError(HttpErrorKind::Unknown, downloadNotMediaMessage(DownloadFetchedBody::otherFile));
+    }
+    if (const QString flaw = fetchedMediaFlaw(probe); !flaw.isEmpty()) {
+        Logger::error(QStringLiteral("❌ [Download] The fetched file is not whole media (") + flaw +
+                      QStringLiteral("): ") + recordId);
+        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadIncompleteMedia());
+    }
+}
+
+// Reads the fetched file while FFmpeg runs and answers what the saved file must hold; what
+// FFmpeg made of a picture (a video of a still) or of a file cut short (a shorter file) is
+// refused as that. A file that cannot be read is left to FFmpeg, which names what it lacks.
+QCoro::Task<FFmpegOutputExpectation> expectedOutput(QString recordId, QString input,
+                                                    DownloadProcessingCommand::Kind kind, QString savePath,
+                                                    qint64 linkDurationMs) {
+    auto probing = probeDownloadInput(input);
+    const std::optional<MediaProbe> source = co_await std::move(probing);
+    if (source) {
+        refuseUnlessWholeMedia(recordId, *source, kind);
+    }
+    co_return downloadOutputExpectation(kind, savePath, source, linkDurationMs);
+}
+
+// Reads a fetched file to be saved as it is: its reading when it is the media asked for, whole. Otherwise
+// throws the plain failure as an HttpError, which a YouTube download answers with its backup stream.
+QCoro::Task<MediaProbe> checkFetchedMedia(QString recordId, QString fetched,
+                                          DownloadProcessingCommand::Kind kind) {
+    // The proof of any media: not empty, readable, with a length.
+    auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), fetched, FFmpegOutputExpectation{});
+    const FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
+    if (verdict.probe) {
+        // A picture has no length either: what it is says more than what it lacks.
+        refuseUnlessWholeMedia(recordId, *verdict.probe, kind);
+    }
+    if (!verdict.proven) {
+        Logger::error(QStringLiteral("❌ [Download] The fetched file is not whole media (") + verdict.reason +
+                      QStringLiteral("): ") + recordId);
+        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadIncompleteMedia());
+    }
+    co_return *verdict.probe;
 }
 
 QCoro::Task<> showProcessingNotification(int id, int percent) {
@@ -84,15 +143,8 @@ QCoro::Task<> FfmpegDownloadEngine::renameIntoPlace(QString from, QString to) {
 }
 
 QCoro::Task<> FfmpegDownloadEngine::placeFetchedFile(DownloadHistoryModel record, QString fetched) {
-    // Whatever the format: a picture or sound with a length (a 2xx body may be anything).
-    auto checking = FFmpegOutputProof::check(FFmpegRunner::instance(), fetched, FFmpegOutputExpectation{});
-    const FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
-    const QString flaw = verdict.proven ? fetchedMediaFlaw(*verdict.probe) : verdict.reason;
-    if (!flaw.isEmpty()) {
-        Logger::error(QStringLiteral("❌ [Download] The fetched file is not whole media (") + flaw +
-                      QStringLiteral("): ") + record.id);
-        throw HttpError(HttpErrorKind::Unknown, downloadMessages().downloadIncompleteMedia());
-    }
+    auto checking = checkFetchedMedia(record.id, fetched, downloadProcessingKind(record.format));
+    co_await std::move(checking);
     co_await renameIntoPlace(fetched, record.savePath);
 }
 
@@ -180,7 +232,8 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         QCoro::Task<FFmpegOutputExpectation> expecting =
             plan ? expectedHlsOutput(inputs.first().location, kind, record.savePath, record.duration * 1000,
                                      *plan, config, job)
-                 : expectedOutput(inputs.first().location, kind, record.savePath, record.duration * 1000);
+                 : expectedOutput(record.id, inputs.first().location, kind, record.savePath,
+                                  record.duration * 1000);
         FFmpegOutputResult result;
         try {
             auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);

@@ -1,6 +1,7 @@
 #include "platform/ffmpeg/audio_encoder_limits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace AudioEncoderLimits {
 namespace {
@@ -161,6 +162,71 @@ QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceC
         arguments.insert(at + 1, QString::number(channels));
         arguments.insert(at + 1, QStringLiteral("-ac"));
     }
+    return arguments;
+}
+
+int minimumKbps(const QString& encoder, int rate, int channels) {
+    const int count = std::max(1, channels);
+    if (encoder == QLatin1String("libvorbis")) {
+        // Mono: 32k from 32 kHz up, 16k from 11.025 kHz, 8k at 8 kHz; a second channel at
+        // 44.1 kHz asks 45k, so each channel counts whole.
+        const int mono = rate >= 32000 ? 32 : rate >= 11025 ? 16 : 8;
+        return mono * count;
+    }
+    if (encoder == QLatin1String("libmp3lame")) {
+        // MPEG-1 Layer III starts at 32k; the MPEG-2 and 2.5 rates at 8k.
+        return rate >= 32000 || rate <= 0 ? 32 : 8;
+    }
+    if (encoder == QLatin1String("aac") || encoder == QLatin1String("libopus")) {
+        return 8 * count;
+    }
+    return 0;
+}
+
+qint64 sourceAudioBitRate(const MediaProbe& source) {
+    const std::optional<MediaStreamInfo> audio = source.firstStream(MediaStreamKind::Audio);
+    const qint64 stated = audio ? audio->bitRate : 0;
+    // The file's own average counts only where the sound is all it holds: a cover picture or
+    // another stream would raise it.
+    bool soundAlone = audio.has_value();
+    for (const MediaStreamInfo& stream : source.streams) {
+        soundAlone = soundAlone && stream.kind == MediaStreamKind::Audio;
+    }
+    const qint64 held = soundAlone ? source.bitRate : 0;
+    if (stated > 0 && held > 0) {
+        return std::min(stated, held);
+    }
+    return std::max(stated, held);
+}
+
+int compressionKbps(int askedKbps, qint64 sourceBitRate, double level, int minimumKbps) {
+    if (sourceBitRate <= 0) {
+        return std::max(askedKbps, minimumKbps);
+    }
+    const double v = std::clamp(level, 0.0, 1.0);
+    const double share = 0.85 - 0.475 * v;
+    const int derived = static_cast<int>(std::floor(static_cast<double>(sourceBitRate) * share / 1000.0));
+    return std::max(std::min(askedKbps, derived), minimumKbps);
+}
+
+QStringList fitCompressionBitRate(QStringList arguments, const MediaProbe& source, double level) {
+    const qsizetype encoderAt = valueIndex(arguments, {"-acodec", "-c:a", "-codec:a"});
+    const qsizetype bitRateAt = valueIndex(arguments, kBitRateNames);
+    if (encoderAt < 0 || bitRateAt < 0 || !of(arguments.at(encoderAt))) {
+        return arguments;
+    }
+    const int asked = kbpsOf(arguments.at(bitRateAt));
+    if (asked <= 0) {
+        return arguments;
+    }
+    const std::optional<MediaStreamInfo> audio = source.firstStream(MediaStreamKind::Audio);
+    const qsizetype rateAt = valueIndex(arguments, {"-ar"});
+    const qsizetype channelsAt = valueIndex(arguments, {"-ac"});
+    const int rate = rateAt >= 0 ? arguments.at(rateAt).toInt() : audio ? audio->sampleRate : 0;
+    const int channels = channelsAt >= 0 ? arguments.at(channelsAt).toInt() : audio ? audio->channels : 0;
+    const int kbps = compressionKbps(asked, sourceAudioBitRate(source), level,
+                                     minimumKbps(arguments.at(encoderAt), rate, channels));
+    arguments[bitRateAt] = QString::number(kbps) + QLatin1Char('k');
     return arguments;
 }
 

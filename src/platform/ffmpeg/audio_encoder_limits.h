@@ -51,6 +51,29 @@ int fitChannels(const Limits& limits, int sourceChannels);
 QStringList fitCodecArguments(QStringList arguments, int sourceRate, int sourceChannels,
                               Fit fit = Fit::convert);
 
+// The lowest bit rate (kbit/s) `encoder` takes at `rate` Hz for `channels` channels: libvorbis
+// refuses a mono 44.1 kHz stream below 32k, and libmp3lame writes nothing below 32k at the
+// MPEG-1 rates (32 kHz and up), whatever is asked. 0 for an encoder without a bit rate.
+int minimumKbps(const QString& encoder, int rate, int channels);
+
+// The audio bit rate a source runs at, in bit/s: the lower of what its stream states and what
+// the file holds on average (a Vorbis stream states its nominal rate and often runs below it;
+// an MP3's cover picture counts in the file's figure, not in its sound's). 0 when neither is
+// known.
+qint64 sourceAudioBitRate(const MediaProbe& source);
+
+// The bit rate (kbit/s) of a compression at `level` (0..1) of a source whose sound runs at
+// `sourceBitRate` bit/s: a share of the source's own rate that falls from 0.85 near level 0 to
+// 0.375 at level 1, never above `askedKbps` (the level's own figure for the format), at least
+// `minimumKbps`. Without a known source rate, `askedKbps`.
+int compressionKbps(int askedKbps, qint64 sourceBitRate, double level, int minimumKbps);
+
+// A compression's codec list ("-acodec libmp3lame -b:a 152k -ac 1 ...") with its bit rate
+// taken from the source's own (compressionKbps), at the rate and channels the list writes, so
+// that an ordinary file comes out smaller at every level. A list without a bit rate (PCM,
+// FLAC) or an encoder the table does not know is left as it is.
+QStringList fitCompressionBitRate(QStringList arguments, const MediaProbe& source, double level);
+
 // A conversion or trim that keeps the source's lossless coding where the output's container
 // (FFmpeg's `muxer`) holds it: 24- or 32-bit PCM stays as deep in WAV (pcm_s16le becomes
 // pcm_s24le, pcm_s32le or pcm_f32le), and ALAC stays ALAC in M4A when `keepCodec` (a trim, or

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/ffmpeg/ffmpeg_input_gaps.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
@@ -126,13 +128,55 @@ FFmpegStagedOutput::FFmpegStagedOutput(QString target, QString stagingPath, FFmp
     // The FFmpeg layer exists before the file is registered, so at quit its sessions end
     // before the registered files are deleted.
     (void)this->runner();
-    WorkFileRegistry::add(m_staging);
     (void)prepareStaging();  // read by run() and isStagingHeld()
 }
 
 FFmpegStagedOutput::~FFmpegStagedOutput() {
     discard();
+    releaseStagingName();
+}
+
+namespace {
+// The staging names live FFmpegStagedOutput objects of this process have claimed, by owner.
+struct StagingClaims {
+    std::mutex mutex;
+    QHash<QString, const FFmpegStagedOutput*> owners;
+};
+
+StagingClaims& stagingClaims() {
+    static StagingClaims claims;
+    return claims;
+}
+}  // namespace
+
+bool FFmpegStagedOutput::claimStagingName() {
+    if (m_claimed) {
+        return true;
+    }
+    StagingClaims& claims = stagingClaims();
+    {
+        const std::lock_guard lock(claims.mutex);
+        const auto owner = claims.owners.constFind(m_staging);
+        if (owner != claims.owners.cend() && owner.value() != this) {
+            return false;
+        }
+        claims.owners.insert(m_staging, this);
+    }
+    m_claimed = true;
+    // Registered before anything is written under it, so a quit in the middle deletes it.
+    WorkFileRegistry::add(m_staging);
+    return true;
+}
+
+void FFmpegStagedOutput::releaseStagingName() {
+    if (!m_claimed) {
+        return;
+    }
     WorkFileRegistry::remove(m_staging);
+    StagingClaims& claims = stagingClaims();
+    const std::lock_guard lock(claims.mutex);
+    claims.owners.remove(m_staging);
+    m_claimed = false;
 }
 
 QString FFmpegStagedOutput::stagingPathFor(const QString& target, const QString& extension) {
@@ -293,6 +337,9 @@ void FFmpegStagedOutput::publishUnderFreeName() {
 }
 
 void FFmpegStagedOutput::discard() {
+    if (!m_claimed) {
+        return;  // the name is another run's, or nobody's yet
+    }
     if (QFileInfo::exists(m_staging) || QFileInfo(m_staging).isSymLink()) {
         // Another instance's live run under the same name keeps its file.
         if (!WorkFileLocks::isHeld(m_staging) &&
@@ -310,6 +357,12 @@ bool FFmpegStagedOutput::prepareStaging() {
     for (int attempt = 0; attempt < kStagingNameTries; ++attempt) {
         if (attempt > 0) {
             takeNextStagingName();
+        }
+        if (!claimStagingName()) {
+            // Another run of this process writes under this name.
+            error = EWOULDBLOCK;
+            Logger::debug(QStringLiteral("[FFmpeg] Another run uses the work file ") + m_staging);
+            continue;
         }
         // A leftover of an earlier run must not pass for this run's output.
         discard();
@@ -337,7 +390,7 @@ bool FFmpegStagedOutput::prepareStaging() {
 void FFmpegStagedOutput::takeNextStagingName() {
     // What the failed name left is nobody's, unless another run holds it.
     discard();
-    WorkFileRegistry::remove(m_staging);
+    releaseStagingName();
     ++m_stagingNames;
     const QFileInfo first(m_firstStaging);
     const QString name = first.fileName();
@@ -354,11 +407,11 @@ void FFmpegStagedOutput::takeNextStagingName() {
         rest = kStagingMarker;
     }
     m_staging = first.dir().filePath(stem + QLatin1Char('~') + QString::number(m_stagingNames) + rest);
-    WorkFileRegistry::add(m_staging);
 }
 
 bool FFmpegStagedOutput::isStagingHeld() const {
-    return WorkFileLocks::isHeld(m_staging);
+    // Held by this process is not enough: another run of it may hold the same name.
+    return m_claimed && WorkFileLocks::isHeld(m_staging);
 }
 
 FFmpegOutputResult FFmpegStagedOutput::stagingNotHeld() const {

@@ -114,8 +114,9 @@ struct FFmpegOutputResult {
 // of a run deletes it; a run killed outright leaves a name StaleWorkFiles recognises. The
 // staging file exists (empty) from the start, held by this process (WorkFileLocks), so
 // FFmpeg's output must be written with -y. A name that cannot be held (another instance's
-// sweep deleting it, another run holding it) gives way to "<stem>~<n>" with the same marker
-// and extension, a few times; when none can be held, no FFmpeg is started on it.
+// sweep deleting it, another run holding it, in this process or another) gives way to
+// "<stem>~<n>" with the same marker and extension, a few times; when none can be held, no
+// FFmpeg is started on it.
 class FFmpegStagedOutput {
 public:
     explicit FFmpegStagedOutput(QString target, FFmpegRunner* runner = nullptr);
@@ -191,8 +192,15 @@ private:
     // Removes a leftover and makes the staging file anew, held by this process, under the next
     // staging name when this one cannot be held. False when no name could be held.
     bool prepareStaging();
-    // Moves the registration to the next staging name.
+    // Moves to the next staging name, letting go of the present one.
     void takeNextStagingName();
+    // Claims the staging name for this object within the process: false while another live
+    // object has it. A lock on the file tells other processes apart, not two runs of this one
+    // (this process holds the file for both), and a second run writing the first's file would
+    // hand the first's proof a file still being written, or delete it under its writer.
+    bool claimStagingName();
+    // Lets go of the claim and the registration of the present name.
+    void releaseStagingName();
 
     // Moves the proven staging file to a free name, the target's or the next one free.
     void publishUnderFreeName();
@@ -204,5 +212,6 @@ private:
     QString m_stagingFailure;  // why the last one could not be held
     bool m_stagingNoSpace = false;
     bool m_freeNamesOnly = false;
+    bool m_claimed = false;  // this object has the staging name (claimStagingName)
     FFmpegRunner* m_runner;
 };

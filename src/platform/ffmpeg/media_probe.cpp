@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -173,6 +174,18 @@ std::optional<MediaStreamInfo> MediaProbe::firstVideo() const {
     return std::nullopt;
 }
 
+bool MediaProbe::isStillPicture() const {
+    // The image readers: "image2", every "<codec>_pipe" one (png_pipe, jpeg_pipe, webp_pipe,
+    // bmp_pipe, ...), and those with a name of their own.
+    static const QStringList kImageFormats = {QStringLiteral("image2"),    QStringLiteral("gif"),
+                                              QStringLiteral("apng"),      QStringLiteral("ico"),
+                                              QStringLiteral("alias_pix"), QStringLiteral("brender_pix")};
+    const QStringList names = formatName.split(QLatin1Char(','));
+    return std::any_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return kImageFormats.contains(name) || name.endsWith(QLatin1String("_pipe"));
+    });
+}
+
 QList<MediaStreamInfo> MediaProbe::attachedPictures() const {
     QList<MediaStreamInfo> pictures;
     for (const MediaStreamInfo& stream : streams) {
@@ -210,6 +223,7 @@ MediaProbe MediaProbe::fromJson(const QByteArray& json) {
         stream.durationMs = millisecondsOf(object.value(QLatin1String("duration")));
         stream.sampleRate = static_cast<int>(integerOf(object.value(QLatin1String("sample_rate"))));
         stream.channels = object.value(QLatin1String("channels")).toInt();
+        stream.bitRate = std::max<qint64>(0, integerOf(object.value(QLatin1String("bit_rate"))));
         if (stream.kind == MediaStreamKind::Audio) {
             stream.bitsPerRawSample =
                 static_cast<int>(integerOf(object.value(QLatin1String("bits_per_raw_sample"))));

@@ -20,6 +20,9 @@ struct MediaStreamInfo {
     // Audio only: the depth of the samples as coded (24 for 24-bit PCM, FLAC or ALAC); 0 when
     // the codec has none of its own (lossy codecs) or it is not reported.
     int bitsPerRawSample = 0;
+    // The stream's bit rate in bit/s as its coding states it (a Vorbis header's nominal rate,
+    // an MP3's frames, an MP4's description); 0 when not reported.
+    qint64 bitRate = 0;
     // Video only: the clockwise turn (0, 90, 180 or 270 degrees) that stands the stored picture
     // upright, from the track's display matrix. Players show the picture turned, and ffmpeg
     // turns its frames the same way before any filter sees them: a phone's portrait clip is
@@ -86,28 +89,36 @@ struct MediaStreamInfo {
         return index == other.index && kind == other.kind && codecName == other.codecName &&
                width == other.width && height == other.height && durationMs == other.durationMs &&
                sampleRate == other.sampleRate && channels == other.channels &&
-               bitsPerRawSample == other.bitsPerRawSample && rotation == other.rotation &&
-               mirrored == other.mirrored && sampleAspect() == other.sampleAspect() &&
-               startMs == other.startMs && attachedPicture == other.attachedPicture;
+               bitsPerRawSample == other.bitsPerRawSample && bitRate == other.bitRate &&
+               rotation == other.rotation && mirrored == other.mirrored &&
+               sampleAspect() == other.sampleAspect() && startMs == other.startMs &&
+               attachedPicture == other.attachedPicture;
     }
 };
 
 // What ffprobe tells of a media file.
 struct MediaProbe {
-    QString formatName;     // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-    qint64 durationMs = 0;  // of the container (else the longest stream); 0 when not known
-    qint64 size = 0;        // bytes; 0 when not reported
-    qint64 bitRate = 0;     // bit/s; 0 when not reported
+    QString formatName;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    // Of the container (else the longest stream; else, for a Matroska, WebM or FLAC file that
+    // states none, where its last packet ends); 0 when not known.
+    qint64 durationMs = 0;
+    qint64 size = 0;     // bytes; 0 when not reported
+    qint64 bitRate = 0;  // bit/s; 0 when not reported
     // The earliest stream's start (0 when not reported or before zero). ffmpeg's input seek
     // counts from here, and so do the editors' times.
     qint64 startMs = 0;
     QList<MediaStreamInfo> streams;
     // Where the media really ends: the last packets' time, read at the end of a Matroska or
     // WebM file, whose header keeps the full length even when the file was cut off behind it;
-    // for an MP4/MOV file, where the packets its index names run past the end of the file (0
-    // when none does). 0 when not read (ffprobe's JSON has no such field, so equality leaves it
-    // out).
+    // for an MP4/MOV file, where the packets its index names run past the end of the file, and
+    // for a FLAC, WAV or MP3 file whose header states its size, where its data runs out (0 when
+    // all of it is there; see MediaStatedLength). 0 when not read (ffprobe's JSON has no such field, so
+    // equality leaves it out).
     qint64 contentEndMs = 0;
+    // The length a FLAC, WAV or MP3 header states when its data runs out before it (with
+    // contentEndMs); 0 otherwise. FFmpeg reports it as the duration of the first two, but a
+    // WAV's duration as far as its data goes.
+    qint64 statedDurationMs = 0;
 
     std::optional<MediaStreamInfo> firstStream(MediaStreamKind kind) const;
     // The first moving picture: a cover picture is no video.
@@ -116,6 +127,9 @@ struct MediaProbe {
     // The cover pictures, in stream order.
     QList<MediaStreamInfo> attachedPictures() const;
     bool hasAudio() const { return firstStream(MediaStreamKind::Audio).has_value(); }
+    // A picture file (GIF, PNG, JPEG, WebP, BMP, ...), read by one of FFmpeg's image readers: it
+    // reads as a video stream, but it is an image, not a moving picture.
+    bool isStillPicture() const;
 
     // Reads the JSON of "ffprobe -print_format json -show_format -show_streams". Throws
     // AppException when it is not such a document.

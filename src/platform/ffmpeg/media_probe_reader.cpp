@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/stepwise_library_loader.h"
+#include "platform/ffmpeg/media_stated_length.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -243,6 +245,8 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
         info.channels = parameters.ch_layout.nb_channels;
         info.bitsPerRawSample = parameters.bits_per_raw_sample;
     }
+    // As ffprobe shows it: the figure of every kind of stream.
+    info.bitRate = std::max<int64_t>(parameters.bit_rate, 0);
     info.durationMs = millisecondsOf(stream.duration, stream.time_base);
     info.attachedPicture =
         info.kind == MediaStreamKind::Video && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -250,15 +254,20 @@ MediaStreamInfo streamInfo(const AvApi& api, const AVStream& stream) {
 }
 
 // The time of the last audio or video packet in the last MiB of a Matroska/WebM file: a file
-// cut off on the disk keeps the whole length in its header, its clusters tell the truth.
+// cut off on the disk keeps the whole length in its header, its clusters tell the truth; and a
+// file written as it was recorded (a browser's, a live recorder's) has no length in its header
+// at all. A packet without a duration of its own lasts until the next one would begin.
 qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     const QLatin1String name(context.iformat->name);
     if (!name.startsWith(QLatin1String("matroska")) || size <= 0 || !context.pb) {
         return 0;
     }
-    // The demuxer finds the next cluster by itself after a jump into the middle of the file.
+    // The demuxer finds the next cluster by itself after a jump into the middle of the file. A
+    // file of less than that is read on from where the stream info stopped: a jump back to its
+    // start would land on the header, where the demuxer stops, and the packets the stream info
+    // held back come first either way.
     const int64_t from = std::max<int64_t>(0, size - (1 << 20));
-    if (api.ioSeek(context.pb, from, SEEK_SET) < 0) {
+    if (from > 0 && api.ioSeek(context.pb, from, SEEK_SET) < 0) {
         return 0;
     }
     AVPacket* packet = api.packetAlloc();
@@ -268,6 +277,10 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
     // A jump into the middle of a cluster makes the demuxer complain while it finds the next
     // one: expected here, so not worth a line on standard error.
     const QuietLog quiet;
+    // The step between a stream's last two packets stands in for a missing duration, up to a
+    // slide's length: the packets held back from the start lie far before those of the tail.
+    constexpr qint64 kLongestStepMs = 10'000;
+    std::vector<int64_t> previous(context.nb_streams, AV_NOPTS_VALUE);
     qint64 end = 0;
     for (int count = 0; count < 20000 && api.readFrame(&context, packet) >= 0; ++count) {
         const AVStream* stream = context.streams[packet->stream_index];
@@ -275,8 +288,14 @@ qint64 contentEndOf(const AvApi& api, AVFormatContext& context, qint64 size) {
         const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && time != AV_NOPTS_VALUE) {
             const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            end = std::max(end, millisecondsOf(time - start + std::max<int64_t>(packet->duration, 0),
-                                               stream->time_base));
+            int64_t lasts = std::max<int64_t>(packet->duration, 0);
+            int64_t& before = previous[size_t(packet->stream_index)];
+            if (lasts == 0 && before != AV_NOPTS_VALUE && time > before &&
+                millisecondsOf(time - before, stream->time_base) <= kLongestStepMs) {
+                lasts = time - before;
+            }
+            before = time;
+            end = std::max(end, millisecondsOf(time - start + lasts, stream->time_base));
         }
         api.packetUnref(packet);
     }
@@ -437,10 +456,27 @@ MediaProbeReader::Outcome MediaProbeReader::read(const QString& location, const 
             api->dictFree(&streamOption);
         }
         if (result >= 0) {
-            outcome.probe = probeOf(*api, *context);
-            outcome.probe.contentEndMs = contentEndOf(*api, *context, outcome.probe.size);
-            if (outcome.probe.contentEndMs == 0) {
-                outcome.probe.contentEndMs = indexedContentEndOf(*api, *context, outcome.probe.size);
+            MediaProbe& probe = outcome.probe;
+            probe = probeOf(*api, *context);
+            probe.contentEndMs = contentEndOf(*api, *context, probe.size);
+            if (probe.durationMs == 0) {
+                // A file that does not state its length lasts until its last packet.
+                probe.durationMs = probe.contentEndMs;
+            }
+            if (probe.contentEndMs == 0) {
+                probe.contentEndMs = indexedContentEndOf(*api, *context, probe.size);
+            }
+            const bool local = !location.contains(QLatin1String("://"));
+            if (probe.durationMs == 0 && local) {
+                probe.durationMs = MediaStatedLength::unstatedLengthMs(location, probe.formatName);
+            }
+            if (probe.contentEndMs == 0 && local) {
+                const std::optional<MediaStatedLength::Shortfall> shortfall =
+                    MediaStatedLength::shortfall(location, probe.formatName, probe.durationMs);
+                if (shortfall) {
+                    probe.statedDurationMs = shortfall->statedMs;
+                    probe.contentEndMs = std::max<qint64>(1, shortfall->endMs);
+                }
             }
             outcome.status = Status::Read;
         }

@@ -55,11 +55,16 @@ std::optional<QList<QByteArray>> commentsOfPacket(const QByteArray& packet) {
     return comments;
 }
 
+// FFmpeg's ffmetadata reader ends a line at LF, CR or NUL unless a backslash stands before
+// it: each of them unescaped would cut the comment there and read the rest as a line of its
+// own (a "[CHAPTER]" after a CR would open a chapter). FFmpeg's tags are C strings, so an
+// escaped NUL still ends the value there; the comment up to it is kept and nothing after it
+// can open a section.
 QByteArray escaped(const QByteArray& text) {
     QByteArray out;
     out.reserve(text.size() + 8);
     for (const char c : text) {
-        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n' || c == '\r' || c == '\0') {
             out += '\\';
         }
         out += c;

@@ -186,7 +186,10 @@ bool hold(const QString& path) {
     for (auto it = t.byPath.cbegin(); it != t.byPath.cend(); ++it) {
         struct stat opened {};
         if (::fstat(it.value()->fd, &opened) == 0 && sameFile(opened, named)) {
-            t.byPath.insert(path, it.value());
+            // A copy first: an insert that grows the table moves its entries, and Qt 6.4
+            // would then copy from the moved-from one (an empty pointer).
+            const std::shared_ptr<Held> shared = it.value();
+            t.byPath.insert(path, shared);
             return true;
         }
     }

@@ -290,8 +290,8 @@ std::optional<HttpError> HttpFileTransfer::refusedBody() const {
         return HttpFailures::status(response(),
                                     QStringLiteral("a part of the file to a request for all of it"));
     }
-    const QByteArray coding = m_parser->header("Content-Encoding").trimmed().toLower();
-    if (!coding.isEmpty() && coding != "identity" && !m_request.headers.contains("Accept-Encoding")) {
+    const QByteArray coding = HttpResponse::compressionOf(m_parser->header("Content-Encoding"));
+    if (!coding.isEmpty() && !m_request.headers.contains("Accept-Encoding")) {
         HttpError error(HttpErrorKind::BadResponse,
                         QStringLiteral("The server sent the file encoded (%1) instead of as it is.")
                             .arg(QString::fromLatin1(coding)));

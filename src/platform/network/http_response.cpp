@@ -1,5 +1,6 @@
 #include "platform/network/http_response.h"
 
+#include <QByteArrayList>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,9 +56,21 @@ QString HttpResponse::dataText() const {
     return text();
 }
 
+QByteArray HttpResponse::compressionOf(const QByteArray& contentEncoding) {
+    static const QByteArrayList kCompressions = {"gzip", "x-gzip",   "deflate",   "br",
+                                                 "zstd", "compress", "x-compress"};
+    QByteArrayList named;
+    for (const QByteArray& token : contentEncoding.split(',')) {
+        const QByteArray coding = token.trimmed().toLower();
+        if (kCompressions.contains(coding)) {
+            named.append(coding);
+        }
+    }
+    return named.join(", ");
+}
+
 qint64 HttpResponse::contentLength() const {
-    const QByteArray encoding = headers.value("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity") {
+    if (!compressionOf(headers.value("Content-Encoding")).isEmpty()) {
         return -1;
     }
     bool ok = false;

@@ -25,6 +25,10 @@ struct HttpResponse {
     // Content-Length as a 64-bit count; -1 when not given or when the body is encoded
     // (compressed), so it does not count the bytes delivered.
     qint64 contentLength() const;
+    // The compressions a Content-Encoding names, in its order ("gzip", "br, gzip"); empty when
+    // it names none. Servers also put words there that are no coding at all ("none", "UTF-8",
+    // "binary"): the bytes are then as they are, as curl and ffmpeg take them.
+    static QByteArray compressionOf(const QByteArray& contentEncoding);
 
     // Fills `json` from `body` when the Content-Type header names JSON.
     void decodeBody();

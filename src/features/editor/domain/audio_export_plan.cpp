@@ -175,6 +175,11 @@ QStringList buildArguments(const ExportSettings& settings, const ExportTarget& t
             codec, *settings.source, muxer,
             t.compress ? AudioEncoderLimits::Fit::compress : AudioEncoderLimits::Fit::convert,
             t.outputFormat == QStringLiteral("M4A"));
+        if (t.compress) {
+            // The level's figure lies above most files' own rate: the source's decides.
+            codec =
+                AudioEncoderLimits::fitCompressionBitRate(codec, *settings.source, settings.compressionLevel);
+        }
         codec += OggComments::tagArguments(settings.source, muxer);
         if (!settings.coverMetadataPath.isEmpty() && muxer == QStringLiteral("ogg")) {
             inputs = OggComments::inputArguments(settings.coverMetadataPath);

@@ -79,9 +79,10 @@ QString muxerOf(const QString& formatKey);
 // -y -i <input> -ss S -t D <params> -vn <work file>. The stream is copied when neither the
 // format nor the level changes, except FLAC, which is re-encoded so its header carries the
 // trimmed length; encoded parameters are fitted to what the encoder takes of the source (a
-// compression never above its rate or channels) and keep its lossless coding where the
-// output holds it. An Ogg source's tags are mapped to another container's, and its cover
-// comments come from the ffmetadata input `coverMetadataPath` into an Ogg output.
+// compression never above its rate or channels, nor above a share of its own bit rate that
+// falls with the level) and keep its lossless coding where the output holds it. An Ogg
+// source's tags are mapped to another container's, and its cover comments come from the
+// ffmetadata input `coverMetadataPath` into an Ogg output.
 // A source with cover pictures the output can hold (MP3, M4A, FLAC) keeps them instead of
 // -vn: -ss S -t D -i <input> -map 0:a:0 -map 0:<picture> <params> -c:v copy
 // -disposition:v attached_pic <work file>, cut on the input side, since a cut on the output

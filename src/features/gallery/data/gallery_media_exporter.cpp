@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "infrastructure/shared/media/video_format_table.h"
 #include "l10n/app_localizations.h"
@@ -33,6 +35,48 @@ const QString kNoAudioMessage = QStringLiteral("Export finished, but the output 
 QString kText(const QString& value) {
     return value + QLatin1Char('k');
 }
+
+// The output names of the runs under way in this process. Two runs begun in the same
+// millisecond would otherwise write, prove and publish under one name, each its file over the
+// other's.
+class OutputNameClaim {
+public:
+    OutputNameClaim() = default;
+    OutputNameClaim(const OutputNameClaim&) = delete;
+    OutputNameClaim& operator=(const OutputNameClaim&) = delete;
+    ~OutputNameClaim() {
+        if (!m_name.isEmpty()) {
+            const std::lock_guard lock(mutex());
+            names().remove(m_name);
+        }
+    }
+
+    // "<tag>_<ms>" from `nowMs` on, the first one no other run has; the output path is
+    // `folder`/<name><extension>.
+    QString take(const QDir& folder, const QString& tag, qint64 nowMs, const QString& extension) {
+        const std::lock_guard lock(mutex());
+        for (qint64 stamp = nowMs;; ++stamp) {
+            const QString stem = tag + QLatin1Char('_') + QString::number(stamp);
+            const QString output = folder.filePath(stem + extension);
+            if (!names().contains(output)) {
+                names().insert(output);
+                m_name = output;
+                return stem;
+            }
+        }
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QSet<QString>& names() {
+        static QSet<QString> claimed;
+        return claimed;
+    }
+    QString m_name;
+};
 }  // namespace
 
 QString galleryWatermarkPositionText(GalleryWatermarkPosition position) {
@@ -218,6 +262,10 @@ QStringList GalleryMediaExporter::audioOutputArgs(QStringList codec, const std::
         codec, *source, muxer,
         options.compress ? AudioEncoderLimits::Fit::compress : AudioEncoderLimits::Fit::convert,
         options.keepCodec);
+    if (options.compress) {
+        // The level's figure lies above most files' own rate: the source's decides.
+        codec = AudioEncoderLimits::fitCompressionBitRate(codec, *source, options.level);
+    }
     codec += OggComments::tagArguments(source, muxer);
     QStringList arguments;
     if (!options.coverMetadataPath.isEmpty()) {
@@ -268,6 +316,7 @@ QStringList GalleryMediaExporter::exportArguments(const QString& inputPath, Gall
     if (kind == GalleryMediaKind::audio) {
         GalleryAudioOutputOptions options;
         options.compress = compress;
+        options.level = used;
         // "M4A" names the container alone, so an ALAC source stays ALAC; "AAC" names the codec.
         options.keepCodec = format == QLatin1String("M4A");
         options.coverMetadataPath = coverMetadataPath;
@@ -488,7 +537,8 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
                                                          qint64 smallerThanBytes) {
     try {
         const QDir folder(environment.temporaryDir());
-        const QString stem = tag + QLatin1Char('_') + QString::number(environment.nowMs());
+        OutputNameClaim claim;
+        const QString stem = claim.take(folder, tag, environment.nowMs(), extension);
         // Written under the work name and renamed to the output's only once it is proven.
         FFmpegStagedOutput output(folder.filePath(stem + extension),
                                   folder.filePath(stem + QStringLiteral("_tmp.tmp")), &runner);

@@ -41,8 +41,9 @@ QString galleryWatermarkPositionText(GalleryWatermarkPosition position);
 
 // How a gallery audio output keeps its source.
 struct GalleryAudioOutputOptions {
-    bool compress = false;      // fitted as a compression: never above the source's rate or channels
-    bool keepCodec = false;     // a trim, or the container's own key: ALAC stays ALAC
+    bool compress = false;   // fitted as a compression: never above the source's rate or channels
+    double level = 0;        // of a compression: its bit rate is a share of the source's that falls with it
+    bool keepCodec = false;  // a trim, or the container's own key: ALAC stays ALAC
     QString coverMetadataPath;  // an Ogg source's cover comments for an Ogg output (OggComments)
 };
 

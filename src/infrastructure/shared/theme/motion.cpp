@@ -7,7 +7,14 @@
 #include <cmath>
 
 double applyCurve(Curve curve, double t) {
-    t = std::clamp(t, 0.0, 1.0);
+    // The ends exactly: the solved curves land a hair beside them, and a view closed at 0
+    // must read as closed (not as open by 1e-13).
+    if (t <= 0.0) {
+        return 0.0;
+    }
+    if (t >= 1.0) {
+        return 1.0;
+    }
     // Cubic bezier curves (as used for ease, ease-in, ease-out, ease-in-out) solved for x.
     auto bezier = [t](double x1, double y1, double x2, double y2) {
         auto eval = [](double a, double b, double m) {

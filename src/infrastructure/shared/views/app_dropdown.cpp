@@ -69,6 +69,7 @@ void AppDropdown::showPopup() {
     // What shows of the box: a box scrolled half out of its page is only where it shows.
     const QRect shown = visibleRegion().boundingRect();
     m_boxOnScreen = shown.isEmpty() ? QRect() : shown.translated(mapToGlobal(QPoint(0, 0)));
+    m_rowPressed = false;
     QComboBox::showPopup();
     // The list's own handling of the pointer lives on its viewport and its frame: this filter,
     // installed after it, runs first.
@@ -83,6 +84,7 @@ void AppDropdown::showPopup() {
 
 void AppDropdown::hidePopup() {
     m_boxOnScreen = QRect();
+    m_rowPressed = false;
     QComboBox::hidePopup();
 }
 
@@ -95,24 +97,24 @@ bool AppDropdown::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove: {
-            // Only where the list covers the box: a click on an uncovered part of the box lands
-            // outside the list, where the list's own handling closes it already.
+            // A press on a row picks it at its release, wherever the row is drawn (over the box
+            // too): what the user sees there is the row. A press on the part of the box the
+            // list leaves uncovered lands outside the list, whose own handling closes it.
+            if (watched == list->viewport()) {
+                m_rowPressed = true;
+            }
+            break;
+        case QEvent::MouseButtonRelease: {
+            // The release of the click that opened the list, held past the list's own guard
+            // and let go over a row drawn where the box is: the user pressed the box, not that
+            // row, so it picks nothing and the list stays open.
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             const QWidget* popup = list->window();
-            if (!m_boxOnScreen.contains(at) ||
-                !QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(at)) {
-                break;
+            if (!m_rowPressed && m_boxOnScreen.contains(at) &&
+                QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(at)) {
+                return true;
             }
-            if (event->type() == QEvent::MouseMove) {
-                // No row lights up under the pointer here: a click would not pick it.
-                list->setCurrentIndex(model()->index(currentIndex(), modelColumn(), rootModelIndex()));
-            } else if (event->type() != QEvent::MouseButtonRelease) {
-                hidePopup();
-            }
-            // A release here (the end of a slow first click) picks nothing either.
-            return true;
+            break;
         }
         default:
             break;

@@ -9,8 +9,10 @@
 // list's rows aligned the same way. The focus ring shows only while the keyboard is in use.
 //
 // The open list may lie over the box (the current row on it, or shifted to fit the screen), so
-// another row can lie where the box is. A click there still means the box: it closes the list
-// and keeps the value, and a slow first click released there leaves the list open.
+// another row can lie where the box is. A press goes to what is drawn where it lands: a row
+// (over the box too) lights under the pointer and is picked by a click; the box's face that
+// the list leaves uncovered closes the list and keeps the value. The click that opened the
+// list, held and let go over a row drawn on the box, picks nothing and leaves the list open.
 class AppDropdown : public QComboBox {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ protected:
 private:
     // Where the box shows on the screen while its list is open (empty while closed).
     QRect m_boxOnScreen;
+    // A row of the open list was pressed since it opened: the next release picks.
+    bool m_rowPressed = false;
 
     // Gives the open list the theme's colours, this box's font and its direction.
     void restyleList();

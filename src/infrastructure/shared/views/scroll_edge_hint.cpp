@@ -1,6 +1,7 @@
 #include "infrastructure/shared/views/scroll_edge_hint.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -10,10 +11,13 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_fonts.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
+#include "infrastructure/shared/theme/focus_ring_theme.h"
+#include "infrastructure/shared/views/focus_order.h"
 #include "infrastructure/shared/views/focus_ring.h"
 #include "infrastructure/shared/views/material_icons.h"
 
@@ -34,6 +38,8 @@ public:
         area->installEventFilter(this);
         watchContent(area);
         refresh(area);
+        // A piece of the strip that takes focus comes out clear of the fades.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
     }
 
 protected:
@@ -119,17 +125,74 @@ private:
               rightHidden);
     }
 
-    static void place(ScrollEdgeHint* hint, const QRect& geometry, bool shown) {
+    void place(ScrollEdgeHint* hint, const QRect& geometry, bool shown) {
         if (hint->geometry() != geometry) {
             hint->setGeometry(geometry);
         }
         if (hint->isVisibleTo(hint->parentWidget()) != shown) {
+            if (!shown && hint->hasFocus()) {
+                // Hidden, it would hand the focus on along the window's chain: to the other
+                // hint, or out of the strip altogether. It stays in the strip instead.
+                focusNearestPiece(hint);
+            }
             hint->setVisible(shown);
         }
         if (shown) {
             hint->raise();
             hint->update();  // the content beneath moved
         }
+    }
+
+    // Gives the focus to the piece of the strip that Tab reaches nearest to `hint`'s side.
+    void focusNearestPiece(ScrollEdgeHint* hint) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(m_area);
+        if (!area || !m_content) {
+            return;
+        }
+        QWidget* viewport = area->viewport();
+        const int edgeX = hint->edge() == Qt::LeftEdge ? 0 : viewport->width();
+        QWidget* nearest = nullptr;
+        int nearestDistance = 0;
+        for (QWidget* piece : FocusOrder::chain(m_content)) {
+            const QRect at(piece->mapTo(viewport, QPoint(0, 0)), piece->size());
+            const int distance = std::abs(at.center().x() - edgeX);
+            if (!nearest || distance < nearestDistance) {
+                nearest = piece;
+                nearestDistance = distance;
+            }
+        }
+        if (nearest) {
+            nearest->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    // Scrolls the strip so that `focused`, when it is one of its pieces, and its focus ring
+    // lie clear of both hints' fades.
+    void reveal(QWidget* focused) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(m_area);
+        if (!area || !m_content || !focused || !m_content->isAncestorOf(focused)) {
+            return;
+        }
+        const FocusRingTheme ring = FocusRingTheme::of(focused);
+        const int margin = ScrollEdgeHint::kWidth + int(std::ceil(ring.gap + ring.width)) + 1;
+        const int port = area->viewport()->width();
+        const QRect at(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size());
+        // How far the content must move towards the left for the piece to stand clear.
+        int shift = 0;
+        if (at.width() + 2 * margin > port) {
+            shift = at.center().x() - port / 2;
+        } else if (at.right() + margin > port - 1) {
+            shift = at.right() + margin - (port - 1);
+        } else if (at.left() - margin < 0) {
+            shift = at.left() - margin;
+        }
+        if (shift == 0) {
+            return;
+        }
+        // The bar counts from the strip's start: in a right-to-left strip a larger value moves
+        // the content to the right. Past either end the bar stops, where that side's hint hides.
+        QScrollBar* bar = area->horizontalScrollBar();
+        bar->setValue(bar->value() + (area->isRightToLeft() ? -shift : shift));
     }
 
     QObject* m_area;

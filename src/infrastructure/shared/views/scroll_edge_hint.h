@@ -14,7 +14,9 @@ class QAbstractScrollArea;
 // the strip, it is the strip's page button on that side: a click on it (the chevron or the fade)
 // moves the strip about a page that way and does nothing else, so the half-hidden piece under
 // the fade is never pressed through it; the wheel over it scrolls the strip as elsewhere. Tab
-// reaches it too, and Enter or Space turns the page as a click does.
+// reaches it too, and Enter or Space turns the page as a click does; a focused hint that hides
+// (the strip reached that end) hands the focus to the strip's piece nearest it. A piece that
+// takes the focus is scrolled clear of both fades, its focus ring whole.
 class ScrollEdgeHint : public QWidget {
     Q_OBJECT
 public:

@@ -21,11 +21,13 @@
 #include "features/editor/presentation/widgets/video_editor_watermark_state.h"
 #include "features/editor/presentation/widgets/watermark_card.h"
 #include "features/editor/presentation/widgets/watermark_preview_layer.h"
+#include "infrastructure/shared/theme/active_theme.h"
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_surfaces.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
 #include "infrastructure/shared/theme/focus_ring_theme.h"
+#include "infrastructure/shared/theme/status_theme.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/circular_progress.h"
 #include "infrastructure/shared/views/direction_rules.h"
@@ -459,7 +461,10 @@ QWidget* VideoEditorPage::buildLoadFailure() {
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* icon = new IconView(MaterialIcons::errorOutline, 44, QColor::fromRgba(AppPalette::coral));
+    auto* icon = new IconView(MaterialIcons::errorOutline, 44, StatusTheme::of(this).failureIcon);
+    icon->setObjectName(QStringLiteral("loadFailureIcon"));
+    // The failure red of the theme in effect, also after a switch of theme.
+    ActiveTheme::onChanged(icon, [icon] { icon->setColor(StatusTheme::of(icon).failureIcon); });
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* message = new AppText(loadFailure().value_or(QString()), AppTypography::sora(16, 700));
     message->setObjectName(QStringLiteral("loadFailureMessage"));

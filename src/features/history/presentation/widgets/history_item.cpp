@@ -20,6 +20,7 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/status_theme.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
 #include "infrastructure/shared/views/circular_progress.h"
@@ -358,15 +359,16 @@ QWidget* HistoryItem::buildStatusLine(QWidget* parent) {
         return bar;
     }
     const auto& l10n = AppLocalizations::of(this);
-    const QColor red = QColor::fromRgba(AppPalette::coral);
-    auto* label = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0);
+    // The theme's failure red, readable on its tint over the light and the dark card alike.
+    const StatusTheme failure = StatusTheme::of(this);
+    auto* label = new HistoryBox(failure.failureFill, 6, QColor(), 0);
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(8, 4, 8, 4);
     labelRow->setSpacing(4);
-    labelRow->addWidget(new IconView(MaterialIcons::error, 13, red, label));
+    labelRow->addWidget(new IconView(MaterialIcons::error, 13, failure.failureText, label));
     auto* text = new HistoryLineText(
         status == DownloadStatus::canceled ? l10n.historyCanceled() : l10n.historyDownloadFailed(),
-        AppTypography::sora(11, 600).withColor(red), label);
+        AppTypography::sora(11, 600).withColor(failure.failureText), label);
     text->setObjectName(QStringLiteral("historyFailureText"));
     // A narrow card wraps the two texts instead of cutting them.
     text->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/theme/app_typography.h"
+#include "infrastructure/shared/theme/status_theme.h"
 #include "infrastructure/shared/views/app_bottom_sheet.h"
 #include "infrastructure/shared/views/app_text.h"
 #include "infrastructure/shared/views/app_toast.h"
@@ -29,18 +30,15 @@
 #include "platform/share/share_service.h"
 
 namespace {
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
 QPointer<HistoryCubit> cubitOf(const QWidget* card) {
     return QPointer<HistoryCubit>(CubitProvider::of<HistoryCubit>(card));
 }
 
 QWidget* missingBadge(QWidget* parent, const QString& text) {
-    const QColor red = QColor::fromRgba(AppPalette::coral);
-    auto* badge = new HistoryBox(withAlpha(red, 0.12), 6, QColor(), 0, parent);
+    // The failure label's look and colours: readable on its tint in both themes.
+    const StatusTheme failure = StatusTheme::of(parent);
+    const QColor red = failure.failureText;
+    auto* badge = new HistoryBox(failure.failureFill, 6, QColor(), 0, parent);
     badge->setObjectName(QStringLiteral("historyMissingBadge"));
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(8, 4, 8, 4);

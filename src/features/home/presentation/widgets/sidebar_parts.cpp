@@ -233,10 +233,10 @@ QSize SidebarDisclosure::minimumSizeHint() const {
 void SidebarDisclosure::step() {
     const double t = m_animation->value();
     if (m_content) {
-        const bool visible = t > 0.0;
-        if (m_content->isVisibleTo(this) != visible) {
-            m_content->setVisible(visible);
-        }
+        // Hidden explicitly while closed: a content only not shown yet (as it is just after
+        // it came here) would show with this box, its controls taking Tab stops in no room.
+        // Qt returns at once when the content is already so.
+        m_content->setVisible(t > 0.0);
         // The fade runs only while moving: at rest the content paints without an effect.
         if (t > 0.0 && t < 1.0) {
             if (!m_fade) {
