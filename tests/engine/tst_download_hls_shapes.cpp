@@ -7,12 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 #include "engine_fixture.h"
+#include "infrastructure/service/hls_playlist.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/paths/app_paths.h"
+#include "support/await_task.h"
 #include "support/media_fixtures.h"
 #include "support/stub_ffmpeg.h"
 
@@ -52,6 +55,16 @@ QList<Line> mainSegments(int first, int last, const QString& length = "1.000000"
 const QByteArray kHead = "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
 const QByteArray kIntegerHead = "#EXT-X-VERSION:2\n#EXT-X-TARGETDURATION:2\n";
 const QByteArray kExpiredPage = "<html><body>403 token expired</body></html>";
+// A segment served as a server that refuses bounded ranges serves it: 416 to "bytes=0-1023",
+// the whole file to a plain GET (and to "bytes=0-", as FFmpeg asks).
+TestHttpResponse segmentRefusingRanges(const QString& file, const TestHttpRequest& request) {
+    if (!request.header("range").isEmpty() && !request.header("range").endsWith('-')) {
+        return TestHttpResponse::text("range not satisfiable", 416);
+    }
+    TestHttpResponse response;
+    response.filePath = file;
+    return response;
+}
 // Encodes lavfi sources with ffmpeg as HLS in `folder` (index.m3u8, seg_0000.ts, ...);
 // `arguments` (split at spaces) name the sources, filters and codecs. Segments of one second,
 // or `segmentSeconds` with a key frame at each boundary; CMAF segments (init.mp4,
@@ -119,6 +132,7 @@ private Q_SLOTS:
         QVERIFY(!MediaFixtures::makeHls(root + "/coarse", 7.0, 1.4, 160, 90).isEmpty());
         QVERIFY(!MediaFixtures::makeHls(root + "/small", 2.0, 1.0, 160, 90).isEmpty());
         QVERIFY(!MediaFixtures::makeHls(root + "/large", 2.0, 1.0, 320, 180).isEmpty());
+        QVERIFY(!MediaFixtures::makeVideo(root + "/clip.mp4", 2.0, 160, 90).isEmpty());
         // Six seconds whose picture holds still from 3.0 to 4.6 s (variable frame rate), with
         // its sound throughout; and a long programme, one frame a second, a segment a second.
         QVERIFY(encodeHls(
@@ -391,6 +405,206 @@ private Q_SLOTS:
                  QStringLiteral("width=%1").arg(width));
         const double video = secondsOf(started.savePath, "stream=duration");
         QVERIFY2(std::abs(video - seconds) < 0.1, qPrintable(QString::number(video)));
+    }
+
+    // The reply decides what a link is, and the list as it stands at the end of FFmpeg's read
+    // decides whether it was whole: a file behind a link that names a playlist is saved as the
+    // file, a page fails at once; an event list that pauses a while is followed to its end; a
+    // server that refuses ranges is read whole; a playlist with white space or a byte-order
+    // mark before its header is read all the same.
+    void repliesDecide_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<QString>("message");  // part of the failure's message
+        QTest::addColumn<int>("runs");         // ffmpeg runs
+        QTest::addColumn<double>("seconds");   // the saved picture's length
+
+        QTest::newRow("event list that pauses for six target durations")
+            << "event-pause" << true << "" << 1 << 8.0;
+        QTest::newRow("MP4 behind a link with .m3u8 in its query") << "mp4-query" << true << "" << 0 << 2.0;
+        QTest::newRow("page behind a link with .m3u8 in its query")
+            << "page-query" << false << AppLocalizations::of().downloadServerSentPage() << 0 << 0.0;
+        QTest::newRow("segments answer 416 to a range") << "range-refused" << true << "" << 1 << 7.0;
+        QTest::newRow("byte-order mark before the header") << "mark" << true << "" << 1 << 8.0;
+        QTest::newRow("blank lines and spaces before the header") << "blank" << true << "" << 1 << 8.0;
+        QTest::newRow("event list behind a byte-order mark") << "mark-event" << true << "" << 1 << 8.0;
+        QTest::newRow("byte-order mark before a master and its variant")
+            << "mark-master" << true << "" << 1 << 8.0;
+    }
+    void repliesDecide() {
+        QFETCH(QString, shape);
+        QFETCH(bool, completed);
+        QFETCH(QString, message);
+        QFETCH(int, runs);
+        QFETCH(double, seconds);
+        EngineFixture f;
+        f.server.serveDirectory("/m/", m_media.path());
+        QString link = f.server.url("/hls/index.m3u8");
+        const auto serve = [&f](const QString& path, const QByteArray& text) {
+            f.server.routeResponse("GET", path, TestHttpResponse::text(text));
+        };
+        if (shape == "event-pause") {
+            // Three segments, then nothing new for six target durations (2 s each), then the
+            // rest and the end: FFmpeg waits for it, and so must the download.
+            auto clock = std::make_shared<QElapsedTimer>();
+            f.server.route("GET", "/hls/index.m3u8", [clock](const TestHttpRequest&) {
+                if (!clock->isValid()) {
+                    clock->start();
+                }
+                const int listed = clock->elapsed() < 12000 ? 3 : 8;
+                return TestHttpResponse::text(mediaPlaylist(
+                    mainSegments(0, listed - 1),
+                    "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:EVENT\n", listed == 8));
+            });
+        } else if (shape == "mp4-query" || shape == "page-query") {
+            link = f.server.url("/clip20.mp4?alt=index.m3u8");
+            if (shape == "mp4-query") {
+                TestHttpResponse clip;
+                clip.filePath = m_media.path() + "/clip.mp4";
+                clip.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("video/mp4")));
+                f.server.routeResponse("GET", "/clip20.mp4", clip);
+            } else {
+                serve("/clip20.mp4", kExpiredPage);
+            }
+        } else if (shape == "range-refused") {
+            // Whole-second EXTINF, so both ends are looked at before FFmpeg runs.
+            QList<Line> segments;
+            for (int at = 0; at < 5; ++at) {
+                segments.append({"1", QStringLiteral("/r/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+            }
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kIntegerHead));
+            const QString folder = m_media.path() + "/coarse";
+            f.server.route("GET", "/r/seg_000.ts", [folder](const TestHttpRequest& request) {
+                return segmentRefusingRanges(folder + "/seg_000.ts", request);
+            });
+            f.server.route("GET", "/r/seg_004.ts", [folder](const TestHttpRequest& request) {
+                return segmentRefusingRanges(folder + "/seg_004.ts", request);
+            });
+            for (int at = 1; at < 4; ++at) {
+                TestHttpResponse segment;
+                segment.filePath = folder + QStringLiteral("/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'));
+                f.server.routeResponse("GET", QStringLiteral("/r/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0')),
+                                       segment);
+            }
+        } else if (shape == "mark" || shape == "blank") {
+            const QByteArray before = shape == "mark" ? QByteArray("\xEF\xBB\xBF") : QByteArray("\r\n \n  ");
+            serve("/hls/index.m3u8", before + mediaPlaylist(mainSegments(0, 7), kHead));
+        } else if (shape == "mark-event") {
+            // Five segments at first, one more a second until all eight are listed and it ends.
+            auto clock = std::make_shared<QElapsedTimer>();
+            f.server.route("GET", "/hls/index.m3u8", [clock](const TestHttpRequest&) {
+                if (!clock->isValid()) {
+                    clock->start();
+                }
+                const int listed = std::min<int>(8, 5 + int(clock->elapsed() / 1000));
+                return TestHttpResponse::text(
+                    "\xEF\xBB\xBF" + mediaPlaylist(mainSegments(0, listed - 1),
+                                                   kHead + "#EXT-X-PLAYLIST-TYPE:EVENT\n", listed == 8));
+            });
+        } else if (shape == "mark-master") {
+            serve("/hls/index.m3u8",
+                  "\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90\nv/list.m3u8\n");
+            QList<Line> segments;
+            for (int at = 0; at < 8; ++at) {
+                segments.append(
+                    {"1.000000", QStringLiteral("../../m/main/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))});
+            }
+            serve("/hls/v/list.m3u8", "\xEF\xBB\xBF\n" + mediaPlaylist(segments, kHead));
+        }
+        QTemporaryDir work;
+        const QString runsFile = work.filePath("runs");
+        StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
+
+        const DownloadHistoryModel started = f.start(link, "Best Quality", "Show", qint64(seconds));
+        QVERIFY(f.waitForEnd(started.id, 120000));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QCOMPARE(linesOf(runsFile).size(), runs);
+        if (!completed) {
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+            QVERIFY2(last.errorMessage && last.errorMessage->contains(message) &&
+                         !last.errorMessage->contains("after 3 attempts"),
+                     qPrintable(last.errorMessage.value_or("-")));
+            QCOMPARE(savedDownloads(), QStringList());
+            return;
+        }
+        QVERIFY2(last.isCompleted, qPrintable(last.errorMessage.value_or("-")));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::completed);
+        QCOMPARE(MediaFixtures::probe(started.savePath, "stream=width").section('\n', 0, 0),
+                 QStringLiteral("width=160"));
+        const double video = secondsOf(started.savePath, "stream=duration");
+        QVERIFY2(std::abs(video - seconds) < 0.1, qPrintable(QString::number(video)));
+        // No copy of a playlist is left behind.
+        QCOMPARE(QDir(AppPaths::temporaryDir()).entryList({"hls_*"}, QDir::Files), QStringList());
+    }
+
+    // A hostile master (the one stream on as many links as a master may list, as many
+    // renditions of its sound) and a media list at the size limit (a million segments, 64 MiB):
+    // read in a moment, and a cancel or a quit during the read ends the work at once; a quit
+    // never waits for it. What is asked next
+    // never answers, so the download is still running when it is stopped.
+    void hugePlaylistStopsAtCancelAndQuit_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("master of 100,000 copies, cancelled") << "master" << false;
+        QTest::newRow("master of 100,000 copies, quit") << "master" << true;
+        QTest::newRow("list of a million segments, cancelled") << "list" << false;
+        QTest::newRow("list of a million segments, quit") << "list" << true;
+    }
+    void hugePlaylistStopsAtCancelAndQuit() {
+        QFETCH(QString, shape);
+        QFETCH(bool, quit);
+        EngineFixture f;
+        TestHttpResponse silent;
+        silent.delayMs = -1;
+        QByteArray text = "#EXTM3U\n";
+        if (shape == "master") {
+            // As many renditions of the one sound group, its DEFAULT one last.
+            for (int at = 0; at < HlsPlaylist::kMostRenditions; ++at) {
+                text += "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"n" + QByteArray::number(at) +
+                        "\",DEFAULT=" + (at + 1 == HlsPlaylist::kMostRenditions ? "YES" : "NO") +
+                        ",URI=\"/stall/a.m3u8\"\n";
+            }
+            for (int at = 0; at < HlsPlaylist::kMostVariants; ++at) {
+                text +=
+                    "#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360,CODECS=\"avc1.4d401f\",AUDIO="
+                    "\"aud\"\n"
+                    "/stall/v" +
+                    QByteArray::number(at) + ".m3u8\n";
+            }
+            f.server.routeResponse("GET", "/stall/v0.m3u8", silent);
+        } else {
+            // Whole seconds: its first segment is looked at before FFmpeg runs.
+            text += "#EXT-X-TARGETDURATION:1\n";
+            text.reserve(64 * 1024 * 1024);
+            for (int at = 0; at < 1'000'000; ++at) {
+                text += "#EXTINF:1,\n/stall/seg_" + QByteArray::number(at) +
+                        ".ts?sig=" + QByteArray(24, 'a') + '\n';
+            }
+            text += "#EXT-X-ENDLIST\n";
+            f.server.routeResponse("GET", "/stall/seg_0.ts", silent);
+        }
+        f.server.routeResponse("GET", "/hls/index.m3u8", TestHttpResponse::text(text));
+        QTemporaryDir work;
+        const QString runsFile = work.filePath("runs");
+        StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
+
+        const DownloadHistoryModel started = f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Show");
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/index.m3u8") == 1, 30000);
+        // Stopped while the list is read, or soon after, when the read has been quick.
+        QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 3000);
+        if (quit) {
+            QCOMPARE(f.engine->abandonAll(), QList<QString>{started.id});
+        } else {
+            awaitTask(f.engine->cancelDownload(started.id));
+            QCOMPARE(f.record(started.id)->status, DownloadStatus::canceled);
+        }
+        // Nothing is left reading: the pool a quit waits for is free.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(f.waitForEnd(started.id, 30000));
+        QCOMPARE(f.record(started.id)->status, quit ? DownloadStatus::downloading : DownloadStatus::canceled);
+        QCOMPARE(linesOf(runsFile).size(), 0);
+        QCOMPARE(savedDownloads(), QStringList());
     }
 
 private:

@@ -60,6 +60,100 @@ private Q_SLOTS:
         QCOMPARE(playlist->ended, ended);
     }
 
+    // Servers that write white space or a byte-order mark before #EXTM3U serve a playlist all
+    // the same.
+    void playlistAfterWhiteSpaceOrMark_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("blank lines") << QByteArray("\n\r\n");
+        QTest::newRow("spaces and a tab") << QByteArray("  \t");
+        QTest::newRow("mark then a blank line") << QByteArray("\xEF\xBB\xBF\n");
+        QTest::newRow("space then a mark") << QByteArray(" \xEF\xBB\xBF");
+    }
+    void playlistAfterWhiteSpaceOrMark() {
+        QFETCH(QByteArray, head);
+        const QByteArray text = head + "#EXTM3U\n#EXTINF:2.5,\nseg_0.ts\n#EXT-X-ENDLIST\n";
+        QCOMPARE(HlsPlaylist::startOf(text), head.size());
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(text, kBase);
+        QVERIFY(playlist);
+        QCOMPARE(playlist->segments.toList(), QList<QUrl>{QUrl("https://cdn.example/show/seg_0.ts")});
+        QCOMPARE(playlist->durationMs, qint64(2500));
+        QVERIFY(playlist->ended);
+    }
+
+    // What FFmpeg reads of such a playlist from a file of its own: from the header on, every
+    // link written absolute (a file says nothing of where they are), and any link that is not
+    // a web one named, so it is refused.
+    void readableByFfmpeg_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("readable");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("relative links and a key")
+            << QByteArray(
+                   "\xEF\xBB\xBF \n#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"../k.bin\",IV=0x1\n"
+                   "#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:1.0,\n  seg_0.m4s?a=1  \n#EXT-X-ENDLIST\n")
+            << QByteArray(
+                   "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"https://cdn.example/k.bin\",IV=0x1\n"
+                   "#EXT-X-MAP:URI=\"https://cdn.example/show/init.mp4\"\n#EXTINF:1.0,\n"
+                   "https://cdn.example/show/seg_0.m4s?a=1\n#EXT-X-ENDLIST\n")
+            << "";
+        QTest::newRow("a segment on the disk")
+            << QByteArray("\n#EXTM3U\n#EXTINF:1.0,\nfile:///etc/hostname\n#EXTINF:1.0,\nhttp://o/1.ts\n")
+            << QByteArray("#EXTM3U\n#EXTINF:1.0,\nfile:///etc/hostname\n#EXTINF:1.0,\nhttp://o/1.ts\n")
+            << "file:///etc/hostname";
+        QTest::newRow("a key as data")
+            << QByteArray(" #EXTM3U\n#EXT-X-MAP:URI=\"data:text/plain,x\"\n")
+            << QByteArray("#EXTM3U\n#EXT-X-MAP:URI=\"data:text/plain,x\"\n") << "data:text/plain,x";
+    }
+    void readableByFfmpeg() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, readable);
+        QFETCH(QString, refused);
+        QString named;
+        QCOMPARE(HlsPlaylist::readableByFfmpeg(text, kBase, &named), readable);
+        QCOMPARE(named, refused);
+        QVERIFY(HlsPlaylist::parse(text, kBase)->startsLate);
+        QVERIFY(!HlsPlaylist::parse(readable, kBase)->startsLate);
+    }
+
+    // A list at the size limit (64 MiB, a million segments with signed links) is read in one
+    // pass: every segment with its length, each link resolved only when read, and the reading
+    // asks all along whether it is still wanted, so a cancel or a quit ends it at once.
+    void listAtTheSizeLimitIsReadInOnePass_data() {
+        QTest::addColumn<int>("stopAfter");  // answers of "stopped?" before it says yes; -1 never
+        QTest::newRow("read whole") << -1;
+        QTest::newRow("stopped half way") << 200;
+    }
+    void listAtTheSizeLimitIsReadInOnePass() {
+        QFETCH(int, stopAfter);
+        constexpr int kSegments = 1'000'000;
+        const QByteArray signature = "?sig=" + QByteArray(33, 'a');
+        QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+        text.reserve(64 * 1024 * 1024);
+        for (int at = 0; at < kSegments; ++at) {
+            text += "#EXTINF:1.000,\ns/" + QByteArray::number(at) + ".ts" + signature + '\n';
+        }
+        text += "#EXT-X-ENDLIST\n";
+        QVERIFY(text.size() > 60 * 1024 * 1024 && text.size() <= 64 * 1024 * 1024);
+        int asked = 0;
+        const std::optional<HlsPlaylist> playlist = HlsPlaylist::parse(
+            text, kBase, [&asked, stopAfter] { return ++asked > stopAfter && stopAfter >= 0; });
+        if (stopAfter >= 0) {
+            QVERIFY(!playlist);
+            QCOMPARE(asked, stopAfter + 1);
+            return;
+        }
+        QVERIFY(playlist);
+        // Asked every few thousand lines, all the way through.
+        QVERIFY2(asked >= 2 * kSegments / 4096, qPrintable(QString::number(asked)));
+        QCOMPARE(playlist->segments.size(), kSegments);
+        QCOMPARE(playlist->segmentDurationsMs.size(), kSegments);
+        QCOMPARE(playlist->durationMs, qint64(kSegments) * 1000);
+        QCOMPARE(playlist->segments.first(), QUrl("https://cdn.example/show/s/0.ts" + signature));
+        QCOMPARE(playlist->segments.last(),
+                 QUrl("https://cdn.example/show/s/" + QByteArray::number(kSegments - 1) + ".ts" + signature));
+        QCOMPARE(playlist->segments.textAt(7), QByteArrayView("s/7.ts" + signature));
+    }
+
     void notAPlaylist() {
         QVERIFY(!HlsPlaylist::parse("<html>404</html>", kBase));
         QVERIFY(!HlsPlaylist::parse("", kBase));
@@ -181,6 +275,45 @@ private Q_SLOTS:
                               "https://cdn.example/show/two/v.m3u8 + https://cdn.example/show/two/a.m3u8"}));
     }
 
+    // A hostile master lists one stream tens of thousands of times, on one link or on links of
+    // their own, with as many renditions: the choice is made in one pass, and only a few copies
+    // back it up, in the order listed.
+    void hostileMasterIsChosenInOnePass_data() {
+        QTest::addColumn<bool>("ownLinks");
+        QTest::addColumn<int>("choices");
+        QTest::newRow("40,000 copies of one link") << false << 1;
+        QTest::newRow("40,000 copies on links of their own")
+            << true << int(1 + HlsVariantChoice::kMostBackups);
+    }
+    void hostileMasterIsChosenInOnePass() {
+        QFETCH(bool, ownLinks);
+        QFETCH(int, choices);
+        constexpr int kCopies = 40'000;
+        QByteArray text = "#EXTM3U\n";
+        for (int at = 0; at < kCopies; ++at) {
+            const QByteArray group = "g" + QByteArray::number(at % 100);
+            text += "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"" + group + "\",NAME=\"en\",URI=\"a" + group +
+                    ".m3u8\"\n";
+        }
+        for (int at = 0; at < kCopies; ++at) {
+            const QByteArray link = ownLinks ? "v" + QByteArray::number(at) + ".m3u8" : "v.m3u8";
+            text += "#EXT-X-STREAM-INF:BANDWIDTH=900,RESOLUTION=640x360,CODECS=\"avc1.4d401f\",AUDIO=\"g" +
+                    QByteArray::number(ownLinks ? at % 100 : 0) + "\"\n" + link + '\n';
+        }
+        const std::optional<HlsPlaylist> master = HlsPlaylist::parse(text, kBase);
+        QVERIFY(master);
+        QCOMPARE(master->variants.size(), kCopies);
+        const QList<HlsVariantChoice> chosen = HlsVariantChoice::chooseWithBackups(*master);
+        QCOMPARE(chosen.size(), choices);
+        for (qsizetype at = 0; at < chosen.size(); ++at) {
+            const QString link = ownLinks ? QStringLiteral("v%1.m3u8").arg(at) : QStringLiteral("v.m3u8");
+            QCOMPARE(describe(chosen.at(at)), QStringLiteral("https://cdn.example/show/%1 + "
+                                                             "https://cdn.example/show/ag%2.m3u8")
+                                                  .arg(link)
+                                                  .arg(ownLinks ? at % 100 : 0));
+        }
+    }
+
     // What a media playlist says of how it may be read: protected, live or an event, with
     // discontinuities, and how precisely it states its lengths (bounded, whatever it writes).
     void mediaPlaylistTraits_data() {
@@ -277,7 +410,7 @@ private Q_SLOTS:
             << "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n" + segment + "#EXT-X-ENDLIST\n"
             << "";
         QTest::newRow("event being written") << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment
-                                             << "-live_start_index 0 -m3u8_hold_counters 10";
+                                             << "-live_start_index 0 -m3u8_hold_counters 20";
         QTest::newRow("event that ended")
             << "#EXTM3U\n#EXT-X-PLAYLIST-TYPE:EVENT\n" + segment + "#EXT-X-ENDLIST\n"
             << "";

@@ -261,9 +261,10 @@ private Q_SLOTS:
             "temp_1718000000000.mp3",         "trimmed_1718000000000_tmp.tmp",
             "compressed_1718000000000.mp4",   "no_audio_1718000000000.webm",
             "watermark_1718000000000123.png", "watermark_camera_0f8fad5b-d9cb-469f-a165-70867728950e.jpg",
-            "x.klipvane-partial.mp4",
+            "x.klipvane-partial.mp4",         "hls_171800000000001.m3u8",  // a playlist handed to FFmpeg
         };
-        const QStringList temporaryKept{"watermark.png", "my_trimmed_clip.mp4", "temp_.mp3", "cover.jpg"};
+        const QStringList temporaryKept{"watermark.png", "my_trimmed_clip.mp4", "temp_.mp3", "cover.jpg",
+                                        "hls_index.m3u8"};
         for (const QString& name : documentsGone + documentsKept) {
             touch(documents + '/' + name);
         }

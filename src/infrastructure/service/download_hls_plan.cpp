@@ -51,7 +51,7 @@ bool hlsCodecsNameAudio(const QString& codecs) {
 
 DownloadHlsPlan DownloadHlsPlan::ofMediaPlaylist(QUrl url, HlsPlaylist playlist) {
     DownloadHlsPlan plan;
-    plan.m_sources.append(Source{std::move(url), std::move(playlist), true, true, false, false});
+    plan.m_sources.append(Source{std::move(url), std::move(playlist), true, true, false, false, {}, {}});
     return plan;
 }
 
@@ -65,10 +65,10 @@ DownloadHlsPlan DownloadHlsPlan::ofChoice(const HlsVariantChoice& choice, HlsPla
     // A variant in an audio group whose chosen rendition has no playlist carries that sound.
     const bool declaresAudio =
         !separateSound && (hlsCodecsNameAudio(choice.variant.codecs) || !choice.variant.audioGroup.isEmpty());
-    plan.m_sources.append(
-        Source{choice.variant.uri, std::move(variant), true, !separateSound, declaresVideo, declaresAudio});
+    plan.m_sources.append(Source{
+        choice.variant.uri, std::move(variant), true, !separateSound, declaresVideo, declaresAudio, {}, {}});
     if (separateSound) {
-        plan.m_sources.append(Source{choice.audio->uri, std::move(*audio), false, true, false, true});
+        plan.m_sources.append(Source{choice.audio->uri, std::move(*audio), false, true, false, true, {}, {}});
     }
     return plan;
 }
@@ -125,7 +125,13 @@ QList<DownloadInput> DownloadHlsPlan::inputs(DownloadProcessingCommand::Kind kin
         if (soundOnly && !source.givesAudio) {
             continue;
         }
-        DownloadInput input{source.url.toString(), true, {}, {}};
+        DownloadInput input{
+            source.localCopy.isEmpty() ? source.url.toString() : source.localCopy, true, {}, {}};
+        if (!source.localCopy.isEmpty()) {
+            // The copy is a file; every link in it is a web one (readableByFfmpeg).
+            input.options << QStringLiteral("-protocol_whitelist")
+                          << QStringLiteral("file,http,https,tls,tcp,crypto");
+        }
         if (inputs.isEmpty() && std::any_of(m_sources.begin(), m_sources.end(),
                                             [](const Source& each) { return each.playlist.discontinuous; })) {
             // FFmpeg joins timestamps that restart or jump at a discontinuity only past this

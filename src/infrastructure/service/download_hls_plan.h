@@ -16,6 +16,9 @@
 struct DownloadHlsFailure {
     QString reason;
     bool final = false;
+    // The reply was no playlist (a file, a page, or more than a playlist may be): the reply
+    // decides what a link is, so it is never asked again as a playlist.
+    bool notPlaylist = false;
     // Whether no answer came to look at (a segment whose load failed). FFmpeg, reading the
     // same link, reports that in its own log; what it passes over without a word is an answer
     // that is no media.
@@ -40,6 +43,11 @@ public:
         // carries).
         bool declaresVideo = false;
         bool declaresAudio = false;
+        // A playlist FFmpeg cannot read as served (white space or a byte-order mark before
+        // #EXTM3U): the text it reads instead (HlsPlaylist::readableByFfmpeg), and the work file
+        // that holds it while FFmpeg runs. Empty: FFmpeg reads `url`.
+        QByteArray readableText;
+        QString localCopy;
 
         bool operator==(const Source&) const = default;
     };
@@ -80,11 +88,10 @@ private:
 };
 
 // How many reloads without a new segment FFmpeg waits for an event list that stopped
-// changing (it reloads every half target duration then), and how long the engine waits, in
-// target durations: FFmpeg gives up a little later, so its partial read is never taken for the
-// end.
-inline constexpr int kHlsEventHoldReloads = 10;
-inline constexpr int kHlsEventStallTargets = 4;
+// changing (it reloads every half target duration then) before its read ends: a list that
+// pauses for a few target durations (an encoder restarting) is waited for. The list as it
+// stands once FFmpeg has ended decides: ended and read whole, the download completes.
+inline constexpr int kHlsEventHoldReloads = 20;
 
 // Whether a CODECS attribute names a video codec ("avc1.4d401f,mp4a.40.2"), or an audio one.
 bool hlsCodecsNameVideo(const QString& codecs);

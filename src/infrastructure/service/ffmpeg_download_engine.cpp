@@ -25,6 +25,11 @@
 #include "platform/paths/app_paths.h"
 
 namespace {
+bool isHttpLink(const QString& link) {
+    const QString scheme = QUrl(link).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 const QString kConnecting = QStringLiteral("Connecting...");
 const QString kSwitching = QStringLiteral("Switching to backup stream...");
 const QString kDownloading = QStringLiteral("Downloading...");
@@ -520,8 +525,25 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
     }
     co_await emitTransferStatus(record, kConnecting);
 
+    // A link that names a playlist is read as one; the reply decides what it is: a file or a
+    // page behind such a link is fetched as any other link's reply, and never asked again as
+    // a playlist.
+    bool asFile = !config.isHls;
+    std::optional<FetchedPlaylist> playlist;
+    if (config.isHls && isHttpLink(config.realUrl)) {
+        auto reading = fetchPlaylist(QUrl(config.realUrl), config, job);
+        std::expected<FetchedPlaylist, DownloadHlsFailure> read = co_await std::move(reading);
+        if (read) {
+            playlist = std::move(*read);
+        } else if (read.error().notPlaylist) {
+            Logger::debug(QStringLiteral("📥 [Download] The reply is no HLS playlist, read as a file: ") +
+                          config.realUrl);
+            asFile = true;
+        }
+    }
+
     DownloadFetchedBody fetched = DownloadFetchedBody::media;
-    if (!config.isHls) {
+    if (asFile) {
         Logger::debug(QStringLiteral("downloaddd"));
         job->lastTransferValue = 1;
         HttpRequest request;
@@ -564,8 +586,8 @@ QCoro::Task<> FfmpegDownloadEngine::performDownloadAttempt(DownloadHistoryModel 
         throw HttpError(HttpErrorKind::Unknown, downloadNotMediaMessage(fetched));
     } else if (config.saveDirectly) {
         co_await placeFetchedFile(record, tempPath);
-    } else if (config.isHls) {
-        co_await processWithFfmmpeg(record, config.realUrl, true, config, job);
+    } else if (config.isHls && !asFile) {
+        co_await processWithFfmmpeg(record, config.realUrl, true, config, job, std::move(playlist));
     } else {
         co_await processWithFfmmpeg(record, tempPath, false, config, job);
     }

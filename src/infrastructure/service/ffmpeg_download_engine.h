@@ -12,6 +12,30 @@
 #include "platform/ffmpeg/ffmpeg_types.h"
 #include "platform/network/http_transport.h"
 
+// Says when an FFmpeg run of a download has ended (or will not be waited for any more), and
+// whether it read its input to the end, to what waits for that end while the run goes on.
+class FfmpegRunEnd : public QObject {
+    Q_OBJECT
+public:
+    bool hasEnded() const { return m_ended; }
+    // Whether FFmpeg exited 0: it read what it was given to its end.
+    bool readToTheEnd() const { return m_readToTheEnd; }
+    void end(bool readToTheEnd) {
+        if (!m_ended) {
+            m_ended = true;
+            m_readToTheEnd = readToTheEnd;
+            Q_EMIT ended();
+        }
+    }
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    bool m_ended = false;
+    bool m_readToTheEnd = false;
+};
+
 // The real download engine. It has an HTTP client of its own without base URL or request
 // steps, so nothing it sends is signed. Files: the transfer writes "<save path>.temp", which
 // is renamed or processed into the save path. Records are written column by column, so a
@@ -60,21 +84,25 @@ private:
     QCoro::Task<> performDownloadAttempt(DownloadHistoryModel record, QString tempPath,
                                          std::shared_ptr<YoutubeSourceSession> session,
                                          std::shared_ptr<Job> job);
-    // FFmpeg makes the saved file from the fetched file or, for an HLS item, from the media
-    // playlists chosen here before each run.
-    QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
-                                     DownloadRequestConfig config, std::shared_ptr<Job> job);
-    // Reads an HLS link: a media playlist as it is, a master's chosen variant and rendition (or
-    // a redundant copy of them). The failure when a playlist cannot be loaded or what it holds
-    // cannot be saved; throws the cancel error.
-    QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> planHls(QString url,
-                                                                            DownloadRequestConfig config,
-                                                                            std::shared_ptr<Job> job);
     struct FetchedPlaylist {
         QUrl url;  // after redirects
         HlsPlaylist playlist;
         QList<HlsVariantChoice> choices;  // of a master: the choice and its backups
+        // A media playlist FFmpeg cannot read as served: what it reads instead.
+        QByteArray readableText;
     };
+    // FFmpeg makes the saved file from the fetched file or, for an HLS item, from the media
+    // playlists chosen here before each run (the first run from `fetched`, the link's playlist
+    // when it was read already).
+    QCoro::Task<> processWithFfmmpeg(DownloadHistoryModel record, QString input, bool inputIsUrl,
+                                     DownloadRequestConfig config, std::shared_ptr<Job> job,
+                                     std::optional<FetchedPlaylist> fetched = std::nullopt);
+    // Reads an HLS link (or takes its playlist as `fetched`): a media playlist as it is, a
+    // master's chosen variant and rendition (or a redundant copy of them). The failure when a
+    // playlist cannot be loaded or what it holds cannot be saved; throws the cancel error.
+    QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> planHls(
+        QString url, DownloadRequestConfig config, std::shared_ptr<Job> job,
+        std::optional<FetchedPlaylist> fetched = std::nullopt);
     QCoro::Task<std::expected<FetchedPlaylist, DownloadHlsFailure>> fetchPlaylist(
         QUrl url, DownloadRequestConfig config, std::shared_ptr<Job> job);
     // Whether a segment answers with media; the failure names what it answered instead.
@@ -91,15 +119,23 @@ private:
     // is left or one failed.
     QCoro::Task<> checkNextSegments(std::shared_ptr<SegmentChecks> checks, DownloadRequestConfig config,
                                     std::shared_ptr<Job> job);
-    // Reloads the plan's event lists until they end; throws when one stops changing first.
+    // Follows the plan's event lists that FFmpeg reads from a copy of their own (it cannot
+    // follow a copy) until they end, as FFmpeg follows a list; throws when one stops changing
+    // first. The copies are then made of the whole lists.
+    QCoro::Task<DownloadHlsPlan> waitForCopiedEvents(DownloadHlsPlan plan, DownloadRequestConfig config,
+                                                     std::shared_ptr<Job> job);
+    // Reads the plan's event lists once more after FFmpeg's run: the list as it stands then
+    // decides. Throws when one has not ended (FFmpeg stopped waiting for it).
     QCoro::Task<DownloadHlsPlan> followEvent(DownloadHlsPlan plan, DownloadRequestConfig config,
                                              std::shared_ptr<Job> job);
-    // What the saved file of an HLS plan must hold, read while FFmpeg runs.
+    // What the saved file of an HLS plan must hold, read while FFmpeg runs; an event list is
+    // read again once `ended` says FFmpeg's run has ended.
     QCoro::Task<FFmpegOutputExpectation> expectedHlsOutput(QString input,
                                                            DownloadProcessingCommand::Kind kind,
                                                            QString savePath, qint64 linkDurationMs,
                                                            DownloadHlsPlan plan, DownloadRequestConfig config,
-                                                           std::shared_ptr<Job> job);
+                                                           std::shared_ptr<Job> job,
+                                                           std::shared_ptr<FfmpegRunEnd> ended);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
     // Whether the file at an interrupted record's save path passes the proof of a finished
     // download.

@@ -1,8 +1,9 @@
 // The HLS road of the engine: reading a link's playlists before FFmpeg runs (parsed and chosen
 // off the UI thread), refusing what cannot be saved (protected streams, live lists, links
 // that are not http(s)), falling back to a redundant copy of the chosen stream, looking at
-// the ends of a list whose lengths are too coarse to prove them, following an event list
-// while FFmpeg reads it, and looking at every segment's head meanwhile.
+// the ends of a list whose lengths are too coarse to prove them, reading an event list
+// again once FFmpeg has stopped reading it, and looking at every segment's head while
+// FFmpeg reads them.
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/core/next_emission.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
@@ -33,13 +35,36 @@ constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
 constexpr int kSegmentChecksAtOnce = 4;
 // The length of an MPEG-TS packet: each one begins with the sync byte.
 constexpr qsizetype kTsPacketBytes = 188;
-// How often an event list is reloaded while FFmpeg reads it, at most and at least.
+// How often an event list that could not be reloaded after FFmpeg's run is asked again, and
+// how long the first pause between two reloads is.
+constexpr int kEndReloads = 3;
 constexpr qint64 kShortestReloadMs = 500;
+// The longest pause between two reloads of an event list the engine follows itself.
 constexpr qint64 kLongestReloadMs = 30000;
 
 bool isHttpLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Whether a link as a playlist writes it names a scheme other than http(s) ("file:", "data:"):
+// anything else is relative to the playlist's own web link.
+bool namesOtherScheme(QByteArrayView link) {
+    link = link.trimmed();
+    const qsizetype colon = link.indexOf(':');
+    if (colon <= 0) {
+        return false;
+    }
+    for (qsizetype at = 0; at < colon; ++at) {
+        const char c = link.at(at);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (at == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) {
+            return false;  // a colon in a path or a query: no scheme
+        }
+    }
+    const QByteArrayView scheme = link.first(colon);
+    return scheme.compare("http", Qt::CaseInsensitive) != 0 &&
+           scheme.compare("https", Qt::CaseInsensitive) != 0;
 }
 
 // What cannot be saved whatever is asked again: a protected stream, a key FFmpeg would read
@@ -48,8 +73,12 @@ std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const Q
     if (playlist.drmProtected) {
         return DownloadHlsFailure{downloadMessages().downloadProtectedStream(), true};
     }
-    for (const QUrl& key : playlist.keyUris) {
-        if (!isHttpLink(key)) {
+    for (qsizetype at = 0; at < playlist.keyUris.size(); ++at) {
+        // Read from the text: a list may rotate its key every segment.
+        if (!namesOtherScheme(playlist.keyUris.textAt(at))) {
+            continue;
+        }
+        if (const QUrl key = playlist.keyUris.at(at); !isHttpLink(key)) {
             return DownloadHlsFailure{
                 QStringLiteral("the key of the playlist %1 is refused: only http and https links are read "
                                "(got \"%2\")")
@@ -129,9 +158,25 @@ bool isTooLarge(const HttpError& error) {
     return error.kind == HttpErrorKind::BadResponse && !error.response;
 }
 
+// The head of a segment: asked for as a range; a server that refuses the range (416) is asked
+// for the segment itself.
+QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QString link,
+                                         DownloadRequestConfig config, CancelToken token) {
+    HttpRequest request = smallRequest(link, config, token, kSegmentMaxBytes);
+    HttpRequest ranged = request;
+    ranged.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
+    HttpResult result = co_await http->send(ranged);
+    if (!result && result.error().response && result.error().response->statusCode == 416) {
+        result = co_await http->send(request);
+    }
+    co_return result;
+}
+
 struct ParsedPlaylist {
     std::optional<HlsPlaylist> playlist;
     QList<HlsVariantChoice> choices;  // of a master
+    QByteArray readableText;          // of a media playlist FFmpeg cannot read as served
+    QString refusedLink;              // a link in it that is not a web one
 };
 }  // namespace
 
@@ -150,26 +195,43 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
         if (error.kind == HttpErrorKind::Cancelled) {
             throw error;
         }
+        const bool tooLarge = isTooLarge(error);
         co_return std::unexpected(DownloadHlsFailure{
-            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message),
-            isTooLarge(error)});
+            QStringLiteral("the playlist %1 could not be loaded (%2)").arg(link, error.message), tooLarge,
+            tooLarge});
     }
     const QUrl finalUrl = result->url.isEmpty() ? url : result->url;
-    // Megabytes of playlist take seconds to read: never on the UI thread.
-    QFuture<ParsedPlaylist> parsing = QtConcurrent::run([body = result->body, finalUrl] {
+    if (HlsPlaylist::startOf(result->body) < 0) {
+        // A file or a page: asking again gives the same answer.
+        co_return std::unexpected(
+            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), true, true});
+    }
+    // Megabytes of playlist take a moment to read: never on the UI thread, and never past a
+    // cancel or a quit, which nothing would wait for.
+    QFuture<ParsedPlaylist> parsing = QtConcurrent::run([body = result->body, finalUrl, token = job->token] {
         ParsedPlaylist parsed;
-        parsed.playlist = HlsPlaylist::parse(body, finalUrl);
-        if (parsed.playlist && parsed.playlist->isMaster()) {
+        parsed.playlist = HlsPlaylist::parse(body, finalUrl, [&token] { return token.isCancelled(); });
+        if (parsed.playlist && parsed.playlist->isMaster() && !token.isCancelled()) {
             parsed.choices = HlsVariantChoice::chooseWithBackups(*parsed.playlist);
+        } else if (parsed.playlist && parsed.playlist->startsLate && !parsed.playlist->isMaster()) {
+            parsed.readableText = HlsPlaylist::readableByFfmpeg(body, finalUrl, &parsed.refusedLink);
         }
         return parsed;
     });
     ParsedPlaylist parsed = co_await parsing;
+    throwIfCancelled(*job);
     if (!parsed.playlist) {
         co_return std::unexpected(
-            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), false});
+            DownloadHlsFailure{QStringLiteral("%1 is not an HLS playlist").arg(link), true, true});
     }
-    co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices)};
+    if (!parsed.refusedLink.isEmpty()) {
+        co_return std::unexpected(DownloadHlsFailure{
+            QStringLiteral("the playlist %1 is refused: only http and https links are read (got \"%2\")")
+                .arg(link, parsed.refusedLink),
+            true});
+    }
+    co_return FetchedPlaylist{finalUrl, std::move(*parsed.playlist), std::move(parsed.choices),
+                              std::move(parsed.readableText)};
 }
 
 QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentIsMedia(
@@ -178,9 +240,8 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
     if (!isHttpLink(segment)) {
         co_return std::nullopt;  // FFmpeg refuses it by its protocol list, and says so
     }
-    HttpRequest request = smallRequest(link, config, job->token, kSegmentMaxBytes);
-    request.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
-    const HttpResult result = co_await m_http->send(request);
+    auto reading = fetchSegmentHead(m_http, link, config, job->token);
+    const HttpResult result = co_await std::move(reading);
     if (!result) {
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
@@ -190,7 +251,8 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
             co_return std::nullopt;  // megabytes: no page
         }
         co_return DownloadHlsFailure{
-            QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message), false, true};
+            .reason = QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message),
+            .unanswered = true};
     }
     if (!looksLikeMedia(result->body)) {
         co_return DownloadHlsFailure{QStringLiteral("the segment %1 is no media (it begins with %2)")
@@ -201,9 +263,15 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
 }
 
 QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEngine::planHls(
-    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job) {
-    auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
-    const std::expected<FetchedPlaylist, DownloadHlsFailure> first = co_await std::move(fetchingFirst);
+    QString url, DownloadRequestConfig config, std::shared_ptr<Job> job,
+    std::optional<FetchedPlaylist> fetched) {
+    std::expected<FetchedPlaylist, DownloadHlsFailure> first = std::unexpected(DownloadHlsFailure{});
+    if (fetched) {
+        first = std::move(*fetched);
+    } else {
+        auto fetchingFirst = fetchPlaylist(QUrl(url), config, job);
+        first = co_await std::move(fetchingFirst);
+    }
     if (!first) {
         co_return std::unexpected(first.error());
     }
@@ -214,6 +282,7 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
     if (!first->playlist.isMaster()) {
         // FFmpeg gets the link it was given; it follows the redirects itself.
         plan = DownloadHlsPlan::ofMediaPlaylist(QUrl(url), first->playlist);
+        plan->sources().first().readableText = first->readableText;
     }
     // The chosen stream, then its redundant copies: a player switches to a backup whose
     // playlist loads, and so does the download; never to a smaller stream.
@@ -225,7 +294,8 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
         const std::expected<FetchedPlaylist, DownloadHlsFailure> variant =
             co_await std::move(fetchingVariant);
         if (!variant) {
-            if (variant.error().final) {
+            // A copy that answers with something else is what a backup is for.
+            if (variant.error().final && !variant.error().notPlaylist) {
                 co_return std::unexpected(variant.error());
             }
             unloaded = unloaded.value_or(variant.error());
@@ -236,7 +306,7 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
             auto fetchingAudio = fetchPlaylist(choice.audio->uri, config, job);
             std::expected<FetchedPlaylist, DownloadHlsFailure> rendition = co_await std::move(fetchingAudio);
             if (!rendition) {
-                if (rendition.error().final) {
+                if (rendition.error().final && !rendition.error().notPlaylist) {
                     co_return std::unexpected(rendition.error());
                 }
                 unloaded = unloaded.value_or(rendition.error());
@@ -261,6 +331,10 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
             (at > 0 ? QStringLiteral(" (a redundant copy of the first choice)") : QString()));
         plan = DownloadHlsPlan::ofChoice(choice, variant->playlist,
                                          audio ? std::optional(audio->playlist) : std::nullopt);
+        plan->sources().first().readableText = variant->readableText;
+        if (audio && plan->sources().size() > 1) {
+            plan->sources().last().readableText = audio->readableText;
+        }
     }
     if (!plan) {
         co_return std::unexpected(unloaded.value_or(
@@ -320,34 +394,40 @@ QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChe
     }
 }
 
-QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan plan,
-                                                               DownloadRequestConfig config,
-                                                               std::shared_ptr<Job> job) {
+QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::waitForCopiedEvents(DownloadHlsPlan plan,
+                                                                       DownloadRequestConfig config,
+                                                                       std::shared_ptr<Job> job) {
     for (DownloadHlsPlan::Source& source : plan.sources()) {
-        if (!source.playlist.event || source.playlist.ended) {
+        if (source.readableText.isEmpty() || !source.playlist.event || source.playlist.ended) {
             continue;
         }
-        const qint64 reloadMs =
+        Logger::debug(QStringLiteral("📥 [Download] Waiting for the event list to end: ") +
+                      source.url.toString());
+        // As FFmpeg reloads a list: a target duration after news, half of one after none, and
+        // it gives up after as many reloads without news as it is told to wait for.
+        const qint64 targetMs =
             std::clamp(source.playlist.targetDurationMs, kShortestReloadMs, kLongestReloadMs);
         qsizetype segments = source.playlist.segments.size();
-        QElapsedTimer sinceChange;
-        sinceChange.start();
+        int withoutNews = 0;
         while (!source.playlist.ended) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(reloadMs));
-            throwIfCancelled(*job);
+            const qint64 pauseMs = withoutNews == 0 ? targetMs : targetMs / 2;
+            for (qint64 slept = 0; slept < pauseMs; slept += kShortestReloadMs) {
+                co_await QCoro::sleepFor(
+                    std::chrono::milliseconds(std::min(kShortestReloadMs, pauseMs - slept)));
+                throwIfCancelled(*job);
+            }
             auto fetching = fetchPlaylist(source.url, config, job);
             std::expected<FetchedPlaylist, DownloadHlsFailure> reloaded = co_await std::move(fetching);
             if (!reloaded && reloaded.error().final) {
                 throw AppException(reloaded.error().reason);
             }
-            // A reload that fails is a reload without news.
-            if (reloaded && reloaded->playlist.segments.size() > segments) {
+            if (reloaded && (reloaded->playlist.ended || reloaded->playlist.segments.size() > segments)) {
                 segments = reloaded->playlist.segments.size();
-                sinceChange.restart();
-            }
-            if (reloaded && reloaded->playlist.ended) {
+                withoutNews = 0;
                 source.playlist = std::move(reloaded->playlist);
-            } else if (sinceChange.elapsed() >= kHlsEventStallTargets * reloadMs) {
+                // A list that now begins with #EXTM3U itself is read by FFmpeg from its link.
+                source.readableText = std::move(reloaded->readableText);
+            } else if (++withoutNews >= kHlsEventHoldReloads) {
                 throw AppException(downloadMessages().downloadLiveStreamStopped());
             }
         }
@@ -355,15 +435,52 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
     co_return plan;
 }
 
+QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan plan,
+                                                               DownloadRequestConfig config,
+                                                               std::shared_ptr<Job> job) {
+    for (DownloadHlsPlan::Source& source : plan.sources()) {
+        if (!source.playlist.event || source.playlist.ended) {
+            continue;
+        }
+        // FFmpeg has stopped reading: at its end mark, or after waiting for a list that stopped
+        // changing. The list as it stands now says which: ended, it is whole, and the proof
+        // holds the output to all of it; not ended, the read stopped before the end.
+        for (int reload = 1;; ++reload) {
+            throwIfCancelled(*job);
+            auto fetching = fetchPlaylist(source.url, config, job);
+            std::expected<FetchedPlaylist, DownloadHlsFailure> reloaded = co_await std::move(fetching);
+            if (reloaded && reloaded->playlist.ended) {
+                source.playlist = std::move(reloaded->playlist);
+                break;
+            }
+            if (reloaded) {
+                throw AppException(downloadMessages().downloadLiveStreamStopped());
+            }
+            if (reloaded.error().final || reload >= kEndReloads) {
+                throw AppException(reloaded.error().reason);
+            }
+            co_await QCoro::sleepFor(std::chrono::milliseconds(kShortestReloadMs * reload));
+        }
+    }
+    co_return plan;
+}
+
 QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
-    DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job,
+    std::shared_ptr<FfmpegRunEnd> ended) {
     auto probing = probeDownloadInput(input);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
-        // The event is whole once its list ends: its length is known only then.
-        auto following = followEvent(std::move(plan), config, job);
-        plan = co_await std::move(following);
+        // The event is whole once its list ends: its length is known only then. A run that
+        // failed is judged by its failure (and may be run again), not by the list.
+        if (!ended->hasEnded()) {
+            co_await nextEmission(ended.get(), &FfmpegRunEnd::ended);
+        }
+        if (ended->readToTheEnd()) {
+            auto following = followEvent(std::move(plan), config, job);
+            plan = co_await std::move(following);
+        }
     }
     FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
     // Segment by segment and stream by stream: one that answers with no media is missing from

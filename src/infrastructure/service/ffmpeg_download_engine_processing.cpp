@@ -2,9 +2,13 @@
 // playlists of an HLS link, chosen here) into the saved file, or the file is simply moved into
 // place; and the proof a saved file found after a crash must pass.
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
@@ -13,15 +17,18 @@
 #include "infrastructure/service/notification_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
+#include "platform/core/queued_future.h"
 #include "platform/core/task_utils.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
 #include "platform/files/flush_to_disk.h"
+#include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_error.h"
 #include "platform/network/http_transport.h"
+#include "platform/paths/app_paths.h"
 
 namespace {
 const QString kProcessing = QStringLiteral("Processing...");
@@ -122,6 +129,33 @@ QCoro::Task<MediaProbe> checkFetchedMedia(QString recordId, QString fetched,
     co_return *verdict.probe;
 }
 
+// Where a playlist FFmpeg reads from a file of its own is written: the private temporary
+// folder, under a name the start-up sweep knows.
+QString hlsCopyPath() {
+    static int made = 0;
+    made = (made + 1) % 100;
+    return AppPaths::temporaryDir() + QStringLiteral("/hls_%1%2.m3u8")
+                                          .arg(QDateTime::currentMSecsSinceEpoch())
+                                          .arg(made, 2, 10, QLatin1Char('0'));
+}
+
+// Writes such a copy off the UI thread (a list may be megabytes).
+QCoro::Task<> writeHlsCopy(QString path, QByteArray text) {
+    QFuture<QString> writing = QtConcurrent::run([path, text] {
+        try {
+            writeWorkFileDurably(path, text);
+        } catch (const FileSystemError& error) {
+            return error.isNoSpace() ? QStringLiteral("No space left on device: ") + error.message()
+                                     : error.message();
+        }
+        return QString();
+    });
+    const QString failure = co_await QueuedFuture<QString>(std::move(writing));
+    if (!failure.isEmpty()) {
+        throw AppException(failure);
+    }
+}
+
 QCoro::Task<> showProcessingNotification(int id, int percent) {
     co_await NotificationService::instance().showDownloadProgress(
         id, percent, kProcessing + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
@@ -150,7 +184,8 @@ QCoro::Task<> FfmpegDownloadEngine::placeFetchedFile(DownloadHistoryModel record
 
 QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel record, QString input,
                                                        bool inputIsUrl, DownloadRequestConfig config,
-                                                       std::shared_ptr<Job> job) {
+                                                       std::shared_ptr<Job> job,
+                                                       std::optional<FetchedPlaylist> fetched) {
     const int notification = NotificationService::notificationIdFor(record.id);
     DownloadProgress started;
     started.downloadId = record.id;
@@ -203,7 +238,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         // An HLS link is read anew each attempt: FFmpeg gets the playlists chosen here.
         std::optional<DownloadHlsPlan> plan;
         if (inputIsUrl) {
-            auto planning = planHls(input, config, job);
+            auto planning = planHls(input, config, job, std::exchange(fetched, std::nullopt));
             std::expected<DownloadHlsPlan, DownloadHlsFailure> planned = co_await std::move(planning);
             throwIfCancelled(*job);
             if (!planned) {
@@ -222,6 +257,21 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
             }
             plan = std::move(*planned);
         }
+        // The playlists FFmpeg reads from files of their own, for this run.
+        std::vector<WorkFileGuard> copies;
+        if (plan) {
+            auto waiting = waitForCopiedEvents(std::move(*plan), config, job);
+            plan = co_await std::move(waiting);
+            for (DownloadHlsPlan::Source& source : plan->sources()) {
+                if (source.readableText.isEmpty()) {
+                    continue;
+                }
+                copies.emplace_back(hlsCopyPath());
+                auto writing = writeHlsCopy(copies.back().path(), source.readableText);
+                co_await std::move(writing);
+                source.localCopy = copies.back().path();
+            }
+        }
         throwIfCancelled(*job);
         const QList<DownloadInput> inputs =
             plan ? plan->inputs(kind) : QList<DownloadInput>{DownloadInput{input, false, {}, {}}};
@@ -229,20 +279,25 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
             buildDownloadProcessingCommand(record.format, inputs, output.stagingPath());
         Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
         // What the output must hold, read from the first input while FFmpeg runs.
+        const auto ended = std::make_shared<FfmpegRunEnd>();
         QCoro::Task<FFmpegOutputExpectation> expecting =
             plan ? expectedHlsOutput(inputs.first().location, kind, record.savePath, record.duration * 1000,
-                                     *plan, config, job)
+                                     *plan, config, job, ended)
                  : expectedOutput(record.id, inputs.first().location, kind, record.savePath,
                                   record.duration * 1000);
         FFmpegOutputResult result;
         try {
-            auto running = output.run(command.arguments, std::move(expecting), onStatistics, onStarted);
+            auto running =
+                output.run(command.arguments, std::move(expecting), onStatistics, onStarted,
+                           [ended](const FFmpegSessionResult& run) { ended->end(run.isSuccess()); });
             result = co_await std::move(running);
         } catch (...) {
             job->ffmpegSession.reset();
+            ended->end(false);  // what still waits for the run's end stops waiting
             throw;
         }
         job->ffmpegSession.reset();
+        ended->end(false);
 
         if (result.isCommitted()) {
             Logger::out(QStringLiteral("FFmpeg success"));

@@ -57,6 +57,14 @@ QUrl resolved(const QUrl& base, QStringView uri) {
     return base.resolved(QUrl(uri.trimmed().toString()));
 }
 
+QUrl resolved(const QUrl& base, QByteArrayView uri) {
+    return base.resolved(QUrl(QString::fromUtf8(uri.trimmed())));
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
 // A stated length in milliseconds, held between 0 and the longest a playlist may state (a
 // value such as 1e308 or "nan" never overflows a sum).
 qint64 statedMs(double seconds) {
@@ -69,8 +77,8 @@ qint64 statedMs(double seconds) {
 
 // Half a unit of the last digit a decimal number is written with, in microseconds: "10" 500000,
 // "9.5" 50000, "9.97" 5000; at least 1.
-qint64 halfLastDigitUs(QStringView number) {
-    const qsizetype point = number.indexOf(u'.');
+qint64 halfLastDigitUs(QByteArrayView number) {
+    const qsizetype point = number.indexOf('.');
     const qsizetype decimals = point < 0 ? 0 : number.size() - point - 1;
     qint64 half = 500000;
     for (qsizetype digit = 0; digit < decimals && half > 1; ++digit) {
@@ -79,8 +87,10 @@ qint64 halfLastDigitUs(QStringView number) {
     return std::max<qint64>(half, 1);
 }
 
-// An EXT-X-KEY or EXT-X-SESSION-KEY: a DRM system, or an AES-128 key to fetch.
-void readKey(QStringView list, const QUrl& base, HlsPlaylist& playlist) {
+// An EXT-X-KEY or EXT-X-SESSION-KEY: a DRM system, or an AES-128 key to fetch. `at` is where
+// the attribute list begins in `text`.
+void readKey(const QByteArray& text, qsizetype at, qsizetype length, HlsPlaylist& playlist) {
+    const QString list = QString::fromUtf8(QByteArrayView(text).sliced(at, length));
     const auto attributes = attributesOf(list);
     const QString method = attributes.value(QStringLiteral("METHOD")).toUpper();
     if (method.isEmpty() || method == QLatin1String("NONE")) {
@@ -92,10 +102,35 @@ void readKey(QStringView list, const QUrl& base, HlsPlaylist& playlist) {
         playlist.drmProtected = true;
         return;
     }
-    const QString uri = attributes.value(QStringLiteral("URI"));
-    if (!uri.isEmpty()) {
-        playlist.keyUris.append(resolved(base, uri));
+    if (attributes.value(QStringLiteral("URI")).isEmpty()) {
+        return;
     }
+    // The URI's own bytes in the text, between the quotes after URI=.
+    const QByteArrayView line = QByteArrayView(text).sliced(at, length);
+    qsizetype uriAt = -1;
+    for (qsizetype from = 0; (from = line.indexOf("URI=", from)) >= 0; from += 4) {
+        if (from == 0 || line.at(from - 1) == ',' || isBlank(line.at(from - 1))) {
+            uriAt = from + 4;
+            break;
+        }
+    }
+    if (uriAt < 0) {
+        return;
+    }
+    qsizetype uriEnd = line.size();
+    if (uriAt < line.size() && line.at(uriAt) == '"') {
+        ++uriAt;
+        const qsizetype close = line.indexOf('"', uriAt);
+        uriEnd = close < 0 ? line.size() : close;
+    } else if (const qsizetype comma = line.indexOf(',', uriAt); comma >= 0) {
+        uriEnd = comma;
+    }
+    const QByteArrayView uri = line.sliced(uriAt, uriEnd - uriAt);
+    // Most lists name one key again and again: it is one key.
+    if (!playlist.keyUris.isEmpty() && playlist.keyUris.textAt(playlist.keyUris.size() - 1) == uri) {
+        return;
+    }
+    playlist.keyUris.append(at + uriAt, uri.size());
 }
 }  // namespace
 
@@ -107,63 +142,156 @@ qint64 HlsPlaylist::longestSegmentMs() const {
     return longest;
 }
 
-std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl& base) {
-    QString content = QString::fromUtf8(text);
-    if (content.startsWith(QChar(0xFEFF))) {
-        content.remove(0, 1);
+QUrl HlsLinks::at(qsizetype index) const {
+    return resolved(m_base, textAt(index));
+}
+
+QByteArrayView HlsLinks::textAt(qsizetype index) const {
+    const Span& span = m_spans.at(index);
+    return QByteArrayView(m_text).sliced(span.offset, span.length);
+}
+
+QList<QUrl> HlsLinks::toList() const {
+    QList<QUrl> links;
+    links.reserve(size());
+    for (const QUrl& link : *this) {
+        links.append(link);
     }
-    if (!content.startsWith(QLatin1String("#EXTM3U"))) {
+    return links;
+}
+
+bool HlsLinks::operator==(const HlsLinks& other) const {
+    if (size() != other.size() || m_base != other.m_base) {
+        return false;
+    }
+    for (qsizetype at = 0; at < size(); ++at) {
+        if (textAt(at) != other.textAt(at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+qsizetype HlsPlaylist::startOf(QByteArrayView text) {
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (isBlank(text.at(at))) {
+            ++at;
+        } else if (text.sliced(at).startsWith("\xEF\xBB\xBF")) {
+            at += 3;
+        } else {
+            break;
+        }
+    }
+    return text.sliced(at).startsWith("#EXTM3U") ? at : -1;
+}
+
+namespace {
+// A link written absolute, or its text in `refused` when it is not a web link.
+QByteArray absoluteLink(QByteArrayView link, const QUrl& base, QString* refused) {
+    const QUrl url = resolved(base, link);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && refused &&
+        refused->isEmpty()) {
+        *refused = url.toString();
+    }
+    return url.toEncoded();
+}
+}  // namespace
+
+QByteArray HlsPlaylist::readableByFfmpeg(const QByteArray& text, const QUrl& base, QString* refused) {
+    const qsizetype begin = startOf(text);
+    if (begin < 0) {
+        return {};
+    }
+    const QByteArrayView all(text);
+    QByteArray readable;
+    readable.reserve(text.size() - begin);
+    for (qsizetype at = begin; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0) {
+            end = all.size();
+        }
+        const QByteArrayView line = all.sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (!line.startsWith('#')) {
+            readable += absoluteLink(line, base, refused);
+        } else if (const qsizetype uri = line.indexOf("URI=\""); uri >= 0) {
+            const qsizetype from = uri + 5;
+            const qsizetype close = line.indexOf('"', from);
+            const qsizetype to = close < 0 ? line.size() : close;
+            readable += line.first(from);
+            readable += absoluteLink(line.sliced(from, to - from), base, refused);
+            readable += line.sliced(to);
+        } else {
+            readable += line;
+        }
+        readable += '\n';
+    }
+    return readable;
+}
+
+std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl& base,
+                                              const std::function<bool()>& stopped) {
+    const qsizetype begin = startOf(text);
+    if (begin < 0) {
         return std::nullopt;
     }
+    const QByteArrayView all(text);
     HlsPlaylist playlist;
+    playlist.startsLate = begin > 0;
+    playlist.segments = HlsLinks(text, base);
+    playlist.keyUris = HlsLinks(text, base);
     std::optional<HlsVariant> pendingVariant;  // a STREAM-INF waiting for its URI line
     bool pendingSegment = false;               // an EXTINF waiting for its URI line
     qint64 pendingLengthMs = 0;
     qint64 precisionUs = 0;
-    for (QStringView line : QStringView(content).split(u'\n')) {
-        line = line.trimmed();
-        if (line.isEmpty()) {
+    qsizetype lines = 0;
+    for (qsizetype at = begin; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0) {
+            end = all.size();
+        }
+        // The line without the white space around it, and where it begins in the text.
+        qsizetype first = at;
+        qsizetype last = end;
+        at = end + 1;
+        while (first < last && isBlank(all.at(first))) {
+            ++first;
+        }
+        while (last > first && isBlank(all.at(last - 1))) {
+            --last;
+        }
+        if (stopped && ++lines % 4096 == 0 && stopped()) {
+            return std::nullopt;
+        }
+        if (first == last) {
             continue;
         }
-        if (!line.startsWith(u'#')) {
+        const QByteArrayView line = all.sliced(first, last - first);
+        if (!line.startsWith('#')) {
             if (pendingVariant) {
                 pendingVariant->uri = resolved(base, line);
-                playlist.variants.append(*pendingVariant);
+                if (playlist.variants.size() < kMostVariants) {
+                    playlist.variants.append(*pendingVariant);
+                }
                 pendingVariant.reset();
             } else if (pendingSegment) {
-                playlist.segments.append(resolved(base, line));
+                playlist.segments.append(first, line.size());
                 playlist.segmentDurationsMs.append(pendingLengthMs);
                 playlist.durationMs += pendingLengthMs;
                 pendingSegment = false;
             }
             continue;
         }
-        if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
-            const auto attributes = attributesOf(line.mid(18));
-            HlsVariant variant;
-            variant.bandwidth = attributes.value(QStringLiteral("BANDWIDTH")).toLongLong();
-            variant.resolution = resolutionOf(attributes.value(QStringLiteral("RESOLUTION")));
-            variant.codecs = attributes.value(QStringLiteral("CODECS"));
-            variant.audioGroup = attributes.value(QStringLiteral("AUDIO"));
-            pendingVariant = variant;
-        } else if (line.startsWith(QLatin1String("#EXT-X-MEDIA:"))) {
-            const auto attributes = attributesOf(line.mid(13));
-            HlsRendition rendition;
-            rendition.type = attributes.value(QStringLiteral("TYPE")).toUpper();
-            rendition.groupId = attributes.value(QStringLiteral("GROUP-ID"));
-            rendition.name = attributes.value(QStringLiteral("NAME"));
-            rendition.isDefault = isYes(attributes.value(QStringLiteral("DEFAULT")));
-            rendition.autoselect = isYes(attributes.value(QStringLiteral("AUTOSELECT")));
-            const QString uri = attributes.value(QStringLiteral("URI"));
-            if (!uri.isEmpty()) {
-                rendition.uri = resolved(base, uri);
-            }
-            playlist.renditions.append(rendition);
-        } else if (line.startsWith(QLatin1String("#EXTINF:"))) {
-            QStringView value = line.mid(8);
-            const qsizetype comma = value.indexOf(u',');
+        if (line.startsWith("#EXTINF:")) {
+            QByteArrayView value = line.sliced(8);
+            const qsizetype comma = value.indexOf(',');
             if (comma >= 0) {
-                value = value.left(comma);
+                value = value.first(comma);
             }
             value = value.trimmed();
             bool ok = false;
@@ -173,20 +301,44 @@ std::optional<HlsPlaylist> HlsPlaylist::parse(const QByteArray& text, const QUrl
                 precisionUs += halfLastDigitUs(value);
             }
             pendingSegment = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-TARGETDURATION:"))) {
+        } else if (line.startsWith("#EXT-X-STREAM-INF:")) {
+            const auto attributes = attributesOf(QString::fromUtf8(line.sliced(18)));
+            HlsVariant variant;
+            variant.bandwidth = attributes.value(QStringLiteral("BANDWIDTH")).toLongLong();
+            variant.resolution = resolutionOf(attributes.value(QStringLiteral("RESOLUTION")));
+            variant.codecs = attributes.value(QStringLiteral("CODECS"));
+            variant.audioGroup = attributes.value(QStringLiteral("AUDIO"));
+            pendingVariant = variant;
+        } else if (line.startsWith("#EXT-X-MEDIA:")) {
+            if (playlist.renditions.size() >= kMostRenditions) {
+                continue;
+            }
+            const auto attributes = attributesOf(QString::fromUtf8(line.sliced(13)));
+            HlsRendition rendition;
+            rendition.type = attributes.value(QStringLiteral("TYPE")).toUpper();
+            rendition.groupId = attributes.value(QStringLiteral("GROUP-ID"));
+            rendition.name = attributes.value(QStringLiteral("NAME"));
+            rendition.isDefault = isYes(attributes.value(QStringLiteral("DEFAULT")));
+            rendition.autoselect = isYes(attributes.value(QStringLiteral("AUTOSELECT")));
+            const QString uri = attributes.value(QStringLiteral("URI"));
+            if (!uri.isEmpty()) {
+                rendition.uri = resolved(base, QStringView(uri));
+            }
+            playlist.renditions.append(rendition);
+        } else if (line.startsWith("#EXT-X-TARGETDURATION:")) {
             bool ok = false;
-            const double length = line.mid(22).trimmed().toDouble(&ok);
+            const double length = line.sliced(22).trimmed().toDouble(&ok);
             playlist.targetDurationMs = ok ? statedMs(length) : 0;
-        } else if (line.startsWith(QLatin1String("#EXT-X-PLAYLIST-TYPE:"))) {
-            playlist.event = line.mid(21).trimmed().compare(QLatin1String("EVENT"), Qt::CaseInsensitive) == 0;
-        } else if (line.startsWith(QLatin1String("#EXT-X-DISCONTINUITY")) &&
-                   !line.startsWith(QLatin1String("#EXT-X-DISCONTINUITY-SEQUENCE"))) {
+        } else if (line.startsWith("#EXT-X-PLAYLIST-TYPE:")) {
+            playlist.event = line.sliced(21).trimmed().compare("EVENT", Qt::CaseInsensitive) == 0;
+        } else if (line.startsWith("#EXT-X-DISCONTINUITY") &&
+                   !line.startsWith("#EXT-X-DISCONTINUITY-SEQUENCE")) {
             playlist.discontinuous = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
-            readKey(line.mid(11), base, playlist);
-        } else if (line.startsWith(QLatin1String("#EXT-X-SESSION-KEY:"))) {
-            readKey(line.mid(19), base, playlist);
-        } else if (line.startsWith(QLatin1String("#EXT-X-ENDLIST"))) {
+        } else if (line.startsWith("#EXT-X-KEY:")) {
+            readKey(text, first + 11, line.size() - 11, playlist);
+        } else if (line.startsWith("#EXT-X-SESSION-KEY:")) {
+            readKey(text, first + 19, line.size() - 19, playlist);
+        } else if (line.startsWith("#EXT-X-ENDLIST")) {
             playlist.ended = true;
         }
     }

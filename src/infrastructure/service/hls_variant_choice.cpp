@@ -1,5 +1,8 @@
 #include "infrastructure/service/hls_variant_choice.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "infrastructure/service/download_hls_plan.h"
 
 namespace {
@@ -34,32 +37,52 @@ bool sameStream(const HlsVariant& one, const HlsVariant& other) {
            one.codecs == other.codecs;
 }
 
+// The rendition each audio group gives a variant: its DEFAULT one, else its first. Read once
+// for the whole master, so a master of thousands of variants and renditions costs one pass.
+QHash<QString, HlsRendition> soundOfGroups(const HlsPlaylist& master) {
+    QHash<QString, HlsRendition> sound;
+    QSet<QString> defaulted;
+    for (const HlsRendition& rendition : master.renditions) {
+        if (rendition.type != QLatin1String("AUDIO") || defaulted.contains(rendition.groupId)) {
+            continue;
+        }
+        if (rendition.isDefault) {
+            sound.insert(rendition.groupId, rendition);
+            defaulted.insert(rendition.groupId);
+        } else if (!sound.contains(rendition.groupId)) {
+            sound.insert(rendition.groupId, rendition);
+        }
+    }
+    return sound;
+}
+
 // The variant with its group's rendition.
-HlsVariantChoice withSound(const HlsPlaylist& master, const HlsVariant& variant) {
+HlsVariantChoice withSound(const QHash<QString, HlsRendition>& sound, const HlsVariant& variant) {
     HlsVariantChoice choice;
     choice.variant = variant;
     if (choice.variant.audioGroup.isEmpty()) {
         return choice;
     }
-    std::optional<HlsRendition> first;
-    std::optional<HlsRendition> preferred;
-    for (const HlsRendition& rendition : master.renditions) {
-        if (rendition.type != QLatin1String("AUDIO") || rendition.groupId != choice.variant.audioGroup) {
-            continue;
-        }
-        if (!first) {
-            first = rendition;
-        }
-        if (rendition.isDefault) {
-            preferred = rendition;
-            break;
-        }
-    }
-    const std::optional<HlsRendition> audio = preferred ? preferred : first;
-    if (audio && !audio->uri.isEmpty()) {
-        choice.audio = audio;
+    const auto audio = sound.constFind(choice.variant.audioGroup);
+    if (audio != sound.cend() && !audio->uri.isEmpty()) {
+        choice.audio = *audio;
     }
     return choice;
+}
+
+// The links a choice reads, as one key: two choices with the same links are one.
+QString linksOf(const HlsVariantChoice& choice) {
+    return choice.variant.uri.toString() + u'\n' + (choice.audio ? choice.audio->uri.toString() : QString());
+}
+
+const HlsVariant* bestOf(const HlsPlaylist& master) {
+    const HlsVariant* best = &master.variants.first();
+    for (const HlsVariant& variant : master.variants) {
+        if (beats(variant, *best)) {
+            best = &variant;
+        }
+    }
+    return best;
 }
 }  // namespace
 
@@ -67,28 +90,30 @@ std::optional<HlsVariantChoice> HlsVariantChoice::choose(const HlsPlaylist& mast
     if (master.variants.isEmpty()) {
         return std::nullopt;
     }
-    const HlsVariant* best = &master.variants.first();
-    for (const HlsVariant& variant : master.variants) {
-        if (beats(variant, *best)) {
-            best = &variant;
-        }
-    }
-    return withSound(master, *best);
+    return withSound(soundOfGroups(master), *bestOf(master));
 }
 
 QList<HlsVariantChoice> HlsVariantChoice::chooseWithBackups(const HlsPlaylist& master) {
-    const std::optional<HlsVariantChoice> chosen = choose(master);
-    if (!chosen) {
+    if (master.variants.isEmpty()) {
         return {};
     }
-    QList<HlsVariantChoice> choices{*chosen};
+    const QHash<QString, HlsRendition> sound = soundOfGroups(master);
+    const HlsVariant& best = *bestOf(master);
+    const HlsVariantChoice chosen = withSound(sound, best);
+    QList<HlsVariantChoice> choices{chosen};
+    QSet<QString> listed{linksOf(chosen)};
     for (const HlsVariant& variant : master.variants) {
-        if (!sameStream(variant, chosen->variant)) {
+        if (choices.size() > kMostBackups) {
+            break;
+        }
+        if (!sameStream(variant, best)) {
             continue;
         }
-        const HlsVariantChoice backup = withSound(master, variant);
-        if (!choices.contains(backup)) {
-            choices.append(backup);
+        HlsVariantChoice backup = withSound(sound, variant);
+        QString links = linksOf(backup);
+        if (!listed.contains(links)) {
+            listed.insert(std::move(links));
+            choices.append(std::move(backup));
         }
     }
     return choices;

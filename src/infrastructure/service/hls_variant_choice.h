@@ -21,6 +21,9 @@ struct HlsVariantChoice {
     // The choice and then its backups: the variants the master lists again as the same stream
     // (same RESOLUTION, BANDWIDTH and CODECS, as redundant streams are listed), each with its
     // own group's rendition, in the order listed; a choice that repeats an earlier one is
-    // left out. Empty when the master lists no variant.
+    // left out. At most kMostBackups backups: a master that lists the stream thousands of times
+    // is not asked for thousands of playlists. Empty when the master lists no variant.
     static QList<HlsVariantChoice> chooseWithBackups(const HlsPlaylist& master);
+    // Servers publish a stream two or three times over; more copies are not tried.
+    static constexpr qsizetype kMostBackups = 8;
 };

@@ -16,9 +16,10 @@ namespace {
 const QRegularExpression kPartialCopy(QStringLiteral(R"(^\..+\.part$)"));
 // Gallery results and their work files ("trimmed_<ms>.mp4", "trimmed_<ms>_tmp.tmp"), the audio
 // editor's work files of an earlier release ("temp_<ms>.mp3"), overlay and text images and
-// the working copies of watermark pictures ("watermark_<µs>.png"), camera photos.
+// the working copies of watermark pictures ("watermark_<µs>.png"), the playlists a download
+// hands FFmpeg as files ("hls_<ms><n>.m3u8"), camera photos.
 const QRegularExpression kTemporaryNames(QStringLiteral(
-    R"(^((converted|compressed|no_audio|trimmed|watermarked|temp|watermark)_\d{10,}(_tmp\.tmp|\.[A-Za-z0-9]{1,5})|watermark_camera_[0-9A-Fa-f-]{32,36}\.jpg)$)"));
+    R"(^((converted|compressed|no_audio|trimmed|watermarked|temp|watermark|hls)_\d{10,}(_tmp\.tmp|\.[A-Za-z0-9]{1,5})|watermark_camera_[0-9A-Fa-f-]{32,36}\.jpg)$)"));
 
 QStringList sweepNow(const QString& documentsDir, const QString& temporaryDir) {
     QStringList deleted;

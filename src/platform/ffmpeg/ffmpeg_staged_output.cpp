@@ -460,10 +460,10 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
                std::move(onStarted));
 }
 
-QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
-                                                        QCoro::Task<FFmpegOutputExpectation> expectation,
-                                                        FFmpegStatisticsCallback onStatistics,
-                                                        std::function<void(FFmpegSessionId)> onStarted) {
+QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(
+    QStringList arguments, QCoro::Task<FFmpegOutputExpectation> expectation,
+    FFmpegStatisticsCallback onStatistics, std::function<void(FFmpegSessionId)> onStarted,
+    std::function<void(const FFmpegSessionResult&)> onEnded) {
     const QString staging = m_staging;
     if (!prepareStaging()) {
         co_return stagingNotHeld();
@@ -483,6 +483,9 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
     if (finished.isCancel()) {
         // The expectation's own work ends by itself; the cancel is not held up by it.
         co_return co_await commitIfGood(std::move(finished), FFmpegOutputExpectation{});
+    }
+    if (onEnded) {
+        onEnded(finished);
     }
     const FFmpegOutputExpectation expected = co_await std::move(expectation);
     co_return co_await commitIfGood(std::move(finished), expected);

@@ -154,10 +154,14 @@ public:
                                         std::function<void(FFmpegSessionId)> onStarted = {});
     // The same, with an expectation still being read (a probe of the input, say): it is read
     // while FFmpeg runs and awaited once FFmpeg has ended. A cancelled run does not wait for it.
+    // `onEnded` is called with FFmpeg's outcome as soon as it has ended (not after a cancel),
+    // before the expectation is awaited: an expectation that needs to know what stood at the
+    // end (a playlist read once more) learns it there.
     QCoro::Task<FFmpegOutputResult> run(QStringList arguments,
                                         QCoro::Task<FFmpegOutputExpectation> expectation,
                                         FFmpegStatisticsCallback onStatistics = {},
-                                        std::function<void(FFmpegSessionId)> onStarted = {});
+                                        std::function<void(FFmpegSessionId)> onStarted = {},
+                                        std::function<void(const FFmpegSessionResult&)> onEnded = {});
     // For a caller that ran the session itself: checks the output of `session` and commits it.
     QCoro::Task<FFmpegOutputResult> commitIfGood(FFmpegSessionResult session,
                                                  FFmpegOutputExpectation expectation);
