@@ -7,16 +7,21 @@
 //     into the save path) against `ffmpeg -c copy` run by hand on the same playlist, a media
 //     playlist and a master naming it, with the streams read in-process (as shipped) and, side
 //     by side in the same runs, with ffprobe as before.
-// Usage: bench_engine_download [runs=3] [hls-seconds=120,600] [hls-only]
+//  3. What the per-segment proof of an HLS download costs: a list of 3000 one-second segments
+//     (small picture and a tone), the engine against ffmpeg by hand, and the time the engine
+//     spent looking at every segment's head while FFmpeg read them (its own log line).
+// Usage: bench_engine_download [runs=3] [hls-seconds=120,600] [hls-only] [proof-seconds=3000, 0: none]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
@@ -239,6 +244,7 @@ int main(int argc, char** argv) {
         hlsLengths << length.toDouble();
     }
     const bool hlsOnly = argc > 3 && QByteArray(argv[3]) == "hls-only";
+    const double proofSeconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toDouble() : 3000.0;
     Logger::setConsoleEnabled(false);
 
     TestEnvironment environment;
@@ -417,6 +423,101 @@ int main(int argc, char** argv) {
                 median(hlsExtra), median(oldRatios), median(oldExtra));
         }
         QDir(hlsDir).removeRecursively();
+    }
+
+    // --- The per-segment proof on a long list ---
+    if (proofSeconds > 0) {
+        const QString proofDir = work.path() + QStringLiteral("/proof");
+        QDir().mkpath(proofDir);
+        const QString duration = QString::number(proofSeconds);
+        const double made =
+            timeProgram(QStringLiteral("ffmpeg"), {"-v",
+                                                   "error",
+                                                   "-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "testsrc=size=160x90:rate=5:duration=" + duration,
+                                                   "-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "sine=frequency=440:duration=" + duration,
+                                                   "-c:v",
+                                                   "libx264",
+                                                   "-preset",
+                                                   "ultrafast",
+                                                   "-pix_fmt",
+                                                   "yuv420p",
+                                                   "-g",
+                                                   "5",
+                                                   "-c:a",
+                                                   "aac",
+                                                   "-hls_time",
+                                                   "1",
+                                                   "-hls_list_size",
+                                                   "0",
+                                                   "-hls_segment_filename",
+                                                   proofDir + "/seg_%04d.ts",
+                                                   "-f",
+                                                   "hls",
+                                                   proofDir + "/index.m3u8"});
+        if (made < 0) {
+            std::fprintf(stderr, "cannot make the long HLS stream\n");
+            return 1;
+        }
+        server.serveDirectory(QStringLiteral("/proof/"), proofDir);
+        const QString playlist = server.url(QStringLiteral("/proof/index.m3u8"));
+        // The engine's own account: "HLS segments looked at: <n> of <m> in <ms> ms".
+        std::mutex linesLock;
+        QString checkedLine;
+        const int sink = Logger::addSink([&](const LogRecord& record) {
+            if (record.line.contains(QLatin1String("HLS segments looked at"))) {
+                std::lock_guard lock(linesLock);
+                checkedLine = record.line;
+            }
+        });
+        static const QRegularExpression kChecked(QStringLiteral("looked at: (\\d+) of (\\d+) in (\\d+) ms"));
+        QList<double> bareTimes;
+        QList<double> engineTimes;
+        QList<double> checkTimes;
+        for (int i = 0; i < runs; ++i) {
+            const double bare = timeProgram(QStringLiteral("ffmpeg"),
+                                            {"-nostdin", "-v", "error", "-i", playlist, "-c", "copy", "-y",
+                                             work.path() + QStringLiteral("/bare.mp4")});
+            {
+                std::lock_guard lock(linesLock);
+                checkedLine.clear();
+            }
+            const EngineRun engineRun =
+                timeEngine(engine, playlist, QStringLiteral("Best Quality"), qint64(proofSeconds));
+            QString line;
+            {
+                std::lock_guard lock(linesLock);
+                line = checkedLine;
+            }
+            const QRegularExpressionMatch checked = kChecked.match(line);
+            if (bare <= 0 || engineRun.seconds <= 0 || !checked.hasMatch()) {
+                std::fprintf(stderr, "proof run %d failed\n", i);
+                return 1;
+            }
+            const double checkSeconds = checked.captured(3).toDouble() / 1000.0;
+            bareTimes << bare;
+            engineTimes << engineRun.seconds;
+            checkTimes << checkSeconds;
+            std::printf(
+                "hls proof %.0f s run %d: ffmpeg by hand %.3f s, engine %.3f s (%+.0f ms); %s of %s segments "
+                "looked at in %.3f s beside FFmpeg (%.2f ms a segment)\n",
+                proofSeconds, i + 1, bare, engineRun.seconds, (engineRun.seconds - bare) * 1000,
+                qPrintable(checked.captured(1)), qPrintable(checked.captured(2)), checkSeconds,
+                checkSeconds * 1000 / std::max(1.0, checked.captured(2).toDouble()));
+            std::fflush(stdout);
+        }
+        Logger::removeSink(sink);
+        std::printf(
+            "hls proof %.0f s: median ffmpeg by hand %.3f s, engine %.3f s, median extra %+.0f ms; segments "
+            "looked at in a median %.3f s while FFmpeg ran\n",
+            proofSeconds, median(bareTimes), median(engineTimes),
+            (median(engineTimes) - median(bareTimes)) * 1000, median(checkTimes));
+        QDir(proofDir).removeRecursively();
     }
 
     DownloadHistoryRepository::setInstance(nullptr);

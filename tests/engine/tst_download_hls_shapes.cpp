@@ -65,17 +65,56 @@ TestHttpResponse segmentRefusingRanges(const QString& file, const TestHttpReques
     response.filePath = file;
     return response;
 }
-// Encodes lavfi sources with ffmpeg as HLS in one-second segments in `folder` (index.m3u8,
-// seg_0000.ts, ...); `arguments` (split at spaces) name the sources and filters.
-bool encodeHls(const QString& folder, const QString& arguments) {
+// Encodes lavfi sources with ffmpeg as HLS in `folder` (index.m3u8, seg_0000.ts, ...);
+// `arguments` (split at spaces) name the sources, filters and codecs. Segments of one second,
+// or `segmentSeconds` with a key frame at each boundary; CMAF segments (init.mp4,
+// seg_0000.m4s, ...) when `cmaf`.
+bool encodeHls(const QString& folder, const QString& arguments, double segmentSeconds = 1.0,
+               bool cmaf = false) {
     QDir().mkpath(folder);
-    return MediaFixtures::run(
-        QStringLiteral("ffmpeg"),
-        QStringList{"-v", "error"} + arguments.split(u' ') +
-            QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-hls_time", "1",
-                        "-hls_list_size", "0", "-hls_segment_filename", folder + "/seg_%04d.ts", "-f", "hls",
-                        folder + "/index.m3u8"});
+    QStringList segments{"-hls_time", QString::number(segmentSeconds), "-hls_list_size", "0"};
+    if (segmentSeconds != 1.0) {
+        segments << "-force_key_frames" << QStringLiteral("expr:gte(t,n_forced*%1)").arg(segmentSeconds);
+    }
+    if (cmaf) {
+        segments << "-hls_segment_type"
+                 << "fmp4"
+                 << "-hls_fmp4_init_filename"
+                 << "init.mp4"
+                 << "-hls_segment_filename" << folder + "/seg_%04d.m4s";
+    } else {
+        segments << "-hls_segment_filename" << folder + "/seg_%04d.ts";
+    }
+    return MediaFixtures::run(QStringLiteral("ffmpeg"), QStringList{"-v", "error"} + arguments.split(u' ') +
+                                                            segments +
+                                                            QStringList{"-f", "hls", folder + "/index.m3u8"});
 }
+const QString kPicture = QStringLiteral(
+    "-f lavfi -i testsrc=size=160x90:rate=25:duration=8 -c:v libx264 "
+    "-preset ultrafast -pix_fmt yuv420p -g 25");
+const QString kSound = QStringLiteral("-f lavfi -i sine=duration=8 -c:a aac");
+// A master whose sound is a rendition of its own, both lists under `folder` ("v", "a").
+QByteArray separateSoundMaster(const QString& folder) {
+    return QStringLiteral(
+               "#EXTM3U\n"
+               "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"Main\",DEFAULT=YES,AUTOSELECT=YES,"
+               "URI=\"%1/a/index.m3u8\"\n"
+               "#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x90,"
+               "CODECS=\"avc1.42c00d,mp4a.40.2\",AUDIO=\"aud\"\n%1/v/index.m3u8\n")
+        .arg(folder)
+        .toUtf8();
+}
+// A segment that answers 200 with nothing in it.
+TestHttpResponse emptySegment() {
+    TestHttpResponse response;
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("video/iso.segment")));
+    return response;
+}
+// The shapes that fail only after asking again: a segment that answered with a page may
+// answer with media a moment later.
+const QStringList kRetried = {"last-page",     "last-page-coarse", "gone-end",
+                              "split-ts-page", "split-cmaf-empty", "split-ffmpeg-lost",
+                              "slides-lost",   "mute-page",        "ad-coarse-page"};
 }  // namespace
 
 class DownloadHlsShapesTest : public QObject {
@@ -100,10 +139,32 @@ private Q_SLOTS:
             root + "/still",
             "-f lavfi -i testsrc=size=160x90:rate=25:duration=6 -f lavfi -i sine=duration=6 "
             "-vf select='not(between(t,3,4.6))' -vsync vfr -force_key_frames expr:gte(t,n_forced*1) "
-            "-c:a aac"));
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac"));
+        QVERIFY(encodeHls(
+            root + "/still-mute",
+            "-f lavfi -i testsrc=size=160x90:rate=25:duration=6 "
+            "-vf select='not(between(t,3,4.6))' -vsync vfr -force_key_frames expr:gte(t,n_forced*1) "
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"));
+        // Eight seconds whose picture and sound are lists of their own, in MPEG-TS and in CMAF;
+        // twelve seconds in segments of two; five segments of 9.6 s.
+        QVERIFY(encodeHls(root + "/split/v", kPicture));
+        QVERIFY(encodeHls(root + "/split/a", kSound));
+        QVERIFY(encodeHls(root + "/cmaf/v", kPicture, 1.0, true));
+        QVERIFY(encodeHls(root + "/cmaf/a", kSound, 1.0, true));
+        QVERIFY(!MediaFixtures::makeHls(root + "/two", 12.0, 2.0, 160, 90).isEmpty());
+        QVERIFY(encodeHls(root + "/slides",
+                          "-f lavfi -i testsrc=size=160x90:rate=1:duration=8 -c:v libx264 -preset ultrafast "
+                          "-pix_fmt yuv420p -g 1"));
+        QVERIFY(encodeHls(root + "/cut",
+                          "-f lavfi -i testsrc=size=160x90:rate=5:duration=48 -f lavfi -i sine=duration=48 "
+                          "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac",
+                          9.6));
         QVERIFY(encodeHls(
             root + "/long",
-            QStringLiteral("-f lavfi -i testsrc=size=160x90:rate=1:duration=%1 -g 1").arg(kLongSegments)));
+            QStringLiteral(
+                "-f lavfi -i testsrc=size=160x90:rate=1:duration=%1 -g 1 -c:v libx264 -preset ultrafast "
+                "-pix_fmt yuv420p")
+                .arg(kLongSegments)));
     }
 
     void shapes_data() {
@@ -129,13 +190,33 @@ private Q_SLOTS:
         QTest::newRow("clock jumps at a discontinuity") << "jump" << true << "" << 1 << 5.0 << 160;
         QTest::newRow("whole-second EXTINF, segments of 1.4 s") << "coarse" << true << "" << 1 << 7.0 << 160;
         QTest::newRow("last segment a page (decimal EXTINF)")
-            << "last-page" << false << "lasts 7.0 s instead of 8.0 s" << 1 << 0.0 << 0;
+            << "last-page" << false << "seg_007.ts is no media" << 3 << 0.0 << 0;
         QTest::newRow("last segment a page (whole-second EXTINF)")
             << "last-page-coarse" << false << "seg_007.ts is no media" << 0 << 0.0 << 0;
         QTest::newRow("redundant variant, first copy 404") << "redundant" << true << "" << 1 << 2.0 << 320;
         QTest::newRow("best variant without RESOLUTION") << "no-resolution" << true << "" << 1 << 2.0 << 320;
         QTest::newRow("playlist of 4.6 MB") << "long" << true << "" << 1 << double(kLongSegments) << 160;
         QTest::newRow("picture still for 1.6 s") << "still" << true << "" << 1 << 6.0 << 160;
+        QTest::newRow("picture still for 1.6 s, no sound") << "still-mute" << true << "" << 1 << 6.0 << 160;
+        // A lost segment of any stream fails, whatever the other streams say.
+        QTest::newRow("separate sound, video segments 4-6 a page (TS)")
+            << "split-ts-page" << false << "/m/split/v/seg_0004.ts is no media" << 3 << 0.0 << 0;
+        QTest::newRow("separate sound, video segments 4-6 empty (CMAF)")
+            << "split-cmaf-empty" << false << "/m/cmaf/v/seg_0004.m4s is no media (it begins with nothing)"
+            << 3 << 0.0 << 0;
+        QTest::newRow("separate sound, video segments 4-6 lost only to FFmpeg")
+            << "split-ffmpeg-lost" << false << "the output's video skips 3.0 s at 4.0 s" << 3 << 0.0 << 0;
+        QTest::newRow("slides, one a segment, segment 4 lost only to FFmpeg")
+            << "slides-lost" << false << "the output's video has no picture of the part at 4.0 s" << 3 << 0.0
+            << 0;
+        QTest::newRow("no sound, segment 5 a page")
+            << "mute-page" << false << "/m/split/v/seg_0005.ts is no media" << 3 << 0.0 << 0;
+        QTest::newRow("discontinuities, whole-second EXTINF, a segment a page")
+            << "ad-coarse-page" << false << "/m/two/seg_004.ts is no media" << 3 << 0.0 << 0;
+        QTest::newRow("last segment says \"Gone\" (whole-second EXTINF)")
+            << "gone-end" << false << "seg_007.ts is no media (it begins with \"Gone\")" << 0 << 0.0 << 0;
+        QTest::newRow("EXTINF cut to whole seconds (9.6 s written 9)")
+            << "cut" << true << "" << 1 << 48.0 << 160;
     }
     void shapes() {
         QFETCH(QString, shape);
@@ -146,7 +227,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         EngineFixture f;
         f.server.serveDirectory("/m/", m_media.path());
-        const QString link = f.server.url("/hls/index.m3u8");
+        QString link = f.server.url("/hls/index.m3u8");
         const auto serve = [&f](const QString& path, const QByteArray& text) {
             f.server.routeResponse("GET", path, TestHttpResponse::text(text));
         };
@@ -232,10 +313,68 @@ private Q_SLOTS:
                      QStringLiteral("/m/long/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0')) + signature});
             }
             serve("/hls/index.m3u8", mediaPlaylist(segments, kHead));
-        } else if (shape == "still") {
-            QFile playlist(m_media.path() + "/still/index.m3u8");
+        } else if (shape == "still" || shape == "still-mute") {
+            QFile playlist(m_media.path() + '/' + shape + "/index.m3u8");
             QVERIFY(playlist.open(QIODevice::ReadOnly));
-            serve("/hls/index.m3u8", playlist.readAll().replace("seg_", "/m/still/seg_"));
+            serve("/hls/index.m3u8", playlist.readAll().replace("seg_", "/m/" + shape.toUtf8() + "/seg_"));
+        } else if (shape == "split-ts-page" || shape == "split-cmaf-empty") {
+            const bool cmaf = shape == "split-cmaf-empty";
+            serve("/hls/index.m3u8", separateSoundMaster(cmaf ? "/m/cmaf" : "/m/split"));
+            for (int at = 4; at <= 6; ++at) {
+                f.server.routeResponse(
+                    "GET",
+                    cmaf ? QStringLiteral("/m/cmaf/v/seg_%1.m4s").arg(at, 4, 10, QLatin1Char('0'))
+                         : QStringLiteral("/m/split/v/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0')),
+                    cmaf ? emptySegment() : TestHttpResponse::text(kExpiredPage));
+            }
+        } else if (shape == "split-ffmpeg-lost") {
+            // Media to a look at a segment's head, a page to FFmpeg's read of it: only the
+            // picture itself tells.
+            serve("/hls/index.m3u8", separateSoundMaster("/m/split"));
+            for (int at = 4; at <= 6; ++at) {
+                const QString name = QStringLiteral("seg_%1.ts").arg(at, 4, 10, QLatin1Char('0'));
+                TestHttpResponse media;
+                media.filePath = m_media.path() + "/split/v/" + name;
+                f.server.route("GET", "/m/split/v/" + name, [media](const TestHttpRequest& request) {
+                    return request.header("Range") == "bytes=0-1023" ? media
+                                                                     : TestHttpResponse::text(kExpiredPage);
+                });
+            }
+        } else if (shape == "slides-lost") {
+            QFile playlist(m_media.path() + "/slides/index.m3u8");
+            QVERIFY(playlist.open(QIODevice::ReadOnly));
+            serve("/hls/index.m3u8", playlist.readAll().replace("seg_", "/m/slides/seg_"));
+            TestHttpResponse media;
+            media.filePath = m_media.path() + "/slides/seg_0004.ts";
+            f.server.route("GET", "/m/slides/seg_0004.ts", [media](const TestHttpRequest& request) {
+                return request.header("Range") == "bytes=0-1023" ? media
+                                                                 : TestHttpResponse::text(kExpiredPage);
+            });
+        } else if (shape == "mute-page") {
+            link = f.server.url("/m/split/v/index.m3u8");
+            f.server.routeResponse("GET", "/m/split/v/seg_0005.ts", TestHttpResponse::text(kExpiredPage));
+        } else if (shape == "ad-coarse-page") {
+            // Two-second segments stated in whole seconds around an ad: FFmpeg joins the clock
+            // over the missing segment, and the whole-second sum would allow for it.
+            QList<Line> segments;
+            for (int at = 0; at < 6; ++at) {
+                if (at == 3) {
+                    segments << Line{"#EXT-X-DISCONTINUITY", ""} << Line{"1", "/m/ad/seg_000.ts"}
+                             << Line{"1", "/m/ad/seg_001.ts"} << Line{"#EXT-X-DISCONTINUITY", ""};
+                }
+                segments << Line{"2", QStringLiteral("/m/two/seg_%1.ts").arg(at, 3, 10, QLatin1Char('0'))};
+            }
+            serve("/hls/index.m3u8", mediaPlaylist(segments, kIntegerHead));
+            f.server.routeResponse("GET", "/m/two/seg_004.ts", TestHttpResponse::text(kExpiredPage));
+        } else if (shape == "gone-end") {
+            serve("/hls/index.m3u8", mediaPlaylist(mainSegments(0, 7, "1"), kIntegerHead));
+            f.server.routeResponse("GET", "/m/main/seg_007.ts", TestHttpResponse::text("Gone"));
+        } else if (shape == "cut") {
+            QList<Line> segments;
+            for (int at = 0; at < 5; ++at) {
+                segments.append({"9", QStringLiteral("/m/cut/seg_%1.ts").arg(at, 4, 10, QLatin1Char('0'))});
+            }
+            serve("/hls/index.m3u8", mediaPlaylist(segments, "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"));
         }
         QTemporaryDir work;
         const QString runsFile = work.filePath("runs");
@@ -256,7 +395,7 @@ private Q_SLOTS:
                      qPrintable(*last.errorMessage));
             // What cannot change is not asked again; a segment that answered with a page may
             // answer with media a moment later.
-            QCOMPARE(last.errorMessage->endsWith("after 3 attempts"), shape == "last-page-coarse");
+            QCOMPARE(last.errorMessage->endsWith("after 3 attempts"), kRetried.contains(shape));
             QCOMPARE(savedDownloads(), QStringList());
             return;
         }

@@ -123,10 +123,11 @@ private Q_SLOTS:
         f.server.serveDirectory("/hls/", dir);
         auto asked = std::make_shared<std::atomic<int>>(0);
         const QString first = dir + "/seg_000.ts";
-        f.server.route("GET", "/hls/seg_000.ts", [asked, first](const TestHttpRequest&) {
+        f.server.route("GET", "/hls/seg_000.ts", [asked, first](const TestHttpRequest& request) {
             TestHttpResponse response;
-            if (asked->fetch_add(1) == 0) {
-                response.delayMs = -1;  // the first asker waits for ever
+            // The engine's look at the segment's head is answered; FFmpeg's read is not.
+            if (request.header("Range") != "bytes=0-1023" && asked->fetch_add(1) == 0) {
+                response.delayMs = -1;  // the first read waits for ever
             } else {
                 response.filePath = first;
             }
@@ -140,7 +141,7 @@ private Q_SLOTS:
 
         const DownloadHistoryModel started =
             f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Live", 2);
-        QTRY_VERIFY_WITH_TIMEOUT(f.server.requestCount("/hls/seg_000.ts") >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(asked->load() >= 1, 30000);
         const QStringList pids = linesOf(runs);
         QCOMPARE(pids.size(), 1);
         QCOMPARE(::kill(static_cast<pid_t>(pids.first().toLongLong()), SIGTERM), 0);

@@ -483,6 +483,59 @@ private Q_SLOTS:
         QCOMPARE(wanted.join(", "), streams);
         QCOMPARE(expectation.durationMs, streams.contains("4000") ? 4000 : 3000);
         QCOMPARE(expectation.largestHoleMs > 0, kind == DownloadProcessingCommand::Kind::copy);
+        // The playlists' sums are a floor: a server may cut its EXTINF values.
+        QVERIFY(expectation.onlyShortfallFails);
+    }
+
+    // Every segment FFmpeg reads is looked at, once each, of every stream it copies; the
+    // picture may hold still as long as its own longest segment, never the sound's.
+    void segmentsOfAChoice_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("sound");  // the rendition's playlist
+        QTest::addColumn<QString>("segments");
+        QTest::addColumn<qint64>("largestStillMs");
+        const QByteArray plain = "#EXTM3U\n#EXTINF:6,\na0.aac\n#EXTINF:6,\na1.aac\n#EXT-X-ENDLIST\n";
+        const QByteArray encrypted =
+            "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.bin\"\n#EXTINF:6,\na0.aac\n#EXT-X-ENDLIST\n";
+        QTest::newRow("copy") << "Best Quality" << plain << "v0.ts v1.ts v2.ts a0.aac a1.aac" << qint64(2750);
+        QTest::newRow("mp3: the sound only") << "MP3 320kbps" << plain << "a0.aac a1.aac" << qint64(0);
+        QTest::newRow("encrypted sound: left to FFmpeg")
+            << "Best Quality" << encrypted << "v0.ts v1.ts v2.ts" << qint64(2750);
+    }
+    void segmentsOfAChoice() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, sound);
+        QFETCH(QString, segments);
+        QFETCH(qint64, largestStillMs);
+        const QByteArray master =
+            "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"x\",DEFAULT=YES,URI=\"a.m3u8\"\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=320x240,AUDIO=\"a\"\nv.m3u8\n";
+        const std::optional<HlsVariantChoice> choice =
+            HlsVariantChoice::choose(*HlsPlaylist::parse(master, kBase));
+        QVERIFY(choice);
+        // A segment listed twice (byte ranges of one file, say) is looked at once.
+        const HlsPlaylist video = *HlsPlaylist::parse(
+            "#EXTM3U\n#EXTINF:2,\nv0.ts\n#EXTINF:2,\nv1.ts\n#EXTINF:2,\nv1.ts\n#EXTINF:1,\nv2.ts\n#EXT-X-"
+            "ENDLIST\n",
+            kBase);
+        const DownloadHlsPlan plan =
+            DownloadHlsPlan::ofChoice(*choice, video, HlsPlaylist::parse(sound, kBase));
+        const DownloadProcessingCommand::Kind kind = downloadProcessingKind(format);
+        QStringList names;
+        for (const QUrl& segment : plan.segmentsToCheck(kind)) {
+            names << segment.fileName();
+        }
+        QCOMPARE(names.join(' '), segments);
+        // Whole seconds: each segment may be half a second longer than it says.
+        const FFmpegOutputExpectation expectation = plan.expectation(kind, "/d/out.mp4", std::nullopt, 0);
+        QCOMPARE(expectation.largestStillMs, largestStillMs);
+        // Where each segment's own first picture must be: the picture's list, stated.
+        if (largestStillMs > 0) {
+            QCOMPARE(expectation.pictureStartsMs, (QList<qint64>{2000, 4000, 6000}));
+            QCOMPARE(expectation.pictureStartSlackMs, 2000 + 250);
+        } else {
+            QVERIFY(expectation.pictureStartsMs.isEmpty());
+        }
     }
 };
 

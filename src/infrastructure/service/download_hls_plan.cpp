@@ -1,5 +1,6 @@
 #include "infrastructure/service/download_hls_plan.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "infrastructure/service/download_output_expectation.h"
@@ -12,6 +13,9 @@ constexpr qint64 kLargestHoleMs = 1000;
 // values: a packet or two at either end. Less than a short segment, so none goes missing
 // unnoticed.
 constexpr qint64 kLengthSlackMs = 250;
+// How far a segment's first picture may lie from where its list says the segment begins, on
+// the output's clock: a few frames of decoding order, and the output's own start.
+constexpr qint64 kPictureStartSlackMs = 500;
 }  // namespace
 
 namespace {
@@ -95,6 +99,25 @@ QList<QUrl> DownloadHlsPlan::endSegmentsToCheck() const {
     return segments;
 }
 
+QList<QUrl> DownloadHlsPlan::segmentsToCheck(DownloadProcessingCommand::Kind kind) const {
+    QList<QUrl> segments;
+    QSet<QUrl> listed;  // a list of a million segments is read once, not once per segment
+    const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
+    for (const Source& source : m_sources) {
+        const HlsPlaylist& playlist = source.playlist;
+        if ((soundOnly && !source.givesAudio) || !playlist.keyUris.isEmpty() || playlist.drmProtected) {
+            continue;
+        }
+        for (const QUrl& segment : playlist.segments) {
+            if (!listed.contains(segment)) {
+                listed.insert(segment);
+                segments.append(segment);
+            }
+        }
+    }
+    return segments;
+}
+
 QList<DownloadInput> DownloadHlsPlan::inputs(DownloadProcessingCommand::Kind kind) const {
     QList<DownloadInput> inputs;
     const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
@@ -144,10 +167,16 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
     const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
     qint64 longest = 0;
     qint64 precision = 0;
-    qint64 longestSegment = 0;
+    qint64 longestStill = 0;
     for (const Source& source : m_sources) {
-        precision = std::max(precision, source.playlist.durationPrecisionMs);
-        longestSegment = std::max(longestSegment, source.playlist.longestSegmentMs());
+        const HlsPlaylist& playlist = source.playlist;
+        precision = std::max(precision, playlist.durationPrecisionMs);
+        if (source.givesVideo && !playlist.segments.isEmpty()) {
+            // Each segment begins with a picture of its own: one may hold still as long as a
+            // segment lasts, as its EXTINF says within the precision it is written with.
+            const qint64 segmentPrecision = playlist.durationPrecisionMs / playlist.segments.size();
+            longestStill = std::max(longestStill, playlist.longestSegmentMs() + segmentPrecision);
+        }
         // A live list is not whole yet: its length says nothing of the output's.
         const qint64 lasts = source.playlist.ended ? source.playlist.durationMs : 0;
         if (source.givesVideo && !soundOnly) {
@@ -172,6 +201,9 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
         // seconds may each be half a second off.
         expectation.durationMs = longest;
         const qint64 stated = precision + kLengthSlackMs;
+        // A server may cut its EXTINF values instead of rounding them (9.6 s written "9"): the
+        // sum is then short of the media. What lasts longer lacks nothing.
+        expectation.onlyShortfallFails = true;
         if (kind == DownloadProcessingCommand::Kind::copy) {
             expectation.toleranceMs = stated;
             expectation.toleranceRatio = 0;
@@ -181,10 +213,26 @@ FFmpegOutputExpectation DownloadHlsPlan::expectation(DownloadProcessingCommand::
     }
     if (kind == DownloadProcessingCommand::Kind::copy) {
         // A segment read that timed out leaves a hole ffmpeg does not report: the copy keeps
-        // the timestamps around it. The sound tells where there is sound; a picture may hold
-        // still, but no longer than a segment, each of which begins with a frame.
+        // the timestamps around it. Sound never holds still; a picture may, but no longer than
+        // a segment, each of which begins with a frame. Each stream is judged by itself: whole
+        // sound beside it says nothing of the picture.
         expectation.largestHoleMs = kLargestHoleMs;
-        expectation.largestStillMs = longestSegment + kLengthSlackMs;
+        expectation.largestStillMs = longestStill > 0 ? longestStill + kLengthSlackMs : 0;
+        // Segment by segment: each begins with a picture of its own, where its list says. Only
+        // where the list's clock is the output's: a discontinuity restarts or joins it.
+        const auto picture = std::find_if(m_sources.begin(), m_sources.end(),
+                                          [](const Source& source) { return source.givesVideo; });
+        if (expectation.video && picture != m_sources.end() && picture->playlist.ended &&
+            !picture->playlist.discontinuous) {
+            qint64 at = 0;
+            for (qsizetype segment = 0; segment + 1 < picture->playlist.segmentDurationsMs.size();
+                 ++segment) {
+                at += picture->playlist.segmentDurationsMs.at(segment);
+                expectation.pictureStartsMs.append(at);
+            }
+            expectation.pictureStartSlackMs =
+                std::max(kPictureStartSlackMs, picture->playlist.durationPrecisionMs + kLengthSlackMs);
+        }
     }
     return expectation;
 }

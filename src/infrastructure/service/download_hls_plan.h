@@ -19,6 +19,10 @@ struct DownloadHlsFailure {
     // The reply was no playlist (a file, a page, or more than a playlist may be): the reply
     // decides what a link is, so it is never asked again as a playlist.
     bool notPlaylist = false;
+    // Whether no answer came to look at (a segment whose load failed). FFmpeg, reading the
+    // same link, reports that in its own log; what it passes over without a word is an answer
+    // that is no media.
+    bool unanswered = false;
 };
 
 // What an HLS download reads: the media playlists chosen before FFmpeg runs (read here, so
@@ -66,6 +70,10 @@ public:
     // missing at either end. Encrypted segments cannot be told from anything else and are left
     // to FFmpeg.
     QList<QUrl> endSegmentsToCheck() const;
+    // Every segment FFmpeg reads for the processing case, each once: it passes over one that
+    // answers with no media (a page, an empty body) without a word, and may close the gap
+    // behind it, so each is looked at while FFmpeg reads them. Encrypted ones are left to it.
+    QList<QUrl> segmentsToCheck(DownloadProcessingCommand::Kind kind) const;
 
     // FFmpeg's inputs for the processing case: an MP3 reads only what gives the sound.
     QList<DownloadInput> inputs(DownloadProcessingCommand::Kind kind) const;

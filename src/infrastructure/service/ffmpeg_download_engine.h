@@ -109,6 +109,16 @@ private:
     QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentIsMedia(QUrl segment,
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
+    // Whether every one of `segments` answers with media, a few at a time; the failure names
+    // the first that does not. Ends early on a cancel.
+    QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentsAreMedia(QList<QUrl> segments,
+                                                                         DownloadRequestConfig config,
+                                                                         std::shared_ptr<Job> job);
+    struct SegmentChecks;
+    // One of the requests in flight of checkSegmentsAreMedia: takes the next segment until none
+    // is left or one failed.
+    QCoro::Task<> checkNextSegments(std::shared_ptr<SegmentChecks> checks, DownloadRequestConfig config,
+                                    std::shared_ptr<Job> job);
     // Follows the plan's event lists that FFmpeg reads from a copy of their own (it cannot
     // follow a copy) until they end, as FFmpeg follows a list; throws when one stops changing
     // first. The copies are then made of the whole lists.

@@ -1,10 +1,12 @@
 // The HLS road of the engine: reading a link's playlists before FFmpeg runs (parsed and chosen
 // off the UI thread), refusing what cannot be saved (protected streams, live lists, links
 // that are not http(s)), falling back to a redundant copy of the chosen stream, looking at
-// the ends of a list whose lengths are too coarse to prove them, and reading an event list
-// again once FFmpeg has stopped reading it.
+// the ends of a list whose lengths are too coarse to prove them, reading an event list
+// again once FFmpeg has stopped reading it, and looking at every segment's head while
+// FFmpeg reads them.
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QtConcurrent>
 #include <algorithm>
 
@@ -28,6 +30,11 @@ constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
 // the whole segment, which is media when it is this large.
 constexpr qint64 kSegmentHeadBytes = 1024;
 constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
+// How many segments are looked at at once while FFmpeg reads them: a few requests in flight
+// hide a distant server's round trips without crowding FFmpeg's own.
+constexpr int kSegmentChecksAtOnce = 4;
+// The length of an MPEG-TS packet: each one begins with the sync byte.
+constexpr qsizetype kTsPacketBytes = 188;
 // How often an event list that could not be reloaded after FFmpeg's run is asked again, and
 // how long the first pause between two reloads is.
 constexpr int kEndReloads = 3;
@@ -85,15 +92,29 @@ std::optional<DownloadHlsFailure> refusalOf(const HlsPlaylist& playlist, const Q
     return std::nullopt;
 }
 
-// Whether the first bytes of a segment are media: an MPEG-TS packet, an ISO BMFF box (fMP4,
+// Whether a head is MPEG-TS: whole packets, each beginning with the sync byte 0x47. One byte
+// is not enough: a page saying "Gone" begins with it too.
+bool looksLikeTransportStream(const QByteArray& head) {
+    if (head.size() < kTsPacketBytes) {
+        return false;
+    }
+    for (qsizetype at = 0; at < head.size(); at += kTsPacketBytes) {
+        if (static_cast<unsigned char>(head.at(at)) != 0x47) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the first bytes of a segment are media: MPEG-TS packets, an ISO BMFF box (fMP4,
 // CMAF), packed audio (ID3, ADTS, MPEG audio, AC-3), WebM. A page ("token expired") is not.
 bool looksLikeMedia(const QByteArray& head) {
     if (head.isEmpty()) {
         return false;
     }
     const auto byte = [&head](qsizetype at) { return static_cast<unsigned char>(head.at(at)); };
-    if (byte(0) == 0x47 || head.startsWith("ID3") || head.startsWith("\x1A\x45\xDF\xA3") ||
-        head.startsWith("\x0B\x77")) {
+    if (looksLikeTransportStream(head.left(kSegmentHeadBytes)) || head.startsWith("ID3") ||
+        head.startsWith("\x1A\x45\xDF\xA3") || head.startsWith("\x0B\x77")) {
         return true;
     }
     if (head.size() >= 2 && byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0) {
@@ -230,7 +251,8 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
             co_return std::nullopt;  // megabytes: no page
         }
         co_return DownloadHlsFailure{
-            QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message), false};
+            .reason = QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message),
+            .unanswered = true};
     }
     if (!looksLikeMedia(result->body)) {
         co_return DownloadHlsFailure{QStringLiteral("the segment %1 is no media (it begins with %2)")
@@ -327,6 +349,51 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
     co_return std::move(*plan);
 }
 
+struct FfmpegDownloadEngine::SegmentChecks {
+    QList<QUrl> segments;
+    qsizetype next = 0;
+    std::optional<DownloadHlsFailure> failure;
+};
+
+QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentsAreMedia(
+    QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    QElapsedTimer timer;
+    timer.start();
+    auto checks = std::make_shared<SegmentChecks>();
+    checks->segments = std::move(segments);
+    std::vector<QCoro::Task<>> inFlight;
+    for (qsizetype at = 0; at < std::min<qsizetype>(kSegmentChecksAtOnce, checks->segments.size()); ++at) {
+        inFlight.push_back(checkNextSegments(checks, config, job));
+    }
+    for (QCoro::Task<>& checking : inFlight) {
+        co_await std::move(checking);
+    }
+    Logger::debug(QStringLiteral("📥 [Download] HLS segments looked at: %1 of %2 in %3 ms")
+                      .arg(checks->next)
+                      .arg(checks->segments.size())
+                      .arg(timer.elapsed()));
+    co_return checks->failure;
+}
+
+QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChecks> checks,
+                                                      DownloadRequestConfig config,
+                                                      std::shared_ptr<Job> job) {
+    while (!checks->failure && checks->next < checks->segments.size() && !job->token.isCancelled()) {
+        const QUrl segment = checks->segments.at(checks->next++);
+        try {
+            auto checking = checkSegmentIsMedia(segment, config, job);
+            std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking);
+            // A load that failed is FFmpeg's to report (its own read fails the same way, or
+            // succeeds): only an answer that is no media counts here.
+            if (notMedia && !notMedia->unanswered && !checks->failure) {
+                checks->failure = std::move(notMedia);
+            }
+        } catch (const HttpError&) {
+            co_return;  // cancelled: FFmpeg's run ends the same way, and nobody waits for this
+        }
+    }
+}
+
 QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::waitForCopiedEvents(DownloadHlsPlan plan,
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job) {
@@ -415,5 +482,15 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
             plan = co_await std::move(following);
         }
     }
-    co_return plan.expectation(kind, savePath, source, linkDurationMs);
+    FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
+    // Segment by segment and stream by stream: one that answers with no media is missing from
+    // the output, whatever the other streams and the lengths say. Listed off the UI thread: a
+    // list may name hundreds of thousands of segments.
+    QFuture<QList<QUrl>> listing = QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
+    QList<QUrl> segments = co_await listing;
+    auto checking = checkSegmentsAreMedia(std::move(segments), config, job);
+    if (const std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking)) {
+        expectation.missingInput = notMedia->reason;
+    }
+    co_return expectation;
 }

@@ -55,6 +55,11 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
         return std::max(expectation.toleranceMs,
                         static_cast<qint64>(static_cast<double>(durationMs) * expectation.toleranceRatio));
     };
+    // Whether a length is too far from the wanted one: in either direction, or only short of it.
+    const auto wrongLength = [&expectation, &toleranceFor](qint64 lasts, qint64 wanted) {
+        const qint64 off = expectation.onlyShortfallFails ? wanted - lasts : std::llabs(lasts - wanted);
+        return off > toleranceFor(wanted);
+    };
     for (const FFmpegStreamLength& wanted : expectation.streamLengths) {
         const std::optional<MediaStreamInfo> stream = probe->firstStream(wanted.kind);
         const bool video = wanted.kind == MediaStreamKind::Video;
@@ -65,7 +70,7 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
                              probe);
         }
         if (wanted.durationMs > 0 && stream->durationMs > 0 &&
-            std::llabs(stream->durationMs - wanted.durationMs) > toleranceFor(wanted.durationMs)) {
+            wrongLength(stream->durationMs, wanted.durationMs)) {
             co_return flawed(FFmpegOutputResult::Fault::WrongLength,
                              QStringLiteral("the output's %1 lasts %2 instead of %3")
                                  .arg(video ? QStringLiteral("video") : QStringLiteral("sound"),
@@ -74,12 +79,13 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
         }
     }
     if (expectation.largestHoleMs > 0) {
-        const bool sound = probe->hasAudio();
         for (const MediaStreamInfo& stream : probe->streams) {
             const bool video = stream.kind == MediaStreamKind::Video;
-            if ((video && sound) || (!video && stream.kind != MediaStreamKind::Audio)) {
-                continue;  // a picture that holds still has no packets, and lacks nothing
+            if (!video && stream.kind != MediaStreamKind::Audio) {
+                continue;
             }
+            // A picture may hold still (it has no packets then, and lacks nothing), but no
+            // longer than it is allowed to; the sound beside it says nothing of the picture.
             const qint64 largest = video ? std::max(expectation.largestHoleMs, expectation.largestStillMs)
                                          : expectation.largestHoleMs;
             const bool hole =
@@ -97,12 +103,30 @@ QCoro::Task<FFmpegOutputProof::Verdict> FFmpegOutputProof::check(FFmpegRunner& r
             }
         }
     }
+    if (!expectation.pictureStartsMs.isEmpty()) {
+        if (const std::optional<MediaStreamInfo> video = probe->firstVideo()) {
+            const QList<qint64>& starts = expectation.pictureStartsMs;
+            const qint64 slack = expectation.pictureStartSlackMs;
+            for (const MediaStreamInfo::Step& step : video->longSteps) {
+                // The first part that begins past the step's start, with the slack.
+                const auto next = std::upper_bound(starts.begin(), starts.end(), step.fromMs + slack);
+                if (next != starts.end() && *next < step.toMs - slack) {
+                    co_return flawed(
+                        FFmpegOutputResult::Fault::InputGap,
+                        QStringLiteral("the input could not be read whole (the output's video has no picture "
+                                       "of the part at %1: it skips %2 at %3)")
+                            .arg(secondsText(*next), secondsText(step.toMs - step.fromMs),
+                                 secondsText(step.fromMs)),
+                        probe);
+                }
+            }
+        }
+    }
     if (expectation.durationMs > 0) {
-        const qint64 tolerance = toleranceFor(expectation.durationMs);
         // A Matroska file cut off on the disk still claims its whole length in its header.
         const qint64 lasts =
             probe->contentEndMs > 0 ? std::min(probe->durationMs, probe->contentEndMs) : probe->durationMs;
-        if (std::llabs(lasts - expectation.durationMs) > tolerance) {
+        if (wrongLength(lasts, expectation.durationMs)) {
             co_return flawed(FFmpegOutputResult::Fault::WrongLength,
                              QStringLiteral("the output lasts %1 instead of %2")
                                  .arg(secondsText(lasts), secondsText(expectation.durationMs)),

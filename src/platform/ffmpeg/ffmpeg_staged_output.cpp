@@ -542,6 +542,17 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
                              QStringLiteral("the input could not be read whole (") + *gap + u')', false);
     }
 
+    // A part of the input that was no media leaves no line in FFmpeg's log: the demuxer skips
+    // bytes it cannot read, and the output may even close the gap behind it.
+    if (!expectation.missingInput.isEmpty()) {
+        discard();
+        Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with parts of the input missing: ") +
+                      expectation.missingInput);
+        co_return failedWith(
+            FFmpegOutputResult::Fault::InputGap, std::move(session),
+            QStringLiteral("the input could not be read whole (") + expectation.missingInput + u')', false);
+    }
+
     auto checking = FFmpegOutputProof::check(runner(), m_staging, expectation);
     FFmpegOutputProof::Verdict verdict = co_await std::move(checking);
     if (!verdict.proven) {

@@ -30,12 +30,25 @@ struct FFmpegOutputExpectation {
     // packet (MP4).
     qint64 largestHoleMs = 0;
     // How long a picture may hold still (a slide, a screen recording): its steps are judged
-    // only in an output without sound, whose sound would tell a real hole, and only past the
-    // larger of this and largestHoleMs.
+    // past the larger of this and largestHoleMs, with or without sound, since a picture lost
+    // beside whole sound is lost all the same.
     qint64 largestStillMs = 0;
+    // Where the parts of the picture begin on its own clock (from its first packet), each with
+    // a picture of its own (HLS segments, as their list states them): a picture may hold still
+    // up to the next such start, never past one. A step between two pictures with a start more
+    // than `pictureStartSlackMs` inside it on both sides lost the picture there. Ascending;
+    // empty: not checked. Read where the output lists every packet (MP4).
+    QList<qint64> pictureStartsMs;
+    qint64 pictureStartSlackMs = 0;
     // How far the output's duration may be from `durationMs`: the larger of these.
     qint64 toleranceMs = 1500;
     double toleranceRatio = 0.05;
+    // Whether only a shortfall fails the lengths: where the expected lengths are a floor (HLS
+    // EXTINF values a server cut to whole seconds), an output that lasts longer lacks nothing.
+    bool onlyShortfallFails = false;
+    // What the input was found to lack while FFmpeg read it (a segment that answered with a
+    // page instead of media): the output cannot be whole, whatever it shows. Empty: nothing.
+    QString missingInput;
 };
 
 // How a staged run ended.
@@ -84,7 +97,8 @@ struct FFmpegOutputResult {
 // One FFmpeg output written beside its target under a staging name and moved onto the target
 // only once it is proven good: exit code 0, no write or trailer error in what FFmpeg says of
 // its output (ffmpeg 5.1 exits 0 after "Error writing trailer" on a full disk), no input read
-// that failed, ffprobe reads the expected streams and a duration close to the input's. Until then the target
+// that failed or was found missing beside it, ffprobe reads the expected streams and a
+// duration close to the input's. Until then the target
 // is never touched, and the staging file is removed whatever happens, also when the object goes away during a
 // cancel or an exception.
 //

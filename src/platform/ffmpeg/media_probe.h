@@ -74,6 +74,15 @@ struct MediaStreamInfo {
     qint64 largestStepMs = 0;
     qint64 largestStepAtMs = 0;
     qint64 typicalStepMs = 0;
+    // The steps longer than kLongStepMs, from and to on the stream's own clock (from its first
+    // packet), in order; read as the largest step is, at most kLongStepsKept of them.
+    struct Step {
+        qint64 fromMs = 0;
+        qint64 toMs = 0;
+    };
+    static constexpr qint64 kLongStepMs = 500;
+    static constexpr qsizetype kLongStepsKept = 100000;
+    QList<Step> longSteps;
 
     // ffprobe's fields only: its JSON has no steps.
     bool operator==(const MediaStreamInfo& other) const {

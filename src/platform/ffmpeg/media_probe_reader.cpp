@@ -348,6 +348,7 @@ void readGaps(const AvApi& api, AVStream& stream, MediaStreamInfo& info) {
     int64_t widest = 0;
     int64_t widestAt = 0;
     int steps = 0;
+    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     for (int at = 0; at < count; ++at) {
         const AVIndexEntry* entry = api.indexEntry(&stream, at);
         if (!entry || entry->timestamp == AV_NOPTS_VALUE) {
@@ -362,9 +363,15 @@ void readGaps(const AvApi& api, AVStream& stream, MediaStreamInfo& info) {
             widest = entry->timestamp - previous;
             widestAt = previous;
         }
+        if (previous != AV_NOPTS_VALUE && info.longSteps.size() < MediaStreamInfo::kLongStepsKept &&
+            millisecondsOf(entry->timestamp - previous, stream.time_base) > MediaStreamInfo::kLongStepMs) {
+            // Where the stream holds still or has a hole, on its own clock: from its first packet.
+            info.longSteps.append(MediaStreamInfo::Step{
+                millisecondsOf(std::max<int64_t>(0, previous - first), stream.time_base),
+                millisecondsOf(std::max<int64_t>(0, entry->timestamp - first), stream.time_base)});
+        }
         previous = entry->timestamp;
     }
-    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     if (steps == 0) {
         return;
     }
