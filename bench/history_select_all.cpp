@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
     QTest::qWait(500);
     auto* view = page->findChild<HistoryRecordsView*>();
 
-    std::printf("%d records; the home page on the History tab, %d px of cards\n", count,
-                view ? view->viewport()->width() : 0);
+    std::printf("%d records; the home page on the History tab, %d px of cards, %d cards built\n", count,
+                view ? view->viewport()->width() : 0, view ? int(view->cards().size()) : 0);
     QList<double> cpu[4];
     QList<double> wall[4];
     QList<double> gaps[4];
