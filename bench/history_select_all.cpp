@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
             shown[i] = step.selected;
         }
     }
-    std::printf("| step | selected after | UI-thread CPU of the click (median, max) | wall | longest gap after |\n");
+    std::printf(
+        "| step | selected after | UI-thread CPU of the click (median, max) | wall | longest gap after |\n");
     for (int i = 0; i < 4; ++i) {
         std::printf("| %-12s | %6d | %7.1f ms, %7.1f ms | %7.1f ms | %6.1f ms |\n", names[i], shown[i],
                     median(cpu[i]), *std::max_element(cpu[i].cbegin(), cpu[i].cend()), median(wall[i]),

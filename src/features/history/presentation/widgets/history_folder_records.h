@@ -11,7 +11,8 @@
 // changes the selection hands the view the very list it shows.
 class HistoryFolderRecords {
 public:
-    QList<DownloadHistoryModel> of(const QList<DownloadHistoryModel>& all, const std::optional<QString>& folderId);
+    QList<DownloadHistoryModel> of(const QList<DownloadHistoryModel>& all,
+                                   const std::optional<QString>& folderId);
 
 private:
     QList<DownloadHistoryModel> m_all;  // held, so an equal address means the same records

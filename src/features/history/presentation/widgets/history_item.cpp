@@ -152,8 +152,8 @@ bool HistoryItem::canPreview() const {
 
 void HistoryItem::setParams(Params params) {
     if (params.isSelected != m_params.isSelected && params.isSelectionMode == m_params.isSelectionMode &&
-        params.thumbnailSize == m_params.thumbnailSize && params.download == m_params.download &&
-        m_content && m_frame && !m_buildScheduled) {
+        params.thumbnailSize == m_params.thumbnailSize && params.download == m_params.download && m_content &&
+        m_frame && !m_buildScheduled) {
         m_params = std::move(params);
         showSelection();
         return;
@@ -226,8 +226,9 @@ QColor HistoryItem::selectionFill() const {
     if (!m_params.isSelected) {
         return surfaces.card;
     }
-    return AppThemeContextX::isDarkMode(this) ? lerpColor(surfaces.card, QColor::fromRgba(AppPalette::indigo), 0.3)
-                                              : QColor::fromRgba(AppPalette::indigo200);
+    return AppThemeContextX::isDarkMode(this)
+               ? lerpColor(surfaces.card, QColor::fromRgba(AppPalette::indigo), 0.3)
+               : QColor::fromRgba(AppPalette::indigo200);
 }
 
 void HistoryItem::showSelection() {
