@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,54 @@ private Q_SLOTS:
         QCOMPARE(frame->color(), QColor::fromRgba(AppPalette::indigo200));
         QVERIFY(!frame->animateOnTap());
         QVERIFY(card->findChild<QWidget*>(QStringLiteral("historySelectionBadge")));
+    }
+
+    // A card whose selection changes shows it without being built again; what it shows is
+    // exactly what a card built with that selection shows, in either theme, either way.
+    void selectionChangedInPlaceLooksAsBuilt_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("light, selected") << false << true;
+        QTest::newRow("light, deselected") << false << false;
+        QTest::newRow("dark, selected") << true << true;
+        QTest::newRow("dark, deselected") << true << false;
+    }
+    void selectionChangedInPlaceLooksAsBuilt() {
+        QFETCH(bool, dark);
+        QFETCH(bool, selected);
+        m_window->useTheme(dark);
+        const auto cleanup = qScopeGuard([this] { m_window->useTheme(false); });
+        const auto settledCard = [this](bool isSelected) {
+            HistoryItem::Params params;
+            params.download = record(QStringLiteral("2"), DownloadStatus::completed);
+            params.isSelectionMode = true;
+            params.isSelected = isSelected;
+            auto* card = new HistoryItem(params, m_window->page);
+            card->resize(400, card->heightForWidth(400));
+            card->show();
+            // Settled: the check for its file has answered and the card shows the answer.
+            [&card] { QTRY_VERIFY(card->fileExists().has_value()); }();
+            QCoreApplication::processEvents();
+            return card;
+        };
+        HistoryItem* changed = settledCard(!selected);
+        const int builds = changed->buildCount();
+        HistoryItem::Params params = changed->params();
+        params.isSelected = selected;
+        changed->setParams(params);
+        QCoreApplication::processEvents();
+        QCOMPARE(changed->buildCount(), builds);
+        HistoryItem* built = settledCard(selected);
+        QCOMPARE(changed->findChild<QWidget*>(QStringLiteral("historyCardFrame"))->property("selected"),
+                 QVariant(selected));
+        const QImage expected = built->grab().toImage();
+        QCOMPARE(changed->grab().toImage(), expected);
+        // And the other way back, to the look it was built with.
+        params.isSelected = !selected;
+        changed->setParams(params);
+        QCoreApplication::processEvents();
+        QCOMPARE(changed->grab().toImage(), settledCard(!selected)->grab().toImage());
+        QVERIFY(changed->grab().toImage() != expected);
     }
 
     void tagsAndTitle() {

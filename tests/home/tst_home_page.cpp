@@ -9,6 +9,7 @@
 #include "app/home_tab_pages.h"
 #include "features/history/presentation/cubit/history_cubit.h"
 #include "features/history/presentation/widgets/history_empty_state.h"
+#include "features/history/presentation/widgets/history_item.h"
 #include "features/history/presentation/widgets/history_records_view.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/desktop_sidebar_area.h"
@@ -20,6 +21,8 @@
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
 #include "infrastructure/shared/views/app_list_tile.h"
+#include "infrastructure/shared/views/icon_view.h"
+#include "infrastructure/shared/views/material_icons.h"
 #include "infrastructure/shared/views/motion.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
@@ -456,6 +459,99 @@ private Q_SLOTS:
         click(find(QStringLiteral("headerCancelSelection")));
         QVERIFY(!cubit()->state().isSelectionMode);
         QVERIFY(cubit()->state().selectedItemIds.isEmpty());
+    }
+
+    // All on a long history, whichever folder is shown: the selection is every completed record
+    // in list order and the header counts them; every card, those built before and those built
+    // later, shows its own record's selection, and a card clicked off shows its own again.
+    void allOnALongHistoryMarksEveryCard_data() {
+        QTest::addColumn<std::optional<QString>>("folder");
+        QTest::newRow("every record shown") << std::optional<QString>();
+        QTest::newRow("one folder shown") << std::optional<QString>(QStringLiteral("f1"));
+    }
+    void allOnALongHistoryMarksEveryCard() {
+        QFETCH(std::optional<QString>, folder);
+        using S = DownloadStatus;
+        QList<DownloadHistoryModel> records;
+        QStringList completed;
+        for (int i = 20'000; i > 0; --i) {
+            const QString id = QString::number(1'700'000'000'000LL + i);
+            const S status = i % 10 == 0 ? S::downloading : (i % 13 == 0 ? S::failed : S::completed);
+            records << FakeHistoryStore::record(
+                id, status, i % 3 == 0 ? std::optional<QString>(QStringLiteral("f1")) : std::nullopt);
+            if (status == S::completed) {
+                completed << id;
+            }
+        }
+        m_store->records = records;
+        TestTasks::waitFor(cubit()->loadDownloads());
+        open(HomeTab::history);
+        cubit()->selectFolder(folder);
+        auto* view = m_page->tabContent()->findChild<HistoryRecordsView*>();
+        QVERIFY(view);
+        QTRY_VERIFY(!view->isBuilding());
+        const auto everyCardShows = [view](const QStringList& selected) -> QString {
+            const QSet<QString> chosen(selected.cbegin(), selected.cend());
+            QCoreApplication::processEvents();  // cards rebuilt later do so on the next turn
+            if (view->cards().size() < 6) {
+                return QStringLiteral("only %1 cards").arg(view->cards().size());
+            }
+            for (HistoryItem* card : view->cards()) {
+                const QString id = card->params().download.id;
+                const bool on = chosen.contains(id);
+                auto* frame = card->findChild<QWidget*>(QStringLiteral("historyCardFrame"));
+                auto* badge = card->findChild<QWidget*>(QStringLiteral("historySelectionBadge"));
+                auto* mark = badge ? badge->findChild<IconView*>() : nullptr;
+                if (card->params().isSelected != on || !frame || frame->property("selected").toBool() != on ||
+                    !mark ||
+                    mark->glyph() !=
+                        (on ? MaterialIcons::checkCircle : MaterialIcons::radioButtonUnchecked)) {
+                    return QStringLiteral("card %1 does not show %2")
+                        .arg(id, on ? "selected" : "not selected");
+                }
+            }
+            return {};
+        };
+
+        click(find(QStringLiteral("headerSelect")));
+        QCOMPARE(everyCardShows({}), QString());
+        click(find(QStringLiteral("headerSelectAll")));
+        QCOMPARE(cubit()->state().selectedItemIds, completed);
+        QCOMPARE(m_page->headerTitle(), l10n().desktopHeaderSelectedCount(int(completed.size())));
+        QCOMPARE(everyCardShows(completed), QString());
+
+        // The far end of the list: cards built after the selection.
+        const QList<DownloadHistoryModel>& shown = cubit()->state().downloads;
+        auto last = std::find_if(shown.crbegin(), shown.crend(), [&folder](const DownloadHistoryModel& r) {
+            return !folder || r.folderId == folder;
+        });
+        view->scrollToRecord(last->id);
+        QTRY_VERIFY(!view->isBuilding());
+        QTRY_VERIFY(view->card(last->id));
+        QCOMPARE(everyCardShows(completed), QString());
+
+        HistoryItem* off = nullptr;
+        for (HistoryItem* card : view->cards()) {
+            if (card->params().isSelected && !card->visibleRegion().isEmpty()) {
+                off = card;
+                break;
+            }
+        }
+        QVERIFY(off);
+        const QString offId = off->params().download.id;
+        QTest::mouseClick(off, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QStringList rest = completed;
+        rest.removeOne(offId);
+        QCOMPARE(cubit()->state().selectedItemIds, rest);
+        QCOMPARE(m_page->headerTitle(), l10n().desktopHeaderSelectedCount(int(rest.size())));
+        QCOMPARE(everyCardShows(rest), QString());
+
+        click(find(QStringLiteral("headerCancelSelection")));
+        QVERIFY(cubit()->state().selectedItemIds.isEmpty());
+        QCoreApplication::processEvents();
+        for (HistoryItem* card : view->cards()) {
+            QVERIFY(!card->params().isSelectionMode && !card->params().isSelected);
+        }
     }
 
     void selectionSurvivesFolderManagement() {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 
@@ -6,6 +7,7 @@
 #include "features/gallery/presentation/pages/gallery_tools_page.h"
 #include "features/gallery/presentation/widgets/gallery_tool_card.h"
 #include "features/history/presentation/cubit/history_cubit.h"
+#include "features/history/presentation/widgets/history_item.h"
 #include "features/home/presentation/pages/home_page.h"
 #include "features/home/presentation/widgets/home_content.h"
 #include "features/home/presentation/widgets/home_gallery_tools_section.h"
@@ -13,11 +15,13 @@
 #include "infrastructure/di/app_services.h"
 #include "infrastructure/di/sl.h"
 #include "infrastructure/service/firebase_remote_config_service.h"
+#include "infrastructure/shared/theme/app_palette.h"
 #include "infrastructure/shared/theme/app_theme.h"
 #include "infrastructure/shared/theme/app_theme_context_x.h"
 #include "infrastructure/shared/views/neo_container.h"
 #include "infrastructure/shared/views/overlay_host.h"
 #include "infrastructure/shared/views/text_editing_controller.h"
+#include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
 #include "support/fake_remote_config_service.h"
 #include "support/test_environment.h"
@@ -97,6 +101,57 @@ private Q_SLOTS:
         m_page->historyCubit()->toggleSelectionMode();
         m_page->openDesktopEditor(m_store->records.at(2));
         shot(QStringLiteral("editor-audio.png"));
+    }
+
+    // All selected from the header: every completed card is drawn in the selected fill of the
+    // theme, the others in the card surface, in each language, width and theme.
+    void historyAllSelected_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const char* language : {"en", "de", "ar"}) {
+            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
+                QTest::addRow("%s-%d-%s", language, width, ViewRows::themeName(dark))
+                    << QString::fromLatin1(language) << width << dark;
+            });
+        }
+    }
+    void historyAllSelected() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        m_world = HomePageWorld::sampleIn(language, QSize(width, 800), dark, false);
+        const auto restore =
+            qScopeGuard([] { LocaleController::instance().setLocale(QStringLiteral("en")); });
+        m_harness = m_world->harness.get();
+        m_page = m_world->page;
+        m_page->openHistoryTab();
+        settleViews();
+        for (const char* name : {"headerSelect", "headerSelectAll"}) {
+            auto* button = m_page->header()->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            settleViews();
+        }
+        QCOMPARE(m_page->historyCubit()->state().selectedItemIds.size(), 2);
+        const QImage image =
+            shot(QStringLiteral("history-all-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const AppSurfaces surfaces = dark ? AppSurfaces::dark() : AppSurfaces::light();
+        const QColor selected = dark ? lerpColor(surfaces.card, QColor::fromRgba(AppPalette::indigo), 0.3)
+                                     : QColor::fromRgba(AppPalette::indigo200);
+        int cards = 0;
+        for (auto* card : m_page->tabContent()->findChildren<HistoryItem*>()) {
+            auto* frame = card->findChild<NeoContainer*>(QStringLiteral("historyCardFrame"));
+            if (!card->isVisible() || !frame || !frame->isVisible()) {
+                continue;
+            }
+            ++cards;
+            // Inside the face, in its top padding.
+            const QPoint at = frame->mapTo(m_harness->window.get(), QPoint(frame->width() / 2, 6));
+            const bool completed = card->params().download.status == DownloadStatus::completed;
+            QCOMPARE(image.pixelColor(at), completed ? selected : surfaces.card);
+        }
+        QCOMPARE(cards, 4);
     }
 
     // The home and history tabs at the narrow window widths: the content panel stays inside

@@ -7,7 +7,7 @@ QString flag(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString describeDownloads(const QList<DownloadHistoryModel>& downloads) {
+QString describeDownloadsAnew(const QList<DownloadHistoryModel>& downloads) {
     QStringList items;
     items.reserve(downloads.size());
     for (const DownloadHistoryModel& record : downloads) {
@@ -15,6 +15,24 @@ QString describeDownloads(const QList<DownloadHistoryModel>& downloads) {
                      QString::number(record.progress) + QLatin1Char('%');
     }
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// Every change is logged with the state before and after it, and most changes (selection,
+// folder filter, loading flag) keep the very list of records: described once, the text serves
+// until the list itself is replaced. The cache holds a reference to the list it described, so
+// an equal address means the same, unmodified records (a write to a shared list detaches it).
+QString describeDownloads(const QList<DownloadHistoryModel>& downloads) {
+    struct Described {
+        QList<DownloadHistoryModel> records;
+        QString text;
+    };
+    thread_local Described last;
+    if (downloads.isEmpty() || last.records.constData() != downloads.constData() ||
+        last.records.size() != downloads.size()) {
+        last.text = describeDownloadsAnew(downloads);
+        last.records = downloads;
+    }
+    return last.text;
 }
 
 QString describeFolders(const QList<DownloadFolderModel>& folders) {
@@ -54,11 +72,30 @@ HistoryState HistoryState::copyWith(Changes changes) const {
 }
 
 QString HistoryState::toString() const {
-    return QStringLiteral("HistoryState(downloads: ") + describeDownloads(downloads) +
-           QStringLiteral(", folders: ") + describeFolders(folders) + QStringLiteral(", selectedFolderId: ") +
-           selectedFolderId.value_or(QStringLiteral("null")) + QStringLiteral(", isLoading: ") +
-           flag(isLoading) + QStringLiteral(", isSelectionMode: ") + flag(isSelectionMode) +
-           QStringLiteral(", selectedItemIds: [") + selectedItemIds.join(QStringLiteral(", ")) +
-           QLatin1Char(']') + (loadFailed ? QStringLiteral(", loadFailed: true") : QString()) +
-           QLatin1Char(')');
+    // Built in one buffer: with a long history the text runs to a megabyte, and every change of
+    // the selection logs it twice.
+    const QString records = describeDownloads(downloads);
+    const QString folderText = describeFolders(folders);
+    const QString selected = selectedItemIds.join(QStringLiteral(", "));
+    const QString folderId = selectedFolderId.value_or(QStringLiteral("null"));
+    QString text;
+    text.reserve(records.size() + folderText.size() + selected.size() + folderId.size() + 160);
+    text += QStringLiteral("HistoryState(downloads: ");
+    text += records;
+    text += QStringLiteral(", folders: ");
+    text += folderText;
+    text += QStringLiteral(", selectedFolderId: ");
+    text += folderId;
+    text += QStringLiteral(", isLoading: ");
+    text += flag(isLoading);
+    text += QStringLiteral(", isSelectionMode: ");
+    text += flag(isSelectionMode);
+    text += QStringLiteral(", selectedItemIds: [");
+    text += selected;
+    text += QLatin1Char(']');
+    if (loadFailed) {
+        text += QStringLiteral(", loadFailed: true");
+    }
+    text += QLatin1Char(')');
+    return text;
 }

@@ -26,17 +26,6 @@ FolderDownloadsPage::FolderDownloadsPage(DownloadFolderModel folder, bool showSc
     attachCubit();
 }
 
-QList<DownloadHistoryModel> FolderDownloadsPage::recordsOf(const QString& folderId,
-                                                           const QList<DownloadHistoryModel>& downloads) {
-    QList<DownloadHistoryModel> records;
-    for (const DownloadHistoryModel& record : downloads) {
-        if (record.folderId == folderId) {
-            records.append(record);
-        }
-    }
-    return records;
-}
-
 HistoryLayoutChoice FolderDownloadsPage::layoutChoice() const {
     // Always the masonry grid, a single column included.
     return {HistoryLayoutChoice::Kind::Masonry, HistoryLayout::masonryColumns(bodyRect().width()), 50};
@@ -76,7 +65,7 @@ void FolderDownloadsPage::render() {
     // A full reload's loading flag changes nothing here: the last records stay.
     const HistoryState& state = m_cubit->state();
     HistoryRecordsView::Records records;
-    records.downloads = recordsOf(m_folder.id, state.downloads);
+    records.downloads = m_folderRecords.of(state.downloads, m_folder.id);
     records.selectedIds = state.selectedItemIds;
     records.isSelectionMode = state.isSelectionMode;
     const bool empty = records.downloads.isEmpty();

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/history/presentation/widgets/history_folder_records.h"
 #include "features/history/presentation/widgets/history_layout.h"
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
@@ -26,10 +27,6 @@ public:
 
     const DownloadFolderModel& folder() const { return m_folder; }
 
-    // The folder's records in list order, of every status.
-    static QList<DownloadHistoryModel> recordsOf(const QString& folderId,
-                                                 const QList<DownloadHistoryModel>& downloads);
-
     HistoryRecordsView* recordsView() const { return m_records; }
     HistoryLayoutChoice layoutChoice() const;
     bool showsEmptyState() const;
@@ -49,5 +46,6 @@ private:
     DownloadFolderModel m_folder;
     QPointer<HistoryCubit> m_cubit;
     HistoryRecordsView* m_records = nullptr;
+    HistoryFolderRecords m_folderRecords;
     HistoryEmptyState* m_empty = nullptr;
 };

@@ -272,11 +272,7 @@ void HistoryPage::render() {
     m_stack->setCurrentWidget(m_contentPage);
     rebuildChips();
     HistoryRecordsView::Records records;
-    for (const DownloadHistoryModel& record : state.downloads) {
-        if (!state.selectedFolderId || record.folderId == state.selectedFolderId) {
-            records.downloads.append(record);
-        }
-    }
+    records.downloads = m_folderRecords.of(state.downloads, state.selectedFolderId);
     records.selectedIds = state.selectedItemIds;
     records.isSelectionMode = state.isSelectionMode;
     const bool empty = records.downloads.isEmpty();

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "features/history/presentation/widgets/history_folder_records.h"
 #include "features/history/presentation/widgets/history_layout.h"
 #include "infrastructure/database/download_folder_model.h"
 #include "infrastructure/database/download_history_model.h"
@@ -62,5 +63,6 @@ private:
     TransparentScrollArea* m_chipScroll = nullptr;
     QWidget* m_chipRow = nullptr;
     HistoryRecordsView* m_records = nullptr;
+    HistoryFolderRecords m_folderRecords;
     HistoryEmptyState* m_empty = nullptr;
 };

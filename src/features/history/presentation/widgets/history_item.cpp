@@ -151,6 +151,13 @@ bool HistoryItem::canPreview() const {
 }
 
 void HistoryItem::setParams(Params params) {
+    if (params.isSelected != m_params.isSelected && params.isSelectionMode == m_params.isSelectionMode &&
+        params.thumbnailSize == m_params.thumbnailSize && params.download == m_params.download && m_content &&
+        m_frame && !m_buildScheduled) {
+        m_params = std::move(params);
+        showSelection();
+        return;
+    }
     const DownloadHistoryModel old = m_params.download;
     m_params = std::move(params);
     const DownloadHistoryModel& now = m_params.download;
@@ -214,14 +221,30 @@ void HistoryItem::build() {
     Q_EMIT built();
 }
 
-QWidget* HistoryItem::buildContent() {
+QColor HistoryItem::selectionFill() const {
     const AppSurfaces surfaces = AppThemeContextX::surfaces(this);
-    QColor fill = surfaces.card;
-    if (m_params.isSelected) {
-        fill = AppThemeContextX::isDarkMode(this)
-                   ? lerpColor(surfaces.card, QColor::fromRgba(AppPalette::indigo), 0.3)
-                   : QColor::fromRgba(AppPalette::indigo200);
+    if (!m_params.isSelected) {
+        return surfaces.card;
     }
+    return AppThemeContextX::isDarkMode(this)
+               ? lerpColor(surfaces.card, QColor::fromRgba(AppPalette::indigo), 0.3)
+               : QColor::fromRgba(AppPalette::indigo200);
+}
+
+void HistoryItem::showSelection() {
+    m_frame->setColor(selectionFill());
+    m_frame->setProperty("selected", m_params.isSelected);
+    if (m_selectionMark) {
+        m_selectionMark->setGlyph(m_params.isSelected ? MaterialIcons::checkCircle
+                                                      : MaterialIcons::radioButtonUnchecked);
+        m_selectionMark->setColor(
+            QColor::fromRgba(m_params.isSelected ? AppPalette::indigo : AppPalette::grey500));
+    }
+}
+
+QWidget* HistoryItem::buildContent() {
+    m_selectionMark = nullptr;  // the old content's goes with it
+    const QColor fill = selectionFill();
     auto* inner = new QWidget();
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(12, 12, 12, 12);
@@ -270,6 +293,7 @@ QWidget* HistoryItem::buildContent() {
     auto* frame = new NeoContainer(style, inner, this);
     frame->setObjectName(QStringLiteral("historyCardFrame"));
     frame->setProperty("selected", m_params.isSelected);
+    m_frame = frame;
     // Outside selection mode the frame takes the pointer (for its press animation); the card
     // watches it there for its own tap and long press.
     frame->installEventFilter(this);
@@ -307,9 +331,11 @@ QWidget* HistoryItem::buildThumbnail(QWidget* parent) {
         auto* disc = new HistoryBox(QColor::fromRgba(AppPalette::white), 11, QColor(), 0, badge);
         auto* discLayout = new QHBoxLayout(disc);
         discLayout->setContentsMargins(1, 1, 1, 1);
-        discLayout->addWidget(new IconView(
+        auto* mark = new IconView(
             m_params.isSelected ? MaterialIcons::checkCircle : MaterialIcons::radioButtonUnchecked, 20,
-            QColor::fromRgba(m_params.isSelected ? AppPalette::indigo : AppPalette::grey500), disc));
+            QColor::fromRgba(m_params.isSelected ? AppPalette::indigo : AppPalette::grey500), disc);
+        discLayout->addWidget(mark);
+        m_selectionMark = mark;
         badgeLayout->addWidget(disc);
         badge->setGeometry(2, 2, 22, 22);
         badge->raise();

@@ -14,6 +14,8 @@ class NetworkImageCache;
 class QVBoxLayout;
 class QHBoxLayout;
 class HistoryThumbnailView;
+class IconView;
+class NeoContainer;
 
 // The players and picture source every history card uses; tests hand in their own.
 struct HistoryItemMedia {
@@ -103,6 +105,11 @@ private:
     void markNeedsBuild();
     void build();
     QWidget* buildContent();
+    // The card's fill for the record's selection.
+    QColor selectionFill() const;
+    // Shows the record's selection on the built content without building it again: selecting
+    // all of a long history changes only this on every card.
+    void showSelection();
     QWidget* buildThumbnail(QWidget* parent);
     QWidget* buildInfo(QWidget* parent);
     QWidget* buildStatusLine(QWidget* parent);
@@ -149,6 +156,9 @@ private:
     std::function<void()> m_onLongPress;
     QVBoxLayout* m_outer = nullptr;
     QPointer<QWidget> m_content;
+    // The parts of the built content that show whether the record is selected.
+    QPointer<NeoContainer> m_frame;
+    QPointer<IconView> m_selectionMark;
     bool m_buildScheduled = false;
     int m_buildCount = 0;
     bool m_pressed = false;

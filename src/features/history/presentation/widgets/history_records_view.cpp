@@ -90,8 +90,41 @@ void HistoryRecordsView::setLayoutChoice(const HistoryLayoutChoice& choice) {
 }
 
 void HistoryRecordsView::setRecords(const Records& records) {
+    // The same list of records (the view holds a reference to it, so an equal address means
+    // nothing in it changed) in the same mode: only the selection can differ, and it changes no
+    // card's height or place. Selecting all of a long history then costs its cards, not its
+    // records.
+    const bool sameRecords = !records.downloads.isEmpty() &&
+                             records.downloads.constData() == m_records.downloads.constData() &&
+                             records.downloads.size() == m_records.downloads.size() &&
+                             records.isSelectionMode == m_records.isSelectionMode;
+    takeSelection(records.selectedIds);
+    if (sameRecords) {
+        updateSelectedCards();
+        return;
+    }
     m_records = records;
     sync();
+}
+
+void HistoryRecordsView::takeSelection(const QStringList& ids) {
+    if (ids.constData() == m_records.selectedIds.constData() && ids.size() == m_records.selectedIds.size() &&
+        ids.size() == m_selected.size()) {
+        return;  // the same list: the same ids
+    }
+    m_records.selectedIds = ids;
+    m_selected = QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+void HistoryRecordsView::updateSelectedCards() {
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        HistoryItem* card = it.value();
+        const int index = indexOf(it.key());
+        if (!card || index < 0 || card->params().isSelected == m_selected.contains(it.key())) {
+            continue;
+        }
+        card->setParams(paramsFor(m_records.downloads.at(index)));
+    }
 }
 
 QList<HistoryItem*> HistoryRecordsView::cards() const {
@@ -114,7 +147,7 @@ QList<HistoryItem*> HistoryRecordsView::cards() const {
 HistoryItem::Params HistoryRecordsView::paramsFor(const DownloadHistoryModel& record) const {
     HistoryItem::Params params;
     params.download = record;
-    params.isSelected = m_records.selectedIds.contains(record.id);
+    params.isSelected = m_selected.contains(record.id);
     params.isSelectionMode = m_records.isSelectionMode;
     params.onOpenEditor = m_onOpenEditor;
     params.thumbnailSize = m_choice.thumbnailSize;
@@ -160,7 +193,7 @@ void HistoryRecordsView::sync() {
 }
 
 HistoryItem* HistoryRecordsView::buildCard(int index) {
-    const DownloadHistoryModel& record = m_records.downloads[index];
+    const DownloadHistoryModel& record = m_records.downloads.at(index);
     auto* card = new HistoryItem(paramsFor(record), m_canvas);
     card->installEventFilter(this);
     if (m_cardSetup) {
@@ -251,7 +284,7 @@ void HistoryRecordsView::remeasureQueued() {
 }
 
 int HistoryRecordsView::measure(int index, HistoryItem* card) {
-    const DownloadHistoryModel& record = m_records.downloads[index];
+    const DownloadHistoryModel& record = m_records.downloads.at(index);
     const int height = card->heightForWidth(m_placement.frame().cellWidth);
     m_measured.insert(record.id, {signatureOf(record), height});
     const int kind = kindOf(record, m_records.isSelectionMode);
@@ -262,7 +295,7 @@ int HistoryRecordsView::measure(int index, HistoryItem* card) {
 }
 
 int HistoryRecordsView::estimatedHeight(int index) const {
-    const DownloadHistoryModel& record = m_records.downloads[index];
+    const DownloadHistoryModel& record = m_records.downloads.at(index);
     const auto found = m_measured.constFind(record.id);
     if (found != m_measured.constEnd() && found->signature == signatureOf(record)) {
         return found->height;

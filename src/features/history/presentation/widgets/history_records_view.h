@@ -72,6 +72,10 @@ private:
 
     // The records changed: cards are kept by id, every record placed again.
     void sync();
+    // Keeps `ids` as the selection (a set of them for the cards to ask).
+    void takeSelection(const QStringList& ids);
+    // Gives the cards whose selection changed their new state.
+    void updateSelectedCards();
     // The width or the layout changed: every record placed again, its place on screen kept.
     void relayout();
     // Places the existing cards, releases the far ones and has the missing ones built after.
@@ -109,6 +113,8 @@ private:
 
     HistoryLayoutChoice m_choice;
     Records m_records;
+    // The ids of m_records.selectedIds: a card asks it in constant time.
+    QSet<QString> m_selected;
     std::function<void(const DownloadHistoryModel&)> m_onOpenEditor;
     std::function<void(HistoryItem*)> m_cardSetup;
     QWidget* m_canvas = nullptr;
