@@ -9,7 +9,7 @@
 // every run ends with a name of its own and the form of the name stays the same.
 //
 // The claim is let go when the object goes; the file it names is the run's (or its caller's)
-// from then on. Any thread.
+// from then on. Runs on any thread may take names; one object belongs to one run.
 class OutputNameClaim {
 public:
     OutputNameClaim() = default;
