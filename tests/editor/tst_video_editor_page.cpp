@@ -466,6 +466,116 @@ private Q_SLOTS:
         QVERIFY(!page->exportSession());
     }
 
+    // Exports begun in the same millisecond (two windows of the app) and files already under
+    // the name, or made under it while the run goes on: every run ends with a whole file of its
+    // own under the next free "edited_<ms>" name, and a file that was there stays as it was.
+    void exportsOfOneMillisecondKeepTheirOwnFiles_data() {
+        QTest::addColumn<QStringList>("before");  // files in the documents folder at the start
+        QTest::addColumn<QStringList>("during");  // files made there while the runs go on
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QStringList>("expected");  // the outputs, in the order the runs began
+        const QString at = QStringLiteral("edited_%1.mov");
+        QTest::newRow("two at once") << QStringList{} << QStringList{} << 2
+                                     << QStringList{at.arg(kNow), at.arg(kNow + 1)};
+        QTest::newRow("three at once") << QStringList{} << QStringList{} << 3
+                                       << QStringList{at.arg(kNow), at.arg(kNow + 1), at.arg(kNow + 2)};
+        QTest::newRow("a file there")
+            << QStringList{at.arg(kNow)} << QStringList{} << 1 << QStringList{at.arg(kNow + 1)};
+        QTest::newRow("a file there, two at once")
+            << QStringList{at.arg(kNow), at.arg(kNow + 1)} << QStringList{} << 2
+            << QStringList{at.arg(kNow + 2), at.arg(kNow + 3)};
+        QTest::newRow("a file made during the run")
+            << QStringList{} << QStringList{at.arg(kNow)} << 1 << QStringList{at.arg(kNow + 1)};
+        QTest::newRow("files made during two runs")
+            << QStringList{} << QStringList{at.arg(kNow), at.arg(kNow + 1)} << 2
+            << QStringList{at.arg(kNow + 2), at.arg(kNow + 3)};
+    }
+    void exportsOfOneMillisecondKeepTheirOwnFiles() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, during);
+        QFETCH(int, runs);
+        QFETCH(QStringList, expected);
+        const QDir docs(m_dir->filePath(QStringLiteral("docs")));
+        QVERIFY(docs.mkpath(QStringLiteral(".")));
+        const auto writeOthers = [&docs](const QStringList& names) {
+            for (const QString& name : names) {
+                QFile file(docs.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("another export's file");
+            }
+        };
+        writeOthers(before);
+        // Each page in a window of its own, all with one clock.
+        std::vector<std::unique_ptr<ViewHarness>> windows;
+        QList<VideoEditorPage*> pages;
+        QList<std::optional<QString>> closes;
+        for (int i = 0; i < runs; ++i) {
+            windows.push_back(ViewHarness::shown(QSize(900, 720)));
+            auto* page = new VideoEditorPage(
+                m_input, false,
+                [&closes](std::optional<EditorOutput> output) -> QCoro::Task<> {
+                    closes.append(outputPathOf(output));
+                    co_return;
+                },
+                onRegister(), services());
+            windows.back()->host->setPage(page);
+            QTRY_VERIFY(page->isVideoInitialized());
+            pages << page;
+        }
+        QStringList stagings;
+        for (int i = 0; i < runs; ++i) {
+            m_runner->enqueue({.returnCode = 0,
+                               .outputBytes = QByteArray("export ") + QByteArray::number(i),
+                               .holdUntilReleased = true});
+            spawn(pages.at(i)->exportVideo());
+            QTRY_COMPARE(m_runner->calls().size(), i + 1);
+            stagings << m_runner->calls().last().last();
+            m_runner->setProbe(stagings.last(),
+                               videoProbe(pages.at(i)->trimEndMs() - pages.at(i)->trimStartMs()));
+        }
+        // No two runs write one file.
+        QCOMPARE(QSet<QString>(stagings.begin(), stagings.end()).size(), runs);
+        writeOthers(during);
+        QList<FFmpegSessionId> running = m_runner->runningIds();
+        std::sort(running.begin(), running.end());
+        for (const FFmpegSessionId id : running) {
+            m_runner->release(id);
+        }
+        QTRY_COMPARE(closes.size(), runs);
+        QStringList closed;
+        for (const std::optional<QString>& path : closes) {
+            QVERIFY(path);
+            closed << *path;
+        }
+        // Each run's whole file under a name of its own (which run ends first and moves on to
+        // which name is up to the order of their commits).
+        QStringList wanted;
+        QList<QByteArray> written;
+        QList<QByteArray> made;
+        for (int i = 0; i < runs; ++i) {
+            const QString output = docs.filePath(expected.at(i));
+            wanted << output;
+            QFile file(output);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(output));
+            written << file.readAll();
+            made << QByteArray("export ") + QByteArray::number(i);
+        }
+        std::sort(written.begin(), written.end());
+        QCOMPARE(written, made);
+        closed.sort();
+        wanted.sort();
+        QCOMPARE(closed, wanted);
+        for (const QString& name : before + during) {
+            QFile file(docs.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("another export's file"));
+        }
+        // The outputs and the others' files alone: no work file is left behind.
+        QStringList names = before + during + expected;
+        names.sort();
+        QCOMPARE(docs.entryList(QDir::Files, QDir::Name), names);
+    }
+
     void aStopWhileRunningLeavesTheEditor() {
         VideoEditorPage* page = open();
         m_runner->enqueue({.returnCode = 0, .holdUntilReleased = true});

@@ -4,6 +4,7 @@
 
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/output_name_claim.h"
 #include "platform/logging/logger.h"
 #include "support/media_fixtures.h"
 #include "support/test_http_server.h"
@@ -97,22 +98,34 @@ private Q_SLOTS:
 
     // An output under a name chosen because it was free: what takes the name while FFmpeg
     // runs (a file, a link to nowhere, the next names too) is left as it is, and the output
-    // takes the first name still free.
+    // takes the first name still free, passing over a name another live run is to publish
+    // under.
     void aNameTakenDuringTheRunIsLeftAlone_data() {
         QTest::addColumn<QStringList>("takenDuringRun");  // names made once FFmpeg has started
+        QTest::addColumn<int>("heldByAnotherRun");        // n: "song_<n>.mp3" is claimed; 0: none
         QTest::addColumn<QString>("committedAs");
-        QTest::newRow("still free") << QStringList{} << "song.mp3";
-        QTest::newRow("a file") << QStringList{"song.mp3"} << "song_1.mp3";
-        QTest::newRow("a file and the next name") << QStringList{"song.mp3", "song_1.mp3"} << "song_2.mp3";
-        QTest::newRow("a link to nowhere") << QStringList{"@song.mp3"} << "song_1.mp3";
+        QTest::newRow("still free") << QStringList{} << 0 << "song.mp3";
+        QTest::newRow("a file") << QStringList{"song.mp3"} << 0 << "song_1.mp3";
+        QTest::newRow("a file and the next name")
+            << QStringList{"song.mp3", "song_1.mp3"} << 0 << "song_2.mp3";
+        QTest::newRow("a link to nowhere") << QStringList{"@song.mp3"} << 0 << "song_1.mp3";
+        QTest::newRow("a file, and the next name another run's")
+            << QStringList{"song.mp3"} << 1 << "song_2.mp3";
     }
     void aNameTakenDuringTheRunIsLeftAlone() {
         QFETCH(QStringList, takenDuringRun);
+        QFETCH(int, heldByAnotherRun);
         QFETCH(QString, committedAs);
         const QString input = MediaFixtures::makeAudio(path(QStringLiteral("free_name_input.wav")), 1.0);
         QVERIFY(!input.isEmpty());
         QTemporaryDir out;
         FFmpegSessionManager runner;
+        OutputNameClaim another;
+        if (heldByAnotherRun > 0) {
+            QCOMPARE(
+                another.take(out.path(), QStringLiteral("song_"), heldByAnotherRun, QStringLiteral(".mp3")),
+                out.filePath(QStringLiteral("song_%1.mp3").arg(heldByAnotherRun)));
+        }
         FFmpegStagedOutput staged(out.filePath(QStringLiteral("song.mp3")), &runner);
         staged.keepToFreeNames();
         const QStringList arguments{"-i", input, "-c:a", "libmp3lame", "-y", staged.stagingPath()};

@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <tuple>
 
 #include "features/gallery/data/gallery_media_exporter.h"
@@ -48,6 +50,15 @@ QCoro::Task<> watchForCancel(QCoro::Task<QString> task, std::shared_ptr<bool> ca
         co_await std::move(task);
     } catch (const GalleryMediaExportException& error) {
         *canceled = error.canceled() && error.message() == "Export canceled.";
+    }
+}
+
+// Awaits an export and adds its answer to `answers` (or "failed: " and the exporter's words).
+QCoro::Task<> collect(QCoro::Task<QString> task, std::shared_ptr<QStringList> answers) {
+    try {
+        answers->append(co_await std::move(task));
+    } catch (const GalleryMediaExportException& error) {
+        answers->append(QStringLiteral("failed: ") + error.message());
     }
 }
 
@@ -361,15 +372,17 @@ private Q_SLOTS:
     }
 
     // The run names its files after the tag and the time, passes the work file last and
-    // leaves only the output behind.
-    void runNamesAndReplacesOutput() {
+    // leaves only the output behind. A file under the name (another instance's result not yet
+    // saved) is not its to replace: the run takes the next millisecond's name.
+    void runNamesAndKeepsAFileThere() {
         FakeFFmpegRunner runner;
         const qint64 now = 1'700'000'000'123;
         GalleryMediaExporter exporter(runner, environment(now));
-        const QString work = m_out.filePath("no_audio_1700000000123_tmp.tmp");
-        const QString output = m_out.filePath("no_audio_1700000000123.mkv");
+        const QString taken = m_out.filePath("no_audio_1700000000123.mkv");
+        const QString work = m_out.filePath("no_audio_1700000000124_tmp.tmp");
+        const QString output = m_out.filePath("no_audio_1700000000124.mkv");
         {
-            QFile old(output);
+            QFile old(taken);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
@@ -377,6 +390,7 @@ private Q_SLOTS:
         runner.setProbe(work, probeWith(MediaStreamKind::Video));
         const QString path =
             awaitTask(exporter.exportMedia("/in/clip.mkv", Kind::video, "MKV", 0.55, false, true));
+        WorkFileLocks::release(path);
         QCOMPARE(path, output);
         QCOMPARE(runner.calls().size(), 1);
         QCOMPARE(runner.calls().first().last(), work);
@@ -384,8 +398,101 @@ private Q_SLOTS:
         QFile result(output);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(result.readAll(), QByteArray("new output"));
-        QCOMPARE(leftovers(), QStringList{"no_audio_1700000000123.mkv"});
+        QFile old(taken);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        QCOMPARE(leftovers(), (QStringList{"no_audio_1700000000123.mkv", "no_audio_1700000000124.mkv"}));
         QVERIFY(!exporter.isRunning());
+    }
+
+    // Runs begun in the same millisecond (two sheets, two instances sharing the folder) and
+    // files under the name, there before or made during the run: every run answers a whole
+    // file of its own, and no file it did not make is replaced.
+    void runsOfOneMillisecondKeepTheirOwnFiles_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("during");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("two at once") << QStringList{} << QStringList{} << 2
+                                     << QStringList{"converted_1700000000500.mp3",
+                                                    "converted_1700000000501.mp3"};
+        QTest::newRow("a file there") << QStringList{"converted_1700000000500.mp3"} << QStringList{} << 1
+                                      << QStringList{"converted_1700000000501.mp3"};
+        QTest::newRow("a file there, two at once")
+            << QStringList{"converted_1700000000500.mp3"} << QStringList{} << 2
+            << QStringList{"converted_1700000000501.mp3", "converted_1700000000502.mp3"};
+        QTest::newRow("a file made during the run")
+            << QStringList{} << QStringList{"converted_1700000000500.mp3"} << 1
+            << QStringList{"converted_1700000000501.mp3"};
+    }
+    void runsOfOneMillisecondKeepTheirOwnFiles() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, during);
+        QFETCH(int, runs);
+        QFETCH(QStringList, expected);
+        const QDir out(m_out.path());
+        const auto writeOthers = [&out](const QStringList& names) {
+            for (const QString& name : names) {
+                QFile file(out.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("another run's result");
+            }
+        };
+        writeOthers(before);
+        FakeFFmpegRunner runner;
+        std::vector<std::unique_ptr<GalleryMediaExporter>> exporters;
+        auto answers = std::make_shared<QStringList>();
+        std::vector<QCoro::Task<>> collecting;
+        QStringList works;
+        for (int i = 0; i < runs; ++i) {
+            exporters.push_back(
+                std::make_unique<GalleryMediaExporter>(runner, environment(1'700'000'000'500)));
+            runner.enqueue(
+                {.outputBytes = QByteArray("result ") + QByteArray::number(i), .holdUntilReleased = true});
+            collecting.push_back(collect(
+                exporters.back()->exportMedia("/in/song.wav", Kind::audio, "MP3", 0, false, false), answers));
+            QTRY_COMPARE(runner.calls().size(), i + 1);
+            works << runner.calls().last().last();
+            runner.setProbe(works.last(), probeWith(MediaStreamKind::Audio));
+        }
+        // No two runs write one file.
+        QCOMPARE(QSet<QString>(works.begin(), works.end()).size(), runs);
+        writeOthers(during);
+        QList<FFmpegSessionId> running = runner.runningIds();
+        std::sort(running.begin(), running.end());
+        for (const FFmpegSessionId id : running) {
+            runner.release(id);
+        }
+        for (QCoro::Task<>& task : collecting) {
+            awaitTask(std::move(task));
+        }
+        QStringList answered = *answers;
+        for (const QString& path : answered) {
+            WorkFileLocks::release(path);
+        }
+        QStringList wanted;
+        QList<QByteArray> written;
+        QList<QByteArray> made;
+        for (int i = 0; i < runs; ++i) {
+            wanted << out.filePath(expected.at(i));
+            QFile file(wanted.last());
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(wanted.last()));
+            written << file.readAll();
+            made << QByteArray("result ") + QByteArray::number(i);
+        }
+        std::sort(written.begin(), written.end());
+        QCOMPARE(written, made);
+        answered.sort();
+        wanted.sort();
+        QCOMPARE(answered, wanted);
+        for (const QString& name : before + during) {
+            QFile file(out.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("another run's result"));
+        }
+        QStringList names = before + during + expected;
+        names.sort();
+        QCOMPARE(leftovers(), names);
     }
 
     // Another instance's sweep deletes the work file between its making and its hold: FFmpeg

@@ -12,6 +12,7 @@
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/files/file_system.h"
 #include "platform/files/flush_to_disk.h"
+#include "platform/files/output_name_claim.h"
 #include "platform/files/work_file_locks.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
@@ -332,7 +333,15 @@ void FFmpegStagedOutput::publishUnderFreeName() {
         }
         Logger::out(QStringLiteral("📁 [FFmpeg] Something took ") + m_target +
                     QStringLiteral(" during the run; the output takes a free name beside it"));
-        m_target = freeFilePath(folder, name);
+        // Never a name another live run of this process is to publish under.
+        QString next = m_nextFreeName ? m_nextFreeName() : QString();
+        if (next.isEmpty()) {
+            next = freeFilePath(folder, name, [](const QString& path) {
+                const QFileInfo there(path);
+                return there.exists() || there.isSymLink() || OutputNameClaim::isClaimed(path);
+            });
+        }
+        m_target = next;
     }
 }
 

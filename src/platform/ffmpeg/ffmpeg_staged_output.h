@@ -132,6 +132,12 @@ public:
     // For a target chosen because its name was free: the commit never replaces a file that
     // appeared there during the run, but takes the first free "<base>_<n><ext>" beside it.
     void keepToFreeNames() { m_freeNamesOnly = true; }
+    // The same, with the names to move on to given by `nextName` (the next time stamp of a
+    // claimed name, say), so a name taken meanwhile still gives a name of the same form.
+    void keepToFreeNames(std::function<QString()> nextName) {
+        m_freeNamesOnly = true;
+        m_nextFreeName = std::move(nextName);
+    }
     // "<dir>/<stem>.klipvane-partial.<ext>": beside the target, keeping its extension so
     // FFmpeg picks the same container (or `extension`, with its dot, when given). Read it
     // after construction: it is the name that could be held.
@@ -216,6 +222,7 @@ private:
     QString m_stagingFailure;  // why the last one could not be held
     bool m_stagingNoSpace = false;
     bool m_freeNamesOnly = false;
+    std::function<QString()> m_nextFreeName;
     bool m_claimed = false;  // this object has the staging name (claimStagingName)
     FFmpegRunner* m_runner;
 };

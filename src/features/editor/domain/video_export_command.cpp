@@ -104,5 +104,9 @@ QStringList VideoExportCommand::build(const Settings& settings) {
 }
 
 QString VideoExportCommand::outputFileName(qint64 epochMs, const QString& extension) {
-    return QStringLiteral("edited_") + QString::number(epochMs) + extension;
+    return outputNamePrefix() + QString::number(epochMs) + extension;
+}
+
+QString VideoExportCommand::outputNamePrefix() {
+    return QStringLiteral("edited_");
 }

@@ -72,4 +72,6 @@ public:
 
     // "edited_" + milliseconds + extension.
     static QString outputFileName(qint64 epochMs, const QString& extension);
+    // What the milliseconds follow: "edited_".
+    static QString outputNamePrefix();
 };

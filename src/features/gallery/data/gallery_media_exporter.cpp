@@ -4,10 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "infrastructure/shared/media/video_format_table.h"
 #include "l10n/app_localizations.h"
@@ -19,6 +17,7 @@
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/ffmpeg/media_probe.h"
 #include "platform/ffmpeg/ogg_comments.h"
+#include "platform/files/output_name_claim.h"
 #include "platform/files/work_file_locks.h"
 #include "platform/logging/logger.h"
 #include "platform/paths/app_paths.h"
@@ -35,48 +34,6 @@ const QString kNoAudioMessage = QStringLiteral("Export finished, but the output 
 QString kText(const QString& value) {
     return value + QLatin1Char('k');
 }
-
-// The output names of the runs under way in this process. Two runs begun in the same
-// millisecond would otherwise write, prove and publish under one name, each its file over the
-// other's.
-class OutputNameClaim {
-public:
-    OutputNameClaim() = default;
-    OutputNameClaim(const OutputNameClaim&) = delete;
-    OutputNameClaim& operator=(const OutputNameClaim&) = delete;
-    ~OutputNameClaim() {
-        if (!m_name.isEmpty()) {
-            const std::lock_guard lock(mutex());
-            names().remove(m_name);
-        }
-    }
-
-    // "<tag>_<ms>" from `nowMs` on, the first one no other run has; the output path is
-    // `folder`/<name><extension>.
-    QString take(const QDir& folder, const QString& tag, qint64 nowMs, const QString& extension) {
-        const std::lock_guard lock(mutex());
-        for (qint64 stamp = nowMs;; ++stamp) {
-            const QString stem = tag + QLatin1Char('_') + QString::number(stamp);
-            const QString output = folder.filePath(stem + extension);
-            if (!names().contains(output)) {
-                names().insert(output);
-                m_name = output;
-                return stem;
-            }
-        }
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QSet<QString>& names() {
-        static QSet<QString> claimed;
-        return claimed;
-    }
-    QString m_name;
-};
 }  // namespace
 
 QString galleryWatermarkPositionText(GalleryWatermarkPosition position) {
@@ -537,11 +494,16 @@ QCoro::Task<QString> GalleryMediaExporter::runExportArgs(FFmpegRunner& runner, E
                                                          qint64 smallerThanBytes) {
     try {
         const QDir folder(environment.temporaryDir());
+        // A name of its own: neither another run's of this process begun in the same
+        // millisecond nor one a file has (another instance's result the user has not saved yet).
         OutputNameClaim claim;
-        const QString stem = claim.take(folder, tag, environment.nowMs(), extension);
+        const QString target =
+            claim.take(folder.path(), tag + QLatin1Char('_'), environment.nowMs(), extension);
         // Written under the work name and renamed to the output's only once it is proven.
-        FFmpegStagedOutput output(folder.filePath(stem + extension),
-                                  folder.filePath(stem + QStringLiteral("_tmp.tmp")), &runner);
+        FFmpegStagedOutput output(target, target.chopped(extension.size()) + QStringLiteral("_tmp.tmp"),
+                                  &runner);
+        // A file that takes the name during the run keeps it; the output takes the next one.
+        output.keepToFreeNames([&claim] { return claim.takeNext(); });
         arguments << output.stagingPath();
         if (!output.isStagingHeld()) {
             // FFmpeg never writes into a file another instance's sweep may have unlinked.

@@ -71,6 +71,8 @@ private:
 // output has proved usable (FFmpegStagedOutput): FFmpeg's exit code alone proves nothing, so
 // the log must show no write error, and the file must hold a stream of the medium's kind and
 // last as long as the input (or the kept range). Any failure leaves neither file behind.
+// A name another run of this process holds, or one a file has, is passed over for the next
+// millisecond's: a run never replaces a file it did not make.
 //
 // One run at a time. The run's state is shared with the running coroutine, so dropping the
 // exporter during a run is safe (the run still ends and cleans up).

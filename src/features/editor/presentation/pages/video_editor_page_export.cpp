@@ -21,6 +21,7 @@
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
+#include "platform/files/output_name_claim.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"
 #include "platform/media/video_controller.h"
@@ -73,6 +74,7 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
     // Everything the run needs once the page may be gone.
     const VideoEditorServices services = m_services;
     QString outputPath;
+    OutputNameClaim outputName;  // outlives `output`, which may move on to its next name
     std::unique_ptr<FFmpegStagedOutput> output;
     QString overlayPath;
     WorkFileGuard overlay;  // a quit in the middle of the run deletes the overlay too
@@ -90,15 +92,18 @@ QCoro::Task<> VideoEditorPage::exportVideo() {
             throw AppException(QStringLiteral("Unknown format: ") + formatKey);
         }
         const qint64 now = services.currentTimeMs ? services.currentTimeMs() : 0;
-        // Never onto a file that is there already (another instance's export of the same moment).
-        outputPath = freeFilePath(documents, VideoExportCommand::outputFileName(now, *extension));
+        // Never onto a file that is there already (another instance's export of the same
+        // moment), nor onto the name of another export of this process begun in the same
+        // millisecond: the next millisecond's name instead.
+        outputPath = outputName.take(documents, VideoExportCommand::outputNamePrefix(), now, *extension);
         if (!services.ffmpeg) {
             throw AppException(QStringLiteral("FFmpeg is not available"));
         }
         // FFmpeg writes beside the output; only a proven file takes the output's name.
         output = std::make_unique<FFmpegStagedOutput>(outputPath, services.ffmpeg);
-        // The name was free when chosen; a file that takes it during the run keeps it.
-        output->keepToFreeNames();
+        // The name was free when chosen; a file that takes it during the run keeps it, and the
+        // output moves on to the next free name of the same form.
+        output->keepToFreeNames([&outputName] { return outputName.takeNext(); });
 
         // The settings as they are now; the cards stay operable while the run goes on.
         VideoExportCommand::Settings settings;
