@@ -114,17 +114,7 @@ private Q_SLOTS:
 
     // A file that cannot be opened, in three languages: the reason and the way back inside
     // the window, nothing cut, and Tab from the window's start reaches the way back.
-    void cannotOpen_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([locale](int width, bool dark) {
-                QTest::addRow("%s %d %s", locale, width, ViewRows::themeName(dark))
-                    << width << dark << QString::fromLatin1(locale);
-            });
-        }
-    }
+    void cannotOpen_data() { ViewRows::addWidthThemeLocaleRows(); }
     void cannotOpen() {
         QFETCH(int, width);
         QFETCH(bool, dark);
