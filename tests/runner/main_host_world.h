@@ -31,6 +31,15 @@ struct MainHostWorld {
     // `record` stored in History as it is (a failed download, a file that does not play).
     void addRecord(const DownloadHistoryModel& record);
 
+    // The look a user gives the started window, each waited for until the views show it: the
+    // light or dark theme, the language `code` (Arabic reads right to left), `width` pixels
+    // (any width: the window's own limits lifted), and all three from the current row's
+    // "width", "dark" and "language".
+    void useTheme(bool dark);
+    void useLanguage(const QString& code);
+    void useWidth(int width);
+    void useRowLook();
+
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<AppEngine> engine;
     std::unique_ptr<MainHostWindow> window;
