@@ -1,13 +1,27 @@
 #pragma once
 
 // What several bench programs share: the headless platform they run on, readings of
-// /proc/<pid>/status, and the finished download records their histories are made of.
+// /proc/<pid>/status, the finished download records their histories are made of, and the
+// download engine's surroundings (a history, a local server, whole media to serve).
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_model.h"
+#include "infrastructure/database/sqlite_download_history_repository.h"
+#include "infrastructure/env/app_config.h"
+#include "infrastructure/service/notification_service.h"
+#include "support/fake_local_notifications.h"
+#include "support/media_fixtures.h"
+#include "support/test_environment.h"
+#include "support/test_http_server.h"
 
 // The offscreen platform and the GStreamer media backend, unless the caller chose others.
 inline void useHeadlessBackends() {
@@ -46,3 +60,82 @@ inline DownloadHistoryModel completedRecord(int i, const QDateTime& base) {
     record.updatedAt = base.addMSecs(i);
     return record;
 }
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double medianValue(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// Whole media of `size` bytes, as a direct download must be to be saved: a second of video,
+// then a "free" box (which readers step over) of noise up to the size.
+inline bool makeWholeMp4(const QString& path, qint64 size) {
+    const QString clipPath = path + QStringLiteral(".clip.mp4");
+    if (MediaFixtures::makeVideo(clipPath, 1.0, 64, 48).isEmpty()) {
+        return false;
+    }
+    QFile clip(clipPath);
+    if (!clip.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray media = clip.readAll();
+    clip.remove();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size()) {
+        return false;
+    }
+    const auto boxSize = static_cast<quint32>(size - media.size());
+    const char box[8] = {
+        char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f', 'r', 'e', 'e'};
+    if (file.write(box, sizeof box) != qint64(sizeof box)) {
+        return false;
+    }
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    for (qint64 written = media.size() + qint64(sizeof box); written < size; written += block.size()) {
+        block.resize(std::min<qint64>(1 << 20, size - written));
+        for (int i = 0; i < block.size(); i += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            memcpy(block.data() + i, &state, std::min<size_t>(8, size_t(block.size() - i)));
+        }
+        if (file.write(block) != block.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the download engine needs around it in a bench: a test environment, the history in a
+// real database (or in `repository`), notifications faked, and a server on 127.0.0.1 on its
+// own thread that the app's API base points at. `listening` is false (and said on stderr) when
+// the server could not start.
+struct EngineBenchWorld {
+    explicit EngineBenchWorld(std::shared_ptr<DownloadHistoryRepository> repository = nullptr)
+        : database(environment.root() + QStringLiteral("/vanekit.db")) {
+        DownloadHistoryRepository::setInstance(
+            repository ? std::move(repository) : std::make_shared<SqliteDownloadHistoryRepository>(database));
+        NotificationService::setInstance(
+            std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
+        listening = server.listen(/*ownThread=*/true);
+        if (!listening) {
+            std::fprintf(stderr, "cannot listen\n");
+            return;
+        }
+        AppConfig::setBaseUrl(server.url(QStringLiteral("/api")));
+    }
+    ~EngineBenchWorld() {
+        DownloadHistoryRepository::setInstance(nullptr);
+        NotificationService::setInstance(nullptr);
+        database.closeBlocking();
+    }
+    EngineBenchWorld(const EngineBenchWorld&) = delete;
+    EngineBenchWorld& operator=(const EngineBenchWorld&) = delete;
+
+    TestEnvironment environment;
+    DatabaseHelper database;
+    TestHttpServer server;
+    bool listening = false;
+};

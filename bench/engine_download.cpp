@@ -23,20 +23,14 @@
 #include <cstdio>
 #include <mutex>
 
-#include "infrastructure/database/database_helper.h"
+#include "bench_support.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
-#include "infrastructure/env/app_config.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
-#include "infrastructure/service/notification_service.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
-#include "support/fake_local_notifications.h"
-#include "support/media_fixtures.h"
-#include "support/test_environment.h"
-#include "support/test_http_server.h"
 
 namespace {
 constexpr qint64 kBigSize = qint64(1) << 30;
@@ -60,52 +54,6 @@ void resetPeak() {
     if (clear.open(QIODevice::WriteOnly)) {
         clear.write("5");
     }
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// Whole media, as a direct download must be to be saved: a second of video, then a "free" box
-// (which readers step over) of noise up to the size.
-bool makeBigFile(const QString& path) {
-    const QString clipPath = path + QStringLiteral(".clip.mp4");
-    if (MediaFixtures::makeVideo(clipPath, 1.0, 64, 48).isEmpty()) {
-        return false;
-    }
-    QFile clip(clipPath);
-    if (!clip.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray media = clip.readAll();
-    clip.remove();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size()) {
-        return false;
-    }
-    const auto boxSize = static_cast<quint32>(kBigSize - media.size());
-    const char box[8] = {
-        char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f', 'r', 'e', 'e'};
-    if (file.write(box, sizeof box) != qint64(sizeof box)) {
-        return false;
-    }
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 written = media.size() + qint64(sizeof box); written < kBigSize; written += block.size()) {
-        block.resize(std::min<qint64>(1 << 20, kBigSize - written));
-        for (int i = 0; i < block.size(); i += 8) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            memcpy(block.data() + i, &state, std::min<size_t>(8, size_t(block.size() - i)));
-        }
-        if (file.write(block) != block.size()) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Seconds that a program took, or -1 when it failed.
@@ -247,29 +195,20 @@ int main(int argc, char** argv) {
     const double proofSeconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toDouble() : 3000.0;
     Logger::setConsoleEnabled(false);
 
-    TestEnvironment environment;
-    QTemporaryDir work;
-    DatabaseHelper database(environment.root() + QStringLiteral("/vanekit.db"));
     const bool memoryDb = qEnvironmentVariableIntValue("KLIPVANE_BENCH_MEMORY_DB") == 1;
     if (memoryDb) {
-        DownloadHistoryRepository::setInstance(std::make_shared<MemoryHistoryRepository>());
         std::printf("records kept in memory (no database writes)\n");
-    } else {
-        DownloadHistoryRepository::setInstance(std::make_shared<SqliteDownloadHistoryRepository>(database));
     }
-    NotificationService::setInstance(
-        std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
-
-    TestHttpServer server;
-    if (!server.listen(/*ownThread=*/true)) {
-        std::fprintf(stderr, "cannot listen\n");
+    EngineBenchWorld world(memoryDb ? std::make_shared<MemoryHistoryRepository>() : nullptr);
+    if (!world.listening) {
         return 1;
     }
-    AppConfig::setBaseUrl(server.url(QStringLiteral("/api")));
+    TestHttpServer& server = world.server;
+    QTemporaryDir work;
 
     // --- 1 GiB direct download ---
     const QString bigPath = work.path() + QStringLiteral("/big.bin");
-    if (!makeBigFile(bigPath)) {
+    if (!makeWholeMp4(bigPath, kBigSize)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(bigPath));
         return 1;
     }
@@ -320,7 +259,7 @@ int main(int argc, char** argv) {
             "direct 1 GiB: median curl %.0f MiB/s, median engine %.0f MiB/s, median ratio %.3f (goal >= "
             "0.95); "
             "median HTTP client alone %.0f MiB/s\n",
-            median(curlRates), median(engineRates), median(ratios), median(clientRates));
+            medianValue(curlRates), medianValue(engineRates), medianValue(ratios), medianValue(clientRates));
         std::printf(
             "direct 1 GiB: idle RSS %.1f MB, worst peak RSS %.1f MB, %+.1f MB over idle (goal < 64)\n",
             idleKb / 1024.0, worstPeakKb / 1024.0, (worstPeakKb - idleKb) / 1024.0);
@@ -419,8 +358,8 @@ int main(int argc, char** argv) {
                 "%+.0f ms (goal: ratio <= 1.10 at 600 s, extra <= +100 ms at 120 s); with ffprobe: ratio "
                 "%.3f, "
                 "extra %+.0f ms\n",
-                hlsSeconds, qPrintable(name), median(hlsBare), median(hlsEngine), median(hlsRatios),
-                median(hlsExtra), median(oldRatios), median(oldExtra));
+                hlsSeconds, qPrintable(name), medianValue(hlsBare), medianValue(hlsEngine),
+                medianValue(hlsRatios), medianValue(hlsExtra), medianValue(oldRatios), medianValue(oldExtra));
         }
         QDir(hlsDir).removeRecursively();
     }
@@ -515,13 +454,10 @@ int main(int argc, char** argv) {
         std::printf(
             "hls proof %.0f s: median ffmpeg by hand %.3f s, engine %.3f s, median extra %+.0f ms; segments "
             "looked at in a median %.3f s while FFmpeg ran\n",
-            proofSeconds, median(bareTimes), median(engineTimes),
-            (median(engineTimes) - median(bareTimes)) * 1000, median(checkTimes));
+            proofSeconds, medianValue(bareTimes), medianValue(engineTimes),
+            (medianValue(engineTimes) - medianValue(bareTimes)) * 1000, medianValue(checkTimes));
         QDir(proofDir).removeRecursively();
     }
 
-    DownloadHistoryRepository::setInstance(nullptr);
-    NotificationService::setInstance(nullptr);
-    database.closeBlocking();
     return 0;
 }
