@@ -1,13 +1,15 @@
 #pragma once
 
 // What several bench programs share: the headless platform they run on, readings of
-// /proc/<pid>/status, the finished download records their histories are made of, and the
-// download engine's surroundings (a history, a local server, whole media to serve).
+// /proc/<pid>/status and /proc/loadavg, the finished download records their histories are made
+// of, and the download engine's surroundings (a history, a local server, whole media to serve).
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,8 @@
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/notification_service.h"
+#include "l10n/locale_controller.h"
+#include "platform/logging/logger.h"
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
@@ -59,6 +63,45 @@ inline DownloadHistoryModel completedRecord(int i, const QDateTime& base) {
     record.createdAt = base.addMSecs(i);
     record.updatedAt = base.addMSecs(i);
     return record;
+}
+
+// The `i`th record of a long history of videos: a title of some words and a link of its own.
+inline DownloadHistoryModel longHistoryRecord(int i, const QDateTime& base) {
+    DownloadHistoryModel record = completedRecord(i, base);
+    record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
+    record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
+    return record;
+}
+
+// `count` 720p videos finished from 400 days ago on, each saved as "<clips>/<id>.mp4" (the
+// files themselves are the caller's).
+inline QList<DownloadHistoryModel> longHistory(int count, const QString& clips) {
+    QList<DownloadHistoryModel> records;
+    records.reserve(count);
+    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
+    for (int i = 0; i < count; ++i) {
+        DownloadHistoryModel record = longHistoryRecord(i, base);
+        record.format = QStringLiteral("720p");
+        record.savePath = clips + u'/' + record.id + QStringLiteral(".mp4");
+        records << record;
+    }
+    return records;
+}
+
+// The log kept off the console (it would mix with the figures) and the English catalogue; the
+// program's arguments. Called once the application object stands.
+inline QStringList quietEnglishArguments() {
+    Logger::setConsoleEnabled(false);
+    LocaleController::instance().setLocale(QStringLiteral("en"));
+    return QCoreApplication::arguments();
+}
+
+// "Load average at the end: ..." from /proc/loadavg: what else the machine did beside the run.
+inline void printLoadAverage() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) {
+        std::printf("Load average at the end: %s", load.readAll().constData());
+    }
 }
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
