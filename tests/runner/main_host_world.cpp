@@ -40,6 +40,19 @@ MainHostWorld::~MainHostWorld() {
     env.reset();
 }
 
+std::unique_ptr<MainHostWorld> MainHostWorld::lightWithClip(const QString& title, const QString& id,
+                                                            DownloadHistoryModel& video) {
+    UiTestKit::init();
+    prepareViewTests();
+    auto world = std::make_unique<MainHostWorld>(QStringLiteral("light"));
+    const std::optional<DownloadHistoryModel> clip = world->addClip(title, id);
+    if (!clip) {
+        return nullptr;
+    }
+    video = *clip;
+    return world;
+}
+
 bool MainHostWorld::start() {
     engine = std::make_unique<AppEngine>();
     window = std::make_unique<MainHostWindow>(engine.get());

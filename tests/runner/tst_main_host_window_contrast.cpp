@@ -340,13 +340,9 @@ class MainHostWindowContrastTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Contrast clip"), QStringLiteral("1700000002000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Contrast clip"),
+                                              QStringLiteral("1700000002000"), m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
         const QString documents = AppPaths::documentsDir();
         m_failed = completedDownload(QStringLiteral("1700000003000"), QStringLiteral("Failed clip"),
                                      documents + QStringLiteral("/Failed clip_1700000003000.mp4"));

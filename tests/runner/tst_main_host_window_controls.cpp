@@ -190,13 +190,9 @@ class MainHostWindowControlsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"),
+                                              m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
 
         QVERIFY(m_host->start());
         m_window = m_host->window.get();

@@ -90,13 +90,9 @@ class MainHostWindowLanguagesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"),
+                                              m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
         // A finished download whose file was removed since: its card carries the missing badge.
         m_host->addRecord(completedDownload(QStringLiteral("1700000002000"), QStringLiteral("Gone clip"),
                                             AppPaths::documentsDir() + QStringLiteral("/Gone clip.mp4")));
