@@ -19,6 +19,7 @@
 #include "infrastructure/database/download_history_model.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/env/app_config.h"
+#include "infrastructure/service/ffmpeg_download_service.h"
 #include "infrastructure/service/notification_service.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
@@ -149,6 +150,26 @@ inline bool makeWholeMp4(const QString& path, qint64 size) {
         }
     }
     return true;
+}
+
+// A download as the benches start it: `url` in `format`, titled "bench".
+inline DownloadStartRequest benchRequest(const QString& url,
+                                         const QString& format = QStringLiteral("Best Quality"),
+                                         qint64 duration = 0) {
+    DownloadStartRequest request;
+    request.title = QStringLiteral("bench");
+    request.url = url;
+    request.format = format;
+    request.duration = duration;
+    return request;
+}
+
+// Runs the event loop until `done` is set by one of its events.
+inline void runUntil(const bool& done) {
+    while (!done) {
+        // Without a time limit: the overload with one drops WaitForMoreEvents and spins a core.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // What the download engine needs around it in a bench: a test environment, the history in a

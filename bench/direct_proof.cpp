@@ -58,16 +58,11 @@ Timed timeEngine(FfmpegDownloadEngine& engine, const QString& url) {
             }
         }
     });
-    DownloadStartRequest request;
-    request.title = QStringLiteral("bench");
-    request.url = url;
-    request.format = QStringLiteral("Best Quality");
+    const DownloadStartRequest request = benchRequest(url);
     timer.start();
     const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
     downloadId = record.id;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    runUntil(done);
     Timed timed;
     if (completed > 0) {
         timed.total = completed;

@@ -69,6 +69,23 @@ double timeProgram(const QString& program, const QStringList& arguments) {
     return timer.nsecsElapsed() / 1e9;
 }
 
+// An HLS stream of `duration` seconds written into `dir` ("index.m3u8" and segments of
+// `segmentSeconds` named by `segmentPattern`): a test picture of `picture` ("<w>x<h>:rate=<n>")
+// in H.264 with `videoOptions`, and a tone in AAC.
+bool makeHls(const QString& dir, const QString& picture, const QString& duration,
+             const QStringList& videoOptions, int segmentSeconds, const QString& segmentPattern) {
+    return timeProgram(
+               QStringLiteral("ffmpeg"),
+               QStringList{"-v", "error", "-f", "lavfi", "-i",
+                           "testsrc=size=" + picture + ":duration=" + duration, "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p"} +
+                   videoOptions +
+                   QStringList{"-c:a", "aac", "-hls_time", QString::number(segmentSeconds), "-hls_list_size",
+                               "0", "-hls_segment_filename", dir + u'/' + segmentPattern, "-f", "hls",
+                               dir + QStringLiteral("/index.m3u8")}) >= 0;
+}
+
 struct EngineRun {
     double seconds = -1;
     qint64 peakKb = 0;
@@ -161,20 +178,13 @@ EngineRun timeEngine(FfmpegDownloadEngine& engine, const QString& url, const QSt
             }
         }
     });
-    DownloadStartRequest request;
-    request.title = QStringLiteral("bench");
-    request.url = url;
-    request.format = format;
-    request.duration = duration;
+    const DownloadStartRequest request = benchRequest(url, format, duration);
     resetPeak();
     QElapsedTimer timer;
     timer.start();
     const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
     downloadId = record.id;
-    while (!done) {
-        // Without a time limit: the overload with one drops WaitForMoreEvents and spins a core.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    runUntil(done);
     EngineRun run;
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.peakKb = statusKb("VmHWM:");
@@ -272,36 +282,8 @@ int main(int argc, char** argv) {
         const QString hlsDir = work.path() + QStringLiteral("/hls%1").arg(hlsSeconds);
         QDir().mkpath(hlsDir);
         const QString duration = QString::number(hlsSeconds);
-        QProcess make;
-        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        make.start(QStringLiteral("ffmpeg"), {"-v",
-                                              "error",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "testsrc=size=1280x720:rate=30:duration=" + duration,
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "sine=frequency=440:duration=" + duration,
-                                              "-c:v",
-                                              "libx264",
-                                              "-preset",
-                                              "ultrafast",
-                                              "-pix_fmt",
-                                              "yuv420p",
-                                              "-c:a",
-                                              "aac",
-                                              "-hls_time",
-                                              "2",
-                                              "-hls_list_size",
-                                              "0",
-                                              "-hls_segment_filename",
-                                              hlsDir + "/seg_%03d.ts",
-                                              "-f",
-                                              "hls",
-                                              hlsDir + "/index.m3u8"});
-        if (!make.waitForFinished(600'000) || make.exitCode() != 0) {
+        if (!makeHls(hlsDir, QStringLiteral("1280x720:rate=30"), duration, {}, 2,
+                     QStringLiteral("seg_%03d.ts"))) {
             std::fprintf(stderr, "cannot make the HLS stream\n");
             return 1;
         }
@@ -369,37 +351,8 @@ int main(int argc, char** argv) {
         const QString proofDir = work.path() + QStringLiteral("/proof");
         QDir().mkpath(proofDir);
         const QString duration = QString::number(proofSeconds);
-        const double made =
-            timeProgram(QStringLiteral("ffmpeg"), {"-v",
-                                                   "error",
-                                                   "-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "testsrc=size=160x90:rate=5:duration=" + duration,
-                                                   "-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "sine=frequency=440:duration=" + duration,
-                                                   "-c:v",
-                                                   "libx264",
-                                                   "-preset",
-                                                   "ultrafast",
-                                                   "-pix_fmt",
-                                                   "yuv420p",
-                                                   "-g",
-                                                   "5",
-                                                   "-c:a",
-                                                   "aac",
-                                                   "-hls_time",
-                                                   "1",
-                                                   "-hls_list_size",
-                                                   "0",
-                                                   "-hls_segment_filename",
-                                                   proofDir + "/seg_%04d.ts",
-                                                   "-f",
-                                                   "hls",
-                                                   proofDir + "/index.m3u8"});
-        if (made < 0) {
+        if (!makeHls(proofDir, QStringLiteral("160x90:rate=5"), duration, {"-g", "5"}, 1,
+                     QStringLiteral("seg_%04d.ts"))) {
             std::fprintf(stderr, "cannot make the long HLS stream\n");
             return 1;
         }
