@@ -10,19 +10,25 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "features/history/presentation/cubit/history_cubit.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_model.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/ffmpeg_download_service.h"
 #include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/views/cubit_provider.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
+#include "support/await_task.h"
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
@@ -96,6 +102,25 @@ inline QStringList quietEnglishArguments() {
     LocaleController::instance().setLocale(QStringLiteral("en"));
     return QCoreApplication::arguments();
 }
+
+// A shown window `width` px wide and 720 high that provides a HistoryCubit, which has read the
+// history once; the History page goes into `layout`.
+struct HistoryBenchWindow {
+    explicit HistoryBenchWindow(int width) {
+        window.resize(width, 720);
+        layout->setContentsMargins(0, 0, 0, 0);
+        CubitProvider::provide(&window, &cubit);
+        awaitTask(cubit.loadDownloads());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "the window was not exposed\n");
+        }
+    }
+
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    HistoryCubit cubit;
+};
 
 // "Load average at the end: ..." from /proc/loadavg: what else the machine did beside the run.
 inline void printLoadAverage() {

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -23,7 +22,6 @@
 #include "bench_support.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
 #include "support/await_task.h"
@@ -100,19 +98,10 @@ int main(int argc, char** argv) {
     world.addRecords(records);
     const DownloadFolderModel folder = world.addFolder(QStringLiteral("Trips"));
 
-    QWidget window;
-    window.resize(960, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    HistoryCubit cubit;
-    CubitProvider::provide(&window, &cubit);
-    awaitTask(cubit.loadDownloads());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not exposed\n");
-    }
+    HistoryBenchWindow shown(960);
+    HistoryCubit& cubit = shown.cubit;
     auto* page = new HistoryPage(false, {}, {});
-    layout->addWidget(page);
+    shown.layout->addWidget(page);
     page->show();
     QTest::qWait(500);
 

@@ -22,7 +22,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -35,7 +34,6 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/database/sqlite_history_folder_repository.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
 #include "support/await_task.h"
@@ -144,17 +142,7 @@ int runOnce(int count, int width, bool staggered) {
     HistoryFolderRepository::setInstance(folders);
     awaitTask(insertAll(*downloads, count, video, audio));
 
-    QWidget window;
-    window.resize(width, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    HistoryCubit cubit;
-    CubitProvider::provide(&window, &cubit);
-    awaitTask(cubit.loadDownloads());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not exposed\n");
-    }
+    const HistoryBenchWindow shown(width);
     QTest::qWait(200);
 
     const double rssBefore = rssMb();
@@ -164,7 +152,7 @@ int runOnce(int count, int width, bool staggered) {
     QElapsedTimer clock;
     clock.start();
     auto* page = new HistoryPage(staggered, {}, {});
-    layout->addWidget(page);
+    shown.layout->addWidget(page);
     page->show();
     while (!paints.seen && clock.elapsed() < 600000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
