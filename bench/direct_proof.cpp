@@ -13,70 +13,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
-#include "infrastructure/database/database_helper.h"
-#include "infrastructure/database/sqlite_download_history_repository.h"
-#include "infrastructure/env/app_config.h"
+#include "bench_support.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
-#include "infrastructure/service/notification_service.h"
 #include "platform/ffmpeg/ffmpeg_output_proof.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/logging/logger.h"
 #include "support/await_task.h"
-#include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
-#include "support/test_environment.h"
-#include "support/test_http_server.h"
 
 namespace {
 constexpr qint64 kTargetSize = 200LL << 20;
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// A second of video followed by a "free" box of noise up to the size: whole media of that size.
-bool makeMp4(const QString& path) {
-    const QString clipPath = path + QStringLiteral(".clip.mp4");
-    if (MediaFixtures::makeVideo(clipPath, 1.0, 64, 48).isEmpty()) {
-        return false;
-    }
-    QFile clip(clipPath);
-    if (!clip.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray media = clip.readAll();
-    clip.remove();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size()) {
-        return false;
-    }
-    const auto boxSize = static_cast<quint32>(kTargetSize - media.size());
-    const char box[8] = {
-        char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f', 'r', 'e', 'e'};
-    if (file.write(box, sizeof box) != qint64(sizeof box)) {
-        return false;
-    }
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 written = media.size() + qint64(sizeof box); written < kTargetSize; written += block.size()) {
-        block.resize(std::min<qint64>(1 << 20, kTargetSize - written));
-        for (int i = 0; i < block.size(); i += 8) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            memcpy(block.data() + i, &state, std::min<size_t>(8, size_t(block.size() - i)));
-        }
-        if (file.write(block) != block.size()) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool ffmpeg(const QStringList& arguments) {
     return MediaFixtures::run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
@@ -110,16 +58,11 @@ Timed timeEngine(FfmpegDownloadEngine& engine, const QString& url) {
             }
         }
     });
-    DownloadStartRequest request;
-    request.title = QStringLiteral("bench");
-    request.url = url;
-    request.format = QStringLiteral("Best Quality");
+    const DownloadStartRequest request = benchRequest(url);
     timer.start();
     const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
     downloadId = record.id;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    runUntil(done);
     Timed timed;
     if (completed > 0) {
         timed.total = completed;
@@ -144,18 +87,12 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     Logger::setConsoleEnabled(false);
 
-    TestEnvironment environment;
-    QTemporaryDir work;
-    DatabaseHelper database(environment.root() + QStringLiteral("/vanekit.db"));
-    DownloadHistoryRepository::setInstance(std::make_shared<SqliteDownloadHistoryRepository>(database));
-    NotificationService::setInstance(
-        std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
-    TestHttpServer server;
-    if (!server.listen(/*ownThread=*/true)) {
-        std::fprintf(stderr, "cannot listen\n");
+    EngineBenchWorld world;
+    if (!world.listening) {
         return 1;
     }
-    AppConfig::setBaseUrl(server.url(QStringLiteral("/api")));
+    TestHttpServer& server = world.server;
+    QTemporaryDir work;
 
     // About 200 MB each: raw 1280x720 frames (1.4 MB each) in Matroska, CD-quality stereo PCM,
     // and 24-bit noise in FLAC (which hardly compresses).
@@ -164,7 +101,7 @@ int main(int argc, char** argv) {
     const QString wav = work.filePath(QStringLiteral("big.wav"));
     const QString flac = work.filePath(QStringLiteral("big.flac"));
     const bool made =
-        makeMp4(mp4) &&
+        makeWholeMp4(mp4, kTargetSize) &&
         ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25", "-frames:v", "145", "-c:v", "rawvideo",
                 "-pix_fmt", "yuv420p", mkv}) &&
         ffmpeg(
@@ -205,9 +142,9 @@ int main(int argc, char** argv) {
             "%s (%.0f MB): median download %.3f s, after the last byte %.1f ms (%.1f %%), proof alone %.1f "
             "ms "
             "(%.1f %%)\n",
-            qPrintable(name), QFileInfo(path).size() / 1e6, median(totals), median(after) * 1000,
-            100 * median(after) / median(totals), median(proofs) * 1000,
-            100 * median(proofs) / median(totals));
+            qPrintable(name), QFileInfo(path).size() / 1e6, medianValue(totals), medianValue(after) * 1000,
+            100 * medianValue(after) / medianValue(totals), medianValue(proofs) * 1000,
+            100 * medianValue(proofs) / medianValue(totals));
     }
     return 0;
 }

@@ -23,20 +23,14 @@
 #include <cstdio>
 #include <mutex>
 
-#include "infrastructure/database/database_helper.h"
+#include "bench_support.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
-#include "infrastructure/env/app_config.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
-#include "infrastructure/service/notification_service.h"
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
 #include "platform/logging/logger.h"
 #include "platform/network/http_client.h"
 #include "platform/paths/app_paths.h"
 #include "support/await_task.h"
-#include "support/fake_local_notifications.h"
-#include "support/media_fixtures.h"
-#include "support/test_environment.h"
-#include "support/test_http_server.h"
 
 namespace {
 constexpr qint64 kBigSize = qint64(1) << 30;
@@ -62,52 +56,6 @@ void resetPeak() {
     }
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// Whole media, as a direct download must be to be saved: a second of video, then a "free" box
-// (which readers step over) of noise up to the size.
-bool makeBigFile(const QString& path) {
-    const QString clipPath = path + QStringLiteral(".clip.mp4");
-    if (MediaFixtures::makeVideo(clipPath, 1.0, 64, 48).isEmpty()) {
-        return false;
-    }
-    QFile clip(clipPath);
-    if (!clip.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray media = clip.readAll();
-    clip.remove();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size()) {
-        return false;
-    }
-    const auto boxSize = static_cast<quint32>(kBigSize - media.size());
-    const char box[8] = {
-        char(boxSize >> 24), char(boxSize >> 16), char(boxSize >> 8), char(boxSize), 'f', 'r', 'e', 'e'};
-    if (file.write(box, sizeof box) != qint64(sizeof box)) {
-        return false;
-    }
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    for (qint64 written = media.size() + qint64(sizeof box); written < kBigSize; written += block.size()) {
-        block.resize(std::min<qint64>(1 << 20, kBigSize - written));
-        for (int i = 0; i < block.size(); i += 8) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            memcpy(block.data() + i, &state, std::min<size_t>(8, size_t(block.size() - i)));
-        }
-        if (file.write(block) != block.size()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Seconds that a program took, or -1 when it failed.
 double timeProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -119,6 +67,23 @@ double timeProgram(const QString& program, const QStringList& arguments) {
         return -1;
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// An HLS stream of `duration` seconds written into `dir` ("index.m3u8" and segments of
+// `segmentSeconds` named by `segmentPattern`): a test picture of `picture` ("<w>x<h>:rate=<n>")
+// in H.264 with `videoOptions`, and a tone in AAC.
+bool makeHls(const QString& dir, const QString& picture, const QString& duration,
+             const QStringList& videoOptions, int segmentSeconds, const QString& segmentPattern) {
+    return timeProgram(
+               QStringLiteral("ffmpeg"),
+               QStringList{"-v", "error", "-f", "lavfi", "-i",
+                           "testsrc=size=" + picture + ":duration=" + duration, "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p"} +
+                   videoOptions +
+                   QStringList{"-c:a", "aac", "-hls_time", QString::number(segmentSeconds), "-hls_list_size",
+                               "0", "-hls_segment_filename", dir + u'/' + segmentPattern, "-f", "hls",
+                               dir + QStringLiteral("/index.m3u8")}) >= 0;
 }
 
 struct EngineRun {
@@ -213,20 +178,13 @@ EngineRun timeEngine(FfmpegDownloadEngine& engine, const QString& url, const QSt
             }
         }
     });
-    DownloadStartRequest request;
-    request.title = QStringLiteral("bench");
-    request.url = url;
-    request.format = format;
-    request.duration = duration;
+    const DownloadStartRequest request = benchRequest(url, format, duration);
     resetPeak();
     QElapsedTimer timer;
     timer.start();
     const DownloadHistoryModel record = awaitTask(engine.startDownload(request));
     downloadId = record.id;
-    while (!done) {
-        // Without a time limit: the overload with one drops WaitForMoreEvents and spins a core.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    runUntil(done);
     EngineRun run;
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.peakKb = statusKb("VmHWM:");
@@ -247,29 +205,20 @@ int main(int argc, char** argv) {
     const double proofSeconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toDouble() : 3000.0;
     Logger::setConsoleEnabled(false);
 
-    TestEnvironment environment;
-    QTemporaryDir work;
-    DatabaseHelper database(environment.root() + QStringLiteral("/vanekit.db"));
     const bool memoryDb = qEnvironmentVariableIntValue("KLIPVANE_BENCH_MEMORY_DB") == 1;
     if (memoryDb) {
-        DownloadHistoryRepository::setInstance(std::make_shared<MemoryHistoryRepository>());
         std::printf("records kept in memory (no database writes)\n");
-    } else {
-        DownloadHistoryRepository::setInstance(std::make_shared<SqliteDownloadHistoryRepository>(database));
     }
-    NotificationService::setInstance(
-        std::make_shared<NotificationService>(std::make_shared<FakeLocalNotifications>()));
-
-    TestHttpServer server;
-    if (!server.listen(/*ownThread=*/true)) {
-        std::fprintf(stderr, "cannot listen\n");
+    EngineBenchWorld world(memoryDb ? std::make_shared<MemoryHistoryRepository>() : nullptr);
+    if (!world.listening) {
         return 1;
     }
-    AppConfig::setBaseUrl(server.url(QStringLiteral("/api")));
+    TestHttpServer& server = world.server;
+    QTemporaryDir work;
 
     // --- 1 GiB direct download ---
     const QString bigPath = work.path() + QStringLiteral("/big.bin");
-    if (!makeBigFile(bigPath)) {
+    if (!makeWholeMp4(bigPath, kBigSize)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(bigPath));
         return 1;
     }
@@ -320,7 +269,7 @@ int main(int argc, char** argv) {
             "direct 1 GiB: median curl %.0f MiB/s, median engine %.0f MiB/s, median ratio %.3f (goal >= "
             "0.95); "
             "median HTTP client alone %.0f MiB/s\n",
-            median(curlRates), median(engineRates), median(ratios), median(clientRates));
+            medianValue(curlRates), medianValue(engineRates), medianValue(ratios), medianValue(clientRates));
         std::printf(
             "direct 1 GiB: idle RSS %.1f MB, worst peak RSS %.1f MB, %+.1f MB over idle (goal < 64)\n",
             idleKb / 1024.0, worstPeakKb / 1024.0, (worstPeakKb - idleKb) / 1024.0);
@@ -333,36 +282,8 @@ int main(int argc, char** argv) {
         const QString hlsDir = work.path() + QStringLiteral("/hls%1").arg(hlsSeconds);
         QDir().mkpath(hlsDir);
         const QString duration = QString::number(hlsSeconds);
-        QProcess make;
-        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        make.start(QStringLiteral("ffmpeg"), {"-v",
-                                              "error",
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "testsrc=size=1280x720:rate=30:duration=" + duration,
-                                              "-f",
-                                              "lavfi",
-                                              "-i",
-                                              "sine=frequency=440:duration=" + duration,
-                                              "-c:v",
-                                              "libx264",
-                                              "-preset",
-                                              "ultrafast",
-                                              "-pix_fmt",
-                                              "yuv420p",
-                                              "-c:a",
-                                              "aac",
-                                              "-hls_time",
-                                              "2",
-                                              "-hls_list_size",
-                                              "0",
-                                              "-hls_segment_filename",
-                                              hlsDir + "/seg_%03d.ts",
-                                              "-f",
-                                              "hls",
-                                              hlsDir + "/index.m3u8"});
-        if (!make.waitForFinished(600'000) || make.exitCode() != 0) {
+        if (!makeHls(hlsDir, QStringLiteral("1280x720:rate=30"), duration, {}, 2,
+                     QStringLiteral("seg_%03d.ts"))) {
             std::fprintf(stderr, "cannot make the HLS stream\n");
             return 1;
         }
@@ -419,8 +340,8 @@ int main(int argc, char** argv) {
                 "%+.0f ms (goal: ratio <= 1.10 at 600 s, extra <= +100 ms at 120 s); with ffprobe: ratio "
                 "%.3f, "
                 "extra %+.0f ms\n",
-                hlsSeconds, qPrintable(name), median(hlsBare), median(hlsEngine), median(hlsRatios),
-                median(hlsExtra), median(oldRatios), median(oldExtra));
+                hlsSeconds, qPrintable(name), medianValue(hlsBare), medianValue(hlsEngine),
+                medianValue(hlsRatios), medianValue(hlsExtra), medianValue(oldRatios), medianValue(oldExtra));
         }
         QDir(hlsDir).removeRecursively();
     }
@@ -430,37 +351,8 @@ int main(int argc, char** argv) {
         const QString proofDir = work.path() + QStringLiteral("/proof");
         QDir().mkpath(proofDir);
         const QString duration = QString::number(proofSeconds);
-        const double made =
-            timeProgram(QStringLiteral("ffmpeg"), {"-v",
-                                                   "error",
-                                                   "-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "testsrc=size=160x90:rate=5:duration=" + duration,
-                                                   "-f",
-                                                   "lavfi",
-                                                   "-i",
-                                                   "sine=frequency=440:duration=" + duration,
-                                                   "-c:v",
-                                                   "libx264",
-                                                   "-preset",
-                                                   "ultrafast",
-                                                   "-pix_fmt",
-                                                   "yuv420p",
-                                                   "-g",
-                                                   "5",
-                                                   "-c:a",
-                                                   "aac",
-                                                   "-hls_time",
-                                                   "1",
-                                                   "-hls_list_size",
-                                                   "0",
-                                                   "-hls_segment_filename",
-                                                   proofDir + "/seg_%04d.ts",
-                                                   "-f",
-                                                   "hls",
-                                                   proofDir + "/index.m3u8"});
-        if (made < 0) {
+        if (!makeHls(proofDir, QStringLiteral("160x90:rate=5"), duration, {"-g", "5"}, 1,
+                     QStringLiteral("seg_%04d.ts"))) {
             std::fprintf(stderr, "cannot make the long HLS stream\n");
             return 1;
         }
@@ -515,13 +407,10 @@ int main(int argc, char** argv) {
         std::printf(
             "hls proof %.0f s: median ffmpeg by hand %.3f s, engine %.3f s, median extra %+.0f ms; segments "
             "looked at in a median %.3f s while FFmpeg ran\n",
-            proofSeconds, median(bareTimes), median(engineTimes),
-            (median(engineTimes) - median(bareTimes)) * 1000, median(checkTimes));
+            proofSeconds, medianValue(bareTimes), medianValue(engineTimes),
+            (medianValue(engineTimes) - medianValue(bareTimes)) * 1000, medianValue(checkTimes));
         QDir(proofDir).removeRecursively();
     }
 
-    DownloadHistoryRepository::setInstance(nullptr);
-    NotificationService::setInstance(nullptr);
-    database.closeBlocking();
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -23,7 +22,6 @@
 #include "bench_support.h"
 #include "features/history/presentation/pages/history_page.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
 #include "support/await_task.h"
@@ -82,9 +80,7 @@ void print(const char* name, int selected, const Figures& f) {
 int main(int argc, char** argv) {
     useHeadlessBackends();
     QApplication app(argc, argv);
-    Logger::setConsoleEnabled(false);
-    LocaleController::instance().setLocale(QStringLiteral("en"));
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = quietEnglishArguments();
     const int count = args.size() > 1 ? qMax(2, args.at(1).toInt()) : 20'000;
     const int selected = args.size() > 2 ? qBound(1, args.at(2).toInt(), count / 2) : 5'000;
 
@@ -92,37 +88,20 @@ int main(int argc, char** argv) {
     FfmpegDownloadService::setInstance(std::make_shared<FfmpegDownloadEngine>());
     const QString clips = world.env.root() + QStringLiteral("/clips");
     QDir().mkpath(clips);
-    QList<DownloadHistoryModel> records;
-    records.reserve(count);
-    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
-    for (int i = 0; i < count; ++i) {
-        DownloadHistoryModel record = completedRecord(i, base);
-        record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
-        record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
-        record.format = QStringLiteral("720p");
-        record.savePath = clips + u'/' + record.id + QStringLiteral(".mp4");
+    const QList<DownloadHistoryModel> records = longHistory(count, clips);
+    for (const DownloadHistoryModel& record : records) {
         QFile file(record.savePath);
         if (file.open(QIODevice::WriteOnly)) {
             file.write("x");
         }
-        records << record;
     }
     world.addRecords(records);
     const DownloadFolderModel folder = world.addFolder(QStringLiteral("Trips"));
 
-    QWidget window;
-    window.resize(960, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    HistoryCubit cubit;
-    CubitProvider::provide(&window, &cubit);
-    awaitTask(cubit.loadDownloads());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not exposed\n");
-    }
+    HistoryBenchWindow shown(960);
+    HistoryCubit& cubit = shown.cubit;
     auto* page = new HistoryPage(false, {}, {});
-    layout->addWidget(page);
+    shown.layout->addWidget(page);
     page->show();
     QTest::qWait(500);
 
@@ -176,10 +155,7 @@ int main(int argc, char** argv) {
     const int filesLeft = int(QDir(clips).entryList(QDir::Files).size());
     std::printf("Records after: %d stored, %d listed; files after: %d\n", world.storedCount(),
                 int(cubit.state().downloads.size()), filesLeft);
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) {
-        std::printf("Load average at the end: %s", load.readAll().constData());
-    }
+    printLoadAverage();
     delete page;
     return 0;
 }

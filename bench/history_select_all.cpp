@@ -78,28 +78,15 @@ void clickNamed(QWidget* root, const QString& name) {
 int main(int argc, char** argv) {
     useHeadlessBackends();
     QApplication app(argc, argv);
-    Logger::setConsoleEnabled(false);
+    const QStringList args = quietEnglishArguments();
     prepareViewTests();
-    LocaleController::instance().setLocale(QStringLiteral("en"));
-    const QStringList args = QCoreApplication::arguments();
     const int count = args.size() > 1 ? qMax(2, args.at(1).toInt()) : 20'000;
     const int rounds = args.size() > 2 ? qMax(1, args.at(2).toInt()) : 5;
 
     HistoryWorld world;
     const QString clips = world.env.root() + QStringLiteral("/clips");
     QDir().mkpath(clips);
-    QList<DownloadHistoryModel> records;
-    records.reserve(count);
-    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
-    for (int i = 0; i < count; ++i) {
-        DownloadHistoryModel record = completedRecord(i, base);
-        record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
-        record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
-        record.format = QStringLiteral("720p");
-        record.savePath = clips + u'/' + record.id + QStringLiteral(".mp4");
-        records << record;
-    }
-    world.addRecords(records);
+    world.addRecords(longHistory(count, clips));
 
     // As the app starts: its services (no link is resolved here), then the observer that logs
     // every state change.
@@ -153,9 +140,6 @@ int main(int argc, char** argv) {
                     median(cpu[i]), *std::max_element(cpu[i].cbegin(), cpu[i].cend()), median(wall[i]),
                     median(gaps[i]));
     }
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) {
-        std::printf("Load average at the end: %s", load.readAll().constData());
-    }
+    printLoadAverage();
     return 0;
 }

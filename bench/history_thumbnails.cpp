@@ -323,9 +323,7 @@ bool makeFixtures(const QString& dir) {
 int main(int argc, char** argv) {
     useHeadlessBackends();
     QApplication app(argc, argv);
-    Logger::setConsoleEnabled(false);
-    LocaleController::instance().setLocale(QStringLiteral("en"));
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = quietEnglishArguments();
     if (args.size() > 4 && args.at(1) == QLatin1String("--view")) {
         return runView(args.at(2).toInt(), args.at(3), args.at(4));
     }
@@ -404,9 +402,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n%s\n", allMet ? "All goals met." : "Some goals not met.");
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) {
-        std::printf("Load average at the end: %s", load.readAll().constData());
-    }
+    printLoadAverage();
     return 0;
 }

@@ -22,7 +22,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -35,7 +34,6 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_download_history_repository.h"
 #include "infrastructure/database/sqlite_history_folder_repository.h"
-#include "infrastructure/shared/views/cubit_provider.h"
 #include "l10n/locale_controller.h"
 #include "platform/logging/logger.h"
 #include "support/await_task.h"
@@ -97,9 +95,7 @@ int threadCount() {
 }
 
 DownloadHistoryModel makeRecord(int i, const QDateTime& base, const QString& video, const QString& audio) {
-    DownloadHistoryModel record = completedRecord(i, base);
-    record.title = QStringLiteral("A reasonably long video title number %1 with some words").arg(i);
-    record.url = QStringLiteral("https://media.example.com/v/%1/video.mp4").arg(i);
+    DownloadHistoryModel record = longHistoryRecord(i, base);
     record.savePath = i % 2 ? audio : video;
     record.format = i % 2 ? QStringLiteral("320kbps") : QStringLiteral("720p");
     record.extractor = QStringLiteral("TikTok");
@@ -146,17 +142,7 @@ int runOnce(int count, int width, bool staggered) {
     HistoryFolderRepository::setInstance(folders);
     awaitTask(insertAll(*downloads, count, video, audio));
 
-    QWidget window;
-    window.resize(width, 720);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    HistoryCubit cubit;
-    CubitProvider::provide(&window, &cubit);
-    awaitTask(cubit.loadDownloads());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "the window was not exposed\n");
-    }
+    const HistoryBenchWindow shown(width);
     QTest::qWait(200);
 
     const double rssBefore = rssMb();
@@ -166,7 +152,7 @@ int runOnce(int count, int width, bool staggered) {
     QElapsedTimer clock;
     clock.start();
     auto* page = new HistoryPage(staggered, {}, {});
-    layout->addWidget(page);
+    shown.layout->addWidget(page);
     page->show();
     while (!paints.seen && clock.elapsed() < 600000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -256,9 +242,7 @@ int runOnce(int count, int width, bool staggered) {
 int main(int argc, char** argv) {
     useHeadlessBackends();
     TimingApplication app(argc, argv);
-    Logger::setConsoleEnabled(false);
-    LocaleController::instance().setLocale(QStringLiteral("en"));
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = quietEnglishArguments();
     if (args.size() > 4 && args.at(1) == QLatin1String("--one")) {
         return runOnce(args.at(2).toInt(), args.at(3).toInt(), args.at(4) == QLatin1String("1"));
     }
@@ -319,10 +303,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", allMet ? "All goals met." : "Some goals not met.");
     // Wall-clock stalls include the time the thread waited for a CPU; on a busy machine the
     // CPU columns tell the view's own work apart.
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly)) {
-        std::printf("Load average at the end: %s", load.readAll().constData());
-    }
+    printLoadAverage();
     QFile pressure(QStringLiteral("/proc/pressure/cpu"));
     if (pressure.open(QIODevice::ReadOnly)) {
         std::printf("CPU pressure at the end: %s", pressure.readLine().constData());

@@ -99,6 +99,42 @@ class MainRoadTest : public QObject {
         return QJsonDocument(QJsonObject{{"message", "success"}, {"status", 200}, {"data", data}}).toJson();
     }
 
+    // A finished 3-s MP3 download saved at `source`, stored in History as it is.
+    static DownloadHistoryModel storeAudioRecord(const QString& id, const QString& title, const QString& url,
+                                                 const QString& source) {
+        DownloadHistoryModel record;
+        record.id = id;
+        record.title = title;
+        record.url = url;
+        record.savePath = source;
+        record.format = QStringLiteral("MP3");
+        record.fileSize = QFileInfo(source).size();
+        record.duration = 3;
+        record.progress = 100;
+        record.status = DownloadStatus::completed;
+        record.createdAt = QDateTime::currentDateTimeUtc();
+        record.updatedAt = record.createdAt;
+        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+        return record;
+    }
+
+    // History reloaded (the history shows what the state holder last loaded, as after a
+    // finished download), then History -> the record's Edit: `editor` is the audio editor that
+    // opens on the editor tab.
+    void editAudioFromHistory(const QString& id, AudioEditorPage*& editor) {
+        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
+        click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
+        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
+        QWidget* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = visibleChild<QWidget>(m_page, QStringLiteral("historyItem_") + id)),
+                                 10000);
+        QWidget* edit = nullptr;
+        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
+        click(edit);
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<AudioEditorPage>(m_page)), 10000);
+        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         m_app = std::make_unique<E2eApp>();
@@ -330,35 +366,15 @@ private Q_SLOTS:
             QStringLiteral("ffmpeg"),
             {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
              "sine=frequency=440:sample_rate=44100:duration=3", "-ac", "2", "-c:a", "libmp3lame", source}));
-        DownloadHistoryModel record;
-        record.id = QStringLiteral("9000000000001");
-        record.title = QStringLiteral("An audio to edit");
-        record.url = QStringLiteral("https://media.klipvane.test/audio.mp3");
-        record.savePath = source;
-        record.format = QStringLiteral("MP3");
-        record.fileSize = QFileInfo(source).size();
-        record.duration = 3;
-        record.progress = 100;
-        record.status = DownloadStatus::completed;
-        record.createdAt = QDateTime::currentDateTimeUtc();
-        record.updatedAt = record.createdAt;
-        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
-        // The history shows what the state holder last loaded: reload it as a finished
-        // download would.
-        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
-
-        click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
-        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
-        QWidget* card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (card = visibleChild<QWidget>(m_page, QStringLiteral("historyItem_") + record.id)), 10000);
-        QWidget* edit = nullptr;
-        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
-        click(edit);
+        const DownloadHistoryModel record =
+            storeAudioRecord(QStringLiteral("9000000000001"), QStringLiteral("An audio to edit"),
+                             QStringLiteral("https://media.klipvane.test/audio.mp3"), source);
 
         AudioEditorPage* editor = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<AudioEditorPage>(m_page)), 10000);
-        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+        editAudioFromHistory(record.id, editor);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(editor->isAudioInitialized(), 15000);
         QVERIFY(qAbs(editor->audioDurationMs() - 3000) < 200);
         QCOMPARE(editor->currentFormat(), QStringLiteral("MP3"));
@@ -409,36 +425,18 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(noise), noise.size());
         }
-        DownloadHistoryModel record;
-        record.id = QStringLiteral("9000000000002");
-        record.title = QStringLiteral("An audio that cannot be read");
-        record.url = QStringLiteral("https://media.klipvane.test/noise.mp3");
-        record.savePath = source;
-        record.format = QStringLiteral("MP3");
-        record.fileSize = noise.size();
-        record.duration = 3;
-        record.progress = 100;
-        record.status = DownloadStatus::completed;
-        record.createdAt = QDateTime::currentDateTimeUtc();
-        record.updatedAt = record.createdAt;
-        TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+        const DownloadHistoryModel record =
+            storeAudioRecord(QStringLiteral("9000000000002"), QStringLiteral("An audio that cannot be read"),
+                             QStringLiteral("https://media.klipvane.test/noise.mp3"), source);
         const std::optional<DownloadHistoryModel> stored =
             TestTasks::waitFor(DownloadHistoryRepository::instance().getById(record.id));
         QVERIFY(stored);
-        TestTasks::waitFor(CubitProvider::of<HistoryCubit>(m_page)->loadDownloads());
-
-        click(visibleChild<QWidget>(m_page, QStringLiteral("sidebarHistory")));
-        QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
-        QWidget* card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (card = visibleChild<QWidget>(m_page, QStringLiteral("historyItem_") + record.id)), 10000);
-        QWidget* edit = nullptr;
-        QTRY_VERIFY((edit = visibleChild<QWidget>(card, QStringLiteral("historyEditChip"))));
-        click(edit);
 
         AudioEditorPage* editor = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<AudioEditorPage>(m_page)), 10000);
-        QCOMPARE(m_page->tab(), int(HomeTab::editor));
+        editAudioFromHistory(record.id, editor);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QWidget* back = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((back = visibleChild<QWidget>(editor, QStringLiteral("loadFailureBack"))),
                                  30000);

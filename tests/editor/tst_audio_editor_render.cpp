@@ -36,6 +36,18 @@ QCoro::Task<> askToStop(QPointer<AudioEditorPage> page, bool leave) {
 // there as PNG files to look at.
 class AudioEditorRenderTest : public QObject {
     Q_OBJECT
+
+    // The page on `input`, shown in `harness`: its exports go to `runner`, its player is a fake.
+    static AudioEditorPage* showPage(ViewHarness& harness, FakeFFmpegRunner& runner, const QString& input) {
+        AudioEditorServices services;
+        services.ffmpeg = &runner;
+        services.createPlayer = FakeAudioPreviewPlayer::factory();
+        auto* page = new AudioEditorPage(
+            input, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
+        harness.setPage(page);
+        return page;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         prepareViewTests();
@@ -59,12 +71,7 @@ private Q_SLOTS:
         harness.useTheme(dark);
         QWidget& window = *harness.window;
         OverlayHost* host = harness.host;
-        AudioEditorServices services;
-        services.ffmpeg = &runner;
-        services.createPlayer = FakeAudioPreviewPlayer::factory();
-        auto* page = new AudioEditorPage(
-            m_input, false, [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
-        harness.setPage(page);
+        AudioEditorPage* page = showPage(harness, runner, m_input);
         QTRY_VERIFY(page->isAudioInitialized());
         page->setTrimRange(300, 1600);
         page->setCompressionLevel(0.5);
@@ -114,17 +121,7 @@ private Q_SLOTS:
 
     // A file that cannot be opened, in three languages: the reason and the way back inside
     // the window, nothing cut, and Tab from the window's start reaches the way back.
-    void cannotOpen_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([locale](int width, bool dark) {
-                QTest::addRow("%s %d %s", locale, width, ViewRows::themeName(dark))
-                    << width << dark << QString::fromLatin1(locale);
-            });
-        }
-    }
+    void cannotOpen_data() { ViewRows::addWidthThemeLocaleRows(); }
     void cannotOpen() {
         QFETCH(int, width);
         QFETCH(bool, dark);
@@ -134,13 +131,7 @@ private Q_SLOTS:
         harness.useTheme(dark);
         QWidget& window = *harness.window;
         DirectionChecks::useLanguage(&window, locale);
-        AudioEditorServices services;
-        services.ffmpeg = &runner;
-        services.createPlayer = FakeAudioPreviewPlayer::factory();
-        auto* page = new AudioEditorPage(
-            m_dir.path() + "/gone.mp3", false,
-            [](std::optional<EditorOutput>) -> QCoro::Task<> { co_return; }, {}, services);
-        harness.setPage(page);
+        AudioEditorPage* page = showPage(harness, runner, m_dir.path() + "/gone.mp3");
         QTRY_VERIFY(page->loadFailure().has_value());
         QWidget* back = page->findChild<QWidget*>("loadFailureBack");
         auto* message = page->findChild<AppText*>("loadFailureMessage");

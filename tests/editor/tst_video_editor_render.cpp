@@ -195,17 +195,7 @@ private Q_SLOTS:
 
     // The plain message for a file that holds only sound, in a long, a right-to-left and the
     // template language: the snack bar lies inside the window with its whole text.
-    void audioOnlyMessage_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const char* language : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
-                QTest::addRow("%s %d %s", language, width, dark ? "dark" : "light")
-                    << QString::fromLatin1(language) << width << dark;
-            });
-        }
-    }
+    void audioOnlyMessage_data() { ViewRows::addLanguageWidthThemeRows(" "); }
     void audioOnlyMessage() {
         QFETCH(QString, language);
         QFETCH(int, width);

@@ -433,17 +433,7 @@ private Q_SLOTS:
     // The editor with a turned clip, drawn at the usual widths in both themes and three
     // languages; the mark at the bottom right stays there in Arabic (a place in the picture,
     // not in the reading direction).
-    void render_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([locale](int width, bool dark) {
-                QTest::addRow("%s %d %s", locale, width, ViewRows::themeName(dark))
-                    << width << dark << QString::fromLatin1(locale);
-            });
-        }
-    }
+    void render_data() { ViewRows::addWidthThemeLocaleRows(); }
     void render() {
         QFETCH(int, width);
         QFETCH(bool, dark);

@@ -3,12 +3,12 @@
 #include <QMutex>
 #include <QTest>
 
+#include "history_cubit_fixture.h"
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/sqlite_connection.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
 #include "platform/files/file_system.h"
-#include "support/history_world.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -66,14 +66,9 @@ int filesIn(const QString& folder) {
 }
 }  // namespace
 
-class BulkActionsTest : public QObject {
+class BulkActionsTest : public QObject, HistoryCubitFixture {
     Q_OBJECT
 private:
-    std::unique_ptr<HistoryWorld> m_world;
-    std::unique_ptr<HistoryCubit> m_cubit;
-
-    HistoryWorld& world() { return *m_world; }
-    HistoryCubit& cubit() { return *m_cubit; }
     QString clips() const { return m_world->env.root() + QStringLiteral("/clips"); }
 
     // `count` completed records, each with its file, stored in one go. Every tenth record (the
@@ -97,15 +92,13 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_world = std::make_unique<HistoryWorld>();
-        // The real engine: its delete is what touches the records and the files.
-        FfmpegDownloadService::setInstance(std::make_shared<FfmpegDownloadEngine>());
-        m_cubit = std::make_unique<HistoryCubit>();
+        makeWorld([] {
+            // The real engine: its delete is what touches the records and the files.
+            FfmpegDownloadService::setInstance(std::make_shared<FfmpegDownloadEngine>());
+        });
     }
     void cleanup() {
-        m_cubit.reset();
-        FileSystem::setInstance(nullptr);
-        m_world.reset();
+        dropWorld([] { FileSystem::setInstance(nullptr); });
     }
 
     // Select, All, Delete on a long history, then a move of as many: each action writes in

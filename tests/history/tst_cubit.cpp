@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "history_cubit_fixture.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/clock.h"
-#include "support/history_world.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -13,24 +13,12 @@ bool anyLoading(const QList<HistoryState>& states) {
 }
 }  // namespace
 
-class HistoryCubitTest : public QObject {
+class HistoryCubitTest : public QObject, HistoryCubitFixture {
     Q_OBJECT
-private:
-    std::unique_ptr<HistoryWorld> m_world;
-    std::unique_ptr<HistoryCubit> m_cubit;
-
-    HistoryWorld& world() { return *m_world; }
-    HistoryCubit& cubit() { return *m_cubit; }
-
 private Q_SLOTS:
-    void init() {
-        m_world = std::make_unique<HistoryWorld>();
-        m_cubit = std::make_unique<HistoryCubit>();
-    }
+    void init() { makeWorld(); }
     void cleanup() {
-        m_cubit.reset();
-        Clock::setOverride({});
-        m_world.reset();
+        dropWorld([] { Clock::setOverride({}); });
     }
 
     // --- loading

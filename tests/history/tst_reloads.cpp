@@ -2,9 +2,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "history_cubit_fixture.h"
 #include "infrastructure/di/app_state_observer.h"
 #include "platform/core/app_exception.h"
-#include "support/history_world.h"
 #include "support/log_capture.h"
 #include "support/wait_for_task.h"
 
@@ -23,24 +23,12 @@ void deliverEvents() {
 }
 }  // namespace
 
-class HistoryReloadsTest : public QObject {
+class HistoryReloadsTest : public QObject, HistoryCubitFixture {
     Q_OBJECT
-private:
-    std::unique_ptr<HistoryWorld> m_world;
-    std::unique_ptr<HistoryCubit> m_cubit;
-
-    HistoryWorld& world() { return *m_world; }
-    HistoryCubit& cubit() { return *m_cubit; }
-
 private Q_SLOTS:
-    void init() {
-        m_world = std::make_unique<HistoryWorld>();
-        m_cubit = std::make_unique<HistoryCubit>();
-    }
+    void init() { makeWorld(); }
     void cleanup() {
-        m_cubit.reset();
-        CubitBase::setObserver(nullptr);
-        m_world.reset();
+        dropWorld([] { CubitBase::setObserver(nullptr); });
     }
 
     void progressReloads_data() {

@@ -212,17 +212,7 @@ private Q_SLOTS:
         LocaleController::instance().setLocale(QStringLiteral("en"));
     }
 
-    void hintsShowWhereChipsAreHidden_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const char* language : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
-                QTest::addRow("%s-%d-%s", language, width, ViewRows::themeName(dark))
-                    << QString::fromLatin1(language) << width << dark;
-            });
-        }
-    }
+    void hintsShowWhereChipsAreHidden_data() { ViewRows::addLanguageWidthThemeRows(); }
     void hintsShowWhereChipsAreHidden() {
         QFETCH(QString, language);
         QFETCH(int, width);

@@ -105,17 +105,7 @@ private Q_SLOTS:
 
     // All selected from the header: every completed card is drawn in the selected fill of the
     // theme, the others in the card surface, in each language, width and theme.
-    void historyAllSelected_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const char* language : {"en", "de", "ar"}) {
-            ViewRows::forEachWidthAndTheme([language](int width, bool dark) {
-                QTest::addRow("%s-%d-%s", language, width, ViewRows::themeName(dark))
-                    << QString::fromLatin1(language) << width << dark;
-            });
-        }
-    }
+    void historyAllSelected_data() { ViewRows::addLanguageWidthThemeRows(); }
     void historyAllSelected() {
         QFETCH(QString, language);
         QFETCH(int, width);

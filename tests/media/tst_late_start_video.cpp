@@ -5,11 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "l10n/locale_controller.h"
 #include "platform/core/task_utils.h"
-#include "platform/logging/logger.h"
 #include "platform/media/qt_video_controller.h"
 #include "platform/paths/app_paths.h"
+#include "player_test_environment.h"
 #include "support/fake_ffmpeg_runner.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
@@ -22,10 +21,7 @@ class LateStartVideoTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        Logger::setConsoleEnabled(false);
-        LocaleController::instance().setLocale(QStringLiteral("en"));
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-        m_env = std::make_unique<TestEnvironment>();
+        m_env = playerTestEnvironment();
         QVERIFY(m_dir.isValid());
     }
 

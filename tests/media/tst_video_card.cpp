@@ -6,13 +6,12 @@
 
 #include "features/history/presentation/widgets/history_item.h"
 #include "infrastructure/shared/views/media/video_frame_view.h"
-#include "l10n/locale_controller.h"
 #include "platform/core/app_exception.h"
 #include "platform/image/network_image_cache.h"
-#include "platform/logging/logger.h"
 #include "platform/media/qt_audio_preview_player.h"
 #include "platform/media/qt_video_controller.h"
 #include "platform/media/threaded_media_player.h"
+#include "player_test_environment.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
 #include "support/wait_for_task.h"
@@ -22,10 +21,7 @@ class VideoCardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        Logger::setConsoleEnabled(false);
-        LocaleController::instance().setLocale(QStringLiteral("en"));
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-        m_env = std::make_unique<TestEnvironment>();
+        m_env = playerTestEnvironment();
         m_video = MediaFixtures::makeVideo(m_dir.filePath(QStringLiteral("clip.mp4")), 1.5, 160, 120);
         if (m_video.isEmpty()) {
             QSKIP("ffmpeg could not make the test clip");

@@ -9,6 +9,10 @@
 #include "infrastructure/database/database_helper.h"
 #include "infrastructure/database/download_history_repository.h"
 #include "infrastructure/service/notification_service.h"
+#include "infrastructure/shared/theme/active_theme.h"
+#include "infrastructure/shared/theme/app_surfaces.h"
+#include "infrastructure/shared/theme/theme_controller.h"
+#include "l10n/locale_controller.h"
 #include "main_host_window.h"
 #include "platform/paths/app_paths.h"
 #include "platform/preferences/memory_preference_store.h"
@@ -16,6 +20,7 @@
 #include "support/fake_local_notifications.h"
 #include "support/media_fixtures.h"
 #include "support/test_environment.h"
+#include "support/view_harness.h"
 #include "support/wait_for_task.h"
 
 MainHostWorld::MainHostWorld(const QString& themeMode) : env(std::make_unique<TestEnvironment>()) {
@@ -33,6 +38,19 @@ MainHostWorld::~MainHostWorld() {
     DatabaseHelper::instance().closeBlocking();
     NotificationService::setInstance(nullptr);
     env.reset();
+}
+
+std::unique_ptr<MainHostWorld> MainHostWorld::lightWithClip(const QString& title, const QString& id,
+                                                            DownloadHistoryModel& video) {
+    UiTestKit::init();
+    prepareViewTests();
+    auto world = std::make_unique<MainHostWorld>(QStringLiteral("light"));
+    const std::optional<DownloadHistoryModel> clip = world->addClip(title, id);
+    if (!clip) {
+        return nullptr;
+    }
+    video = *clip;
+    return world;
 }
 
 bool MainHostWorld::start() {
@@ -60,4 +78,35 @@ std::optional<DownloadHistoryModel> MainHostWorld::addClip(const QString& title,
 
 void MainHostWorld::addRecord(const DownloadHistoryModel& record) {
     TestTasks::waitFor(DownloadHistoryRepository::instance().insert(record));
+}
+
+void MainHostWorld::useTheme(bool dark) {
+    TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
+    QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
+                 dark ? AppSurfaces::dark() : AppSurfaces::light());
+    settleViews(6);
+}
+
+void MainHostWorld::useLanguage(const QString& code) {
+    LocaleController::instance().setLocale(code);
+    QWidget* app = window->findChild<QWidget*>(QStringLiteral("App"));
+    QVERIFY(app);
+    QTRY_COMPARE(app->layoutDirection(), code == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    settleViews(6);
+}
+
+void MainHostWorld::useWidth(int width) {
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->resize(width, 820);
+    settleViews(6);
+}
+
+void MainHostWorld::useRowLook() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    QFETCH(QString, language);
+    useLanguage(language);
+    useTheme(dark);
+    useWidth(width);
 }

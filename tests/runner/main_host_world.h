@@ -23,6 +23,12 @@ struct MainHostWorld {
     // The window and App go before the database and the environment they read.
     ~MainHostWorld();
 
+    // For a test that looks at the window: the click helpers and the view tests' settings
+    // ready, then a light world with the clip `title` (see addClip) in History as `video`;
+    // nothing when ffmpeg could not make the clip.
+    static std::unique_ptr<MainHostWorld> lightWithClip(const QString& title, const QString& id,
+                                                        DownloadHistoryModel& video);
+
     // Starts App in a shown, active host window; false when the home page did not show up.
     bool start();
     // A finished download of a 2-s 320x240 clip with sound, "<title>_<id>.mp4" in the documents
@@ -30,6 +36,15 @@ struct MainHostWorld {
     std::optional<DownloadHistoryModel> addClip(const QString& title, const QString& id);
     // `record` stored in History as it is (a failed download, a file that does not play).
     void addRecord(const DownloadHistoryModel& record);
+
+    // The look a user gives the started window, each waited for until the views show it: the
+    // light or dark theme, the language `code` (Arabic reads right to left), `width` pixels
+    // (any width: the window's own limits lifted), and all three from the current row's
+    // "width", "dark" and "language".
+    void useTheme(bool dark);
+    void useLanguage(const QString& code);
+    void useWidth(int width);
+    void useRowLook();
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<AppEngine> engine;

@@ -38,6 +38,7 @@
 #include "support/fake_ffmpeg_runner.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 using ContrastProbe::Pair;
@@ -67,13 +68,6 @@ class MainHostWindowContrastTest : public QObject {
     DownloadHistoryModel m_broken;  // a "video" that does not play
     SheetRunner m_runner;
     QString m_shotDir;  // read before the test environment replaces the variables
-
-    void useTheme(bool dark) {
-        TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
-        QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
-                     dark ? AppSurfaces::dark() : AppSurfaces::light());
-        settleViews(6);
-    }
 
     QImage look(const QString& name) {
         settleViews(6);
@@ -346,13 +340,9 @@ class MainHostWindowContrastTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Contrast clip"), QStringLiteral("1700000002000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Contrast clip"),
+                                              QStringLiteral("1700000002000"), m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
         const QString documents = AppPaths::documentsDir();
         m_failed = completedDownload(QStringLiteral("1700000003000"), QStringLiteral("Failed clip"),
                                      documents + QStringLiteral("/Failed clip_1700000003000.mp4"));
@@ -372,11 +362,8 @@ private Q_SLOTS:
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
         m_page = m_host->page;
-        m_window->setMinimumSize(0, 0);
-        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_window->resize(960, 820);
+        m_host->useWidth(960);
         QTRY_COMPARE(m_window->width(), 960);
-        settleViews(6);
     }
 
     void cleanupTestCase() { m_host.reset(); }
@@ -418,7 +405,7 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(bool, dark);
         QFETCH(double, needed);
-        useTheme(dark);
+        m_host->useTheme(dark);
         const QString name = QString(control).replace(QLatin1Char(' '), QLatin1Char('-')) +
                              (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
         Pair pair;
@@ -448,32 +435,15 @@ private Q_SLOTS:
 
     // The two failure states at every width, in both themes, in English, German and Arabic:
     // the failed download's label at 4.5:1 on its tint, the editor's cannot-open icon at 3:1.
-    void failureStatesReadEverywhere_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (int width : {640, 720, 960}) {
-            for (bool dark : {false, true}) {
-                for (const char* language : {"en", "de", "ar"}) {
-                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
-                        << width << dark << QString::fromLatin1(language);
-                }
-            }
-        }
-    }
+    void failureStatesReadEverywhere_data() { ViewRows::addWidthThemeLanguageRows(); }
     void failureStatesReadEverywhere() {
         QFETCH(int, width);
         QFETCH(bool, dark);
         QFETCH(QString, language);
-        LocaleController::instance().setLocale(language);
-        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
-        QVERIFY(app);
-        QTRY_COMPARE(app->layoutDirection(),
-                     language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        useTheme(dark);
-        m_window->resize(width, 820);
+        m_host->useLanguage(language);
+        m_host->useTheme(dark);
+        m_host->useWidth(width);
         QTRY_COMPARE(m_window->width(), width);
-        settleViews(6);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const Pair label = measureFailedLabel(QStringLiteral("failed-card-") + tag);
         QVERIFY2(label.ratio >= 4.5, qPrintable(label.describe()));

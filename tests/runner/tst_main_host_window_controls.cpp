@@ -50,6 +50,7 @@
 #include "support/test_environment.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 namespace {
@@ -113,39 +114,6 @@ class MainHostWindowControlsTest : public QObject {
     VideoEditorPage* m_editor = nullptr;
     DownloadHistoryModel m_video;
     QString m_shotDir;
-
-    void useTheme(bool dark) {
-        TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
-        QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
-                     dark ? AppSurfaces::dark() : AppSurfaces::light());
-        settleViews(6);
-    }
-
-    void useLanguage(const QString& code) {
-        LocaleController::instance().setLocale(code);
-        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
-        QVERIFY(app);
-        QTRY_COMPARE(app->layoutDirection(),
-                     code == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        settleViews(6);
-    }
-
-    // The window in the current row's language, theme and width.
-    void useRowLook() {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        useLanguage(language);
-        useTheme(dark);
-        useWidth(width);
-    }
-
-    void useWidth(int width) {
-        m_window->setMinimumSize(0, 0);
-        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_window->resize(width, 820);
-        settleViews(6);
-    }
 
     WatermarkCard* card() const { return m_editor ? m_editor->findChild<WatermarkCard*>() : nullptr; }
     QScrollBar* optionsBar() const {
@@ -222,18 +190,14 @@ class MainHostWindowControlsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"),
+                                              m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
 
         QVERIFY(m_host->start());
         m_window = m_host->window.get();
         m_page = m_host->page;
-        useWidth(960);
+        m_host->useWidth(960);
 
         m_page->openDesktopEditor(m_video);
         QTRY_VERIFY_WITH_TIMEOUT((m_editor = visibleChild<VideoEditorPage>(m_page)), 10000);
@@ -249,8 +213,8 @@ private Q_SLOTS:
     // A position picked with the mouse, then the wheel over the dropdown: the position stays and
     // the options scroll. The same after a click on the size slider.
     void theWheelScrollsAfterAClick() {
-        useTheme(false);
-        useWidth(720);
+        m_host->useTheme(false);
+        m_host->useWidth(720);
         showWatermarkControls();
         QComboBox* positions = card()->positionList();
         QSlider* size = card()->sizeSlider();
@@ -293,8 +257,8 @@ private Q_SLOTS:
     }
     void aClickLeavesNoFocusMark() {
         QFETCH(bool, dark);
-        useTheme(dark);
-        useWidth(960);
+        m_host->useTheme(dark);
+        m_host->useWidth(960);
         showWatermarkControls();
         auto* audio = m_editor->findChild<EditorSwitch*>();
         QVERIFY(audio);
@@ -340,21 +304,9 @@ private Q_SLOTS:
     // The open list: the current row and the row under the pointer read at 4.5:1 or more in
     // both themes, in the app's type; in Arabic the closed box and the rows put their text on
     // the right. Rendered in English, German and Arabic, light and dark, at three widths.
-    void theOpenListIsReadable_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (int width : {640, 720, 960}) {
-            for (bool dark : {false, true}) {
-                for (const char* language : {"en", "de", "ar"}) {
-                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
-                        << width << dark << QString::fromLatin1(language);
-                }
-            }
-        }
-    }
+    void theOpenListIsReadable_data() { ViewRows::addWidthThemeLanguageRows(); }
     void theOpenListIsReadable() {
-        useRowLook();
+        m_host->useRowLook();
         QFETCH(QString, language);
         showWatermarkControls();
         QComboBox* positions = card()->positionList();
@@ -426,7 +378,7 @@ private Q_SLOTS:
         save(QStringLiteral("list-%1").arg(QString::fromLatin1(QTest::currentDataTag())), list->window());
         list->window()->hide();
         QTRY_VERIFY(!list->isVisible());
-        useLanguage(QStringLiteral("en"));
+        m_host->useLanguage(QStringLiteral("en"));
     }
 
     // The window placed so that the position box sits near the screen's bottom: its list opens
@@ -452,7 +404,7 @@ private Q_SLOTS:
         }
     }
     void aRowOverTheBoxIsPickedByItsLabel() {
-        useRowLook();
+        m_host->useRowLook();
         QFETCH(QString, language);
         QFETCH(bool, slow);
         showWatermarkControls();
@@ -529,7 +481,7 @@ private Q_SLOTS:
 
         m_window->move(home);
         settleViews(4);
-        useLanguage(QStringLiteral("en"));
+        m_host->useLanguage(QStringLiteral("en"));
     }
 
     // Where the list opens at its usual place, the current row lies over the box: a second
@@ -546,7 +498,7 @@ private Q_SLOTS:
         }
     }
     void aSecondClickOnTheBoxKeepsTheValue() {
-        useRowLook();
+        m_host->useRowLook();
         showWatermarkControls();
         m_editor->watermarkState()->setWatermarkPosition(WatermarkPosition::topLeft);
         settleViews(4);
@@ -581,15 +533,15 @@ private Q_SLOTS:
         UiTestKit::click(list->viewport(), list->visualRect(list->model()->index(away, 0)).center());
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(positions->currentIndex(), away);
-        useLanguage(QStringLiteral("en"));
+        m_host->useLanguage(QStringLiteral("en"));
     }
 
     // The size slider's track stands out from its panel at 3:1 or more in both themes.
     void theSliderTrackStandsOut_data() { aClickLeavesNoFocusMark_data(); }
     void theSliderTrackStandsOut() {
         QFETCH(bool, dark);
-        useTheme(dark);
-        useWidth(960);
+        m_host->useTheme(dark);
+        m_host->useWidth(960);
         showWatermarkControls();
         QSlider* slider = card()->sizeSlider();
         slider->setValue(slider->minimum());
@@ -608,7 +560,7 @@ private Q_SLOTS:
     // read at 3:1 or more on their fills in both themes.
     void theDisabledSelectionButtonsRead_data() { theOpenListIsReadable_data(); }
     void theDisabledSelectionButtonsRead() {
-        useRowLook();
+        m_host->useRowLook();
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::history, std::nullopt));
         QTRY_COMPARE(m_page->tab(), int(HomeTab::history));
         settleViews(4);
@@ -634,9 +586,9 @@ private Q_SLOTS:
     void theDisabledDownloadButtonReads_data() { aClickLeavesNoFocusMark_data(); }
     void theDisabledDownloadButtonReads() {
         QFETCH(bool, dark);
-        useLanguage(QStringLiteral("en"));
-        useTheme(dark);
-        useWidth(960);
+        m_host->useLanguage(QStringLiteral("en"));
+        m_host->useTheme(dark);
+        m_host->useWidth(960);
         TestTasks::waitFor(m_page->requestDesktopNavigation(HomeTab::home, std::nullopt));
         QTRY_COMPARE(m_page->tab(), int(HomeTab::home));
         AllFilesDownloaderSection* section = nullptr;

@@ -25,6 +25,7 @@
 #include "support/completed_download.h"
 #include "support/ui_test_kit.h"
 #include "support/view_harness.h"
+#include "support/view_rows.h"
 #include "support/wait_for_task.h"
 
 class MainHostWindowLanguagesTest : public QObject {
@@ -34,38 +35,6 @@ class MainHostWindowLanguagesTest : public QObject {
     HomePage* m_page = nullptr;
     DownloadHistoryModel m_video;
     QString m_shotDir;  // read before the test environment replaces the variables
-
-    void useTheme(bool dark) {
-        TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
-        QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
-                     dark ? AppSurfaces::dark() : AppSurfaces::light());
-        settleViews(6);
-    }
-
-    void useLanguage(const QString& code) {
-        LocaleController::instance().setLocale(code);
-        QWidget* app = m_window->findChild<QWidget*>(QStringLiteral("App"));
-        QVERIFY(app);
-        QTRY_COMPARE(app->layoutDirection(),
-                     code == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        settleViews(6);
-    }
-
-    void useWidth(int width) {
-        m_window->setMinimumSize(0, 0);
-        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_window->resize(width, 820);
-        settleViews(6);
-    }
-
-    void useRowLook() {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        useLanguage(language);
-        useTheme(dark);
-        useWidth(width);
-    }
 
     void showTab(int tab) {
         TestTasks::waitFor(m_page->requestDesktopNavigation(tab, std::nullopt));
@@ -118,30 +87,12 @@ class MainHostWindowLanguagesTest : public QObject {
         return cut;
     }
 
-    static void addRows() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (int width : {640, 720, 960}) {
-            for (bool dark : {false, true}) {
-                for (const char* language : {"en", "de", "ar"}) {
-                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language)
-                        << width << dark << QString::fromLatin1(language);
-                }
-            }
-        }
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         m_shotDir = qEnvironmentVariable("KLIPVANE_SCREENSHOT_DIR");
-        UiTestKit::init();
-        prepareViewTests();
-        m_host = std::make_unique<MainHostWorld>(QStringLiteral("light"));
-        const std::optional<DownloadHistoryModel> clip =
-            m_host->addClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"));
-        QVERIFY2(clip, "ffmpeg could not make the video");
-        m_video = *clip;
+        m_host = MainHostWorld::lightWithClip(QStringLiteral("Host clip"), QStringLiteral("1700000001000"),
+                                              m_video);
+        QVERIFY2(m_host, "ffmpeg could not make the video");
         // A finished download whose file was removed since: its card carries the missing badge.
         m_host->addRecord(completedDownload(QStringLiteral("1700000002000"), QStringLiteral("Gone clip"),
                                             AppPaths::documentsDir() + QStringLiteral("/Gone clip.mp4")));
@@ -163,9 +114,9 @@ private Q_SLOTS:
     // The expanded sidebar lies whole inside its box and the window (its download folder card
     // open too, on Home and on History): its flag, arrows and toggle are nowhere cut, in
     // either reading direction.
-    void theSidebarIsWholeInsideTheWindow_data() { addRows(); }
+    void theSidebarIsWholeInsideTheWindow_data() { ViewRows::addWidthThemeLanguageRows(); }
     void theSidebarIsWholeInsideTheWindow() {
-        useRowLook();
+        m_host->useRowLook();
         showTab(HomeTab::home);
         QWidget* area = visibleChild<QWidget>(m_page, QStringLiteral("sidebarArea"));
         QVERIFY(area);
@@ -196,9 +147,9 @@ private Q_SLOTS:
     }
 
     // The video editor in each row's look, its watermark's controls in view, for the eye.
-    void theEditorIsDrawn_data() { addRows(); }
+    void theEditorIsDrawn_data() { ViewRows::addWidthThemeLanguageRows(); }
     void theEditorIsDrawn() {
-        useRowLook();
+        m_host->useRowLook();
         m_page->openDesktopEditor(m_video);
         VideoEditorPage* editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = visibleChild<VideoEditorPage>(m_page)), 10000);

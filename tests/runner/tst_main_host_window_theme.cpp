@@ -76,11 +76,8 @@ class MainHostWindowThemeTest : public QObject {
     }
 
     void useTheme(bool dark) {
-        TestTasks::waitFor(ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
+        m_host->useTheme(dark);
         QTRY_COMPARE(ActiveTheme::instance().isDark(), dark);
-        QTRY_COMPARE(ActiveTheme::instance().theme().surfacesOrLight(),
-                     dark ? AppSurfaces::dark() : AppSurfaces::light());
-        settleViews(6);
     }
 
     // The window as drawn now, saved as `name` when screenshots are asked for.
