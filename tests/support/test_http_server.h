@@ -80,13 +80,19 @@ public:
     void serveDirectory(const QString& prefix, const QString& dir);
 
     QList<TestHttpRequest> requests() const;
+    // For each of requests(), in the same order: the bytes of its reply (head and body) the
+    // server handed to the connection, so far. A client that drops a reply early leaves it
+    // short of the reply's length (bounded by what the sockets buffer between the two).
+    QList<qint64> sentBytes() const;
     int requestCount(const QString& path) const;
     void clearRequests();
 
 private:
     friend class TestHttpConnection;
     TestHttpResponse respond(const TestHttpRequest& request);
-    void record(const TestHttpRequest& request);
+    // Records a request; its index among requests().
+    qsizetype record(const TestHttpRequest& request);
+    void countSent(qsizetype request, qint64 bytes);
 
     QTcpServer* m_server = nullptr;
     std::optional<QSslConfiguration> m_tls;
@@ -99,4 +105,5 @@ private:
     QList<QPair<QPair<QByteArray, QString>, Handler>> m_routes;
     QList<QPair<QString, QString>> m_directories;
     QList<TestHttpRequest> m_requests;
+    QList<qint64> m_sentBytes;
 };
