@@ -93,6 +93,8 @@ private Q_SLOTS:
                                }
                                TestHttpResponse whole;
                                whole.body = body;
+                               // The sockets on loopback would otherwise buffer megabytes.
+                               whole.sendBufferBytes = 64 * 1024;
                                return whole;
                            });
         }

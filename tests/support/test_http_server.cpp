@@ -142,6 +142,10 @@ private:
                                        : "Content-Length: " + QByteArray::number(announced) + "\r\n";
             head += "Connection: keep-alive\r\n\r\n";
         }
+        if (m_response.sendBufferBytes > 0) {
+            m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                      QVariant::fromValue(m_response.sendBufferBytes));
+        }
         m_socket->write(head);
         m_sending = true;
         if (m_response.bytesPerSecond > 0) {

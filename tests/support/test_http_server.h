@@ -40,6 +40,10 @@ struct TestHttpResponse {
     qint64 closeAfterBytes = -1;  // close the connection after this many body bytes
     bool withoutContentType =
         false;  // no Content-Type at all (else application/octet-stream when none is set)
+    // The connection's send buffer (SO_SNDBUF) from this reply on; 0: the system's, which grows
+    // to megabytes on loopback. Small, what a client that drops the reply early has been sent
+    // stays close to what it read.
+    qint64 sendBufferBytes = 0;
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);
