@@ -248,6 +248,7 @@ private Q_SLOTS:
         body.replace(0, 5, "begin");
         TestHttpResponse reply = TestHttpResponse::text(body, status);
         reply.chunked = chunked;
+        reply.sendBufferBytes = 64 * 1024;  // else the sockets on loopback buffer megabytes
         m_server.routeResponse("GET", "/head", reply);
         m_server.clearRequests();
         HttpClient client;
@@ -263,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(response.body.size(), head);
         QVERIFY(response.body.startsWith("begin"));
         QCOMPARE(m_server.sentBytes().size(), 1);
-        QVERIFY2(m_server.sentBytes().first() < 2 << 20,
+        QVERIFY2(m_server.sentBytes().first() < 1 << 20,
                  qPrintable(QString::number(m_server.sentBytes().first())));
     }
 
