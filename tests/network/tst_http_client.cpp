@@ -227,6 +227,47 @@ private Q_SLOTS:
         QCOMPARE(result.error().message, QStringLiteral("The reply is larger than 4095 bytes."));
     }
 
+    // A reply of which only the head is wanted: the head comes back as the reply (an error
+    // status as the error it is), the rest is never read, whatever its size or its limit; a
+    // body no longer than the head ends as usual.
+    void onlyTheHeadIsRead_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("8 MiB announced") << 200 << false << qint64(8 << 20);
+        QTest::newRow("8 MiB chunked") << 200 << true << qint64(8 << 20);
+        QTest::newRow("8 MiB behind 404") << 404 << false << qint64(8 << 20);
+        QTest::newRow("shorter than the head") << 200 << false << qint64(100);
+        QTest::newRow("as long as the head") << 200 << false << qint64(1024);
+    }
+    void onlyTheHeadIsRead() {
+        QFETCH(int, status);
+        QFETCH(bool, chunked);
+        QFETCH(qint64, size);
+        QByteArray body(size, 'x');
+        body.replace(0, 5, "begin");
+        TestHttpResponse reply = TestHttpResponse::text(body, status);
+        reply.chunked = chunked;
+        reply.sendBufferBytes = 64 * 1024;  // else the sockets on loopback buffer megabytes
+        m_server.routeResponse("GET", "/head", reply);
+        m_server.clearRequests();
+        HttpClient client;
+        HttpRequest request;
+        request.path = m_server.url("/head");
+        request.bodyHeadBytes = 1024;
+        request.maxBodyBytes = 4096;  // the head is within it: the announced size does not count
+        const HttpResult result = run(client, request);
+        const qint64 head = std::min<qint64>(size, 1024);
+        QCOMPARE(bool(result), status == 200);
+        const HttpResponse& response = result ? *result : *result.error().response;
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.body.size(), head);
+        QVERIFY(response.body.startsWith("begin"));
+        QCOMPARE(m_server.sentBytes().size(), 1);
+        QVERIFY2(m_server.sentBytes().first() < 1 << 20,
+                 qPrintable(QString::number(m_server.sentBytes().first())));
+    }
+
     void urlsAreJoinedAsText_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");

@@ -41,7 +41,12 @@ public:
     TestHttpConnection(TestHttpServer* server, QTcpSocket* socket)
         : QObject(socket), m_server(server), m_socket(socket) {
         connect(socket, &QTcpSocket::readyRead, this, [this] { readRequests(); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
+            if (m_current >= 0) {
+                m_server->countSent(m_current, written);
+            }
+            pump();
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -87,7 +92,7 @@ private:
             }
             request.body = m_buffer.mid(end + 4, length);
             m_buffer.remove(0, end + 4 + length);
-            m_server->record(request);
+            m_current = m_server->record(request);
             start(m_server->respond(request));
         }
     }
@@ -136,6 +141,10 @@ private:
             head += m_response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
                                        : "Content-Length: " + QByteArray::number(announced) + "\r\n";
             head += "Connection: keep-alive\r\n\r\n";
+        }
+        if (m_response.sendBufferBytes > 0) {
+            m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                      QVariant::fromValue(m_response.sendBufferBytes));
         }
         m_socket->write(head);
         m_sending = true;
@@ -252,6 +261,7 @@ private:
     qint64 m_sent = 0;
     qint64 m_total = 0;
     qint64 m_budget = 0;
+    qsizetype m_current = -1;  // the request whose reply is being sent
     bool m_busy = false;
     bool m_sending = false;
     QTimer m_timer;
@@ -365,14 +375,29 @@ int TestHttpServer::requestCount(const QString& path) const {
     return count;
 }
 
+QList<qint64> TestHttpServer::sentBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_sentBytes;
+}
+
 void TestHttpServer::clearRequests() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_sentBytes.clear();
 }
 
-void TestHttpServer::record(const TestHttpRequest& request) {
+qsizetype TestHttpServer::record(const TestHttpRequest& request) {
     std::lock_guard lock(m_mutex);
     m_requests.append(request);
+    m_sentBytes.append(0);
+    return m_requests.size() - 1;
+}
+
+void TestHttpServer::countSent(qsizetype request, qint64 bytes) {
+    std::lock_guard lock(m_mutex);
+    if (request < m_sentBytes.size()) {
+        m_sentBytes[request] += bytes;
+    }
 }
 
 TestHttpResponse TestHttpServer::respond(const TestHttpRequest& request) {

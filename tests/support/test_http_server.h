@@ -40,6 +40,10 @@ struct TestHttpResponse {
     qint64 closeAfterBytes = -1;  // close the connection after this many body bytes
     bool withoutContentType =
         false;  // no Content-Type at all (else application/octet-stream when none is set)
+    // The connection's send buffer (SO_SNDBUF) from this reply on; 0: the system's, which grows
+    // to megabytes on loopback. Small, what a client that drops the reply early has been sent
+    // stays close to what it read.
+    qint64 sendBufferBytes = 0;
 
     static TestHttpResponse json(const QByteArray& body, int status = 200);
     static TestHttpResponse text(const QByteArray& body, int status = 200);
@@ -80,13 +84,19 @@ public:
     void serveDirectory(const QString& prefix, const QString& dir);
 
     QList<TestHttpRequest> requests() const;
+    // For each of requests(), in the same order: the bytes of its reply (head and body) the
+    // server handed to the connection, so far. A client that drops a reply early leaves it
+    // short of the reply's length (bounded by what the sockets buffer between the two).
+    QList<qint64> sentBytes() const;
     int requestCount(const QString& path) const;
     void clearRequests();
 
 private:
     friend class TestHttpConnection;
     TestHttpResponse respond(const TestHttpRequest& request);
-    void record(const TestHttpRequest& request);
+    // Records a request; its index among requests().
+    qsizetype record(const TestHttpRequest& request);
+    void countSent(qsizetype request, qint64 bytes);
 
     QTcpServer* m_server = nullptr;
     std::optional<QSslConfiguration> m_tls;
@@ -99,4 +109,5 @@ private:
     QList<QPair<QPair<QByteArray, QString>, Handler>> m_routes;
     QList<QPair<QString, QString>> m_directories;
     QList<TestHttpRequest> m_requests;
+    QList<qint64> m_sentBytes;
 };

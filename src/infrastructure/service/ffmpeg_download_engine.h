@@ -110,10 +110,11 @@ private:
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
     // Whether every one of `segments` answers with media, a few at a time; the failure names
-    // the first that does not. Ends early on a cancel.
-    QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentsAreMedia(QList<QUrl> segments,
-                                                                         DownloadRequestConfig config,
-                                                                         std::shared_ptr<Job> job);
+    // the first that does not, and is reported on `loss` as soon as it is found. Ends early on
+    // a cancel.
+    QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentsAreMedia(
+        QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job,
+        std::shared_ptr<FFmpegInputLoss> loss = {});
     struct SegmentChecks;
     // One of the requests in flight of checkSegmentsAreMedia: takes the next segment until none
     // is left or one failed.
@@ -129,13 +130,12 @@ private:
     QCoro::Task<DownloadHlsPlan> followEvent(DownloadHlsPlan plan, DownloadRequestConfig config,
                                              std::shared_ptr<Job> job);
     // What the saved file of an HLS plan must hold, read while FFmpeg runs; an event list is
-    // read again once `ended` says FFmpeg's run has ended.
-    QCoro::Task<FFmpegOutputExpectation> expectedHlsOutput(QString input,
-                                                           DownloadProcessingCommand::Kind kind,
-                                                           QString savePath, qint64 linkDurationMs,
-                                                           DownloadHlsPlan plan, DownloadRequestConfig config,
-                                                           std::shared_ptr<Job> job,
-                                                           std::shared_ptr<FfmpegRunEnd> ended);
+    // read again once `ended` says FFmpeg's run has ended. A segment found lost is reported on
+    // `loss` at once, which stops the run.
+    QCoro::Task<FFmpegOutputExpectation> expectedHlsOutput(
+        QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
+        DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job,
+        std::shared_ptr<FfmpegRunEnd> ended, std::shared_ptr<FFmpegInputLoss> loss);
     QCoro::Task<> finalizeDownload(DownloadHistoryModel record, std::shared_ptr<Job> job);
     // Whether the file at an interrupted record's save path passes the proof of a finished
     // download.

@@ -26,10 +26,9 @@ namespace {
 // 1.5 kB is about 55 MB. Its one request may not cost more than this.
 constexpr qint64 kPlaylistMaxBytes = 64 * 1024 * 1024;
 constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
-// Enough of a segment's head to tell media from a page; a server that ignores the range sends
-// the whole segment, which is media when it is this large.
+// Enough of a segment's head to tell media from a page. Only this much is read, also from a
+// server that ignores the range or refuses it: the reply is dropped once it is in.
 constexpr qint64 kSegmentHeadBytes = 1024;
-constexpr qint64 kSegmentMaxBytes = 16 * 1024 * 1024;
 // How many segments are looked at at once while FFmpeg reads them: a few requests in flight
 // hide a distant server's round trips without crowding FFmpeg's own.
 constexpr int kSegmentChecksAtOnce = 4;
@@ -137,7 +136,7 @@ QString headText(const QByteArray& head) {
 // One small request of the HLS road: the link's own headers, the job's cancel token, a bound
 // on the reply and on every wait.
 HttpRequest smallRequest(const QString& link, const DownloadRequestConfig& config, const CancelToken& token,
-                         qint64 maxBytes) {
+                         std::optional<qint64> maxBytes) {
     HttpRequest request;
     request.path = link;
     if (config.headers) {
@@ -159,10 +158,11 @@ bool isTooLarge(const HttpError& error) {
 }
 
 // The head of a segment: asked for as a range; a server that refuses the range (416) is asked
-// for the segment itself.
+// for the segment itself. Either way no more than the head is read.
 QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QString link,
                                          DownloadRequestConfig config, CancelToken token) {
-    HttpRequest request = smallRequest(link, config, token, kSegmentMaxBytes);
+    HttpRequest request = smallRequest(link, config, token, std::nullopt);
+    request.bodyHeadBytes = kSegmentHeadBytes;
     HttpRequest ranged = request;
     ranged.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
     HttpResult result = co_await http->send(ranged);
@@ -246,9 +246,6 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
             throw error;
-        }
-        if (isTooLarge(error)) {
-            co_return std::nullopt;  // megabytes: no page
         }
         co_return DownloadHlsFailure{
             .reason = QStringLiteral("the segment %1 could not be loaded (%2)").arg(link, error.message),
@@ -353,14 +350,17 @@ struct FfmpegDownloadEngine::SegmentChecks {
     QList<QUrl> segments;
     qsizetype next = 0;
     std::optional<DownloadHlsFailure> failure;
+    std::shared_ptr<FFmpegInputLoss> loss;
 };
 
 QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentsAreMedia(
-    QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job) {
+    QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job,
+    std::shared_ptr<FFmpegInputLoss> loss) {
     QElapsedTimer timer;
     timer.start();
     auto checks = std::make_shared<SegmentChecks>();
     checks->segments = std::move(segments);
+    checks->loss = std::move(loss);
     std::vector<QCoro::Task<>> inFlight;
     for (qsizetype at = 0; at < std::min<qsizetype>(kSegmentChecksAtOnce, checks->segments.size()); ++at) {
         inFlight.push_back(checkNextSegments(checks, config, job));
@@ -387,6 +387,12 @@ QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChe
             // succeeds): only an answer that is no media counts here.
             if (notMedia && !notMedia->unanswered && !checks->failure) {
                 checks->failure = std::move(notMedia);
+                if (checks->loss) {
+                    // The output cannot be whole: FFmpeg need not read the rest of the list.
+                    Logger::debug(QStringLiteral("📥 [Download] HLS segment lost, FFmpeg is stopped: ") +
+                                  checks->failure->reason);
+                    checks->loss->report(checks->failure->reason);
+                }
             }
         } catch (const HttpError&) {
             co_return;  // cancelled: FFmpeg's run ends the same way, and nobody waits for this
@@ -465,10 +471,29 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
     co_return plan;
 }
 
+namespace {
+// The segments of a plan to look at, listed off the UI thread: a list may name hundreds of
+// thousands of segments.
+QCoro::Task<QList<QUrl>> listSegmentsToCheck(DownloadHlsPlan plan, DownloadProcessingCommand::Kind kind) {
+    QFuture<QList<QUrl>> listing = QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
+    co_return co_await listing;
+}
+}  // namespace
+
 QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     QString input, DownloadProcessingCommand::Kind kind, QString savePath, qint64 linkDurationMs,
     DownloadHlsPlan plan, DownloadRequestConfig config, std::shared_ptr<Job> job,
-    std::shared_ptr<FfmpegRunEnd> ended) {
+    std::shared_ptr<FfmpegRunEnd> ended, std::shared_ptr<FFmpegInputLoss> loss) {
+    // Segment by segment and stream by stream: one that answers with no media is missing from
+    // the output, whatever the other streams and the lengths say. The looks begin with FFmpeg's
+    // read, beside the probe, so one that finds a segment lost stops the run early; an event
+    // list is looked at once it is whole.
+    std::optional<QCoro::Task<std::optional<DownloadHlsFailure>>> checking;
+    if (!plan.followsEvent()) {
+        auto listing = listSegmentsToCheck(plan, kind);
+        QList<QUrl> segments = co_await std::move(listing);
+        checking.emplace(checkSegmentsAreMedia(std::move(segments), config, job, loss));
+    }
     auto probing = probeDownloadInput(input);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
@@ -483,13 +508,13 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
         }
     }
     FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
-    // Segment by segment and stream by stream: one that answers with no media is missing from
-    // the output, whatever the other streams and the lengths say. Listed off the UI thread: a
-    // list may name hundreds of thousands of segments.
-    QFuture<QList<QUrl>> listing = QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
-    QList<QUrl> segments = co_await listing;
-    auto checking = checkSegmentsAreMedia(std::move(segments), config, job);
-    if (const std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking)) {
+    if (!checking) {
+        auto listing = listSegmentsToCheck(plan, kind);
+        QList<QUrl> segments = co_await std::move(listing);
+        checking.emplace(checkSegmentsAreMedia(std::move(segments), config, job, loss));
+    }
+    const std::optional<DownloadHlsFailure> notMedia = co_await std::move(*checking);
+    if (notMedia) {
         expectation.missingInput = notMedia->reason;
     }
     co_return expectation;

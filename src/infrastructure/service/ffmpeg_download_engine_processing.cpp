@@ -280,16 +280,19 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         Logger::out(QStringLiteral("ffmpeg command: ") + command.arguments.join(QLatin1Char(' ')));
         // What the output must hold, read from the first input while FFmpeg runs.
         const auto ended = std::make_shared<FfmpegRunEnd>();
+        // A segment found lost while FFmpeg reads stops the run at once, as the input gap it
+        // would end in.
+        const auto loss = plan ? std::make_shared<FFmpegInputLoss>() : nullptr;
         QCoro::Task<FFmpegOutputExpectation> expecting =
             plan ? expectedHlsOutput(inputs.first().location, kind, record.savePath, record.duration * 1000,
-                                     *plan, config, job, ended)
+                                     *plan, config, job, ended, loss)
                  : expectedOutput(record.id, inputs.first().location, kind, record.savePath,
                                   record.duration * 1000);
         FFmpegOutputResult result;
         try {
-            auto running =
-                output.run(command.arguments, std::move(expecting), onStatistics, onStarted,
-                           [ended](const FFmpegSessionResult& run) { ended->end(run.isSuccess()); });
+            auto running = output.run(
+                command.arguments, std::move(expecting), onStatistics, onStarted,
+                [ended](const FFmpegSessionResult& run) { ended->end(run.isSuccess()); }, loss);
             result = co_await std::move(running);
         } catch (...) {
             job->ffmpegSession.reset();
@@ -309,6 +312,8 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
         if (result.outcome == FFmpegOutputResult::Outcome::Cancelled) {
             throw HttpError(HttpErrorKind::Cancelled, QStringLiteral("User canceled"));
         }
+        // A cancel that met a run stopped for a lost segment is a cancel all the same.
+        throwIfCancelled(*job);
         Logger::out(QStringLiteral("FFmpeg failed: ") + result.session.logs);
         if (result.fault == FFmpegOutputResult::Fault::InputGap && attempt < kInputAttempts) {
             Logger::error(

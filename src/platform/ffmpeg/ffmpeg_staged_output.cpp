@@ -116,7 +116,21 @@ FFmpegOutputResult failedWith(FFmpegOutputResult::Fault fault, FFmpegSessionResu
     result.reason = noSpace ? QStringLiteral("No space left on device") : std::move(reason);
     return result;
 }
+
+// The failure of a run whose input was found to lack `missing`, however far FFmpeg got.
+FFmpegOutputResult missedInput(FFmpegSessionResult session, const QString& missing) {
+    return failedWith(FFmpegOutputResult::Fault::InputGap, std::move(session),
+                      QStringLiteral("the input could not be read whole (") + missing + u')', false);
+}
 }  // namespace
+
+void FFmpegInputLoss::report(const QString& reason) {
+    if (isReported() || reason.isEmpty()) {
+        return;
+    }
+    m_reason = reason;
+    Q_EMIT reported();
+}
 
 FFmpegStagedOutput::FFmpegStagedOutput(QString target, FFmpegRunner* runner)
     : FFmpegStagedOutput(target, stagingPathFor(target), runner) {}
@@ -472,7 +486,7 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(QStringList arguments,
 QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(
     QStringList arguments, QCoro::Task<FFmpegOutputExpectation> expectation,
     FFmpegStatisticsCallback onStatistics, std::function<void(FFmpegSessionId)> onStarted,
-    std::function<void(const FFmpegSessionResult&)> onEnded) {
+    std::function<void(const FFmpegSessionResult&)> onEnded, std::shared_ptr<FFmpegInputLoss> loss) {
     const QString staging = m_staging;
     if (!prepareStaging()) {
         co_return stagingNotHeld();
@@ -488,7 +502,24 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(
     if (onStarted) {
         onStarted(session->id());
     }
+    if (loss) {
+        // What FFmpeg would read past a lost part cannot make the output whole: the run stops.
+        FFmpegRunner* stopper = &runner();
+        const FFmpegSessionId id = session->id();
+        if (loss->isReported()) {
+            stopper->cancel(id);
+        } else {
+            QObject::connect(loss.get(), &FFmpegInputLoss::reported, session.get(),
+                             [stopper, id] { stopper->cancel(id); });
+        }
+    }
     FFmpegSessionResult finished = co_await session->completion();
+    if (finished.isCancel() && loss && loss->isReported()) {
+        discard();
+        Logger::error(QStringLiteral("❌ [FFmpeg] Stopped, parts of the input are missing: ") +
+                      loss->reason());
+        co_return missedInput(std::move(finished), loss->reason());
+    }
     if (finished.isCancel()) {
         // The expectation's own work ends by itself; the cancel is not held up by it.
         co_return co_await commitIfGood(std::move(finished), FFmpegOutputExpectation{});
@@ -557,9 +588,7 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::commitIfGood(FFmpegSessionRe
         discard();
         Logger::error(QStringLiteral("❌ [FFmpeg] Exit code 0 with parts of the input missing: ") +
                       expectation.missingInput);
-        co_return failedWith(
-            FFmpegOutputResult::Fault::InputGap, std::move(session),
-            QStringLiteral("the input could not be read whole (") + expectation.missingInput + u')', false);
+        co_return missedInput(std::move(session), expectation.missingInput);
     }
 
     auto checking = FFmpegOutputProof::check(runner(), m_staging, expectation);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/ffmpeg/ffmpeg_runner.h"
@@ -49,6 +51,25 @@ struct FFmpegOutputExpectation {
     // What the input was found to lack while FFmpeg read it (a segment that answered with a
     // page instead of media): the output cannot be whole, whatever it shows. Empty: nothing.
     QString missingInput;
+};
+
+// Told by what reads a run's input while FFmpeg runs that a part of the input is lost (a
+// segment that answered with a page): the run is stopped at once and fails as the input gap it
+// would fail as at its end, without FFmpeg reading the rest first. Not a cancel: the run fails.
+class FFmpegInputLoss : public QObject {
+    Q_OBJECT
+public:
+    // Only the first report counts.
+    void report(const QString& reason);
+    bool isReported() const { return !m_reason.isEmpty(); }
+    // What was found lost, as FFmpegOutputExpectation::missingInput says it.
+    const QString& reason() const { return m_reason; }
+
+Q_SIGNALS:
+    void reported();
+
+private:
+    QString m_reason;
 };
 
 // How a staged run ended.
@@ -162,12 +183,15 @@ public:
     // while FFmpeg runs and awaited once FFmpeg has ended. A cancelled run does not wait for it.
     // `onEnded` is called with FFmpeg's outcome as soon as it has ended (not after a cancel),
     // before the expectation is awaited: an expectation that needs to know what stood at the
-    // end (a playlist read once more) learns it there.
+    // end (a playlist read once more) learns it there. A report on `loss` stops FFmpeg at once
+    // and fails the run as an input gap with its reason (fault InputGap, "the input could not
+    // be read whole (...)"), without waiting for the expectation.
     QCoro::Task<FFmpegOutputResult> run(QStringList arguments,
                                         QCoro::Task<FFmpegOutputExpectation> expectation,
                                         FFmpegStatisticsCallback onStatistics = {},
                                         std::function<void(FFmpegSessionId)> onStarted = {},
-                                        std::function<void(const FFmpegSessionResult&)> onEnded = {});
+                                        std::function<void(const FFmpegSessionResult&)> onEnded = {},
+                                        std::shared_ptr<FFmpegInputLoss> loss = {});
     // For a caller that ran the session itself: checks the output of `session` and commits it.
     QCoro::Task<FFmpegOutputResult> commitIfGood(FFmpegSessionResult session,
                                                  FFmpegOutputExpectation expectation);

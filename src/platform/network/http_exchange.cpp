@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 using namespace std::chrono;
 
@@ -83,6 +84,10 @@ void HttpExchange::start() {
         m_reply = m_manager->sendCustomRequest(request, method, body);
     }
 
+    if (m_request.bodyHeadBytes) {
+        // The network thread reads no further ahead than the head wanted.
+        m_reply->setReadBufferSize(std::max<qint64>(*m_request.bodyHeadBytes, 1));
+    }
     connect(m_reply, &QNetworkReply::requestSent, this, [this] {
         m_clock.activity();
         connected();
@@ -176,10 +181,21 @@ void HttpExchange::onReadyRead() {
         m_clock.receiving();
     }
     m_body += m_reply->readAll();
+    if (m_request.bodyHeadBytes && m_body.size() >= *m_request.bodyHeadBytes) {
+        // The head is in: the rest is not read, however large it is.
+        m_body.truncate(*m_request.bodyHeadBytes);
+        if (!m_finished) {
+            stop(Stop::HeadRead);
+        }
+        return;
+    }
     checkBodySize(m_body.size());
 }
 
 void HttpExchange::checkBodySize(qint64 size) {
+    if (m_request.bodyHeadBytes) {
+        return;  // only the head is read, whatever the size announced
+    }
     if (m_request.maxBodyBytes && size > *m_request.maxBodyBytes && m_stop == Stop::None) {
         stop(Stop::TooLarge, HttpErrorKind::BadResponse,
              QStringLiteral("The reply is larger than %1 bytes.").arg(*m_request.maxBodyBytes));
@@ -228,6 +244,7 @@ HttpResult HttpExchange::result() {
         case Stop::Refused:
             return std::unexpected(HttpError(m_stopKind, m_stopMessage));
         case Stop::None:
+        case Stop::HeadRead:
             break;
     }
     const int status = statusCode();
@@ -235,8 +252,10 @@ HttpResult HttpExchange::result() {
         return std::unexpected(networkError());
     }
     HttpResponse reply = response();
+    // A reply aborted once its head was in reports the abort: its head is whole all the same.
+    const bool broken = m_stop != Stop::HeadRead && m_reply->error() != QNetworkReply::NoError;
     if (isSuccess(status)) {
-        if (m_reply->error() != QNetworkReply::NoError) {
+        if (broken) {
             return std::unexpected(networkError());  // the body broke off
         }
         reply.body = std::move(m_body);
@@ -244,8 +263,8 @@ HttpResult HttpExchange::result() {
         return reply;
     }
     reply.body = std::move(m_body);
-    return std::unexpected(HttpFailures::status(
-        std::move(reply), m_reply->error() != QNetworkReply::NoError ? m_reply->errorString() : QString()));
+    return std::unexpected(
+        HttpFailures::status(std::move(reply), broken ? m_reply->errorString() : QString()));
 }
 
 HttpError HttpExchange::networkError() const {

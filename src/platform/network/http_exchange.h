@@ -53,7 +53,7 @@ public:
 
 private:
     using Phase = HttpPhase;
-    enum class Stop { None, Cancelled, Timeout, TooLarge, Refused };
+    enum class Stop { None, Cancelled, Timeout, TooLarge, Refused, HeadRead };
 
     void connected();
     // Follows a redirect within the request's origin; any other ends the exchange unsent.

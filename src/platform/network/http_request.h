@@ -50,6 +50,11 @@ struct HttpRequest {
     // For a reply kept in memory (send): a body larger than this fails as BadResponse, as soon
     // as it is announced or received. Unset: no limit.
     std::optional<qint64> maxBodyBytes;
+    // For a reply kept in memory (send): only the first this many bytes of the body are wanted.
+    // Once they are in, the reply is aborted (the rest is never read, whatever its size) and
+    // the request ends as the whole reply would have, with those bytes as its body. Unset: the
+    // whole body. A body this short or shorter ends as usual.
+    std::optional<qint64> bodyHeadBytes;
     // For a reply kept in memory (send): a redirect to another origin (scheme, host, port) is
     // not followed; the request fails as Unknown and nothing is sent there.
     bool sameOriginRedirectsOnly = false;
