@@ -171,7 +171,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<bool>("completed");
         QTest::addColumn<QString>("message");  // part of the failure's message
-        QTest::addColumn<int>("runs");         // ffmpeg runs; -1: any
+        QTest::addColumn<int>("runs");         // ffmpeg runs; -1: any; -n: at most n (a look that finds
+                                               // a lost segment may stop an attempt before FFmpeg starts)
         QTest::addColumn<double>("seconds");   // the saved picture's length
         QTest::addColumn<int>("width");        // the saved picture's width
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QTest::newRow("clock jumps at a discontinuity") << "jump" << true << "" << 1 << 5.0 << 160;
         QTest::newRow("whole-second EXTINF, segments of 1.4 s") << "coarse" << true << "" << 1 << 7.0 << 160;
         QTest::newRow("last segment a page (decimal EXTINF)")
-            << "last-page" << false << "seg_007.ts is no media" << 3 << 0.0 << 0;
+            << "last-page" << false << "seg_007.ts is no media" << -3 << 0.0 << 0;
         QTest::newRow("last segment a page (whole-second EXTINF)")
             << "last-page-coarse" << false << "seg_007.ts is no media" << 0 << 0.0 << 0;
         QTest::newRow("redundant variant, first copy 404") << "redundant" << true << "" << 1 << 2.0 << 320;
@@ -200,19 +201,19 @@ private Q_SLOTS:
         QTest::newRow("picture still for 1.6 s, no sound") << "still-mute" << true << "" << 1 << 6.0 << 160;
         // A lost segment of any stream fails, whatever the other streams say.
         QTest::newRow("separate sound, video segments 4-6 a page (TS)")
-            << "split-ts-page" << false << "/m/split/v/seg_0004.ts is no media" << 3 << 0.0 << 0;
+            << "split-ts-page" << false << "/m/split/v/seg_0004.ts is no media" << -3 << 0.0 << 0;
         QTest::newRow("separate sound, video segments 4-6 empty (CMAF)")
             << "split-cmaf-empty" << false << "/m/cmaf/v/seg_0004.m4s is no media (it begins with nothing)"
-            << 3 << 0.0 << 0;
+            << -3 << 0.0 << 0;
         QTest::newRow("separate sound, video segments 4-6 lost only to FFmpeg")
             << "split-ffmpeg-lost" << false << "the output's video skips 3.0 s at 4.0 s" << 3 << 0.0 << 0;
         QTest::newRow("slides, one a segment, segment 4 lost only to FFmpeg")
             << "slides-lost" << false << "the output's video has no picture of the part at 4.0 s" << 3 << 0.0
             << 0;
         QTest::newRow("no sound, segment 5 a page")
-            << "mute-page" << false << "/m/split/v/seg_0005.ts is no media" << 3 << 0.0 << 0;
+            << "mute-page" << false << "/m/split/v/seg_0005.ts is no media" << -3 << 0.0 << 0;
         QTest::newRow("discontinuities, whole-second EXTINF, a segment a page")
-            << "ad-coarse-page" << false << "/m/two/seg_004.ts is no media" << 3 << 0.0 << 0;
+            << "ad-coarse-page" << false << "/m/two/seg_004.ts is no media" << -3 << 0.0 << 0;
         QTest::newRow("last segment says \"Gone\" (whole-second EXTINF)")
             << "gone-end" << false << "seg_007.ts is no media (it begins with \"Gone\")" << 0 << 0.0 << 0;
         QTest::newRow("EXTINF cut to whole seconds (9.6 s written 9)")
@@ -386,12 +387,16 @@ private Q_SLOTS:
         const DownloadProgress last = f.eventsOf(started.id).last();
         if (runs >= 0) {
             QCOMPARE(linesOf(runsFile).size(), runs);
+        } else if (runs < -1) {
+            QVERIFY(linesOf(runsFile).size() <= -runs);
+            QVERIFY2(last.errorMessage.value_or("").endsWith("after 3 attempts"),
+                     qPrintable(last.errorMessage.value_or("-")));
         }
         if (!completed) {
             QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
             QVERIFY2(last.errorMessage && last.errorMessage->contains(message),
                      qPrintable(last.errorMessage.value_or("-")));
-            QVERIFY2(!last.errorMessage->contains("Conversion failed") || runs > 0,
+            QVERIFY2(!last.errorMessage->contains("Conversion failed") || runs != 0,
                      qPrintable(*last.errorMessage));
             // What cannot change is not asked again; a segment that answered with a page may
             // answer with media a moment later.
