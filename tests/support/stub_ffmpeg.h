@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <optional>
 
 #include "platform/ffmpeg/ffmpeg_session_manager.h"
@@ -26,6 +27,11 @@ public:
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
     }
     ~StubFfmpeg() {
+        // A probe a finished download left reading (an HLS input read in-process) may still be
+        // opening connections, and libavformat reads the environment as it does: changing PATH
+        // under it is a data race. Stop such probes and let them return first.
+        FFmpegSessionManager::instance().endAll();
+        QThreadPool::globalInstance()->waitForDone();
         qputenv("PATH", m_savedPath);
         FFmpegSessionManager::instance().setProbeMethod(m_savedMethod);
     }

@@ -94,6 +94,9 @@ void HttpExchange::start() {
     });
     connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpExchange::onUpload);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!m_reply) {
+            return;  // finished already (an abort finishes at once; the reply's queued news may follow)
+        }
         m_clock.activity();
         m_clock.receiving();
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -173,7 +176,7 @@ int HttpExchange::statusCode() const {
 }
 
 void HttpExchange::onReadyRead() {
-    if (m_stop != Stop::None) {
+    if (m_stop != Stop::None || !m_reply) {
         return;
     }
     if (!m_finished) {
@@ -210,6 +213,9 @@ void HttpExchange::onFinished() {
     onReadyRead();  // whatever is still buffered
     m_clock.stop();
     HttpResult outcome = result();
+    // An abort finishes the reply at once, while news it had queued (its headers, more data)
+    // is still to be delivered: none of it may reach this exchange once the reply is let go.
+    m_reply->disconnect(this);
     m_reply->deleteLater();
     m_reply = nullptr;
     QMetaObject::invokeMethod(
