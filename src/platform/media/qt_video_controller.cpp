@@ -1,7 +1,6 @@
 #include "platform/media/qt_video_controller.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 #include "platform/core/next_emission.h"
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
+#include "platform/files/output_name_claim.h"
 #include "platform/logging/logger.h"
 #include "platform/media/threaded_media_player.h"
 #include "platform/network/fetchable_url.h"
@@ -213,19 +213,16 @@ QCoro::Task<QVideoFrame> QtVideoController::decodePoster() {
 
 QCoro::Task<bool> QtVideoController::makePlayableCopy() {
     QPointer<QtVideoController> self(this);
-    const QDir folder(AppPaths::temporaryDir());
-    QString path;
-    for (qint64 stamp = QDateTime::currentMSecsSinceEpoch(); path.isEmpty() || QFileInfo::exists(path);
-         ++stamp) {
-        path = folder.filePath(QStringLiteral("preview_%1.mkv").arg(stamp));
-    }
+    // Another player's copy of the same moment (or one a file already has) keeps its name.
+    OutputNameClaim name;  // outlives `output`, which may move on to the next name
+    const QString path = name.take(AppPaths::temporaryDir(), QStringLiteral("preview_"),
+                                   QDateTime::currentMSecsSinceEpoch(), QStringLiteral(".mkv"));
     // The picture and the first sound, copied as they are: ffmpeg starts its output at the
     // media's start, so the copy's times are the file's times from there. Matroska takes any
     // codec the file may hold.
     const QString source = m_filePath;
     FFmpegStagedOutput output(path);
-    // Another player's copy of the same moment keeps its name.
-    output.keepToFreeNames();
+    output.keepToFreeNames([&name] { return name.takeNext(); });
     QStringList arguments;
     arguments << QStringLiteral("-i") << QFileInfo(source).absoluteFilePath() << QStringLiteral("-map")
               << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("0:a:0?")
