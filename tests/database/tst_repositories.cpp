@@ -179,7 +179,8 @@ private Q_SLOTS:
     }
 
     // A bulk move the store refused waits as a narrow write does: the reads show it, and the
-    // next write stores it. A bulk delete forgets what waited for its rows.
+    // next write stores it. A bulk delete forgets what waited for its rows, once they are gone:
+    // one that fails leaves the rows waiting for their changes still.
     void refusedBulkMoveWaitsForTheStore() {
         auto sqlite = std::make_shared<SqliteDownloadHistoryRepository>(*m_helper);
         auto full = std::make_shared<FullDiskRepository>(sqlite);
@@ -206,6 +207,19 @@ private Q_SLOTS:
         }
         QCOMPARE(retrying.unsavedIds().size(), 3);
 
+        full->refuseDeletes = true;
+        bool deleteRefused = false;
+        try {
+            awaitTask(retrying.deleteByIds({QStringLiteral("3"), QStringLiteral("2")}));
+        } catch (const SqliteException&) {
+            deleteRefused = true;
+        }
+        QVERIFY(deleteRefused);
+        QCOMPARE(retrying.unsavedIds().size(), 3);
+        QCOMPARE(awaitTask(retrying.getById(QStringLiteral("3")))->folderId,
+                 std::optional(QStringLiteral("music")));
+
+        full->refuseDeletes = false;
         full->full = false;
         const DownloadList removed = awaitTask(retrying.deleteByIds({QStringLiteral("3")}));
         QCOMPARE(removed.size(), 1);

@@ -12,6 +12,7 @@ public:
     explicit FullDiskRepository(std::shared_ptr<DownloadHistoryRepository> inner)
         : m_inner(std::move(inner)) {}
     bool full = false;
+    bool refuseDeletes = false;  // a bulk delete fails as a whole, deleting nothing
 
     QCoro::Task<QList<DownloadHistoryModel>> getAll() override { return m_inner->getAll(); }
     QCoro::Task<QList<DownloadHistoryModel>> getByStatus(QList<DownloadStatus> statuses) override {
@@ -38,7 +39,10 @@ public:
         co_await m_inner->updateFieldsOf(std::move(ids), std::move(changes));
     }
     QCoro::Task<QList<DownloadHistoryModel>> deleteByIds(QList<QString> ids) override {
-        return m_inner->deleteByIds(std::move(ids));
+        if (refuseDeletes) {
+            throw SqliteException(QStringLiteral("disk I/O error"), 10, 10);
+        }
+        co_return co_await m_inner->deleteByIds(std::move(ids));
     }
 
 private:

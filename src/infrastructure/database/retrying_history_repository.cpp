@@ -246,9 +246,29 @@ QCoro::Task<> RetryingHistoryRepository::updateFieldsOf(QList<QString> ids, Down
 }
 
 QCoro::Task<QList<DownloadHistoryModel>> RetryingHistoryRepository::deleteByIds(QList<QString> ids) {
+    // Taken out while the rows go, so no flush meanwhile writes them; a delete that fails
+    // deletes nothing, and the rows it leaves still wait for their changes.
+    QHash<QString, DownloadHistoryChanges> waiting;
     for (const QString& id : std::as_const(ids)) {
-        m_unsaved.remove(id);
+        if (auto it = m_unsaved.find(id); it != m_unsaved.end()) {
+            waiting.insert(id, it.value());
+            m_unsaved.erase(it);
+        }
     }
-    QList<DownloadHistoryModel> removed = co_await m_inner->deleteByIds(std::move(ids));
+    std::exception_ptr failure;
+    QList<DownloadHistoryModel> removed;
+    try {
+        removed = co_await m_inner->deleteByIds(std::move(ids));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+            if (!m_unsaved.contains(it.key())) {
+                m_unsaved.insert(it.key(), it.value());
+            }
+        }
+        std::rethrow_exception(failure);
+    }
     co_return removed;
 }
