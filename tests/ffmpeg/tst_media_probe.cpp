@@ -303,6 +303,12 @@ private Q_SLOTS:
                                    << qint64(-1);
         QTest::newRow("WAV cut at half")
             << tone + " -f wav \"$out\"" << 0.5 << qint64(1000) << qint64(1000) << qint64(2000);
+        // A writer that could not seek back leaves a size near 2 GiB (arecord to a pipe): no length.
+        QTest::newRow("WAV with a placeholder size")
+            << tone +
+                   " -fflags +bitexact -flags:a +bitexact -map_metadata -1 -f wav \"$out\" && "
+                   "printf '\\360\\377\\377\\177' | dd of=\"$out\" bs=1 seek=40 conv=notrunc 2>/dev/null"
+            << 1.0 << qint64(2000) << qint64(-1) << qint64(-1);
         QTest::newRow("whole MP3 with an Info header")
             << tone + " -f mp3 \"$out\"" << 1.0 << qint64(2000) << qint64(-1) << qint64(-1);
         QTest::newRow("MP3 with an Info header cut at half")

@@ -69,7 +69,9 @@ std::optional<MediaStatedLength::Shortfall> wavShortfall(QFile& file, qint64 siz
         if (id == "fmt " && at + 20 <= head.size()) {
             byteRate = le32(head, at + 8 + 8);
         } else if (id == "data") {
-            if (length == 0 || length == 0xFFFFFFFFu || byteRate == 0) {
+            // Writers that cannot seek back leave a placeholder: 0, all ones, or a size near
+            // 2 GiB (arecord to a pipe, streaming servers); none of them states a length.
+            if (length == 0 || length >= 0x7FFF0000u || byteRate == 0) {
                 return std::nullopt;
             }
             const qint64 present = size - (at + 8);
@@ -243,7 +245,9 @@ std::optional<FlacExtent> flacExtent(QFile& file, qint64 size) {
     if (extent.sampleRate == 0 || maxBlock == 0) {
         return std::nullopt;
     }
-    const qint64 tailBytes = std::max(kFlacTailBytes, 4 * maxFrame);
+    // A few of the largest frames, as the header states them; the header is the download's
+    // own, so what it may make us read is bounded.
+    const qint64 tailBytes = std::clamp(4 * maxFrame, kFlacTailBytes, 8 * kFlacTailBytes);
     const qint64 from = std::max<qint64>(0, size - tailBytes);
     const QByteArray tail = readAt(file, from, size - from);
     QSet<qint64> ends{0};
