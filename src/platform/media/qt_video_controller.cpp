@@ -169,7 +169,6 @@ QCoro::Task<> QtVideoController::readSource() {
         // Only an MP4's (QuickTime's) demuxer plays a late start as a gap from zero; the others
         // begin the player's clock at the first packet, as ffmpeg counts.
         m_startOffsetMs = m_stream && probe.formatName.startsWith(QLatin1String("mov")) ? probe.startMs : 0;
-        m_startsLate = m_stream && probe.startMs > 0;
         m_mediaLengthMs = mediaLengthOf(probe);
         m_hasAudio = probe.hasAudio();
         // GStreamer's MP4 demuxer skips every track shorter than a fifth of the movie, whose
@@ -371,9 +370,11 @@ QCoro::Task<> QtVideoController::initialize() {
             co_return;
         }
     }
-    if (!m_lastError.isEmpty() && m_startsLate) {
-        // FFmpeg reads the picture, the player refused the file: it plays a copy that begins
-        // at the media's start instead (made once; a second try plays the same copy).
+    if (!m_lastError.isEmpty() && m_startOffsetMs > 0) {
+        // FFmpeg reads the picture, the player refused an MP4 that starts late: it plays a copy
+        // that begins at the media's start instead (made once; a second try plays the same
+        // copy). Other containers start the player's clock at their first packet: a copy of
+        // them would be refused as they were.
         const QString refusal = m_lastError;
         Logger::debug(QStringLiteral("[VideoController] Not played as it is: ") + m_filePath +
                       QStringLiteral(" (") + refusal + QStringLiteral("); playing a copy from its start"));

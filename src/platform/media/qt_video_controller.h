@@ -90,9 +90,8 @@ private:
     qint64 m_startOffsetMs = 0;
     // Set once the media is loaded and still shows no picture after a while.
     bool m_pictureOverdue = false;
-    // What FFmpeg read of the file for its playable copy: whether its media begin after zero,
-    // how long they last from there (0 when not known) and whether they hold sound.
-    bool m_startsLate = false;
+    // What FFmpeg read of the file for its playable copy: how long its media last from where
+    // they begin (0 when not known) and whether they hold sound.
     qint64 m_mediaLengthMs = 0;
     bool m_hasAudio = false;
     // Whether the player is known to refuse the file (its demuxer takes the media for a
