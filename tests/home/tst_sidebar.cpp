@@ -258,6 +258,9 @@ private Q_SLOTS:
         settle();
         stops = tabStops();
         QVERIFY2(stops.contains(open), qPrintable(QStringLiteral("open card: ") + stops.join(u' ')));
+        // The path is selected with the mouse; it shows no ring, so Tab passes it by.
+        QVERIFY2(!stops.contains(QStringLiteral("sidebarStoragePath")),
+                 qPrintable(QStringLiteral("open card: ") + stops.join(u' ')));
 
         click(find(QStringLiteral("sidebarStorageCard")));
         QVERIFY(!sidebar()->isStorageExpanded());

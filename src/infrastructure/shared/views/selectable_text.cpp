@@ -18,6 +18,9 @@ SelectableText::SelectableText(const QString& text, const TextStyle& style, QWid
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
+    // Focus by a click only, as a selectable label takes it: the keys then extend a selection,
+    // and Tab never stops on text that shows no ring.
+    setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -20,7 +20,6 @@
 #include "platform/ffmpeg/ffmpeg_runner.h"
 #include "platform/ffmpeg/ffmpeg_session.h"
 #include "platform/ffmpeg/ffmpeg_staged_output.h"
-#include "platform/files/file_system.h"
 #include "platform/files/output_name_claim.h"
 #include "platform/files/work_file_registry.h"
 #include "platform/logging/logger.h"

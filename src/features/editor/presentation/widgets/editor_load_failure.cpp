@@ -1,5 +1,6 @@
 #include "features/editor/presentation/widgets/editor_load_failure.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "features/editor/presentation/widgets/editor_controls.h"
@@ -18,12 +19,12 @@ EditorLoadFailure::EditorLoadFailure(std::function<void()> onBack, QWidget* pare
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* icon = new IconView(MaterialIcons::errorOutline, 44, StatusTheme::of(this).failureIcon);
-    icon->setObjectName(QStringLiteral("loadFailureIcon"));
-    // The failure red of the theme in effect, also after a switch of theme: the brand coral reads
-    // too faintly on the light card.
-    ActiveTheme::onChanged(icon, [icon] { icon->setColor(StatusTheme::of(icon).failureIcon); });
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_icon = new IconView(MaterialIcons::errorOutline, 44, StatusTheme::of(this).failureIcon);
+    m_icon->setObjectName(QStringLiteral("loadFailureIcon"));
+    // The failure red of the theme in effect at its place, also after a switch of theme or a
+    // move into another scope: the brand coral reads too faintly on the light card.
+    ActiveTheme::onChanged(this, [this] { restyle(); });
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_message = new AppText(QString(), AppTypography::sora(16, 700));
     m_message->setObjectName(QStringLiteral("loadFailureMessage"));
     m_message->setWordWrap(true);
@@ -53,4 +54,15 @@ void EditorLoadFailure::setTexts(const QString& message, const QString& back) {
 
 QString EditorLoadFailure::message() const {
     return m_message->text();
+}
+
+void EditorLoadFailure::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) {
+        restyle();
+    }
+}
+
+void EditorLoadFailure::restyle() {
+    m_icon->setColor(StatusTheme::of(this).failureIcon);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 class AppText;
+class IconView;
 class EditorActionContent;
 class NeoContainer;
 
@@ -19,7 +20,13 @@ public:
     QString message() const;
     NeoContainer* backButton() const { return m_back; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void restyle();
+
+    IconView* m_icon;
     AppText* m_message;
     NeoContainer* m_back;
     EditorActionContent* m_backLabel;
