@@ -351,6 +351,9 @@ private Q_SLOTS:
         QTest::newRow("200 title")
             << 200
             << "{\"message\":\"ok\",\"status\":200,\"data\":{\"best_url\":\"u\",\"title\":\"" + text + "\"}}";
+        // Two bytes a character: the echoes lie where a large body's logged head is cut.
+        const QByteArray wide = QString(2540, QChar(0x0434)).toUtf8() + text;
+        QTest::newRow("400 message after Cyrillic") << 400 << "{\"message\":\"" + wide + "\"}";
     }
     void theSecretAppearsInNoOutput() {
         QFETCH(int, status);
@@ -363,6 +366,8 @@ private Q_SLOTS:
         QVERIFY(!cubit->state().isLoading());
         QVERIFY(log.contains(QStringLiteral("***")));  // the echo was logged, masked
         QVERIFY(!everything(log).contains(QString::fromLatin1(secret)));
+        // Nor a part of it, left by a cut after the masking.
+        QVERIFY(!everything(log).contains(QString::fromLatin1(secret).left(5)));
     }
 
     void aMediaUrlsUserInfoIsNeverLogged() {

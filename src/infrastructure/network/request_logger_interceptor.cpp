@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "platform/logging/log_text.h"
 #include "platform/logging/logger.h"
@@ -35,11 +36,15 @@ QString jsonText(const QJsonValue& json) {
 // small one is shown whole (JSON indented), a larger one only as the head of its raw text.
 QString bodyText(const QByteArray& raw, const QJsonValue& json, const QString& plain) {
     if (raw.size() > RequestLoggerInterceptor::maxBodyBytes) {
-        // Masked before the cut, with room beyond it, so no secret is left half shown at the end.
-        const QString window =
-            LogText::redact(QString::fromUtf8(raw.left(RequestLoggerInterceptor::maxBodyBytes + 1024)));
-        return window.left(RequestLoggerInterceptor::maxBodyBytes) +
-               QStringLiteral("\n… (%1 bytes in all)").arg(raw.size());
+        // Masked before the cut, with room beyond it, so no secret is left half shown at the end:
+        // the window holds at least that many characters even where each takes three bytes.
+        constexpr qsizetype room = RequestLoggerInterceptor::maxBodyBytes + 1024;
+        const QString window = LogText::redact(QString::fromUtf8(raw.left(3 * room)));
+        qsizetype cut = std::min(window.size(), qsizetype(RequestLoggerInterceptor::maxBodyBytes));
+        if (cut > 0 && cut < window.size() && window.at(cut - 1).isHighSurrogate()) {
+            --cut;  // never half a character
+        }
+        return window.left(cut) + QStringLiteral("\n… (%1 bytes in all)").arg(raw.size());
     }
     const QString text = jsonText(json);
     return text.isEmpty() ? plain : text;
