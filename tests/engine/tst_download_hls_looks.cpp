@@ -23,6 +23,8 @@ constexpr int kFfmpegSegmentDelayMs = 150;
 constexpr qint64 kLargeSegmentBytes = 8 * 1024 * 1024;
 // What a look may cost at most, with the sockets' buffers between the server and the engine.
 constexpr qint64 kMostLookBytes = 1024 * 1024;
+// How many looks the engine has in flight at once.
+constexpr int kLooksAtOnce = 4;
 
 // Whether libavformat (FFmpeg's run or a probe of the input) asked, not a look.
 bool byFfmpeg(const TestHttpRequest& request) {
@@ -191,27 +193,51 @@ private Q_SLOTS:
         QCOMPARE(QDir(AppPaths::temporaryDir()).entryList({"hls_*"}, QDir::Files), QStringList());
     }
 
+    // FFmpeg fails at once while the server never answers a look: the failure is the exit's,
+    // known as soon as FFmpeg ends, and no look at the rest of the list (each waiting for its
+    // timeout) comes before it. Only the looks in flight when FFmpeg ended were asked.
+    void failedRunIsNotHeldUpByTheLooks() {
+        EngineFixture f;
+        serveLongList(f, -1, -1);
+        StubFfmpeg ffmpeg(QStringLiteral("echo 'stub ffmpeg gives up' >&2\nexit 1\n"));
+
+        const DownloadHistoryModel started =
+            f.start(f.server.url("/hls/index.m3u8"), "Best Quality", "Show", qint64(kLongSeconds));
+        QVERIFY(f.waitForEnd(started.id, 60000));
+
+        const DownloadProgress last = f.eventsOf(started.id).last();
+        QVERIFY(last.errorMessage);
+        QVERIFY2(last.errorMessage->contains("stub ffmpeg gives up"), qPrintable(*last.errorMessage));
+        QCOMPARE(f.record(started.id)->status, DownloadStatus::failed);
+        int looks = 0;
+        for (const TestHttpRequest& request : f.server.requests()) {
+            looks += !byFfmpeg(request) && request.path.startsWith("/s/") ? 1 : 0;
+        }
+        QVERIFY2(looks <= kLooksAtOnce, qPrintable(QString::number(looks)));
+        QCOMPARE(savedDownloads(), QStringList());
+    }
+
 private:
     // The list of sixty half-second segments; FFmpeg's reads of a segment wait a moment, the
-    // looks' do not. Segment `page` (none when negative) answers with a page.
-    void serveLongList(EngineFixture& f, int page) {
+    // looks' wait `lookDelayMs` (-1: never answered). Segment `page` (none when negative)
+    // answers with a page.
+    void serveLongList(EngineFixture& f, int page, int lookDelayMs = 0) {
         const QString folder = m_media.path() + "/long";
         f.server.routeResponse("GET", "/hls/index.m3u8",
                                TestHttpResponse::text(playlistUnder(folder, "/s/")));
         for (int at = 0; at < m_longSegments; ++at) {
             const QString file = folder + '/' + segmentName(at);
             const bool isPage = at == page;
-            f.server.route("GET", "/s/" + segmentName(at), [file, isPage](const TestHttpRequest& request) {
-                TestHttpResponse response =
-                    isPage ? TestHttpResponse::text(kExpiredPage) : TestHttpResponse();
-                if (!isPage) {
-                    response.filePath = file;
-                }
-                if (byFfmpeg(request)) {
-                    response.delayMs = kFfmpegSegmentDelayMs;
-                }
-                return response;
-            });
+            f.server.route("GET", "/s/" + segmentName(at),
+                           [file, isPage, lookDelayMs](const TestHttpRequest& request) {
+                               TestHttpResponse response =
+                                   isPage ? TestHttpResponse::text(kExpiredPage) : TestHttpResponse();
+                               if (!isPage) {
+                                   response.filePath = file;
+                               }
+                               response.delayMs = byFfmpeg(request) ? kFfmpegSegmentDelayMs : lookDelayMs;
+                               return response;
+                           });
         }
     }
 

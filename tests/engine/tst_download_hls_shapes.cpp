@@ -519,9 +519,15 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString runsFile = work.filePath("runs");
         StubFfmpeg ffmpeg(countedFfmpeg(runsFile));
+        LogCapture log;
 
         const DownloadHistoryModel started = f.start(link, "Best Quality", "Show", qint64(seconds));
         QVERIFY(f.waitForEnd(started.id, 120000));
+        if (shape.startsWith("mark") || shape == "blank") {
+            // The playlist's copy is read for what the output must hold as FFmpeg reads it: a
+            // file whose segments are on the web.
+            QVERIFY2(!log.contains("Input not probed"), qPrintable(log.allLines().join('\n')));
+        }
 
         const DownloadProgress last = f.eventsOf(started.id).last();
         QCOMPARE(linesOf(runsFile).size(), runs);

@@ -522,8 +522,8 @@ private Q_SLOTS:
             DownloadHlsPlan::ofChoice(*choice, video, HlsPlaylist::parse(sound, kBase));
         const DownloadProcessingCommand::Kind kind = downloadProcessingKind(format);
         QStringList names;
-        for (const QUrl& segment : plan.segmentsToCheck(kind)) {
-            names << segment.fileName();
+        for (const DownloadHlsPlan::SegmentAt& segment : plan.segmentsToCheck(kind)) {
+            names << plan.segmentUrl(segment).fileName();
         }
         QCOMPARE(names.join(' '), segments);
         // Whole seconds: each segment may be half a second longer than it says.

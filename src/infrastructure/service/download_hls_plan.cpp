@@ -1,5 +1,6 @@
 #include "infrastructure/service/download_hls_plan.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -99,19 +100,26 @@ QList<QUrl> DownloadHlsPlan::endSegmentsToCheck() const {
     return segments;
 }
 
-QList<QUrl> DownloadHlsPlan::segmentsToCheck(DownloadProcessingCommand::Kind kind) const {
-    QList<QUrl> segments;
-    QSet<QUrl> listed;  // a list of a million segments is read once, not once per segment
+QList<DownloadHlsPlan::SegmentAt> DownloadHlsPlan::segmentsToCheck(
+    DownloadProcessingCommand::Kind kind) const {
+    QList<SegmentAt> segments;
+    // A segment listed twice is told by its text, as its playlist writes it, without resolving
+    // any link: the same text names the same segment in the playlists read from one link.
+    // The views into the playlists' text live only while the list is made.
+    QHash<QUrl, QSet<QByteArrayView>> listed;
     const bool soundOnly = kind == DownloadProcessingCommand::Kind::mp3;
-    for (const Source& source : m_sources) {
+    for (qsizetype at = 0; at < m_sources.size(); ++at) {
+        const Source& source = m_sources.at(at);
         const HlsPlaylist& playlist = source.playlist;
         if ((soundOnly && !source.givesAudio) || !playlist.keyUris.isEmpty() || playlist.drmProtected) {
             continue;
         }
-        for (const QUrl& segment : playlist.segments) {
-            if (!listed.contains(segment)) {
-                listed.insert(segment);
-                segments.append(segment);
+        QSet<QByteArrayView>& seen = listed[playlist.segments.base()];
+        for (qsizetype index = 0; index < playlist.segments.size(); ++index) {
+            const QByteArrayView text = playlist.segments.textAt(index);
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                segments.append(SegmentAt{at, index});
             }
         }
     }

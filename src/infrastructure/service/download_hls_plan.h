@@ -70,10 +70,22 @@ public:
     // missing at either end. Encrypted segments cannot be told from anything else and are left
     // to FFmpeg.
     QList<QUrl> endSegmentsToCheck() const;
+    // A segment of one of the sources: the playlist's place in sources(), the segment's in it.
+    struct SegmentAt {
+        qsizetype source = 0;
+        qsizetype index = 0;
+
+        bool operator==(const SegmentAt&) const = default;
+    };
     // Every segment FFmpeg reads for the processing case, each once: it passes over one that
     // answers with no media (a page, an empty body) without a word, and may close the gap
     // behind it, so each is looked at while FFmpeg reads them. Encrypted ones are left to it.
-    QList<QUrl> segmentsToCheck(DownloadProcessingCommand::Kind kind) const;
+    // Places, not links: a list of a million segments keeps its one copy of their text, and a
+    // link is resolved (segmentUrl()) only when its look begins.
+    QList<SegmentAt> segmentsToCheck(DownloadProcessingCommand::Kind kind) const;
+    QUrl segmentUrl(SegmentAt segment) const {
+        return m_sources.at(segment.source).playlist.segments.at(segment.index);
+    }
 
     // FFmpeg's inputs for the processing case: an MP3 reads only what gives the sound.
     QList<DownloadInput> inputs(DownloadProcessingCommand::Kind kind) const;

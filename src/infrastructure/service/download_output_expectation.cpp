@@ -33,9 +33,11 @@ FFmpegOutputExpectation downloadOutputExpectation(DownloadProcessingCommand::Kin
     return expectation;
 }
 
-QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input) {
+QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input, QString protocolWhitelist) {
     try {
-        auto probing = FFmpegRunner::instance().probe(input);
+        auto probing = protocolWhitelist.isEmpty()
+                           ? FFmpegRunner::instance().probe(input)
+                           : FFmpegRunner::instance().probeWithProtocols(input, protocolWhitelist);
         MediaProbe probe = co_await std::move(probing);
         co_return probe;
     } catch (...) {

@@ -21,5 +21,7 @@ FFmpegOutputExpectation downloadOutputExpectation(DownloadProcessingCommand::Kin
                                                   qint64 linkDurationMs);
 
 // Reads a download's input (a fetched file, a playlist link) for its expectation; nothing when
-// it cannot be read (logged), and the expectation goes by the format and the link.
-QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input);
+// it cannot be read (logged), and the expectation goes by the format and the link. A local
+// input that FFmpeg reads with more protocols (a playlist's copy naming web links) is read
+// with the same `protocolWhitelist`.
+QCoro::Task<std::optional<MediaProbe>> probeDownloadInput(QString input, QString protocolWhitelist = {});

@@ -8,6 +8,7 @@
 #include "infrastructure/env/app_config.h"
 #include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_file_name.h"
+#include "infrastructure/service/http_link.h"
 #include "infrastructure/service/notification_service.h"
 #include "infrastructure/service/storage_permission.h"
 #include "infrastructure/service/youtube_source_session.h"
@@ -25,11 +26,6 @@
 #include "platform/paths/app_paths.h"
 
 namespace {
-bool isHttpLink(const QString& link) {
-    const QString scheme = QUrl(link).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 const QString kConnecting = QStringLiteral("Connecting...");
 const QString kSwitching = QStringLiteral("Switching to backup stream...");
 const QString kDownloading = QStringLiteral("Downloading...");

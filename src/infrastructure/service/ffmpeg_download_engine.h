@@ -109,12 +109,14 @@ private:
     QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentIsMedia(QUrl segment,
                                                                        DownloadRequestConfig config,
                                                                        std::shared_ptr<Job> job);
-    // Whether every one of `segments` answers with media, a few at a time; the failure names
+    // Whether every one of `segments` of `plan` answers with media, a few at a time; the failure names
     // the first that does not, and is reported on `loss` as soon as it is found. Ends early on
-    // a cancel.
+    // a cancel, and once `ended` says FFmpeg's run ended without success: that run fails by its
+    // exit, whatever the rest of the segments answer.
     QCoro::Task<std::optional<DownloadHlsFailure>> checkSegmentsAreMedia(
-        QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job,
-        std::shared_ptr<FFmpegInputLoss> loss = {});
+        DownloadHlsPlan plan, QList<DownloadHlsPlan::SegmentAt> segments, DownloadRequestConfig config,
+        std::shared_ptr<Job> job, std::shared_ptr<FFmpegInputLoss> loss = {},
+        std::shared_ptr<FfmpegRunEnd> ended = {});
     struct SegmentChecks;
     // One of the requests in flight of checkSegmentsAreMedia: takes the next segment until none
     // is left or one failed.

@@ -13,6 +13,7 @@
 #include "infrastructure/service/download_fetched_body.h"
 #include "infrastructure/service/download_output_expectation.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
+#include "infrastructure/service/http_link.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
 #include "platform/core/next_emission.h"
@@ -26,6 +27,10 @@ namespace {
 // 1.5 kB is about 55 MB. Its one request may not cost more than this.
 constexpr qint64 kPlaylistMaxBytes = 64 * 1024 * 1024;
 constexpr std::chrono::milliseconds kPlaylistTimeout{15000};
+// The most a whole request may take, however its bytes trickle in (each one re-arms the waits
+// above): a playlist of the largest size on a slow line, and a segment's head.
+constexpr std::chrono::milliseconds kPlaylistTotalTimeout{120000};
+constexpr std::chrono::milliseconds kSegmentHeadTotalTimeout{15000};
 // Enough of a segment's head to tell media from a page. Only this much is read, also from a
 // server that ignores the range or refuses it: the reply is dropped once it is in.
 constexpr qint64 kSegmentHeadBytes = 1024;
@@ -40,11 +45,6 @@ constexpr int kEndReloads = 3;
 constexpr qint64 kShortestReloadMs = 500;
 // The longest pause between two reloads of an event list the engine follows itself.
 constexpr qint64 kLongestReloadMs = 30000;
-
-bool isHttpLink(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 // Whether a link as a playlist writes it names a scheme other than http(s) ("file:", "data:"):
 // anything else is relative to the playlist's own web link.
@@ -134,9 +134,9 @@ QString headText(const QByteArray& head) {
 }
 
 // One small request of the HLS road: the link's own headers, the job's cancel token, a bound
-// on the reply and on every wait.
+// on the reply, on every wait and on the whole request.
 HttpRequest smallRequest(const QString& link, const DownloadRequestConfig& config, const CancelToken& token,
-                         std::optional<qint64> maxBytes) {
+                         std::optional<qint64> maxBytes, std::chrono::milliseconds total) {
     HttpRequest request;
     request.path = link;
     if (config.headers) {
@@ -148,6 +148,7 @@ HttpRequest smallRequest(const QString& link, const DownloadRequestConfig& confi
     timeouts.connect = kPlaylistTimeout;
     timeouts.receive = kPlaylistTimeout;
     timeouts.transfer = kPlaylistTimeout;
+    timeouts.total = total;
     request.timeouts = timeouts;
     return request;
 }
@@ -161,7 +162,7 @@ bool isTooLarge(const HttpError& error) {
 // for the segment itself. Either way no more than the head is read.
 QCoro::Task<HttpResult> fetchSegmentHead(std::shared_ptr<HttpTransport> http, QString link,
                                          DownloadRequestConfig config, CancelToken token) {
-    HttpRequest request = smallRequest(link, config, token, std::nullopt);
+    HttpRequest request = smallRequest(link, config, token, std::nullopt, kSegmentHeadTotalTimeout);
     request.bodyHeadBytes = kSegmentHeadBytes;
     HttpRequest ranged = request;
     ranged.headers.set("Range", "bytes=0-" + QByteArray::number(kSegmentHeadBytes - 1));
@@ -188,8 +189,8 @@ FfmpegDownloadEngine::fetchPlaylist(QUrl url, DownloadRequestConfig config, std:
             QStringLiteral("the playlist %1 is refused: Only http and https URLs can be fetched").arg(link),
             true});
     }
-    const HttpResult result =
-        co_await m_http->send(smallRequest(link, config, job->token, kPlaylistMaxBytes));
+    const HttpResult result = co_await m_http->send(
+        smallRequest(link, config, job->token, kPlaylistMaxBytes, kPlaylistTotalTimeout));
     if (!result) {
         const HttpError& error = result.error();
         if (error.kind == HttpErrorKind::Cancelled) {
@@ -347,20 +348,28 @@ QCoro::Task<std::expected<DownloadHlsPlan, DownloadHlsFailure>> FfmpegDownloadEn
 }
 
 struct FfmpegDownloadEngine::SegmentChecks {
-    QList<QUrl> segments;
+    DownloadHlsPlan plan;  // what resolves a segment's link when its look begins
+    QList<DownloadHlsPlan::SegmentAt> segments;
     qsizetype next = 0;
     std::optional<DownloadHlsFailure> failure;
     std::shared_ptr<FFmpegInputLoss> loss;
+    std::shared_ptr<FfmpegRunEnd> ended;
+
+    // Whether FFmpeg's run has ended without reading its input to the end: nothing a look
+    // finds changes how it failed.
+    bool runFailed() const { return ended && ended->hasEnded() && !ended->readToTheEnd(); }
 };
 
 QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmentsAreMedia(
-    QList<QUrl> segments, DownloadRequestConfig config, std::shared_ptr<Job> job,
-    std::shared_ptr<FFmpegInputLoss> loss) {
+    DownloadHlsPlan plan, QList<DownloadHlsPlan::SegmentAt> segments, DownloadRequestConfig config,
+    std::shared_ptr<Job> job, std::shared_ptr<FFmpegInputLoss> loss, std::shared_ptr<FfmpegRunEnd> ended) {
     QElapsedTimer timer;
     timer.start();
     auto checks = std::make_shared<SegmentChecks>();
+    checks->plan = std::move(plan);
     checks->segments = std::move(segments);
     checks->loss = std::move(loss);
+    checks->ended = std::move(ended);
     std::vector<QCoro::Task<>> inFlight;
     for (qsizetype at = 0; at < std::min<qsizetype>(kSegmentChecksAtOnce, checks->segments.size()); ++at) {
         inFlight.push_back(checkNextSegments(checks, config, job));
@@ -378,8 +387,9 @@ QCoro::Task<std::optional<DownloadHlsFailure>> FfmpegDownloadEngine::checkSegmen
 QCoro::Task<> FfmpegDownloadEngine::checkNextSegments(std::shared_ptr<SegmentChecks> checks,
                                                       DownloadRequestConfig config,
                                                       std::shared_ptr<Job> job) {
-    while (!checks->failure && checks->next < checks->segments.size() && !job->token.isCancelled()) {
-        const QUrl segment = checks->segments.at(checks->next++);
+    while (!checks->failure && checks->next < checks->segments.size() && !job->token.isCancelled() &&
+           !checks->runFailed()) {
+        const QUrl segment = checks->plan.segmentUrl(checks->segments.at(checks->next++));
         try {
             auto checking = checkSegmentIsMedia(segment, config, job);
             std::optional<DownloadHlsFailure> notMedia = co_await std::move(checking);
@@ -474,8 +484,10 @@ QCoro::Task<DownloadHlsPlan> FfmpegDownloadEngine::followEvent(DownloadHlsPlan p
 namespace {
 // The segments of a plan to look at, listed off the UI thread: a list may name hundreds of
 // thousands of segments.
-QCoro::Task<QList<QUrl>> listSegmentsToCheck(DownloadHlsPlan plan, DownloadProcessingCommand::Kind kind) {
-    QFuture<QList<QUrl>> listing = QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
+QCoro::Task<QList<DownloadHlsPlan::SegmentAt>> listSegmentsToCheck(DownloadHlsPlan plan,
+                                                                   DownloadProcessingCommand::Kind kind) {
+    QFuture<QList<DownloadHlsPlan::SegmentAt>> listing =
+        QtConcurrent::run([plan, kind] { return plan.segmentsToCheck(kind); });
     co_return co_await listing;
 }
 }  // namespace
@@ -491,10 +503,19 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
     std::optional<QCoro::Task<std::optional<DownloadHlsFailure>>> checking;
     if (!plan.followsEvent()) {
         auto listing = listSegmentsToCheck(plan, kind);
-        QList<QUrl> segments = co_await std::move(listing);
-        checking.emplace(checkSegmentsAreMedia(std::move(segments), config, job, loss));
+        QList<DownloadHlsPlan::SegmentAt> segments = co_await std::move(listing);
+        checking.emplace(checkSegmentsAreMedia(plan, std::move(segments), config, job, loss, ended));
     }
-    auto probing = probeDownloadInput(input);
+    // A playlist's copy is read as FFmpeg reads it: a file whose links are web ones.
+    QString protocols;
+    if (const QList<DownloadInput> inputs = plan.inputs(kind); !inputs.isEmpty()) {
+        const QStringList& options = inputs.first().options;
+        const qsizetype at = options.indexOf(QStringLiteral("-protocol_whitelist"));
+        if (at >= 0 && at + 1 < options.size()) {
+            protocols = options.at(at + 1);
+        }
+    }
+    auto probing = probeDownloadInput(input, protocols);
     const std::optional<MediaProbe> source = co_await std::move(probing);
     if (plan.followsEvent()) {
         // The event is whole once its list ends: its length is known only then. A run that
@@ -508,10 +529,14 @@ QCoro::Task<FFmpegOutputExpectation> FfmpegDownloadEngine::expectedHlsOutput(
         }
     }
     FFmpegOutputExpectation expectation = plan.expectation(kind, savePath, source, linkDurationMs);
+    if (!checking && !ended->readToTheEnd()) {
+        // The run failed and is judged by its exit: the event list's segments need no look.
+        co_return expectation;
+    }
     if (!checking) {
         auto listing = listSegmentsToCheck(plan, kind);
-        QList<QUrl> segments = co_await std::move(listing);
-        checking.emplace(checkSegmentsAreMedia(std::move(segments), config, job, loss));
+        QList<DownloadHlsPlan::SegmentAt> segments = co_await std::move(listing);
+        checking.emplace(checkSegmentsAreMedia(plan, std::move(segments), config, job, loss, ended));
     }
     const std::optional<DownloadHlsFailure> notMedia = co_await std::move(*checking);
     if (notMedia) {

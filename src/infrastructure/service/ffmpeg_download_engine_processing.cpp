@@ -14,6 +14,7 @@
 #include "infrastructure/service/download_output_expectation.h"
 #include "infrastructure/service/download_processing_command.h"
 #include "infrastructure/service/ffmpeg_download_engine.h"
+#include "infrastructure/service/http_link.h"
 #include "infrastructure/service/notification_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/core/app_exception.h"
@@ -36,11 +37,6 @@ const QString kProcessing = QStringLiteral("Processing...");
 // often delivers them a moment later: the run is tried again before the download fails.
 constexpr int kInputAttempts = 3;
 constexpr std::chrono::milliseconds kInputRetryPause{1000};
-
-bool isHttpUrl(const QString& text) {
-    const QString scheme = QUrl(text).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 // What makes a readable fetched file something other than the media asked for, or nothing: a
 // picture (a hotlink placeholder, a "video unavailable" image) is no video, and a file to be
@@ -194,7 +190,7 @@ QCoro::Task<> FfmpegDownloadEngine::processWithFfmmpeg(DownloadHistoryModel reco
     emitEvent(started);
     co_await NotificationService::instance().showDownloadProgress(notification, 50, kProcessing);
 
-    if (inputIsUrl && !isHttpUrl(input)) {
+    if (inputIsUrl && !isHttpLink(input)) {
         // FFmpeg reads many protocols (files, pipes, subprocess-like ones); a stored url is
         // outside input, so only the web ones are handed over.
         throw AppException(

@@ -52,6 +52,8 @@ public:
     QUrl last() const { return at(size() - 1); }
     // The link as the playlist writes it.
     QByteArrayView textAt(qsizetype index) const;
+    // What the links are resolved against: the playlist's URL.
+    const QUrl& base() const { return m_base; }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size()); }
     QList<QUrl> toList() const;

@@ -26,6 +26,13 @@ public:
     // Reads the format and streams of a local file or an http(s) URL, as ffprobe shows them.
     // Throws AppException when the input cannot be read.
     virtual QCoro::Task<MediaProbe> probe(QString input) = 0;
+    // The same for a local file that names web links FFmpeg reads along with it (a playlist's
+    // copy): read with `protocolWhitelist`, as FFmpeg's run reads it. A link keeps the web
+    // protocols only. A runner that reads no protocols itself probes as probe() does.
+    virtual QCoro::Task<MediaProbe> probeWithProtocols(QString input, QString protocolWhitelist) {
+        Q_UNUSED(protocolWhitelist);
+        return probe(std::move(input));
+    }
 
     // start() and wait for the end.
     QCoro::Task<FFmpegSessionResult> execute(QStringList arguments,

@@ -149,7 +149,21 @@ void FFmpegSessionManager::loadProbeReaderAhead() {
 }
 
 QCoro::Task<MediaProbe> FFmpegSessionManager::probe(QString input) {
-    const ProbeInput target = probeInputOf(input);
+    ProbeInput target = probeInputOf(input);
+    co_return co_await probeLocation(std::move(target.location), std::move(target.protocolWhitelist));
+}
+
+QCoro::Task<MediaProbe> FFmpegSessionManager::probeWithProtocols(QString input, QString protocolWhitelist) {
+    ProbeInput target = probeInputOf(input);
+    if (target.protocolWhitelist == QLatin1String("file")) {
+        // Only a local file is widened: a link never has its probe read files.
+        target.protocolWhitelist = std::move(protocolWhitelist);
+    }
+    co_return co_await probeLocation(std::move(target.location), std::move(target.protocolWhitelist));
+}
+
+QCoro::Task<MediaProbe> FFmpegSessionManager::probeLocation(QString location, QString protocolWhitelist) {
+    const ProbeInput target{std::move(location), std::move(protocolWhitelist)};
     if (m_probeMethod == ProbeMethod::InProcess) {
         std::shared_ptr<const std::atomic<bool>> abort = m_probeAbort;
         QFuture<MediaProbeReader::Outcome> reading =

@@ -35,6 +35,7 @@ public:
     void cancel(FFmpegSessionId id) override;
     void cancelAll() override;
     QCoro::Task<MediaProbe> probe(QString input) override;
+    QCoro::Task<MediaProbe> probeWithProtocols(QString input, QString protocolWhitelist) override;
 
     // The programs to run: a name looked up in PATH or a path ("ffmpeg", "ffprobe" by default).
     void setFFmpegPath(const QString& program) { m_ffmpegPath = program; }
@@ -61,6 +62,8 @@ private:
                                           const QStringList& callerArguments, bool progressOnStdout,
                                           FFmpegStatisticsCallback onStatistics);
     QCoro::Task<MediaProbe> probeWithFFprobe(QStringList inputArguments);
+    // Reads `location` (absolute, checked) with the protocols given.
+    QCoro::Task<MediaProbe> probeLocation(QString location, QString protocolWhitelist);
     static void loadProbeReaderAhead();
 
     QString m_ffmpegPath = QStringLiteral("ffmpeg");

@@ -527,6 +527,14 @@ QCoro::Task<FFmpegOutputResult> FFmpegStagedOutput::run(
     if (onEnded) {
         onEnded(finished);
     }
+    if (!finished.isSuccess() && loss) {
+        // A failed run is judged by its exit alone (commitIfGood reads no expectation for it):
+        // what reads the input beside the run (a look at every segment) never holds up a
+        // failure already known. Its own work stops once it learns of the end (onEnded).
+        // Without such a reader the expectation is awaited: it may refuse the input itself
+        // with a plainer reason than FFmpeg's (a fetched picture).
+        co_return co_await commitIfGood(std::move(finished), FFmpegOutputExpectation{});
+    }
     const FFmpegOutputExpectation expected = co_await std::move(expectation);
     co_return co_await commitIfGood(std::move(finished), expected);
 }

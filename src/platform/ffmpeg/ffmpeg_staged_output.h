@@ -180,7 +180,9 @@ public:
                                         FFmpegStatisticsCallback onStatistics = {},
                                         std::function<void(FFmpegSessionId)> onStarted = {});
     // The same, with an expectation still being read (a probe of the input, say): it is read
-    // while FFmpeg runs and awaited once FFmpeg has ended. A cancelled run does not wait for it.
+    // while FFmpeg runs and awaited once FFmpeg has ended. A cancelled run does not wait for it,
+    // nor does a failed one given a `loss` (the exit alone judges it: what reads the input
+    // beside the run has nothing more to say of it).
     // `onEnded` is called with FFmpeg's outcome as soon as it has ended (not after a cancel),
     // before the expectation is awaited: an expectation that needs to know what stood at the
     // end (a playlist read once more) learns it there. A report on `loss` stops FFmpeg at once
